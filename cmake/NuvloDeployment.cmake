@@ -1,0 +1,35 @@
+# Deployment data: which service the client talks to. Every default describes the local
+# deployment (testing/service on 127.0.0.1), so a fresh checkout runs against it; a real
+# deployment is chosen at configure time by setting these cache variables.
+set(NUVLO_LOCAL_WEB_HOST "127.0.0.1:18441" CACHE STRING "Local service: web app host:port")
+set(NUVLO_LOCAL_API_HOST "127.0.0.1:18442" CACHE STRING "Local service: API host:port")
+set(NUVLO_LOCAL_WS_HOST "127.0.0.1:18443" CACHE STRING "Local service: websocket host:port")
+set(NUVLO_LOCAL_RESOURCE_HOST "127.0.0.1:18444" CACHE STRING "Local service: resource host:port")
+
+foreach(family DEV TEST LIVE)
+  set(NUVLO_${family}_WEB_HOST "${NUVLO_LOCAL_WEB_HOST}" CACHE STRING "${family} web app host")
+  set(NUVLO_${family}_API_HOST "${NUVLO_LOCAL_API_HOST}" CACHE STRING "${family} API host")
+  set(NUVLO_${family}_WS_HOST "${NUVLO_LOCAL_WS_HOST}" CACHE STRING "${family} websocket host")
+  set(NUVLO_${family}_RESOURCE_HOST "${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "${family} resource host")
+endforeach()
+set(NUVLO_AI_WEB_HOST "${NUVLO_LOCAL_WEB_HOST}" CACHE STRING "AI deployment web app host")
+set(NUVLO_AI_API_HOST "${NUVLO_LOCAL_API_HOST}" CACHE STRING "AI deployment API host")
+set(NUVLO_AI_RESOURCE_HOST "${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "AI deployment resource host")
+
+set(NUVLO_AGENT_CONFIG_ID_DEV "0d0e0f101112131415161718191a1b1c" CACHE STRING "Development agent configuration ID (32 lowercase hex digits)")
+set(NUVLO_AGENT_CONFIG_ID_LIVE "a1b2c3d4e5f60718293a4b5c6d7e8f90" CACHE STRING "Live agent configuration ID (32 lowercase hex digits)")
+
+set(NUVLO_APPLICATION_ID "app.nuvlo.capture" CACHE STRING "Application ID (settings folder, log subsystem)")
+set(NUVLO_TEST_BUILD_ID "app.nuvlo.capture.test" CACHE STRING "Application ID of the test build")
+
+# Object storage (Cognito-style credentials and S3-style uploads).
+set(NUVLO_AWS_REGION "us-east-1" CACHE STRING "Object storage region")
+set(NUVLO_COGNITO_IDENTITY_POOL_ID "us-east-1:0b9e2c47-d1a8-4f3e-9c6b-5e7a2d8c1f90" CACHE STRING "Identity pool ID")
+set(NUVLO_COGNITO_ENDPOINT "https://127.0.0.1:18445" CACHE STRING "Identity service endpoint")
+set(NUVLO_S3_ENDPOINT "https://${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "Object storage endpoint")
+
+# Password sign-in client credential (the service issues it). Empty turns password sign-in off.
+set(NUVLO_PASSWORD_LOGIN_CLIENT_CREDENTIAL "bnV2bG8tbG9jYWwtY2xpZW50Om51dmxvLWxvY2FsLXNlY3JldC0wMTIzNDU2Nzg5" CACHE STRING "Base64 Basic credential of the password sign-in")
+
+set(NUVLO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/NuvloDeployment.h.in ${NUVLO_GENERATED_DIR}/NuvloDeployment.h @ONLY)

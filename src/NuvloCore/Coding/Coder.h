@@ -1,0 +1,303 @@
+#pragma once
+
+// The coders of the wire-coding layer. Include this only in source files that decode or encode;
+// model headers include Fields.h.
+//
+// A coder is a specialisation of Coder<T> with
+//     static T decode(const ValueReader& reader);
+//     static boost::json::value encode(const T& value);
+// Provided here: strings, booleans, integers, doubles, Date, JSON values, std::optional,
+// std::vector, std::map/unordered_map with text keys, declared enumerations and declared records.
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/string.hpp>
+#include <boost/json/value.hpp>
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "NuvloCore/Coding/DecodingError.h"
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Coding/ValueReader.h"
+#include "NuvloCore/Date.h"
+
+namespace nuvlo::coding {
+
+template <class T>
+T decode(const ValueReader& reader) {
+    return Coder<T>::decode(reader);
+}
+
+template <class T>
+boost::json::value encode(const T& value) {
+    return Coder<T>::encode(value);
+}
+
+template <>
+struct Coder<std::string> {
+    static std::string decode(const ValueReader& reader) { return std::string(reader.string()); }
+    static boost::json::value encode(const std::string& value) { return boost::json::string(value); }
+};
+
+template <>
+struct Coder<bool> {
+    static bool decode(const ValueReader& reader) { return reader.boolean(); }
+    static boost::json::value encode(bool value) { return value; }
+};
+
+template <std::integral T>
+    requires(!std::same_as<T, bool>)
+struct Coder<T> {
+    static T decode(const ValueReader& reader) {
+        const std::int64_t wide = reader.int64();
+        if constexpr (!std::same_as<T, std::int64_t>) {
+            if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                static_cast<std::uint64_t>(wide) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+                reader.fail(DecodingErrorKind::dataCorrupted,
+                            "Parsed JSON number <" + std::to_string(wide) + "> does not fit.");
+            }
+        }
+        return static_cast<T>(wide);
+    }
+    static boost::json::value encode(T value) {
+        if constexpr (std::is_signed_v<T>) {
+            return static_cast<std::int64_t>(value);
+        } else {
+            return static_cast<std::uint64_t>(value);
+        }
+    }
+};
+
+template <std::floating_point T>
+struct Coder<T> {
+    static T decode(const ValueReader& reader) { return static_cast<T>(reader.number()); }
+    static boost::json::value encode(T value) {
+        if (!std::isfinite(value)) throw EncodingError("Unable to encode a non-finite number as JSON.");
+        return static_cast<double>(value);
+    }
+};
+
+// Seconds since 1970 as a JSON number.
+template <>
+struct Coder<Date> {
+    static Date decode(const ValueReader& reader) { return Date::fromSecondsSince1970(reader.number()); }
+    static boost::json::value encode(const Date& value) { return Coder<double>::encode(value.secondsSince1970()); }
+};
+
+// Any JSON value, kept as it came.
+template <>
+struct Coder<boost::json::value> {
+    static boost::json::value decode(const ValueReader& reader) { return reader.json(); }
+    static boost::json::value encode(const boost::json::value& value) { return value; }
+};
+
+template <>
+struct Coder<boost::json::object> {
+    static boost::json::object decode(const ValueReader& reader) { return reader.object(); }
+    static boost::json::value encode(const boost::json::object& value) { return value; }
+};
+
+// As an element of a list or map, null is an absent value.
+template <class T>
+struct Coder<std::optional<T>> {
+    static std::optional<T> decode(const ValueReader& reader) {
+        if (reader.isNull()) return std::nullopt;
+        return Coder<T>::decode(reader);
+    }
+    static boost::json::value encode(const std::optional<T>& value) {
+        if (!value) return nullptr;
+        return Coder<T>::encode(*value);
+    }
+};
+
+template <class T>
+struct Coder<std::vector<T>> {
+    static std::vector<T> decode(const ValueReader& reader) {
+        const auto& elements = reader.array();
+        std::vector<T> result;
+        result.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            result.push_back(Coder<T>::decode(reader.child(i, elements[i])));
+        }
+        return result;
+    }
+    static boost::json::value encode(const std::vector<T>& value) {
+        boost::json::array elements;
+        elements.reserve(value.size());
+        for (const auto& element : value) elements.push_back(Coder<T>::encode(element));
+        return elements;
+    }
+};
+
+template <class Map>
+struct TextKeyedMapCoder {
+    static Map decode(const ValueReader& reader) {
+        Map result;
+        for (const auto& member : reader.object()) {
+            const std::string_view key(member.key().data(), member.key().size());
+            result.insert_or_assign(std::string(key),
+                                    Coder<typename Map::mapped_type>::decode(reader.child(key, member.value())));
+        }
+        return result;
+    }
+    static boost::json::value encode(const Map& value) {
+        boost::json::object members;
+        members.reserve(value.size());
+        for (const auto& [key, element] : value) {
+            members.emplace(key, Coder<typename Map::mapped_type>::encode(element));
+        }
+        return members;
+    }
+};
+
+template <class T>
+struct Coder<std::map<std::string, T>> : TextKeyedMapCoder<std::map<std::string, T>> {};
+
+template <class T>
+struct Coder<std::unordered_map<std::string, T>> : TextKeyedMapCoder<std::unordered_map<std::string, T>> {};
+
+// String enumerations: exactly one of the declared texts, case-sensitive.
+template <class E>
+    requires DeclaredEnumeration<E>
+struct Coder<E> {
+    static E decode(const ValueReader& reader) {
+        const std::string_view text = reader.string();
+        for (const auto& [value, name] : EnumCases<E>::cases) {
+            if (name == text) return value;
+        }
+        reader.fail(DecodingErrorKind::dataCorrupted, "Cannot initialize " + std::string(EnumCases<E>::typeName) +
+                                                          " from invalid String value " + std::string(text));
+    }
+    static boost::json::value encode(E value) { return boost::json::string(rawValue(value)); }
+    static std::string_view rawValue(E value) {
+        for (const auto& [candidate, name] : EnumCases<E>::cases) {
+            if (candidate == value) return name;
+        }
+        throw EncodingError("Enumeration value without a text form.");
+    }
+};
+
+// The text of a declared enumeration value.
+template <class E>
+    requires DeclaredEnumeration<E>
+std::string_view rawValue(E value) {
+    return Coder<E>::rawValue(value);
+}
+
+// The declared enumeration value of a text, or nothing.
+template <class E>
+    requires DeclaredEnumeration<E>
+std::optional<E> enumFromRawValue(std::string_view text) {
+    for (const auto& [value, name] : EnumCases<E>::cases) {
+        if (name == text) return value;
+    }
+    return std::nullopt;
+}
+
+namespace detail {
+
+template <class Custom, class Member>
+Member decodeWith(const ValueReader& reader) {
+    if constexpr (std::is_void_v<Custom>) {
+        return Coder<Member>::decode(reader);
+    } else {
+        return Custom::decode(reader);
+    }
+}
+
+template <class Custom, class Member>
+boost::json::value encodeWith(const Member& value) {
+    if constexpr (std::is_void_v<Custom>) {
+        return Coder<Member>::encode(value);
+    } else {
+        return Custom::encode(value);
+    }
+}
+
+template <class Owner, class Member, class Custom>
+void readField(const ValueReader& reader, Owner& record, const RequiredField<Owner, Member, Custom>& field) {
+    record.*field.member = decodeWith<Custom, Member>(reader.at(field.key));
+}
+
+template <class Owner, class Member, class Custom>
+void readField(const ValueReader& reader, Owner& record, const OptionalField<Owner, Member, Custom>& field) {
+    const auto* found = reader.find(field.key);
+    if (found == nullptr || found->is_null()) {
+        record.*field.member = std::nullopt;
+    } else {
+        record.*field.member = decodeWith<Custom, Member>(reader.child(field.key, *found));
+    }
+}
+
+template <class Owner, class Member, class Custom>
+void writeField(boost::json::object& members, const Owner& record, const RequiredField<Owner, Member, Custom>& field) {
+    members.emplace(field.key, encodeWith<Custom, Member>(record.*field.member));
+}
+
+template <class Owner, class Member, class Custom>
+void writeField(boost::json::object& members, const Owner& record, const OptionalField<Owner, Member, Custom>& field) {
+    if (const auto& value = record.*field.member) members.emplace(field.key, encodeWith<Custom, Member>(*value));
+}
+
+}  // namespace detail
+
+// Decodes the declared fields of a record into `record`, in declaration order; the first
+// failing key decides the error. A record without fields accepts any non-null value.
+template <DeclaredRecord T>
+void decodeFields(const ValueReader& reader, T& record) {
+    constexpr auto fields = T::codingFields();
+    if constexpr (std::tuple_size_v<decltype(fields)> == 0) {
+        if (reader.isNull()) reader.failType("a value");
+    } else {
+        reader.object();
+        std::apply([&](const auto&... field) { (detail::readField(reader, record, field), ...); }, fields);
+    }
+}
+
+// Writes the declared fields of a record into `members`, in declaration order, leaving absent
+// optionals out.
+template <DeclaredRecord T>
+void encodeFields(boost::json::object& members, const T& record) {
+    constexpr auto fields = T::codingFields();
+    std::apply([&](const auto&... field) { (detail::writeField(members, record, field), ...); }, fields);
+}
+
+template <DeclaredRecord T>
+struct RecordCoder {
+    static T decode(const ValueReader& reader) {
+        T record{};
+        decodeFields(reader, record);
+        return record;
+    }
+    static boost::json::value encode(const T& record) {
+        boost::json::object members;
+        members.reserve(std::tuple_size_v<decltype(T::codingFields())>);
+        encodeFields(members, record);
+        return members;
+    }
+};
+
+template <class T>
+    requires DeclaredRecord<T>
+struct Coder<T> : RecordCoder<T> {};
+
+}  // namespace nuvlo::coding
+
+// Defines the out-of-line coder that NUVLO_DECLARE_CODER declared, from the record's fields.
+#define NUVLO_DEFINE_RECORD_CODER(Type)                                                         \
+    Type nuvlo::coding::Coder<Type>::decode(const ::nuvlo::coding::ValueReader& reader) {       \
+        return ::nuvlo::coding::RecordCoder<Type>::decode(reader);                              \
+    }                                                                                           \
+    ::boost::json::value nuvlo::coding::Coder<Type>::encode(const Type& value) {                \
+        return ::nuvlo::coding::RecordCoder<Type>::encode(value);                               \
+    }

@@ -1,0 +1,30 @@
+#pragma once
+
+// Entry points of the wire-coding layer: JSON text or a JSON value to a model and back.
+
+#include <string>
+#include <string_view>
+
+#include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Coding/JSONText.h"
+
+namespace nuvlo::coding {
+
+template <class T>
+T decodeValue(const boost::json::value& value) {
+    return Coder<T>::decode(ValueReader(value));
+}
+
+// Throws DecodingError.
+template <class T>
+T decodeJSON(std::string_view text) {
+    return decodeValue<T>(parseJSON(text));
+}
+
+// Throws EncodingError.
+template <class T>
+std::string encodeJSON(const T& value) {
+    return serializeJSON(Coder<T>::encode(value));
+}
+
+}  // namespace nuvlo::coding

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <boost/json/fwd.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace nuvlo::coding {
+
+// Parses JSON text. Invalid text, and nesting beyond what decoding accepts, is a DecodingError
+// (dataCorrupted, empty path).
+boost::json::value parseJSON(std::string_view text);
+
+// Compact JSON text: keys in their stored order, integers as integers, doubles in their shortest
+// round-trip form ("0.1", "1e+300"; an integral double is written without a fraction).
+std::string serializeJSON(const boost::json::value& value);
+void appendJSON(std::string& out, const boost::json::value& value);
+
+}  // namespace nuvlo::coding
