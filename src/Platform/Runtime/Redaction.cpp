@@ -73,14 +73,14 @@ std::string redactParameters(std::string_view parameters) {
     while (start <= parameters.size()) {
         std::size_t end = parameters.find('&', start);
         if (end == std::string_view::npos) end = parameters.size();
-        const std::string_view piece = parameters.substr(start, end - start);
-        const std::size_t equals = piece.find('=');
-        if (equals != std::string_view::npos && equals + 1 < piece.size() &&
-            isSensitiveName(percentDecoded(piece.substr(0, equals)), true)) {
-            result.append(piece.substr(0, equals + 1));
+        const std::string_view pair = parameters.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos && equals + 1 < pair.size() &&
+            isSensitiveName(percentDecoded(pair.substr(0, equals)), true)) {
+            result.append(pair.substr(0, equals + 1));
             result.append(kRedactedMarker);
         } else {
-            result.append(piece);
+            result.append(pair);
         }
         if (end == parameters.size()) break;
         result += '&';
