@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,20 +138,34 @@ TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndTheValueHoldsForThisRun) {
     EXPECT_NE(log_.str().find("Cannot create the settings folder"), std::string::npos) << log_.str();
 }
 
+// Sets or unsets a variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 TEST(UserDefaultsLocation, FollowsXDGConfigHomeElseHomeConfig) {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = savedConfig ? savedConfig : "";
-    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg-config", 1);
-    EXPECT_EQ(UserDefaults::standardDirectory(), fs::path("/tmp/xdg-config") / nuvlo::deployment::applicationID);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", "/home/someone", 1);  // HOME is not restored: nothing in the tests reads it
-    EXPECT_EQ(UserDefaults::standardDirectory(), fs::path("/home/someone/.config") / nuvlo::deployment::applicationID);
-    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-    EXPECT_EQ(UserDefaults::standardDirectory(), fs::path("/home/someone/.config") / nuvlo::deployment::applicationID);
-    if (savedConfig) {
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
+    const fs::path id = nuvlo::deployment::applicationID;
+    ScopedVariable home("HOME", "/home/someone");
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", "/tmp/xdg-config");
+        EXPECT_EQ(UserDefaults::standardDirectory(), "/tmp/xdg-config" / id);
+    }
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(UserDefaults::standardDirectory(), "/home/someone/.config" / id);
+    }
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", "relative/ignored");
+        EXPECT_EQ(UserDefaults::standardDirectory(), "/home/someone/.config" / id);
     }
 }
 
