@@ -65,7 +65,7 @@ QUrl NuvloAWSProvider::publicURL(std::string_view assetsDomain, std::string_view
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     const bool valid = !assetsDomain.empty() && url.isValid() && url.scheme() == QLatin1String("https") &&
                        !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
-                       url.path(QUrl::FullyEncoded).endsWith(QString::fromStdString("/" + encodedKey));
+                       url.path(QUrl::FullyEncoded) == QString::fromStdString("/" + encodedKey);
     if (!valid) throw URLError(URLError::Code::badURL, "no public URL from the assets host \"" + std::string(assetsDomain) + "\"");
     return url;
 }
