@@ -84,7 +84,8 @@ QCoro::Task<QUrl> NuvloAWSProvider::upload(QByteArray data, FileType fileType, s
                                        : (contentType.empty() ? std::string("application/octet-stream") : contentType);
 
     const auto s3 = s3_;  // an upload keeps the client it started with, across a restart
-    co_await s3->putObject(PutObjectRequest{bucket_, key, std::move(data), std::move(storedType)});
+    PutObjectRequest request{bucket_, key, std::move(data), std::move(storedType)};
+    co_await s3->putObject(std::move(request));
     co_return url;
 }
 

@@ -21,8 +21,9 @@ public:
     const RetryPolicy& retryPolicy() const noexcept { return retryPolicy_; }
     runtime::Clock& clock() const noexcept { return http_->clock(); }
 
-    // Closes the kept-alive connections; calls under way finish, later ones fail (TransportError,
-    // shutDown). Throws TransportError (shutDown) when the client was already shut down.
+    // Closes the kept-alive connections; calls under way, and calls of uploads that started
+    // before, still complete. Throws TransportError (shutDown) when the client was already shut
+    // down.
     QCoro::Task<void> shutdown();
 
 private:

@@ -49,8 +49,12 @@ bool CognitoCredentialsProvider::isFresh(const AWSCredentials& credentials) cons
 void CognitoCredentialsProvider::invalidate() { cached_.reset(); }
 
 QCoro::Task<AWSCredentials> CognitoCredentialsProvider::credentials() {
-    if (cached_ && isFresh(*cached_)) co_return *cached_;
-    if (pending_) co_return co_await PendingFetch::Awaiter{pending_};
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    if (cached_ && isFresh(*cached_)) co_return AWSCredentials(*cached_);
+    if (pending_) {
+        PendingFetch::Awaiter outcome{pending_};  // named: see S3Client::putObject
+        co_return co_await outcome;
+    }
 
     const auto pending = pending_ = std::make_shared<PendingFetch>();
     try {
@@ -61,7 +65,8 @@ QCoro::Task<AWSCredentials> CognitoCredentialsProvider::credentials() {
     }
     pending_.reset();
     pending->complete();
-    co_return PendingFetch::Awaiter{pending}.await_resume();
+    if (pending->error) std::rethrow_exception(pending->error);
+    co_return AWSCredentials(*pending->credentials);
 }
 
 QCoro::Task<AWSCredentials> CognitoCredentialsProvider::fetch() {

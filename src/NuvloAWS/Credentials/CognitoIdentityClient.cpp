@@ -71,21 +71,24 @@ QCoro::Task<std::string> CognitoIdentityClient::call(std::string operation, std:
                        {"Content-Type", "application/x-amz-json-1.1"},
                        {"X-Amz-Target", "AWSCognitoIdentityService." + operation}};
     request.body = QByteArray::fromStdString(body);
-    co_return co_await withRetries(retryPolicy_, http_->clock(), [this, request]() -> QCoro::Task<std::string> {
+    // Named: GCC 12 destroys class-type temporaries of a co_await expression twice.
+    const auto attempt = [this, request]() -> QCoro::Task<std::string> {
         const HTTPResponse response = co_await http_->send(endpoint_, request);
         if (!response.isSuccess()) throw CognitoIdentityError::fromResponse(response);
         co_return response.body;
-    });
+    };
+    co_return co_await withRetries(retryPolicy_, http_->clock(), attempt);
 }
 
 QCoro::Task<std::string> CognitoIdentityClient::getID(std::string identityPoolID) {
-    const auto body = co_await call("GetId", coding::encodeJSON(GetIdInput{std::move(identityPoolID)}));
+    const std::string input = coding::encodeJSON(GetIdInput{std::move(identityPoolID)});
+    const auto body = co_await call("GetId", input);
     co_return coding::decodeJSON<GetIdOutput>(body).identityID;
 }
 
 QCoro::Task<AWSCredentials> CognitoIdentityClient::getCredentialsForIdentity(std::string identityID) {
-    const auto body = co_await call("GetCredentialsForIdentity",
-                                    coding::encodeJSON(GetCredentialsForIdentityInput{std::move(identityID)}));
+    const std::string input = coding::encodeJSON(GetCredentialsForIdentityInput{std::move(identityID)});
+    const auto body = co_await call("GetCredentialsForIdentity", input);
     auto output = coding::decodeJSON<GetCredentialsForIdentityOutput>(body);
     co_return AWSCredentials{std::move(output.credentials.accessKeyID), std::move(output.credentials.secretKey),
                              std::move(output.credentials.sessionToken), output.credentials.expiration};

@@ -19,7 +19,8 @@ public:
 class StaticCredentialsProvider final : public CredentialsProvider {
 public:
     explicit StaticCredentialsProvider(AWSCredentials credentials) : credentials_(std::move(credentials)) {}
-    QCoro::Task<AWSCredentials> credentials() override { co_return credentials_; }
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    QCoro::Task<AWSCredentials> credentials() override { co_return AWSCredentials(credentials_); }
 
 private:
     AWSCredentials credentials_;

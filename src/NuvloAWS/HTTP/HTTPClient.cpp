@@ -42,7 +42,6 @@ void HTTPClient::keepIdle(std::unique_ptr<HTTPConnection> connection) {
 
 QCoro::Task<HTTPResponse> HTTPClient::send(Endpoint endpoint, HTTPRequest request) {
     for (bool mayRetryStale = true;; mayRetryStale = false) {
-        if (shutDown_) throw TransportError(TransportErrorKind::shutDown, endpoint.hostHeader());
         auto connection = mayRetryStale ? takeIdleConnection(endpoint) : nullptr;
         const bool reused = connection != nullptr;
         if (reused) {

@@ -39,7 +39,9 @@ public:
     // server before it answered is replaced once by a fresh one.
     QCoro::Task<HTTPResponse> send(Endpoint endpoint, HTTPRequest request);
 
-    // Closes the idle connections; requests under way finish, later ones fail with shutDown.
+    // Closes the idle connections and keeps none from then on. Requests still run (an upload
+    // that started before a restart finishes on the client it started with), each on a
+    // connection of its own.
     void shutdown();
     bool isShutDown() const noexcept { return shutDown_; }
 

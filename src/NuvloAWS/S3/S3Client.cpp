@@ -19,7 +19,9 @@ QCoro::Task<PutObjectResult> S3Client::putObject(PutObjectRequest request) {
     const std::string payloadHash =
         sha256Hex(std::string_view(request.body.constData(), static_cast<std::size_t>(request.body.size())));
 
-    co_return co_await withRetries(client->retryPolicy(), client->clock(), [&]() -> QCoro::Task<PutObjectResult> {
+    // Named rather than written into the co_await expression: GCC 12 destroys class-type
+    // temporaries of such an expression twice.
+    const auto attempt = [&]() -> QCoro::Task<PutObjectResult> {
         const AWSCredentials credentials = co_await client->credentials().credentials();
         SignableRequest signable{"PUT", path, {{"x-id", "PutObject"}}, {}, payloadHash};
         signable.headers.emplace_back("Host", endpoint_.hostHeader());
@@ -35,7 +37,8 @@ QCoro::Task<PutObjectResult> S3Client::putObject(PutObjectRequest request) {
         auto error = S3Error::fromResponse(response);
         if (error.code() == S3ErrorCode::expiredToken) client->credentials().invalidate();
         throw error;
-    });
+    };
+    co_return co_await withRetries(client->retryPolicy(), client->clock(), attempt);
 }
 
 }  // namespace nuvlo::aws
