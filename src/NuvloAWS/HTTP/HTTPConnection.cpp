@@ -172,12 +172,25 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
         throw TransportError(TransportErrorKind::connectionClosed, endpoint_.hostHeader() + ": connection already closed");
     }
     socket_->write(head.data(), static_cast<qint64>(head.size()));
-    if (!request.body.isEmpty()) socket_->write(request.body);
+    // The body goes out a TLS record at a time with a small window of unsent bytes: handing the
+    // socket megabytes at once makes it encrypt and buffer them all before the peer sees much,
+    // which on a fresh connection takes about twice as long.
+    constexpr qint64 kPiece = 16 * 1024;
+    constexpr qint64 kWindow = 64 * 1024;
+    qint64 sent = 0;
+    const auto sendMore = [&] {
+        while (sent < request.body.size() && socket_->bytesToWrite() < kWindow) {
+            const auto piece = std::min<qint64>(kPiece, request.body.size() - sent);
+            socket_->write(request.body.constData() + sent, piece);
+            sent += piece;
+        }
+    };
 
     HTTPResponseParser parser(limits);
     bool trailingBytes = false;
     bool timedOut = false;
     for (;;) {
+        sendMore();
         if (socket_->bytesAvailable() > 0) {
             const QByteArray data = socket_->readAll();
             const auto consumed = parser.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
@@ -198,7 +211,7 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
         timedOut = !co_await activity(timeouts_.idle);
     }
     lastUsed_ = clock_.now();
-    reusable_ = parser.keepAlive() && !trailingBytes && !closed_ && !error_ && socket_->bytesToWrite() == 0 &&
+    reusable_ = sent == request.body.size() && parser.keepAlive() && !trailingBytes && !closed_ && !error_ && socket_->bytesToWrite() == 0 &&
                 socket_->state() == QAbstractSocket::ConnectedState;
     co_return parser.takeResponse();
 }

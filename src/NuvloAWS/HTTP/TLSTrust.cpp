@@ -27,10 +27,12 @@ TLSTrust& TLSTrust::addAuthorities(const QList<QSslCertificate>& certificates) {
 }
 
 QSslConfiguration TLSTrust::configuration() const {
+    // Reading the system's store takes long enough to matter per client; it is read once.
+    static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra_);
+    configuration.setCaCertificates(systemAuthorities + extra_);
     return configuration;
 }
 
