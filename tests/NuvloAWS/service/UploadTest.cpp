@@ -112,6 +112,21 @@ TEST_F(UploadTest, StoresSignedUploadsAndServesThemAtTheirPublicURL) {
     }
 }
 
+TEST_F(UploadTest, ReadsTheBucketOnceAndTheAssetsHostAtEveryUpload) {
+    auto settings = options();
+    auto bucket = std::make_shared<std::string>("first-bucket");
+    auto assets = std::make_shared<std::string>("assets-one.example");
+    settings.location = {[bucket] { return *bucket; }, [assets] { return *assets; }};
+    NuvloAWSProvider provider(settings);
+    *bucket = "second-bucket";
+    const auto first = runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "a"), "png"));
+    *assets = "assets-two.example";
+    const auto second = runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "b"), "png"));
+    EXPECT_EQ(first.host().toStdString(), "assets-one.example");
+    EXPECT_EQ(second.host().toStdString(), "assets-two.example");
+    for (const auto& object : storedObjects()) EXPECT_EQ(object.at("bucket").as_string(), "first-bucket");
+}
+
 TEST_F(UploadTest, AWrongSecretIsRefusedWithTheParsedErrorAndNotRetried) {
     auto http = std::make_shared<HTTPClient>(TLSTrust::fromEnvironment(), nuvlo::runtime::systemClock());
     CognitoIdentityClient identity(http, service().endpoint("identity"), RetryPolicy{});
