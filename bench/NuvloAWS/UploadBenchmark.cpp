@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         run(http->send(storage, clear));
     };
     const auto upload = [&](const std::shared_ptr<AWSClient>& client, const std::string& key) {
-        S3Client s3(client, "us-east-1", storage);
+        S3Client s3(client, ObjectStorageConfiguration::fromDeployment().region, storage);
         PutObjectRequest request{"nuvlo-bench", key, body, "image/png"};
         return run(s3.putObject(std::move(request)));
     };
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
     const QStringList curlArguments{
         "-sS", "-o", "/dev/null", "-w", "%{http_code}", "--cacert", QString::fromLocal8Bit(caFile),
-        "--aws-sigv4", "aws:amz:us-east-1:s3", "--user", QString::fromStdString(keys.accessKeyID + ":" + keys.secretAccessKey),
+        "--aws-sigv4", QString::fromStdString("aws:amz:" + ObjectStorageConfiguration::fromDeployment().region + ":s3"), "--user", QString::fromStdString(keys.accessKeyID + ":" + keys.secretAccessKey),
         "-H", QString::fromStdString("x-amz-security-token: " + keys.sessionToken),
         "-H", QString::fromStdString("x-amz-content-sha256: " + bodyHash), "-H", "Content-Type: image/png",
         "-X", "PUT", "--data-binary", "@" + file.fileName(),

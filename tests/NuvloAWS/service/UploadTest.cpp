@@ -39,8 +39,9 @@ protected:
     // so only what a test means to time (back-off, key lifetime) moves with it.
     static NuvloAWSProvider::Options options(nuvlo::runtime::Clock* clock = nullptr) {
         NuvloAWSProvider::Options options;
-        options.configuration = {"us-east-1", ObjectStorageConfiguration::fromDeployment().identityPoolID,
-                                 service().origin("identity"), service().origin("resource")};
+        const auto deployment = ObjectStorageConfiguration::fromDeployment();
+        options.configuration = {deployment.region, deployment.identityPoolID, service().origin("identity"),
+                                 service().origin("resource")};
         const std::string assets = "127.0.0.1:" + std::to_string(service().port("resource"));
         options.location = {[] { return kBucket; }, [assets] { return assets; }};
         options.clock = clock;
