@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace nuvlo::aws {
+
+// The build's deployment data for object storage (cmake/NuvloDeployment.cmake).
+struct ObjectStorageConfiguration {
+    std::string region;
+    std::string identityPoolID;   // "<region>:<pool UUID>"
+    std::string cognitoEndpoint;  // "https://host[:port]"
+    std::string s3Endpoint;       // "https://host[:port]"
+
+    static ObjectStorageConfiguration fromDeployment();
+};
+
+// Where uploads go in the running environment: the bucket (read once, when a provider is made)
+// and the host that serves stored objects publicly (read at every upload, host without scheme
+// or trailing slash). The environment configuration provides both.
+struct ObjectStorageLocation {
+    std::function<std::string()> bucket;
+    std::function<std::string()> assetsDomain;
+
+    // Until the environment configuration is wired in: OSS_BUCKET and OSS_ASSETS_DOMAIN from the
+    // process environment, empty when unset (an upload then fails with URLError).
+    static ObjectStorageLocation fromProcessEnvironment();
+};
+
+}  // namespace nuvlo::aws
