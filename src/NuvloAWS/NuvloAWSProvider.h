@@ -30,7 +30,7 @@ public:
 
     struct Options {
         ObjectStorageConfiguration configuration = ObjectStorageConfiguration::fromDeployment();
-        ObjectStorageLocation location = ObjectStorageLocation::fromProcessEnvironment();
+        ObjectStorageLocation location = ObjectStorageLocation::fromEnvironment();
         runtime::Clock* clock = nullptr;  // the system clock when null
         TLSTrust trust = TLSTrust::fromEnvironment();
         RetryPolicy retryPolicy;

@@ -1,6 +1,6 @@
 #include "NuvloAWS/ObjectStorageConfiguration.h"
 
-#include <cstdlib>
+#include "NuvloCore/NuvloEnv.h"
 
 // The one file of the module that reads deployment data.
 #include "NuvloDeployment.h"
@@ -12,14 +12,8 @@ ObjectStorageConfiguration ObjectStorageConfiguration::fromDeployment() {
             deployment::s3Endpoint};
 }
 
-ObjectStorageLocation ObjectStorageLocation::fromProcessEnvironment() {
-    auto variable = [](const char* name) {
-        return [name] {
-            const char* value = std::getenv(name);
-            return std::string(value ? value : "");
-        };
-    };
-    return {variable("OSS_BUCKET"), variable("OSS_ASSETS_DOMAIN")};
+ObjectStorageLocation ObjectStorageLocation::fromEnvironment() {
+    return {[] { return NuvloEnv::ossBucket(); }, [] { return NuvloEnv::ossAssetsDomain(); }};
 }
 
 }  // namespace nuvlo::aws

@@ -22,9 +22,8 @@ struct ObjectStorageLocation {
     std::function<std::string()> bucket;
     std::function<std::string()> assetsDomain;
 
-    // Until the environment configuration is wired in: OSS_BUCKET and OSS_ASSETS_DOMAIN from the
-    // process environment, empty when unset (an upload then fails with URLError).
-    static ObjectStorageLocation fromProcessEnvironment();
+    // The bucket and assets host of the environment configuration (NuvloEnv).
+    static ObjectStorageLocation fromEnvironment();
 };
 
 }  // namespace nuvlo::aws
