@@ -80,6 +80,10 @@ void appendJSON(std::string& out, const json::value& value) {
             // JSON has no form for these; the coders refuse them before they get here.
             if (!std::isfinite(number)) {
                 out += "null";
+            } else if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0) {
+                // Whole numbers in the exactly representable range (dates in whole seconds, for
+                // one) are written as integers, as peers write them, not as "1.7e+09".
+                appendNumber(out, static_cast<std::int64_t>(number));
             } else {
                 appendNumber(out, number);
             }

@@ -161,6 +161,9 @@ TEST(JSONCoding, NumbersAreWrittenInShortestRoundTripForm) {
     EXPECT_EQ(encodeJSON(0.1), "0.1");
     EXPECT_EQ(encodeJSON(1.0), "1");
     EXPECT_EQ(encodeJSON(1e300), "1e+300");
+    EXPECT_EQ(encodeJSON(1700000000.0), "1700000000");
+    EXPECT_EQ(encodeJSON(-62135769600.0), "-62135769600");
+    EXPECT_EQ(encodeJSON(9007199254740992.0), "9007199254740992");
     EXPECT_EQ(encodeJSON(std::int64_t{-42}), "-42");
     EXPECT_EQ(decodeJSON<double>(encodeJSON(2.0 / 3.0)), 2.0 / 3.0);
     EXPECT_THROW(encodeJSON(std::numeric_limits<double>::infinity()), EncodingError);
