@@ -61,7 +61,11 @@ std::optional<AnyDictionaryValue> tryDecode(const ValueReader& reader) {
         try {
             return AnyDictionaryValue{reader.int64()};
         } catch (const DecodingError&) {
+        }
+        try {
             return AnyDictionaryValue{reader.number()};
+        } catch (const DecodingError&) {
+            return std::nullopt;
         }
     }
     if (json.is_bool()) return AnyDictionaryValue{reader.boolean()};

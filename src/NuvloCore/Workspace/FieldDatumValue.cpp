@@ -27,7 +27,10 @@ FieldDatumValue Coder<FieldDatumValue>::decode(const ValueReader& reader) {
         try {
             return {reader.int64()};
         } catch (const DecodingError&) {
+        }
+        try {
             return {reader.number()};
+        } catch (const DecodingError&) {
         }
     }
     if (json.is_string()) return {std::string(reader.string())};

@@ -52,6 +52,7 @@ TEST(FieldDatumValue, ValuesFittingNoShapeFailWithOneMismatch) {
         // The relation's own key-not-found error is dropped.
         {"relationWithoutId", R"([{"title":"T"}])", typeMismatch, "", text},
         {"relationWithBadTitle", R"([{"title":1,"nuvloId":"N"}])", typeMismatch, "", text},
+        {"beyondDoubleRange", "1e400", typeMismatch, "", text},
     });
     // The failure names where the value sits.
     expectDecodeFailure<std::map<std::string, FieldDatumValue>>(
@@ -106,6 +107,7 @@ TEST(AnyDictionaryValue, ValuesFittingNoShapeFailWithOneMismatch) {
         {"nestedArray", R"([["a"]])", typeMismatch, "", text},
         // Not all arrays, and an array of numbers is no value by itself.
         {"mixedMap", R"({"a":[1,2],"b":"x"})", typeMismatch, "", text},
+        {"beyondDoubleRange", R"({"a":[-1e400]})", typeMismatch, "", text},
         {"deepFailure", R"({"a":{"b":{"c":[[1]]}}})", typeMismatch, "", text},
     });
     expectDecodeFailure<std::map<std::string, AnyDictionaryValue>>(
