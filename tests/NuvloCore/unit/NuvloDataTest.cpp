@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "NuvloCore/Workspace/AnyStreamable.h"
 #include "NuvloCore/Workspace/NuvloData.h"
 #include "WorkspaceTestSupport.h"
@@ -132,6 +135,23 @@ TEST(NuvloData, PagesOfPostsMergeByWholeRecord) {
 TEST(NuvloData, LocalPropertiesUseTheLocalSentKey) {
     expectRoundTrip<NuvloData::LocalProperties>(R"({"localSent":true})");
     expectDecodeFailure<NuvloData::LocalProperties>({"missing", "{}", keyNotFound, "localSent"});
+}
+
+}  // namespace
+
+namespace {
+
+std::string readSeed(const char* name) {
+    std::ifstream file(std::string(NUVLO_SOURCE_DIR) + "/fuzz/corpus/NuvloDataDecodeFuzz/" + name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The fuzzer starts from these; they must keep reaching deep into the decoder.
+TEST(NuvloData, FuzzSeedsStayMeaningful) {
+    EXPECT_NO_THROW(decodeJSON<NuvloData>(readSeed("minimal.json")));
+    const auto full = decodeJSON<NuvloData>(readSeed("full.json"));
+    EXPECT_TRUE(full.commentInfo && full.commentInfo->at(0).quoteCommentInfo && full.fieldData && full.referInfo);
+    EXPECT_THROW(decodeJSON<NuvloData>(readSeed("badFieldValue.json")), DecodingError);
 }
 
 }  // namespace
