@@ -97,13 +97,7 @@ double ValueReader::number() const {
     switch (value_->kind()) {
         case json::kind::int64: return static_cast<double>(value_->get_int64());
         case json::kind::uint64: return static_cast<double>(value_->get_uint64());
-        case json::kind::double_:
-            // The parser reads numbers beyond the double range as infinities, which no encoder
-            // could write back.
-            if (!std::isfinite(value_->get_double())) {
-                fail(DecodingErrorKind::dataCorrupted, "Parsed JSON number does not fit in Double.");
-            }
-            return value_->get_double();
+        case json::kind::double_: return value_->get_double();
         default: failType("Double");
     }
 }

@@ -38,7 +38,7 @@ public:
     std::string_view string() const;
     bool boolean() const;
     std::int64_t int64() const;  // integral numbers only (1.0 counts); 1.5 is dataCorrupted
-    double number() const;  // finite numbers only; 1e400 is dataCorrupted
+    double number() const;
     const boost::json::object& object() const;
     const boost::json::array& array() const;
 

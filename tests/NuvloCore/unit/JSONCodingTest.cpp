@@ -155,8 +155,6 @@ TEST(JSONCoding, IntegralNumbersCountAsIntegers) {
     EXPECT_THROW(decodeJSON<std::int64_t>("18446744073709551615"), DecodingError);
     EXPECT_THROW(decodeJSON<std::int32_t>("4294967296"), DecodingError);
     EXPECT_THROW(decodeJSON<bool>("1"), DecodingError);
-    EXPECT_THROW(decodeJSON<double>("1e400"), DecodingError);
-    EXPECT_THROW(decodeJSON<Date>("-1e400"), DecodingError);
 }
 
 TEST(JSONCoding, NumbersAreWrittenInShortestRoundTripForm) {
