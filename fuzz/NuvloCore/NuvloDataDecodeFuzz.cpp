@@ -1,5 +1,5 @@
 // Posts arrive from the service and from websocket events: any text must either decode or fail
-// with a DecodingError, and a decoded post must encode and decode again.
+// with a DecodingError, and a decoded post must encode and decode again to an equal post.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DecodingError&) {
         return 0;
     }
-    const auto again = decodeJSON<nuvlo::NuvloData>(encodeJSON(post));
-    // Everything but the numbers' last bits survives the round trip (the parser may round a
-    // double's text to a neighbouring value), so compare what holds no floating-point number.
-    if (again.nuvloID != post.nuvloID || again.blocks.size() != post.blocks.size() ||
-        again.reactionInfo.size() != post.reactionInfo.size() || again.title != post.title) {
-        __builtin_trap();
-    }
+    if (!(decodeJSON<nuvlo::NuvloData>(encodeJSON(post)) == post)) __builtin_trap();
     return 0;
 }

@@ -14,7 +14,8 @@ using nuvlo::coding::encodeJSON;
 using Quote = CommentData::QuoteCommentData;
 
 const std::string kAuthor(kMinimalMember);
-const std::string kBlock = R"({"type":"text","value":[{"type":"text","text":"hi"}]})";
+// A block in its canonical form, so it round-trips through any block decoder.
+const std::string kBlock = R"({"id":"b1","type":"hr","indent":0})";
 
 const std::string kQuote = R"({"typ":"normal","text":{},"blocks":[)" + kBlock +
                            R"(],"createAt":100,"updateAt":200,"commentId":"c0","hasQuoted":false,"commentAuthor":)" +

@@ -21,7 +21,7 @@ const std::string kAuthor(kMinimalMember);
 const std::string kMinimalPost =
     R"({"nuvloId":"n1","allowGuestMemberComment":true,"allowGuestMemberReact":false,)"
     R"("allowWorkspaceMemberComment":true,"allowWorkspaceMemberReact":true,"authorMemberInfo":)" + kAuthor +
-    R"(,"blocks":[{"type":"divider"}],"commentCounts":0,"createAt":1700000000,"hasStarred":false,"isPinned":false,)"
+    R"(,"blocks":[{"id":"b1","type":"hr","indent":0}],"commentCounts":0,"createAt":1700000000,"hasStarred":false,"isPinned":false,)"
     R"("isPublic":true,"lastViewInfo":{},"reactionInfo":[],"groupInfo":{},"title":"Capture",)"
     R"("viewedMemberInfo":{"counts":0,"members":[]},"editingMemberInfo":[]})";
 
@@ -29,7 +29,7 @@ const std::string kFullPost =
     R"({"nuvloId":"n1","allowGuestMemberComment":true,"allowGuestMemberReact":false,)"
     R"("allowWorkspaceMemberComment":true,"allowWorkspaceMemberReact":true,"authorAppMemberInfo":)" + kAuthor +
     R"(,"authorMemberInfo":)" + kAuthor +
-    R"(,"blocks":[{"type":"text","value":[{"type":"text","text":"hi"}]}],"commentInfo":[{"commentId":"c1",)"
+    R"(,"blocks":[{"id":"b1","type":"hr","indent":0}],"commentInfo":[{"commentId":"c1",)"
     R"("commentAuthor":)" + kAuthor + R"(,"createAt":3,"updateAt":4}],"commentCounts":1,"createAt":1700000000.5,)"
     R"("editAt":1700000100,"editBy":)" + kAuthor +
     R"(,"hasStarred":true,"isPinned":false,"isPublic":true,"lastViewInfo":{"unreadCount":2,"lastViewedAt":10,)"
