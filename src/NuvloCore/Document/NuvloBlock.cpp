@@ -1,0 +1,110 @@
+#include "NuvloCore/Document/NuvloBlock.h"
+
+#include "NuvloCore/Hasher.h"
+#include "NuvloCore/Identifier.h"
+
+#include <utility>
+
+namespace nuvlo {
+
+namespace {
+
+template <class Kind>
+concept ContentBlock = requires(Kind& kind) {
+    { kind.elements } -> std::same_as<std::vector<NuvloElement>&>;
+};
+
+template <class Kind>
+concept ContainerBlock = requires(Kind& kind) {
+    { kind.blocks } -> std::same_as<std::vector<NuvloBlock>&>;
+};
+
+void appendPlainText(std::string& out, const NuvloBlock& block) {
+    std::visit(
+        [&](const auto& kind) {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (ContentBlock<Kind>) {
+                out += textOf(kind.elements);
+            } else if constexpr (ContainerBlock<Kind>) {
+                for (const auto& child : kind.blocks) appendPlainText(out, child);
+            }
+        },
+        block.payload());
+}
+
+}  // namespace
+
+NuvloBlock NuvloBlock::emptyText() {
+    return TextBlock{.id = makeUUIDString(), .indent = 0, .elements = makeTextElements({})};
+}
+
+std::vector<NuvloBlock> NuvloBlock::defaultBlocks() { return {emptyText()}; }
+
+const std::string& NuvloBlock::id() const noexcept {
+    return std::visit([](const auto& kind) -> const std::string& { return kind.id; }, payload_);
+}
+
+NuvloBlock::BlockType NuvloBlock::type() const noexcept {
+    return std::visit([](const auto& kind) { return kind.type; }, payload_);
+}
+
+std::int64_t NuvloBlock::indent() const noexcept {
+    return std::visit([](const auto& kind) { return kind.indent; }, payload_);
+}
+
+const std::vector<NuvloElement>* NuvloBlock::elements() const noexcept {
+    return std::visit(
+        [](const auto& kind) -> const std::vector<NuvloElement>* {
+            if constexpr (ContentBlock<std::decay_t<decltype(kind)>>) {
+                return &kind.elements;
+            } else {
+                return nullptr;
+            }
+        },
+        payload_);
+}
+
+std::vector<NuvloElement>* NuvloBlock::elements() noexcept {
+    return const_cast<std::vector<NuvloElement>*>(std::as_const(*this).elements());
+}
+
+void NuvloBlock::setElements(std::optional<std::vector<NuvloElement>> elements) {
+    std::visit(
+        [&](auto& kind) {
+            if constexpr (ContentBlock<std::decay_t<decltype(kind)>>) {
+                kind.elements = elements ? std::move(*elements) : std::vector<NuvloElement>{};
+            }
+        },
+        payload_);
+}
+
+const std::vector<NuvloBlock>* NuvloBlock::blocks() const noexcept {
+    return std::visit(
+        [](const auto& kind) -> const std::vector<NuvloBlock>* {
+            if constexpr (ContainerBlock<std::decay_t<decltype(kind)>>) {
+                return &kind.blocks;
+            } else {
+                return nullptr;
+            }
+        },
+        payload_);
+}
+
+std::string NuvloBlock::plainText() const {
+    std::string text;
+    appendPlainText(text, *this);
+    return text;
+}
+
+bool NuvloBlock::operator==(const NuvloBlock&) const = default;
+
+void NuvloBlock::hashInto(Hasher& hasher) const {
+    hasher.combine(payload_.index());
+    std::visit([&](const auto& kind) { kind.hashInto(hasher); }, payload_);
+}
+
+}  // namespace nuvlo
+
+std::size_t std::hash<nuvlo::NuvloBlock>::operator()(const nuvlo::NuvloBlock& block) const {
+    return nuvlo::hashValues(block);
+}
