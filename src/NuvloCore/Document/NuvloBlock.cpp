@@ -9,23 +9,24 @@ namespace nuvlo {
 
 namespace {
 
-template <class Kind>
-concept ContentBlock = requires(Kind& kind) {
-    { kind.elements } -> std::same_as<std::vector<NuvloElement>&>;
-};
-
-template <class Kind>
-concept ContainerBlock = requires(Kind& kind) {
-    { kind.blocks } -> std::same_as<std::vector<NuvloBlock>&>;
-};
+template <class... Kinds>
+constexpr bool allBlockKinds(std::variant<Kinds...>*) {
+    return (BlockKind<Kinds> && ...);
+}
+static_assert(allBlockKinds(static_cast<NuvloBlock::Payload*>(nullptr)));
+static_assert(ContentBlockKind<NuvloBlock::TextBlock> && ContentBlockKind<NuvloBlock::HeadlineBlock> &&
+              ContentBlockKind<NuvloBlock::CodeBlock> && ContentBlockKind<NuvloBlock::ListBlock> &&
+              ContentBlockKind<NuvloBlock::ChecklistBlock> && !ContentBlockKind<NuvloBlock::GalleryBlock>);
+static_assert(NestableBlockKind<NuvloBlock::NestableBlock> && NestableBlockKind<NuvloBlock::TaskBlock> &&
+              NestableBlockKind<NuvloBlock::VoteBlock>);
 
 void appendPlainText(std::string& out, const NuvloBlock& block) {
     std::visit(
         [&](const auto& kind) {
             using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (ContentBlock<Kind>) {
+            if constexpr (ContentBlockKind<Kind>) {
                 out += textOf(kind.elements);
-            } else if constexpr (ContainerBlock<Kind>) {
+            } else if constexpr (NestableBlockKind<Kind>) {
                 for (const auto& child : kind.blocks) appendPlainText(out, child);
             }
         },
@@ -55,7 +56,7 @@ std::int64_t NuvloBlock::indent() const noexcept {
 const std::vector<NuvloElement>* NuvloBlock::elements() const noexcept {
     return std::visit(
         [](const auto& kind) -> const std::vector<NuvloElement>* {
-            if constexpr (ContentBlock<std::decay_t<decltype(kind)>>) {
+            if constexpr (ContentBlockKind<std::decay_t<decltype(kind)>>) {
                 return &kind.elements;
             } else {
                 return nullptr;
@@ -71,7 +72,7 @@ std::vector<NuvloElement>* NuvloBlock::elements() noexcept {
 void NuvloBlock::setElements(std::optional<std::vector<NuvloElement>> elements) {
     std::visit(
         [&](auto& kind) {
-            if constexpr (ContentBlock<std::decay_t<decltype(kind)>>) {
+            if constexpr (ContentBlockKind<std::decay_t<decltype(kind)>>) {
                 kind.elements = elements ? std::move(*elements) : std::vector<NuvloElement>{};
             }
         },
@@ -81,7 +82,7 @@ void NuvloBlock::setElements(std::optional<std::vector<NuvloElement>> elements) 
 const std::vector<NuvloBlock>* NuvloBlock::blocks() const noexcept {
     return std::visit(
         [](const auto& kind) -> const std::vector<NuvloBlock>* {
-            if constexpr (ContainerBlock<std::decay_t<decltype(kind)>>) {
+            if constexpr (NestableBlockKind<std::decay_t<decltype(kind)>>) {
                 return &kind.blocks;
             } else {
                 return nullptr;

@@ -5,6 +5,7 @@
 // selects the kind on decoding.
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +44,27 @@
 namespace nuvlo {
 
 class Hasher;
+class NuvloBlock;
+
+// What every block kind offers: its id, its type code and its indent.
+template <class Kind>
+concept BlockKind = requires(Kind& kind) {
+    { kind.id } -> std::same_as<std::string&>;
+    { kind.type } -> std::same_as<block::BlockType&>;
+    { kind.indent } -> std::same_as<std::int64_t&>;
+};
+
+// The kinds that hold inline elements: paragraphs, headings, code blocks, list and checkbox items.
+template <class Kind>
+concept ContentBlockKind = BlockKind<Kind> && requires(Kind& kind) {
+    { kind.elements } -> std::same_as<std::vector<NuvloElement>&>;
+};
+
+// The kinds that hold child blocks: nestable, task and vote blocks.
+template <class Kind>
+concept NestableBlockKind = BlockKind<Kind> && requires(Kind& kind) {
+    { kind.blocks } -> std::same_as<std::vector<NuvloBlock>&>;
+};
 
 class NuvloBlock {
 public:
