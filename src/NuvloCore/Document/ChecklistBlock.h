@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
-
-#include <optional>
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/CheckboxBlockValue.h"
 
 namespace nuvlo {
@@ -25,6 +24,7 @@ struct ChecklistBlock {
     std::int64_t indent = 0;
     std::vector<NuvloElement> elements;
     std::optional<CheckboxBlockValue> userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &ChecklistBlock::id), required("type", &ChecklistBlock::type),

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
-
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/CodeBlockValue.h"
 
 namespace nuvlo {
@@ -24,6 +23,7 @@ struct CodeBlock {
     std::int64_t indent = 0;
     std::vector<NuvloElement> elements;
     CodeBlockValue userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &CodeBlock::id), required("type", &CodeBlock::type),

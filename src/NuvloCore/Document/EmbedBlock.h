@@ -6,7 +6,6 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/EmbedBlockValue.h"
 
 namespace nuvlo {
@@ -21,6 +20,7 @@ struct EmbedBlock {
     BlockType type = BlockType::embed;
     std::int64_t indent = 0;
     EmbedBlockValue userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &EmbedBlock::id), required("type", &EmbedBlock::type),

@@ -20,6 +20,7 @@ struct EmbedElement {
     std::string text;
     ElementType type = ElementType::embed;
     ImageElementValue value;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &EmbedElement::id), required("text", &EmbedElement::text),

@@ -6,7 +6,6 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/FileBlockValue.h"
 
 namespace nuvlo {
@@ -21,6 +20,7 @@ struct FileBlock {
     BlockType type = BlockType::file;
     std::int64_t indent = 0;
     FileBlockValue userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &FileBlock::id), required("type", &FileBlock::type),

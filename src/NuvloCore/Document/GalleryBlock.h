@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
-
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/ImageElement.h"
 
 namespace nuvlo {
@@ -22,6 +21,7 @@ struct GalleryBlock {
     BlockType type = BlockType::gallery;
     std::int64_t indent = 0;
     std::vector<element::ImageElement> elements;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &GalleryBlock::id), required("type", &GalleryBlock::type),

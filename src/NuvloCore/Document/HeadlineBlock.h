@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
-
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
@@ -24,6 +24,7 @@ struct HeadlineBlock {
 
     // A heading of one plain text element (with a fresh id) holding `text`.
     static HeadlineBlock withText(std::string id, BlockType type, std::int64_t indent, std::string text);
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &HeadlineBlock::id), required("type", &HeadlineBlock::type),

@@ -6,7 +6,6 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/ImageElementValue.h"
 
 namespace nuvlo {
@@ -21,6 +20,7 @@ struct ImageBlock {
     BlockType type = BlockType::image;
     std::int64_t indent = 0;
     element::ImageElementValue userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &ImageBlock::id), required("type", &ImageBlock::type),

@@ -20,6 +20,7 @@ struct ImageElement {
     std::string text;
     ElementType type = ElementType::image;
     ImageElementValue value;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &ImageElement::id), required("text", &ImageElement::text),

@@ -21,6 +21,7 @@ struct InlineCodeElement {
     std::string text;
     ElementType type = ElementType::inlineCode;
     ImageElementValue value;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &InlineCodeElement::id), required("text", &InlineCodeElement::text),

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
-
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
@@ -21,6 +21,7 @@ struct NestableBlock {
     BlockType type = BlockType::quote;
     std::int64_t indent = 0;
     std::vector<NuvloBlock> blocks;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &NestableBlock::id), required("type", &NestableBlock::type),

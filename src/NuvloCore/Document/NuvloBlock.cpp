@@ -1,9 +1,9 @@
 #include "NuvloCore/Document/NuvloBlock.h"
 
+#include <utility>
+
 #include "NuvloCore/Hasher.h"
 #include "NuvloCore/Identifier.h"
-
-#include <utility>
 
 namespace nuvlo {
 

@@ -4,8 +4,8 @@
 // the container kinds make it a tree. Its wire form is its kind's flat object; the "type" code
 // selects the kind on decoding.
 
-#include <cstddef>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>

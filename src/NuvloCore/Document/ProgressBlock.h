@@ -6,7 +6,6 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/ProgressBlockValue.h"
 
 namespace nuvlo {
@@ -21,6 +20,7 @@ struct ProgressBlock {
     BlockType type = BlockType::progress;
     std::int64_t indent = 0;
     ProgressBlockValue userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &ProgressBlock::id), required("type", &ProgressBlock::type),

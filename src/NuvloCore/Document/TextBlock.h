@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
-
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
@@ -21,6 +21,7 @@ struct TextBlock {
     BlockType type = BlockType::richText;
     std::int64_t indent = 0;
     std::vector<NuvloElement> elements;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &TextBlock::id), required("type", &TextBlock::type),

@@ -19,6 +19,7 @@ struct URLElement {
     std::string text;
     ElementType type = ElementType::url;
     std::string value;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &URLElement::id), required("text", &URLElement::text),

@@ -19,6 +19,7 @@ struct UserElement {
     std::string text;
     ElementType type = ElementType::user;
     std::optional<std::string> value;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &UserElement::id), required("text", &UserElement::text),

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <tuple>
-
-#include <map>
 #include <vector>
+
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
@@ -24,6 +24,7 @@ struct VoteBlock {
     std::int64_t indent = 0;
     std::vector<NuvloBlock> blocks;
     std::map<std::string, std::vector<std::string>> userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &VoteBlock::id), required("type", &VoteBlock::type),

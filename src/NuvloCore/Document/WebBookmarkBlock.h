@@ -6,7 +6,6 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
-
 #include "NuvloCore/Document/WebBookmarkBlockValue.h"
 
 namespace nuvlo {
@@ -21,6 +20,7 @@ struct WebBookmarkBlock {
     BlockType type = BlockType::webBookmark;
     std::int64_t indent = 0;
     WebBookmarkBlockValue userDefinedValue;
+
     static constexpr auto codingFields() {
         using namespace nuvlo::coding;
         return std::tuple{required("id", &WebBookmarkBlock::id), required("type", &WebBookmarkBlock::type),
