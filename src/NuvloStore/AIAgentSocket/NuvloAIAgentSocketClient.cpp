@@ -148,8 +148,10 @@ void NuvloAIAgentSocketClient::setStatus(Status status) {
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(socketio::Socket& socket, SocketEvent event,
                                                               json::array items, runtime::Duration timeout) {
-    AckResult result = co_await AcknowledgementAwaiter(socket, std::string(aiagentsocket::eventName(event)),
-                                                       std::move(items), timeout);
+    // No temporaries inside co_await expressions (GCC 12 destroys some of them twice): every
+    // awaited call is made in a statement of its own first.
+    AcknowledgementAwaiter awaiter(socket, std::string(aiagentsocket::eventName(event)), std::move(items), timeout);
+    AckResult result = co_await awaiter;
     if (result.outcome == AckResult::Outcome::cancelled) {
         throw AIAgentSocketError(AIAgentSocketError::Code::socketReplaced);
     }
@@ -158,15 +160,17 @@ QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(socketio::Socket& so
 
 QCoro::Task<std::vector<aiagentsocket::AgentRecord>> NuvloAIAgentSocketClient::listPublishedAgentConfigs() {
     if (socket_ == nullptr) co_return {};
-    const json::array items = co_await exchange(*socket_, SocketEvent::listPublishedAgentConfigs,
-                                                aiagentsocket::requestItems(EmptyData{}), kRequestTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::listPublishedAgentConfigs,
+                               aiagentsocket::requestItems(EmptyData{}), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
     co_return aiagentsocket::agentsFromAcknowledgement(items);
 }
 
 QCoro::Task<std::string> NuvloAIAgentSocketClient::startConversationInWorkspace(StartConversationPayload payload) {
     if (socket_ == nullptr) throw aiagentsocket::ConversationIDInvalidError();
-    const json::array items = co_await exchange(*socket_, SocketEvent::startConversationInWorkspace,
-                                                aiagentsocket::requestItems(payload), kRequestTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::startConversationInWorkspace,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
     auto conversationID = aiagentsocket::conversationIDFromAcknowledgement(items);
     if (!conversationID) throw aiagentsocket::ConversationIDInvalidError();
     co_return std::move(*conversationID);
@@ -175,8 +179,9 @@ QCoro::Task<std::string> NuvloAIAgentSocketClient::startConversationInWorkspace(
 QCoro::Task<aiagentsocket::ConversationSessionRecord> NuvloAIAgentSocketClient::syncConversation(
     ConversationConfig payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    const json::array items = co_await exchange(*socket_, SocketEvent::syncConversation,
-                                                aiagentsocket::requestItems(payload), kRequestTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::syncConversation,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
     auto conversation = aiagentsocket::conversationFromAcknowledgement(items);
     if (!conversation) throw aiagentsocket::SyncConversationInvalidResponseData();
     co_return std::move(*conversation);
@@ -185,8 +190,9 @@ QCoro::Task<aiagentsocket::ConversationSessionRecord> NuvloAIAgentSocketClient::
 QCoro::Task<std::vector<aiagentsocket::ConversationMessageRecord>> NuvloAIAgentSocketClient::listConversationMessages(
     ListConversationMessagesConfig payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    const json::array items = co_await exchange(*socket_, SocketEvent::listConversationMessages,
-                                                aiagentsocket::requestItems(payload), kRequestTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::listConversationMessages,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
     auto messages = aiagentsocket::messagesFromAcknowledgement(items);
     if (!messages) throw aiagentsocket::ListConversationMessagesInvalidResponseData();
     co_return std::move(*messages);
@@ -194,21 +200,26 @@ QCoro::Task<std::vector<aiagentsocket::ConversationMessageRecord>> NuvloAIAgentS
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::newMessageAcknowledgement(NewMessagePayload payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    co_return co_await exchange(*socket_, SocketEvent::newMessage, aiagentsocket::requestItems(payload),
-                                kRequestTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::newMessage,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    json::array items = co_await std::move(exchanging);
+    co_return items;
 }
 
 QCoro::Task<std::string> NuvloAIAgentSocketClient::executeToolConfig(ExecuteToolConfigPayload payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    const json::array items = co_await exchange(*socket_, SocketEvent::executeToolConfig,
-                                                aiagentsocket::requestItems(payload), kRequestTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::executeToolConfig,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
     co_return aiagentsocket::toolReplyFromAcknowledgement(items);
 }
 
 QCoro::Task<void> NuvloAIAgentSocketClient::clearConversation(ConversationConfig payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     // Acknowledgement or time-out alike: the answer's content is not read.
-    co_await exchange(*socket_, SocketEvent::clearMessages, aiagentsocket::requestItems(payload), kClearTimeout);
+    auto exchanging = exchange(*socket_, SocketEvent::clearMessages,
+                               aiagentsocket::requestItems(payload), kClearTimeout);
+    [[maybe_unused]] json::array items = co_await std::move(exchanging);
 }
 
 }  // namespace nuvlo

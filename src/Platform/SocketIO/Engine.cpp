@@ -35,13 +35,15 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
         if (logger_) logger_->logMessage([] { return std::string("Websocket connected"); }, kLogType);
         invokeCallback(callbacks_.transportOpened);
     });
-    QObject::connect(socket_, &QWebSocket::textMessageReceived, context, [this](const QString& text) { handleText(text); });
+    QObject::connect(socket_, &QWebSocket::textMessageReceived, context,
+                     [this](const QString& text) { handleText(text); });
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray&) {
         logError("Ignoring a binary frame");
     });
-    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context, [this](QAbstractSocket::SocketError) {
-        fail("transport error", pending::redactText(socket_->errorString().toStdString()));
-    });
+    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+                     [this](QAbstractSocket::SocketError) {
+                         fail("transport error", pending::redactText(socket_->errorString().toStdString()));
+                     });
     QObject::connect(socket_, &QWebSocket::disconnected, context, [this] {
         std::string error;
         if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
@@ -98,7 +100,9 @@ void Engine::handlePacket(const EnginePacket& packet) {
             openTimer_.cancel();
             armHeartbeat();
             if (logger_) {
-                logger_->logMessage([interval = handshake_.pingInterval.count(), timeout = handshake_.pingTimeout.count()] {
+                const auto interval = handshake_.pingInterval.count();
+                const auto timeout = handshake_.pingTimeout.count();
+                logger_->logMessage([interval, timeout] {
                     return "Engine opened, ping interval " + std::to_string(interval) + " ms, ping timeout " +
                            std::to_string(timeout) + " ms";
                 }, kLogType);

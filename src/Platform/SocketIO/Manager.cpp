@@ -139,7 +139,8 @@ void Manager::handleMessage(const std::string& data) {
         packet = decodeSocketPacket(data);
     } catch (const PacketError& error) {
         if (options_.logger) {
-            options_.logger->logErrorMessage([&] { return std::string("Dropping the connection: ") + error.what(); }, kLogType);
+            options_.logger->logErrorMessage(
+                [&] { return std::string("Dropping the connection: ") + error.what(); }, kLogType);
         }
         engine_->close();
         handleClosed("parse error", error.what());

@@ -77,7 +77,8 @@ public:
     // acknowledgement then still ends, at its time-out; the callback always runs exactly once,
     // never from inside emitWithAck itself.
     void emitEvent(const std::string& event, boost::json::array items);
-    void emitWithAck(const std::string& event, boost::json::array items, runtime::Duration timeout, AckCallback callback);
+    void emitWithAck(const std::string& event, boost::json::array items, runtime::Duration timeout,
+                     AckCallback callback);
 
 private:
     friend class Manager;

@@ -80,7 +80,9 @@ SocketPacket decodeSocketPacket(std::string_view text) {
             throw PacketError("Socket.IO packet payload is not JSON");
         }
     }
-    if (!payloadFits(packet.type, packet.data, present)) throw PacketError("Socket.IO packet payload does not fit its type");
+    if (!payloadFits(packet.type, packet.data, present)) {
+        throw PacketError("Socket.IO packet payload does not fit its type");
+    }
     return packet;
 }
 
