@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -35,7 +36,9 @@ inline QCoro::Task<void> capture(QCoro::Task<void> task, std::exception_ptr& err
 }
 
 inline void runUntil(const bool& done) {
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QTimer tick;  // bounds each blocking wait
+    tick.start(10);
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace detail

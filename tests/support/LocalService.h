@@ -27,19 +27,21 @@ namespace nuvlo::testing {
 inline std::string localWebHost() { return nuvlo::deployment::aiWebHost; }
 
 // Runs the event loop until `done` holds or `timeout` passes; returns whether it holds.
+// (The timed processEvents overload never waits; a ticking timer bounds each blocking wait.)
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     QDeadlineTimer deadline(timeout);
+    QTimer tick;
+    tick.start(10);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 // Runs the event loop for a while, for "nothing happens" checks.
 inline void spin(std::chrono::milliseconds duration) {
-    QDeadlineTimer deadline(duration);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    waitUntil([] { return false; }, duration);
 }
 
 // POST /__control/<name> with a JSON body on the web port; the JSON answer (empty on failure).

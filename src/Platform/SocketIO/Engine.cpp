@@ -63,6 +63,8 @@ bool Engine::sendMessage(std::string_view data) {
     frame += static_cast<char>(EnginePacketType::message);
     frame += data;
     socket_->sendTextMessage(QString::fromUtf8(frame.data(), static_cast<qsizetype>(frame.size())));
+    // Written now rather than on the next turn of the event loop: a round trip is latency-bound.
+    socket_->flush();
     return true;
 }
 
@@ -114,6 +116,7 @@ void Engine::handlePacket(const EnginePacket& packet) {
             if (state_ != State::open) return;
             armHeartbeat();
             socket_->sendTextMessage(QStringLiteral("3"));
+            socket_->flush();
             invokeCallback(callbacks_.pinged);
             return;
         case EnginePacketType::message:

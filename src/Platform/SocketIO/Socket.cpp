@@ -32,8 +32,8 @@ Socket::Socket(Manager& manager, std::string nsp) : manager_(manager), nsp_(std:
 Socket::~Socket() {
     *alive_ = false;
     // Whoever waits for an acknowledgement learns that none will come.
+    ackTimer_.cancel();
     for (auto& [id, pending] : pendingAcks_) {
-        pending.timer.cancel();
         Manager::later([callback = std::move(pending.callback)] { callback({AckResult::Outcome::cancelled, {}}); });
     }
 }
@@ -75,16 +75,8 @@ void Socket::emitEvent(const std::string& event, json::array items) {
 void Socket::emitWithAck(const std::string& event, json::array items, runtime::Duration timeout, AckCallback callback) {
     const std::int64_t id = nextAckID_;
     nextAckID_ = nextAckID_ >= kMaxAckID ? 0 : nextAckID_ + 1;
-    auto& pending = pendingAcks_[id];
-    pending.callback = std::move(callback);
-    pending.timer = manager_.clock().schedule(timeout, [this, id] {
-        auto node = pendingAcks_.extract(id);
-        if (node.empty()) return;
-        if (auto* logger = manager_.logger()) {
-            logger->logMessage([id] { return "Acknowledgement " + std::to_string(id) + " timed out"; }, kLogType);
-        }
-        node.mapped().callback({AckResult::Outcome::timedOut, json::array{json::string("NO ACK")}});
-    });
+    pendingAcks_[id] = PendingAck{std::move(callback), manager_.clock().now() + timeout};
+    armAckTimer();
     if (status_ != SocketStatus::connected) {
         fire(ClientEvent::error, textItem("Tried emitting when not connected"));
         return;
@@ -150,13 +142,47 @@ void Socket::handlePacket(SocketPacket& packet) {
         case SocketPacketType::ack: {
             auto node = pendingAcks_.extract(*packet.id);
             if (node.empty()) return;  // late (timed out) or unknown: ignored
-            node.mapped().timer.cancel();
             node.mapped().callback({AckResult::Outcome::acknowledged, std::move(packet.data.get_array())});
             return;
         }
         case SocketPacketType::binaryEvent:
         case SocketPacketType::binaryAck:
             return;
+    }
+}
+
+void Socket::armAckTimer() {
+    if (pendingAcks_.empty()) return;
+    auto earliest = pendingAcks_.begin()->second.deadline;
+    for (const auto& [id, pending] : pendingAcks_) earliest = std::min(earliest, pending.deadline);
+    if (ackTimerDue_ && *ackTimerDue_ <= earliest) return;
+    ackTimerDue_ = earliest;
+    const auto delay = std::chrono::ceil<runtime::Duration>(earliest - manager_.clock().now());
+    ackTimer_ = manager_.clock().schedule(delay, [this] {
+        ackTimerDue_.reset();
+        expireAcks();
+    });
+}
+
+void Socket::expireAcks() {
+    const auto now = manager_.clock().now();
+    std::vector<std::pair<std::int64_t, AckCallback>> expired;
+    for (auto it = pendingAcks_.begin(); it != pendingAcks_.end();) {
+        if (it->second.deadline <= now) {
+            expired.emplace_back(it->first, std::move(it->second.callback));
+            it = pendingAcks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    armAckTimer();
+    const std::weak_ptr<bool> alive = alive_;
+    for (auto& [id, callback] : expired) {
+        if (auto* logger = alive.expired() ? nullptr : manager_.logger()) {
+            logger->logMessage([id = id] { return "Acknowledgement " + std::to_string(id) + " timed out"; }, kLogType);
+        }
+        // Each callback runs even if an earlier one released this socket.
+        callback({AckResult::Outcome::timedOut, json::array{json::string("NO ACK")}});
     }
 }
 

@@ -104,8 +104,13 @@ private:
 
     struct PendingAck {
         AckCallback callback;
-        runtime::TimerHandle timer;
+        runtime::Clock::TimePoint deadline;
     };
+
+    // One timer for all pending acknowledgements, armed for the earliest deadline: a request
+    // answered in time then costs no timer of its own.
+    void armAckTimer();
+    void expireAcks();
 
     Manager& manager_;
     std::string nsp_;
@@ -116,6 +121,8 @@ private:
     std::unordered_map<std::string, std::vector<Handler>> eventHandlers_;
     std::int64_t nextAckID_ = 0;
     std::map<std::int64_t, PendingAck> pendingAcks_;
+    runtime::TimerHandle ackTimer_;
+    std::optional<runtime::Clock::TimePoint> ackTimerDue_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
