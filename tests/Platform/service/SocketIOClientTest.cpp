@@ -72,10 +72,9 @@ protected:
         return n;
     }
 
-    static std::optional<AckResult> request(Socket& socket, std::vector<AckResult>& results, nuvlo::runtime::Duration timeout) {
+    static void request(Socket& socket, std::vector<AckResult>& results, nuvlo::runtime::Duration timeout) {
         socket.emitWithAck("listPublishedAgentConfigs", agentsRequest(), timeout,
                            [&results](AckResult result) { results.push_back(std::move(result)); });
-        return std::nullopt;
     }
 
     std::string token;
@@ -196,13 +195,21 @@ TEST_F(SocketIOClient, EmittingWhileNotConnectedReportsAnErrorAndEndsAtTheTimeOu
     nuvlo::runtime::ManualClock clock;
     Socket& socket = open(token, &clock);
     socket.disconnect();
-    std::vector<AckResult> results;
-    request(socket, results, 3s);
-    EXPECT_EQ(count(R"(error ["Tried emitting when not connected"])"), 1);
-    EXPECT_TRUE(results.empty());
-    clock.advance(3s);
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].outcome, AckResult::Outcome::timedOut);
+    std::vector<AckResult> late, early;
+    request(socket, late, 3s);
+    request(socket, early, 1s);  // a shorter time-out after a longer one still ends first
+    EXPECT_EQ(count(R"(error ["Tried emitting when not connected"])"), 2);
+    clock.advance(999ms);
+    EXPECT_TRUE(early.empty());
+    clock.advance(1ms);
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_EQ(early[0].outcome, AckResult::Outcome::timedOut);
+    EXPECT_TRUE(late.empty());
+    clock.advance(2s);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].outcome, AckResult::Outcome::timedOut);
+    clock.advance(1min);
+    EXPECT_EQ(early.size() + late.size(), 2u);  // each exactly once
 }
 
 TEST_F(SocketIOClient, ReleasingTheManagerCancelsWhatIsPending) {
