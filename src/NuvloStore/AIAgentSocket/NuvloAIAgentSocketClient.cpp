@@ -1,12 +1,14 @@
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 
 #include <QMetaObject>
+#include <QObject>
 #include <QUrl>
 
 #include <coroutine>
 #include <iostream>
 
 #include "NuvloCore/Coding/JSONText.h"
+#include "NuvloCore/NuvloEnv.h"
 #include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/Socket.h"
@@ -57,16 +59,20 @@ std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept {
     return "Disconnected";
 }
 
-NuvloAIAgentSocketClient::NuvloAIAgentSocketClient(Settings settings, QObject* parent)
-    : QObject(parent),
-      settings_(std::move(settings)),
+NuvloAIAgentSocketClient::NuvloAIAgentSocketClient() : NuvloAIAgentSocketClient(Settings{}) {}
+
+NuvloAIAgentSocketClient::NuvloAIAgentSocketClient(Settings settings)
+    : settings_(std::move(settings)),
       clock_(settings_.clock != nullptr ? *settings_.clock : runtime::systemClock()),
-      logger_(std::make_shared<NuvloAIAgentSocketLogger>(settings_.systemLog)) {}
+      logger_(std::make_shared<NuvloAIAgentSocketLogger>(settings_.systemLog)),
+      context_(std::make_unique<QObject>()) {
+    if (!settings_.aiActionDomain) settings_.aiActionDomain = [] { return NuvloEnv::aiActionDomain(); };
+}
 
 NuvloAIAgentSocketClient::~NuvloAIAgentSocketClient() = default;
 
 void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
-    const std::string host = settings_.aiActionDomain ? settings_.aiActionDomain() : std::string();
+    const std::string host = settings_.aiActionDomain();
     const QUrl url(QString::fromStdString("https://" + host), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         logger_->logDebug("socket connect error: [\"Invalid AI action host\"]");
@@ -134,17 +140,14 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
     }
     // Each event is handed over in a task of its own, after this handler has returned.
     QMetaObject::invokeMethod(
-        this,
+        context_.get(),
         [handler = onEvents, message = IncomingMessage(std::move(update))]() mutable {
             if (handler) [[maybe_unused]] auto task = handler(std::move(message));
         },
         Qt::QueuedConnection);
 }
 
-void NuvloAIAgentSocketClient::setStatus(Status status) {
-    status_ = status;
-    emit statusChanged(status);
-}
+void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(socketio::Socket& socket, SocketEvent event,
                                                               json::array items, runtime::Duration timeout) {

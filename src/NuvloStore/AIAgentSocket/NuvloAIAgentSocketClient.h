@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QCoroTask>
 
 #include <boost/json/array.hpp>
@@ -16,6 +15,9 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketPayloads.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketLogger.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Published.h"
+
+class QObject;
 
 namespace spdlog {
 class logger;
@@ -32,9 +34,7 @@ namespace nuvlo {
 // authenticated by the signed-in user's bearer token. Requests are events answered by
 // acknowledgements; the server pushes "updateMessage" events, which reach `onEvents`. The store
 // owns one instance; everything runs on the main thread.
-class NuvloAIAgentSocketClient : public QObject {
-    Q_OBJECT
-
+class NuvloAIAgentSocketClient {
 public:
     enum class Status { connected, disconnected, reconnecting, error };
 
@@ -64,15 +64,18 @@ public:
     static constexpr runtime::Duration kClearTimeout{10'000};
 
     struct Settings {
-        // The AI action host (no scheme), read at every connect.
+        // The AI action host (no scheme), read at every connect; NuvloEnv's when empty.
         std::function<std::string()> aiActionDomain;
         runtime::Clock* clock = nullptr;             // the system clock when empty
         std::function<double()> random;              // reconnection jitter
         std::shared_ptr<spdlog::logger> systemLog;   // the component log when empty
     };
 
-    explicit NuvloAIAgentSocketClient(Settings settings, QObject* parent = nullptr);
-    ~NuvloAIAgentSocketClient() override;
+    NuvloAIAgentSocketClient();
+    explicit NuvloAIAgentSocketClient(Settings settings);
+    ~NuvloAIAgentSocketClient();
+    NuvloAIAgentSocketClient(const NuvloAIAgentSocketClient&) = delete;
+    NuvloAIAgentSocketClient& operator=(const NuvloAIAgentSocketClient&) = delete;
 
     // Starts a new connection with the bearer token (without the word "Bearer"), replacing the
     // current one; `log` switches the socket's log lines on or off. Never fails: problems show
@@ -81,7 +84,11 @@ public:
     // Asks the current socket, if any, to disconnect.
     void disconnect();
 
-    Status status() const { return status_; }
+    Status status() const { return status_.get(); }
+    // Every assignment of the status reaches the subscribers, changed or not.
+    [[nodiscard]] runtime::Subscription subscribeStatus(std::function<void(const Status&)> subscriber) {
+        return status_.subscribe(std::move(subscriber));
+    }
     socketio::Manager* socketManager() const { return socketManager_.get(); }
     socketio::Socket* socket() const { return socket_; }
     NuvloAIAgentSocketLogger& logger() const { return *logger_; }
@@ -109,10 +116,6 @@ public:
     // Every request in flight on a socket that connect() replaces ends with
     // AIAgentSocketError::socketReplaced.
 
-signals:
-    // Every assignment of the status, changed or not.
-    void statusChanged(NuvloAIAgentSocketClient::Status status);
-
 private:
     // Emits one request and waits for its acknowledgement items (["NO ACK"] after the time-out).
     QCoro::Task<boost::json::array> exchange(socketio::Socket& socket, SocketEvent event, boost::json::array items,
@@ -125,8 +128,10 @@ private:
     runtime::Clock& clock_;
     std::unique_ptr<socketio::Manager> socketManager_;
     socketio::Socket* socket_ = nullptr;
-    Status status_ = Status::disconnected;
+    runtime::Published<Status> status_{Status::disconnected};
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
+    // Receiver of the queued hand-over of server events; gone with the client.
+    std::unique_ptr<QObject> context_;
 };
 
 std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept;

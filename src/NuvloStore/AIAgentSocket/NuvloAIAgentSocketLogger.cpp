@@ -3,12 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include "NuvloStore/AIAgentSocket/AIAgentSocketErrors.h"
-#include "Platform/SocketIO/PendingRuntimeShim.h"
+#include "Platform/Runtime/Logging.h"
 
 namespace nuvlo {
 
 NuvloAIAgentSocketLogger::NuvloAIAgentSocketLogger(std::shared_ptr<spdlog::logger> systemLog)
-    : systemLog_(systemLog ? std::move(systemLog) : pending::logger("NuvloAIAgentSocket")) {}
+    : systemLog_(systemLog ? std::move(systemLog) : runtime::logger("NuvloAIAgentSocket")) {}
 
 void NuvloAIAgentSocketLogger::logMessage(const MessageBuilder& message, std::string_view type) {
     if (!log() || !systemLog_->should_log(spdlog::level::info)) return;

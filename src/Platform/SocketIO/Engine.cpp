@@ -3,7 +3,7 @@
 #include <QWebSocket>
 
 #include "Platform/SocketIO/PacketError.h"
-#include "Platform/SocketIO/PendingRuntimeShim.h"
+#include "Platform/Runtime/Redaction.h"
 #include "Platform/SocketIO/SocketLogger.h"
 
 namespace nuvlo::socketio {
@@ -42,12 +42,12 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     });
     QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
                      [this](QAbstractSocket::SocketError) {
-                         fail("transport error", pending::redactText(socket_->errorString().toStdString()));
+                         fail("transport error", runtime::redactText(socket_->errorString().toStdString()));
                      });
     QObject::connect(socket_, &QWebSocket::disconnected, context, [this] {
         std::string error;
         if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
-            error = pending::redactText(socket_->closeReason().toStdString());
+            error = runtime::redactText(socket_->closeReason().toStdString());
         }
         fail("transport close", error);
     });

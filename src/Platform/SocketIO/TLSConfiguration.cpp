@@ -20,6 +20,7 @@ QSslConfiguration tlsConfiguration() {
     static const QList<QSslCertificate> extra = extraAuthorities();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
     if (!extra.isEmpty()) configuration.addCaCertificates(extra);
     return configuration;
 }

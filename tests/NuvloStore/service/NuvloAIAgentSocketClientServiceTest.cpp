@@ -59,8 +59,7 @@ protected:
             .random = [] { return 0.5; },
             .systemLog = systemLog,
         });
-        QObject::connect(client.get(), &NuvloAIAgentSocketClient::statusChanged,
-                         [this](Status status) { statuses.push_back(status); });
+        statusSubscription = client->subscribeStatus([this](const Status& status) { statuses.push_back(status); });
         client->onEvents = [this](NuvloAIAgentSocketClient::IncomingMessage message) -> QCoro::Task<void> {
             updates.push_back(std::get<nuvlo::aiagentsocket::UpdateMessage>(std::move(message)));
             co_return;
@@ -90,6 +89,7 @@ protected:
     std::shared_ptr<spdlog::logger> systemLog;
     std::unique_ptr<NuvloAIAgentSocketClient> client;
     std::vector<Status> statuses;
+    nuvlo::runtime::Subscription statusSubscription;
     std::vector<nuvlo::aiagentsocket::UpdateMessage> updates;
 };
 

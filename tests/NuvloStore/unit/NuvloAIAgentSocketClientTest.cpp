@@ -9,6 +9,7 @@
 
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
+#include "Platform/Runtime/Logging.h"
 #include "support/AwaitTask.h"
 
 namespace {
@@ -37,6 +38,18 @@ TEST(NuvloAIAgentSocketClient, StatusTexts) {
                                                          {Status::error, "Error"}};
     for (const auto& [status, text] : texts) EXPECT_EQ(nuvlo::toString(status), text);
     EXPECT_STREQ(AIAgentSocketError(AIAgentSocketError::Code::socketNil).what(), "Socket is nil");
+}
+
+// An unusable host is reported through the status; each assignment reaches the subscribers,
+// also when the value stays the same.
+TEST(NuvloAIAgentSocketClient, PublishesEveryStatusAssignment) {
+    NuvloAIAgentSocketClient client({.aiActionDomain = [] { return std::string(); }});
+    std::vector<Status> seen;
+    auto subscription = client.subscribeStatus([&](const Status& status) { seen.push_back(status); });
+    client.connect("token", false);
+    client.connect("token", false);
+    EXPECT_EQ(seen, (std::vector<Status>{Status::error, Status::error}));
+    EXPECT_EQ(client.socket(), nullptr);
 }
 
 // Before the first connect there is no socket: each request ends at once with its own outcome.
@@ -86,6 +99,18 @@ TEST(NuvloAIAgentSocketLogger, WritesTypedLinesAndNothingWhenOff) {
     logger.logError(AIAgentSocketError(AIAgentSocketError::Code::socketNil), "onExternalMessage");
     EXPECT_FALSE(built);
     EXPECT_EQ(captured.lines.str().find("quiet"), std::string::npos);
+}
+
+// Without a logger of its own it writes to the component's log, through the redacting sink.
+TEST(NuvloAIAgentSocketLogger, WritesToTheComponentLog) {
+    std::ostringstream stream;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream);
+    sink->set_pattern("[%n] %l|%v");
+    nuvlo::runtime::addLogSink(sink);
+    NuvloAIAgentSocketLogger logger;
+    logger.logMessage([] { return std::string("Handling Authorization: Bearer abc.def"); }, "SocketClient");
+    nuvlo::runtime::removeLogSink(sink);
+    EXPECT_EQ(stream.str(), "[NuvloAIAgentSocket] info|SocketClient: Handling Authorization: Bearer <redacted>\n");
 }
 
 TEST(NuvloAIAgentSocketLogger, SkipsBuildingMessagesTheLogDoesNotWant) {
