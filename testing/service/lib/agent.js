@@ -266,6 +266,9 @@ function install(service) {
     });
   });
 
+  // The https server's close waits for every connection; agent connections end with the service.
+  for (const signal of ['SIGTERM', 'SIGINT']) process.once(signal, () => io.close());
+
   service.onControl('agent/testToken', () => ({ token: TEST_TOKEN }));
   service.onControl('agent/acks', ({ mode = 'normal', delayMs = 0, count = 1 } = {}) => {
     ackFault = mode === 'normal' ? null : { mode, delayMs, count };

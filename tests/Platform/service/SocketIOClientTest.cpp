@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QSslConfiguration>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -41,8 +42,10 @@ protected:
         ASSERT_FALSE(token.empty());
     }
 
-    Socket& open(const std::string& withToken, nuvlo::runtime::Clock* withClock = nullptr) {
+    Socket& open(const std::string& withToken, nuvlo::runtime::Clock* withClock = nullptr,
+                 std::optional<QSslConfiguration> tls = std::nullopt) {
         ManagerOptions options;
+        options.tls = std::move(tls);
         options.path = "/nuvloai-sio";
         options.connectParams = {{"token", "Bearer " + withToken}};
         options.clock = withClock;
@@ -171,6 +174,19 @@ TEST_F(SocketIOClient, RefusedTokenEndsWithAnErrorAndNoRetries) {
     clock.advance(5min);
     spin(200ms);
     EXPECT_EQ(count("reconnect"), 0);
+    EXPECT_EQ(count("connect ["), 0);
+    EXPECT_EQ(control("agent/connections").value("count").toInt(), 0);
+}
+
+// Without the test CA, which only explicit configuration adds, the server is not trusted.
+TEST_F(SocketIOClient, VerifiesTheServersCertificate) {
+    nuvlo::runtime::ManualClock clock;
+    QSslConfiguration systemOnly = QSslConfiguration::defaultConfiguration();
+    systemOnly.setCaCertificates(QSslConfiguration::systemCaCertificates());
+    Socket& socket = open(token, &clock, systemOnly);
+    ASSERT_TRUE(waitUntil([&] { return count("error") > 0; }));
+    EXPECT_EQ(count("reconnect ["), 1);
+    EXPECT_EQ(socket.status(), SocketStatus::connecting);
     EXPECT_EQ(count("connect ["), 0);
     EXPECT_EQ(control("agent/connections").value("count").toInt(), 0);
 }
