@@ -1,0 +1,228 @@
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QUrl>
+
+#include <coroutine>
+#include <iostream>
+
+#include "NuvloCore/Coding/JSONText.h"
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
+#include "Platform/SocketIO/Manager.h"
+#include "Platform/SocketIO/Socket.h"
+
+namespace nuvlo {
+
+namespace json = boost::json;
+using socketio::AckResult;
+using socketio::ClientEvent;
+
+namespace {
+
+constexpr const char* kPath = "/nuvloai-sio";
+
+// Suspends the calling coroutine until the socket reports how the emission ended. The socket
+// calls back exactly once and never from inside emitWithAck.
+class AcknowledgementAwaiter {
+public:
+    AcknowledgementAwaiter(socketio::Socket& socket, std::string event, json::array items, runtime::Duration timeout)
+        : socket_(socket), event_(std::move(event)), items_(std::move(items)), timeout_(timeout) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        socket_.emitWithAck(event_, std::move(items_), timeout_, [this, handle](AckResult result) {
+            result_ = std::move(result);
+            handle.resume();
+        });
+    }
+    AckResult await_resume() { return std::move(result_); }
+
+private:
+    socketio::Socket& socket_;
+    std::string event_;
+    json::array items_;
+    runtime::Duration timeout_;
+    AckResult result_;
+};
+
+}  // namespace
+
+std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept {
+    switch (status) {
+        case NuvloAIAgentSocketClient::Status::connected: return "Connected";
+        case NuvloAIAgentSocketClient::Status::disconnected: return "Disconnected";
+        case NuvloAIAgentSocketClient::Status::reconnecting: return "Reconnecting";
+        case NuvloAIAgentSocketClient::Status::error: return "Error";
+    }
+    return "Disconnected";
+}
+
+NuvloAIAgentSocketClient::NuvloAIAgentSocketClient() : NuvloAIAgentSocketClient(Settings{}) {}
+
+NuvloAIAgentSocketClient::NuvloAIAgentSocketClient(Settings settings)
+    : settings_(std::move(settings)),
+      clock_(settings_.clock != nullptr ? *settings_.clock : runtime::systemClock()),
+      logger_(std::make_shared<NuvloAIAgentSocketLogger>(settings_.systemLog)),
+      context_(std::make_unique<QObject>()) {
+    if (!settings_.aiActionDomain) settings_.aiActionDomain = [] { return NuvloEnv::aiActionDomain(); };
+}
+
+NuvloAIAgentSocketClient::~NuvloAIAgentSocketClient() = default;
+
+void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
+    const std::string host = settings_.aiActionDomain();
+    const QUrl url(QString::fromStdString("https://" + host), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        logger_->logDebug("socket connect error: [\"Invalid AI action host\"]");
+        setStatus(Status::error);
+        return;
+    }
+
+    socketio::ManagerOptions options;
+    options.logger = logger_;
+    options.log = log;
+    // The server takes the token only from the connection URL; neither is ever logged.
+    options.connectParams = {{"token", "Bearer " + token}};
+    options.path = kPath;
+    options.clock = &clock_;
+    options.random = settings_.random;
+    // Releasing the previous manager closes its connection and ends its pending requests.
+    socketManager_ = std::make_unique<socketio::Manager>(url, std::move(options));
+    std::cout << "Socket.io version is used:  " << socketio::toString(socketManager_->version()) << std::endl;
+    socket_ = &socketManager_->socket("/");
+    registerHandlers(*socket_);
+    socket_->connect();
+    socket_->on("updateMessage", [this](const json::array& items) { handleUpdateMessage(items); });
+}
+
+void NuvloAIAgentSocketClient::disconnect() {
+    if (socket_ != nullptr) socket_->disconnect();
+}
+
+void NuvloAIAgentSocketClient::registerHandlers(socketio::Socket& socket) {
+    struct Row {
+        ClientEvent event;
+        std::string_view text;
+        bool withData;
+        std::optional<Status> status;
+    };
+    static constexpr std::array rows{
+        Row{ClientEvent::connect, "socket connected", false, Status::connected},
+        Row{ClientEvent::error, "socket connect error: ", true, Status::error},
+        Row{ClientEvent::reconnect, "socket reconnecting...", false, Status::reconnecting},
+        Row{ClientEvent::statusChange, "socket status changed: ", true, std::nullopt},
+        Row{ClientEvent::disconnect, "socket status disconnected: ", true, Status::disconnected},
+        Row{ClientEvent::websocketUpgrade, "socket websocketUpgraded: ", true, std::nullopt},
+        Row{ClientEvent::ping, "socket did send ping: ", true, std::nullopt},
+        Row{ClientEvent::pong, "socket did send pong: ", true, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        socket.on(row.event, [this, row](const json::array& data) {
+            if (logger_->log()) {
+                logger_->logDebug(row.withData ? std::string(row.text) + coding::serializeJSON(data)
+                                               : std::string(row.text));
+            }
+            if (row.status) setStatus(*row.status);
+        });
+    }
+}
+
+void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
+    aiagentsocket::UpdateMessage update;
+    try {
+        update = aiagentsocket::decodeUpdateMessage(items);
+    } catch (const std::exception& error) {
+        std::cout << aiagentsocket::dumpError(error) << std::flush;
+        logger_->logError(error, "onExternalMessage");
+        return;
+    }
+    // Each event is handed over in a task of its own, after this handler has returned.
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [handler = onEvents, message = IncomingMessage(std::move(update))]() mutable {
+            if (handler) [[maybe_unused]] auto task = handler(std::move(message));
+        },
+        Qt::QueuedConnection);
+}
+
+void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }
+
+QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(socketio::Socket& socket, SocketEvent event,
+                                                              json::array items, runtime::Duration timeout) {
+    // No temporaries inside co_await expressions (GCC 12 destroys some of them twice): every
+    // awaited call is made in a statement of its own first.
+    AcknowledgementAwaiter awaiter(socket, std::string(aiagentsocket::eventName(event)), std::move(items), timeout);
+    AckResult result = co_await awaiter;
+    if (result.outcome == AckResult::Outcome::cancelled) {
+        throw AIAgentSocketError(AIAgentSocketError::Code::socketReplaced);
+    }
+    co_return std::move(result.items);
+}
+
+QCoro::Task<std::vector<aiagentsocket::AgentRecord>> NuvloAIAgentSocketClient::listPublishedAgentConfigs() {
+    if (socket_ == nullptr) co_return {};
+    auto exchanging = exchange(*socket_, SocketEvent::listPublishedAgentConfigs,
+                               aiagentsocket::requestItems(EmptyData{}), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
+    co_return aiagentsocket::agentsFromAcknowledgement(items);
+}
+
+QCoro::Task<std::string> NuvloAIAgentSocketClient::startConversationInWorkspace(StartConversationPayload payload) {
+    if (socket_ == nullptr) throw aiagentsocket::ConversationIDInvalidError();
+    auto exchanging = exchange(*socket_, SocketEvent::startConversationInWorkspace,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
+    auto conversationID = aiagentsocket::conversationIDFromAcknowledgement(items);
+    if (!conversationID) throw aiagentsocket::ConversationIDInvalidError();
+    co_return std::move(*conversationID);
+}
+
+QCoro::Task<aiagentsocket::ConversationSessionRecord> NuvloAIAgentSocketClient::syncConversation(
+    ConversationConfig payload) {
+    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
+    auto exchanging = exchange(*socket_, SocketEvent::syncConversation,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
+    auto conversation = aiagentsocket::conversationFromAcknowledgement(items);
+    if (!conversation) throw aiagentsocket::SyncConversationInvalidResponseData();
+    co_return std::move(*conversation);
+}
+
+QCoro::Task<std::vector<aiagentsocket::ConversationMessageRecord>> NuvloAIAgentSocketClient::listConversationMessages(
+    ListConversationMessagesConfig payload) {
+    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
+    auto exchanging = exchange(*socket_, SocketEvent::listConversationMessages,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
+    auto messages = aiagentsocket::messagesFromAcknowledgement(items);
+    if (!messages) throw aiagentsocket::ListConversationMessagesInvalidResponseData();
+    co_return std::move(*messages);
+}
+
+QCoro::Task<json::array> NuvloAIAgentSocketClient::newMessageAcknowledgement(NewMessagePayload payload) {
+    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
+    auto exchanging = exchange(*socket_, SocketEvent::newMessage,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    json::array items = co_await std::move(exchanging);
+    co_return items;
+}
+
+QCoro::Task<std::string> NuvloAIAgentSocketClient::executeToolConfig(ExecuteToolConfigPayload payload) {
+    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
+    auto exchanging = exchange(*socket_, SocketEvent::executeToolConfig,
+                               aiagentsocket::requestItems(payload), kRequestTimeout);
+    const json::array items = co_await std::move(exchanging);
+    co_return aiagentsocket::toolReplyFromAcknowledgement(items);
+}
+
+QCoro::Task<void> NuvloAIAgentSocketClient::clearConversation(ConversationConfig payload) {
+    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
+    // Acknowledgement or time-out alike: the answer's content is not read.
+    auto exchanging = exchange(*socket_, SocketEvent::clearMessages,
+                               aiagentsocket::requestItems(payload), kClearTimeout);
+    [[maybe_unused]] json::array items = co_await std::move(exchanging);
+}
+
+}  // namespace nuvlo

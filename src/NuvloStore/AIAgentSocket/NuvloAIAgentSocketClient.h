@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <boost/json/array.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
+#include <vector>
+
+#include "NuvloStore/AIAgentSocket/AIAgentSocketErrors.h"
+#include "NuvloStore/AIAgentSocket/AIAgentSocketPayloads.h"
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketLogger.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Published.h"
+
+class QObject;
+
+namespace spdlog {
+class logger;
+}
+
+namespace nuvlo::socketio {
+class Manager;
+class Socket;
+}  // namespace nuvlo::socketio
+
+namespace nuvlo {
+
+// The client end of the AI agent channel: one Socket.IO connection to the AI action host,
+// authenticated by the signed-in user's bearer token. Requests are events answered by
+// acknowledgements; the server pushes "updateMessage" events, which reach `onEvents`. The store
+// owns one instance; everything runs on the main thread.
+class NuvloAIAgentSocketClient {
+public:
+    enum class Status { connected, disconnected, reconnecting, error };
+
+    using SocketEvent = aiagentsocket::SocketEvent;
+    using EmptyData = aiagentsocket::EmptyData;
+    using StartConversationPayload = aiagentsocket::StartConversationPayload;
+    using ConversationConfig = aiagentsocket::ConversationConfig;
+    using ListConversationMessagesConfig = aiagentsocket::ListConversationMessagesConfig;
+    using NewMessagePayload = aiagentsocket::NewMessagePayload;
+    using ExecuteToolConfigPayload = aiagentsocket::ExecuteToolConfigPayload;
+    template <class T>
+    using SocketResponseUnit = aiagentsocket::SocketResponseUnit<T>;
+    template <class T>
+    using SocketMessageResponseUnit = aiagentsocket::SocketMessageResponseUnit<T>;
+    using MessageResponseData = aiagentsocket::MessageResponseData;
+    using ListConversationMessagesResponseData = aiagentsocket::ListConversationMessagesResponseData;
+    using IncomingMessage = aiagentsocket::IncomingMessage;
+    using IntergrationType = aiagentsocket::IntergrationType;
+    using AIAgentSocketError = aiagentsocket::AIAgentSocketError;
+    using SocketError = aiagentsocket::SocketError;
+
+    // Receives every decoded server event, each in a task of its own.
+    using EventHandler = std::function<QCoro::Task<void>(IncomingMessage)>;
+
+    // How long a request waits for its acknowledgement.
+    static constexpr runtime::Duration kRequestTimeout{30'000};
+    static constexpr runtime::Duration kClearTimeout{10'000};
+
+    struct Settings {
+        // The AI action host (no scheme), read at every connect; NuvloEnv's when empty.
+        std::function<std::string()> aiActionDomain;
+        runtime::Clock* clock = nullptr;             // the system clock when empty
+        std::function<double()> random;              // reconnection jitter
+        std::shared_ptr<spdlog::logger> systemLog;   // the component log when empty
+    };
+
+    NuvloAIAgentSocketClient();
+    explicit NuvloAIAgentSocketClient(Settings settings);
+    ~NuvloAIAgentSocketClient();
+    NuvloAIAgentSocketClient(const NuvloAIAgentSocketClient&) = delete;
+    NuvloAIAgentSocketClient& operator=(const NuvloAIAgentSocketClient&) = delete;
+
+    // Starts a new connection with the bearer token (without the word "Bearer"), replacing the
+    // current one; `log` switches the socket's log lines on or off. Never fails: problems show
+    // up as status changes.
+    void connect(const std::string& token, bool log);
+    // Asks the current socket, if any, to disconnect.
+    void disconnect();
+
+    Status status() const { return status_.get(); }
+    // Every assignment of the status reaches the subscribers, changed or not.
+    [[nodiscard]] runtime::Subscription subscribeStatus(std::function<void(const Status&)> subscriber) {
+        return status_.subscribe(std::move(subscriber));
+    }
+    socketio::Manager* socketManager() const { return socketManager_.get(); }
+    socketio::Socket* socket() const { return socket_; }
+    NuvloAIAgentSocketLogger& logger() const { return *logger_; }
+
+    EventHandler onEvents = [](IncomingMessage) -> QCoro::Task<void> { co_return; };
+
+    // The requests. Each throws the errors its comment names, and the decoding error of an
+    // acknowledgement of another shape (a time-out reads as one).
+    // The published agents; empty without a socket or without an entry.
+    QCoro::Task<std::vector<aiagentsocket::AgentRecord>> listPublishedAgentConfigs();
+    // The conversation's ID; ConversationIDInvalidError without a socket or without an entry.
+    QCoro::Task<std::string> startConversationInWorkspace(StartConversationPayload payload);
+    // AIAgentSocketError::socketNil; SyncConversationInvalidResponseData without an entry.
+    QCoro::Task<aiagentsocket::ConversationSessionRecord> syncConversation(ConversationConfig payload);
+    // AIAgentSocketError::socketNil; ListConversationMessagesInvalidResponseData without an entry.
+    QCoro::Task<std::vector<aiagentsocket::ConversationMessageRecord>> listConversationMessages(
+        ListConversationMessagesConfig payload);
+    // The acknowledgement of a new message, for newMessage<Result>() (NuvloAIAgentSocketNewMessage.h).
+    QCoro::Task<boost::json::array> newMessageAcknowledgement(NewMessagePayload payload);
+    // AIAgentSocketError::socketNil; the first reply string, empty without one.
+    QCoro::Task<std::string> executeToolConfig(ExecuteToolConfigPayload payload);
+    // AIAgentSocketError::socketNil; completes on the acknowledgement or after 10 seconds.
+    QCoro::Task<void> clearConversation(ConversationConfig payload);
+
+    // Every request in flight on a socket that connect() replaces ends with
+    // AIAgentSocketError::socketReplaced.
+
+private:
+    // Emits one request and waits for its acknowledgement items (["NO ACK"] after the time-out).
+    QCoro::Task<boost::json::array> exchange(socketio::Socket& socket, SocketEvent event, boost::json::array items,
+                                             runtime::Duration timeout);
+    void registerHandlers(socketio::Socket& socket);
+    void handleUpdateMessage(const boost::json::array& items);
+    void setStatus(Status status);
+
+    Settings settings_;
+    runtime::Clock& clock_;
+    std::unique_ptr<socketio::Manager> socketManager_;
+    socketio::Socket* socket_ = nullptr;
+    runtime::Published<Status> status_{Status::disconnected};
+    std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
+    // Receiver of the queued hand-over of server events; gone with the client.
+    std::unique_ptr<QObject> context_;
+};
+
+std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept;
+
+}  // namespace nuvlo

@@ -1,0 +1,22 @@
+#pragma once
+
+// The generic form of the new-message request; include where a message is sent.
+
+#include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
+
+namespace nuvlo {
+
+// Sends a message and returns the first unit of the acknowledgement's results as `Result`.
+// Throws AIAgentSocketError::socketNil without a socket, SocketError::responseTypeError when the
+// acknowledgement holds no unit, and the decoding error of any other shape (a time-out too).
+template <class Result>
+QCoro::Task<Result> newMessage(NuvloAIAgentSocketClient& client, NuvloAIAgentSocketClient::NewMessagePayload payload) {
+    // The call first, then the co_await: GCC 12 destroys argument temporaries of a call made
+    // inside a co_await expression twice.
+    auto acknowledging = client.newMessageAcknowledgement(std::move(payload));
+    const boost::json::array items = co_await std::move(acknowledging);
+    co_return aiagentsocket::newMessageResultFromAcknowledgement<Result>(items);
+}
+
+}  // namespace nuvlo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
+
+#include "Platform/Runtime/Clock.h"
+#include "Platform/SocketIO/EnginePacket.h"
+
+class QWebSocket;
+
+namespace nuvlo::socketio {
+
+class SocketLogger;
+
+// One Engine.IO session over one websocket (protocol 4, websocket transport only). It answers
+// the server's pings, and declares the connection dead when no ping arrives within the
+// server's ping interval plus its ping time-out. Not reusable: a new connection is a new Engine.
+//
+// Callbacks run on the owner's thread from Qt signal handlers; `closed` is the last one and
+// the owner may destroy the Engine inside it.
+class Engine {
+public:
+    struct Callbacks {
+        std::function<void()> transportOpened;             // the websocket is up, handshake pending
+        std::function<void(const EngineHandshake&)> opened;  // the open packet arrived
+        std::function<void(std::string)> message;         // the data of a message packet
+        std::function<void()> pinged;                      // a ping arrived and was answered
+        // Once per Engine unless close() was called: why it ended ("transport close",
+        // "transport error", "ping timeout", "parse error", "timeout") and the transport's
+        // error text, if any.
+        std::function<void(std::string reason, std::string error)> closed;
+    };
+
+    Engine(runtime::Clock& clock, SocketLogger* logger, Callbacks callbacks);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // `url` is the full websocket URL (wss, path, query). The handshake must complete within
+    // `openTimeout`.
+    void open(const QUrl& url, const QSslConfiguration& tls, runtime::Duration openTimeout);
+    // Sends one message packet; false when the session is not open.
+    bool sendMessage(std::string_view data);
+    // Ends the session on our initiative; no `closed` callback follows.
+    void close();
+
+    bool isOpen() const { return state_ == State::open; }
+    const EngineHandshake& handshake() const { return handshake_; }
+
+private:
+    enum class State { idle, opening, open, closed };
+
+    void handleText(const QString& text);
+    void handlePacket(const EnginePacket& packet);
+    void armHeartbeat();
+    void fail(std::string reason, std::string error);
+    void releaseSocket(bool graceful);
+    void logError(std::string text) const;
+
+    runtime::Clock& clock_;
+    SocketLogger* logger_;
+    Callbacks callbacks_;
+    State state_ = State::idle;
+    EngineHandshake handshake_;
+    std::unique_ptr<QObject> context_;  // receiver of the websocket's signals
+    QWebSocket* socket_ = nullptr;
+    runtime::TimerHandle openTimer_;
+    runtime::TimerHandle heartbeatTimer_;
+};
+
+}  // namespace nuvlo::socketio

@@ -1,0 +1,310 @@
+'use strict';
+// The AI agent namespace: a real socket.io 4 server on the web role's port (the AI-action host
+// is the web-app host in the local deployment), path /nuvloai-sio, websocket transport only.
+// Every connection must carry ?token=Bearer%20<token> in its URL: a token the API slice issued
+// (service.state.findUserByToken) or the fixed test token below.
+//
+// Requests arrive as events whose one data item is {arguments: [payload]}; every answer is an
+// acknowledgement of one unit {results: ...}. A new message is answered through its
+// acknowledgement (the reply text) and then pushed as "updateMessage" events, first
+// "generating", then "done". A capture (a message with images) becomes a post in the service's
+// state, and the reply is one Markdown link to it.
+//
+// Controls (POST /__control/agent/<name>):
+//   testToken                      -> {token} the fixed token for the client's own tests
+//   acks {mode: normal|delay|drop, delayMs, count}   delay or drop the next acknowledgements
+//   drop                           close every agent connection at the transport level
+//   mute                           stop the heartbeat of the open connections (they fall silent)
+//   heartbeat {pingInterval, pingTimeout}            for connections opened from now on
+//   push {data}                    emit "updateMessage" with the given data item to everyone
+//   connections                    -> {count}
+
+const crypto = require('crypto');
+const { Server } = require('socket.io');
+const { Server: EngineServer } = require('engine.io');
+
+const PATH = '/nuvloai-sio';
+// The one place the test token is configured.
+const TEST_TOKEN = process.env.NUVLO_AGENT_TEST_TOKEN || 'nuvlo-agent-test-token';
+const TEST_USER = { id: 'agent-test-user', name: 'Agent Tester' };
+const DEFAULT_HEARTBEAT = { pingInterval: 25000, pingTimeout: 20000 };
+// The agent configurations of the default deployment, plus any the environment names.
+const AGENT_CONFIG_IDS = (process.env.NUVLO_AGENT_CONFIG_IDS ||
+  '0d0e0f101112131415161718191a1b1c,a1b2c3d4e5f60718293a4b5c6d7e8f90').split(',').filter(Boolean);
+
+function uuid() {
+  return crypto.randomUUID().toUpperCase();
+}
+
+function sameText(a, b) {
+  const left = Buffer.from(String(a));
+  const right = Buffer.from(String(b));
+  return left.length === right.length && crypto.timingSafeEqual(left, right);
+}
+
+function agentRecord(agentConfigId, index) {
+  return {
+    agent: 'capture-assistant', version: 1, isPublished: true, handleParsingError: true, workMode: 'chat',
+    displayName: index === 0 ? 'Capture Assistant' : `Capture Assistant ${index + 1}`,
+    role: 'You turn screen captures into posts.', capability: 'captures, posts', constraints: 'none',
+    enableChatHistory: true, toolInstruction: '',
+    tools: [{
+      toolConfigId: crypto.createHash('md5').update(`tool-${agentConfigId}`).digest('hex'),
+      tool: 'create_post', name: 'Create post', description: 'Creates a post from a capture',
+      returnDirect: false, supportOutput: true, supportReturnDirect: false, supportLLM: false, supportIntg: false,
+      supportTxtToImage: false, supportAgent: false, supportLongTermMemory: false, version: 1, isPublished: true,
+      displayInfo: { name: 'Create post', description: 'Creates a post from a capture' }, category: 'basic',
+      agentConfigId,
+    }],
+    temperature: 0.2, useChatAPI: true, model: 'local-model', formatInstruction: '', singlePromptFormatInstruction: '',
+    userId: 'agent-owner', appName: 'Capture', appDescription: 'Turns captures into posts',
+    appDecoration: { placeholder: 'Send a capture', sortIndex: String(index) },
+    category: 'normal_agent', maxIterations: 5, earlyStoppingMethod: 'force', agentConfigId,
+  };
+}
+
+function textCard(text, direction) {
+  return {
+    id: uuid(),
+    args: { direction, fulfill: direction === 'left' },
+    elements: [{ id: uuid(), type: 'text', args: { text } }],
+  };
+}
+
+function install(service) {
+  const webHost = process.env.NUVLO_SERVICE_WEB_HOST || `127.0.0.1:${service.ports.web}`;
+  let conversations;
+  let ownPosts;
+  let ackFault;
+  let lastStamp = 0;
+
+  const engine = new EngineServer({ transports: ['websocket'], allowUpgrades: false, ...DEFAULT_HEARTBEAT });
+  const io = new Server({ path: PATH, serveClient: false, transports: ['websocket'] });
+  io.bind(engine);
+
+  service.onReset(() => {
+    conversations = new Map();
+    ownPosts = new Map();
+    ackFault = null;
+    Object.assign(engine.opts, DEFAULT_HEARTBEAT);
+  });
+
+  // Strictly increasing creation times, so paging by "until" never skips or repeats.
+  function stamp() {
+    lastStamp = Math.max(Date.now(), lastStamp + 1);
+    return new Date(lastStamp).toISOString();
+  }
+
+  function authenticate(token) {
+    if (sameText(token, TEST_TOKEN)) return TEST_USER;
+    if (typeof service.state.findUserByToken === 'function') return service.state.findUserByToken(token) || null;
+    return null;
+  }
+
+  function respond(ack, results) {
+    if (typeof ack !== 'function') return;
+    const unit = { results };
+    if (ackFault && ackFault.count > 0) {
+      const fault = ackFault;
+      if (--fault.count <= 0) ackFault = null;
+      if (fault.mode === 'drop') return;
+      if (fault.mode === 'delay') {
+        setTimeout(() => ack(unit), fault.delayMs || 0);
+        return;
+      }
+    }
+    ack(unit);
+  }
+
+  function payloadOf(item) {
+    if (!item || !Array.isArray(item.arguments) || typeof item.arguments[0] !== 'object' || !item.arguments[0]) {
+      return null;
+    }
+    return item.arguments[0];
+  }
+
+  function sessionRecord(conversation) {
+    return {
+      conversationId: conversation.conversationId, agent: conversation.agent,
+      agentConfigId: conversation.agentConfigId, messages: conversation.messages,
+      conversationType: conversation.conversationType,
+    };
+  }
+
+  function createPost({ workspaceId, groupId, authorId, blocks }) {
+    if (typeof service.state.createPost === 'function') {
+      const post = service.state.createPost({ workspaceId, groupId, authorId, blocks });
+      return post.postId || post.nuvloId || post.id;
+    }
+    const postId = uuid();
+    ownPosts.set(postId, { postId, workspaceId, groupId, authorId, blocks });
+    return postId;
+  }
+
+  function isCapture(message) {
+    return Array.isArray(message.medias) && message.medias.length > 0;
+  }
+
+  function replyFor(payload, message) {
+    if (!isCapture(message)) return `You said: ${message.text || ''}`;
+    const ocrs = message.ocrs && typeof message.ocrs === 'object' ? message.ocrs : {};
+    const blocks = message.medias.map((url, index) => {
+      const [base, query = ''] = String(url).split('?');
+      const size = new URLSearchParams(query);
+      return { id: uuid(), type: 'image', userDefinedValue: {
+        url: base, width: Number(size.get('width')) || 0, height: Number(size.get('height')) || 0 } };
+    });
+    for (const [key, text] of Object.entries(ocrs)) {
+      if (text) blocks.push({ id: uuid(), type: 'text', elements: [{ type: 'text', text: String(text), key }] });
+    }
+    const postId = createPost({
+      workspaceId: payload.workspaceId, groupId: payload.channelId, authorId: payload.memberId, blocks,
+    });
+    return `[Capture](https://${webHost}/${encodeURIComponent(payload.workspaceId)}/${encodeURIComponent(postId)})`;
+  }
+
+  service.onUpgrade('web', (req, socket, head) => {
+    const url = new URL(req.url, 'https://local');
+    if (!url.pathname.startsWith(`${PATH}/`)) return false;
+    service.record({
+      role: 'web', method: 'GET', path: url.pathname, query: url.search, headers: req.headers, body: '',
+      bodyEncoding: 'utf8', upgrade: 'websocket',
+    });
+    engine.handleUpgrade(req, socket, head);
+    return true;
+  });
+
+  io.use((socket, next) => {
+    const raw = socket.handshake.query.token;
+    const token = typeof raw === 'string' && raw.startsWith('Bearer ') ? raw.slice('Bearer '.length) : '';
+    const user = token ? authenticate(token) : null;
+    if (!user) return next(new Error('unauthorized'));
+    socket.data.user = user;
+    return next();
+  });
+
+  io.on('connection', (socket) => {
+    socket.on('listPublishedAgentConfigs', (item, ack) => {
+      respond(ack, [AGENT_CONFIG_IDS.map(agentRecord)]);
+    });
+
+    socket.on('startConversationInWorkspace', (item, ack) => {
+      const payload = payloadOf(item);
+      if (!payload || !payload.workspaceId || !payload.agentConfigId) return respond(ack, []);
+      const key = `${socket.data.user.id}|${payload.workspaceId}|${payload.agentConfigId}`;
+      let conversation = [...conversations.values()].find((c) => c.key === key);
+      if (!conversation) {
+        conversation = {
+          key, conversationId: uuid(), agent: 'capture-assistant', agentConfigId: payload.agentConfigId,
+          conversationType: 'workspace', workspaceId: payload.workspaceId, messages: [],
+          channels: Array.isArray(payload.channels) ? payload.channels : [],
+        };
+        conversations.set(conversation.conversationId, conversation);
+      }
+      respond(ack, [{ conversationId: conversation.conversationId }]);
+    });
+
+    socket.on('syncConversation', (item, ack) => {
+      const payload = payloadOf(item);
+      const conversation = payload && conversations.get(payload.conversationId);
+      respond(ack, conversation ? [sessionRecord(conversation)] : []);
+    });
+
+    socket.on('listConversationMessages', (item, ack) => {
+      const payload = payloadOf(item);
+      const conversation = payload && conversations.get(payload.conversationId);
+      if (!conversation) return respond(ack, []);
+      const limit = Math.max(0, Math.min(Number(payload.limit) || 0, 200));
+      let messages = conversation.messages;
+      if (payload.type === 'capture') messages = messages.filter((m) => isCapture(m) || m.author !== 'user');
+      if (payload.type === 'memory') messages = [];
+      if (typeof payload.until === 'string' && payload.until) messages = messages.filter((m) => m.createAt < payload.until);
+      respond(ack, [{ messages: limit ? messages.slice(-limit) : [] }]);
+    });
+
+    socket.on('newMessage', (item, ack) => {
+      const payload = payloadOf(item);
+      const conversation = payload && conversations.get(payload.conversationId);
+      const message = payload && payload.message;
+      if (!conversation || !message || typeof message.messageId !== 'string') {
+        return respond(ack, { error: 'unknown conversation or message' });
+      }
+      const stored = { ...message, conversationId: conversation.conversationId, status: 'done', createAt: stamp() };
+      const index = conversation.messages.findIndex((m) => m.messageId === stored.messageId);
+      if (index >= 0) conversation.messages[index] = stored; else conversation.messages.push(stored);
+
+      const replyText = replyFor(payload, message);
+      const reply = {
+        messageId: uuid(), cardVersion: 'v1', author: 'assistant', messageType: 'Chat', actionCards: [],
+        replyToMessageId: message.messageId, text: '', createAt: stamp(), status: 'generating',
+        conversationId: conversation.conversationId,
+      };
+      conversation.messages.push(reply);
+      respond(ack, replyText);
+
+      const push = (update) => socket.emit('updateMessage', {
+        arguments: [{ replyToMessageId: message.messageId, messages: [update] }],
+      });
+      setImmediate(() => push({ ...reply }));
+      setTimeout(() => {
+        Object.assign(reply, { text: replyText, status: 'done', actionCards: [textCard(replyText, 'left')] });
+        push({ ...reply });
+      }, 20);
+    });
+
+    socket.on('executeToolConfig', (item, ack) => {
+      const payload = payloadOf(item);
+      if (!payload || typeof payload.toolConfigId !== 'string') return respond(ack, []);
+      respond(ack, [`Tool ${payload.toolConfigId} ran on: ${payload.toolInput ?? ''}`]);
+    });
+
+    socket.on('clearConversation', (item, ack) => {
+      const payload = payloadOf(item);
+      const conversation = payload && conversations.get(payload.conversationId);
+      if (conversation) conversation.messages = [];
+      respond(ack, []);
+    });
+  });
+
+  // The https server's close waits for every connection; agent connections end with the service.
+  for (const signal of ['SIGTERM', 'SIGINT']) process.once(signal, () => io.close());
+
+  service.onControl('agent/testToken', () => ({ token: TEST_TOKEN }));
+  service.onControl('agent/acks', ({ mode = 'normal', delayMs = 0, count = 1 } = {}) => {
+    ackFault = mode === 'normal' ? null : { mode, delayMs, count };
+    return { ok: true };
+  });
+  service.onControl('agent/drop', () => {
+    let dropped = 0;
+    for (const socket of io.of('/').sockets.values()) {
+      socket.conn.close();
+      dropped += 1;
+    }
+    return { dropped };
+  });
+  service.onControl('agent/mute', () => {
+    let muted = 0;
+    for (const socket of io.of('/').sockets.values()) {
+      const conn = socket.conn;
+      clearTimeout(conn.pingIntervalTimer);
+      clearTimeout(conn.pingTimeoutTimer);
+      conn.pingTimeoutTimer = null;
+      conn.schedulePing = () => {};
+      conn.resetPingTimeout = () => {};
+      muted += 1;
+    }
+    return { muted };
+  });
+  service.onControl('agent/heartbeat', ({ pingInterval, pingTimeout } = {}) => {
+    if (Number.isInteger(pingInterval) && pingInterval > 0) engine.opts.pingInterval = pingInterval;
+    if (Number.isInteger(pingTimeout) && pingTimeout > 0) engine.opts.pingTimeout = pingTimeout;
+    return { pingInterval: engine.opts.pingInterval, pingTimeout: engine.opts.pingTimeout };
+  });
+  service.onControl('agent/push', ({ data } = {}) => {
+    io.of('/').emit('updateMessage', data);
+    return { ok: true };
+  });
+  service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
+}
+
+module.exports = { install };

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NuvloCore/Coding/DecodingError.h"
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
+#include "Platform/Runtime/ManualClock.h"
+#include "Platform/SocketIO/Socket.h"
+#include "support/AwaitTask.h"
+#include "support/LocalService.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuvlo::NuvloAIAgentSocketClient;
+using nuvlo::aiagentsocket::AIAgentSocketError;
+using nuvlo::testing::awaitTask;
+using nuvlo::testing::control;
+using nuvlo::testing::spin;
+using nuvlo::testing::waitUntil;
+using Status = NuvloAIAgentSocketClient::Status;
+namespace json = boost::json;
+
+json::value captureMessage(const std::string& id) {
+    return json::parse(R"({"messageId":")" + id + R"(","cardVersion":"v1","author":"user","messageType":"Chat",
+        "actionCards":[],"replyToMessageId":"R-)" + id + R"(","text":"","createAt":"","status":"generating",
+        "source":"mac desktop","medias":["https://127.0.0.1:18444/bucket/a.png?width=1440&height=900"],
+        "ocrs":{"0":"recognised text"}})");
+}
+
+// The client against the agent namespace of the local service, with its log captured and its
+// status changes and server events recorded.
+class AIAgentSocket : public testing::Test {
+protected:
+    void SetUp() override {
+        control("reset");
+        token = nuvlo::testing::agentTestToken();
+        ASSERT_FALSE(token.empty());
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logLines);
+        sink->set_pattern("%l|%v");
+        systemLog = std::make_shared<spdlog::logger>("NuvloAIAgentSocket-service-test", sink);
+        systemLog->set_level(spdlog::level::trace);
+    }
+
+    NuvloAIAgentSocketClient& makeClient(nuvlo::runtime::Clock* clock = nullptr) {
+        client = std::make_unique<NuvloAIAgentSocketClient>(NuvloAIAgentSocketClient::Settings{
+            .aiActionDomain = [] { return nuvlo::testing::localWebHost(); },
+            .clock = clock,
+            .random = [] { return 0.5; },
+            .systemLog = systemLog,
+        });
+        statusSubscription = client->subscribeStatus([this](const Status& status) { statuses.push_back(status); });
+        client->onEvents = [this](NuvloAIAgentSocketClient::IncomingMessage message) -> QCoro::Task<void> {
+            updates.push_back(std::get<nuvlo::aiagentsocket::UpdateMessage>(std::move(message)));
+            co_return;
+        };
+        return *client;
+    }
+
+    NuvloAIAgentSocketClient& connected(nuvlo::runtime::Clock* clock = nullptr) {
+        auto& c = makeClient(clock);
+        c.connect(token, true);
+        EXPECT_TRUE(waitUntil([&] { return c.status() == Status::connected; }));
+        return c;
+    }
+
+    std::string startConversation(NuvloAIAgentSocketClient& c) {
+        return awaitTask(c.startConversationInWorkspace(
+            {"W1", "M1", "0d0e0f101112131415161718191a1b1c",
+             {{"G1", "Team", NuvloAIAgentSocketClient::StartConversationPayload::Channel::ChannelType::team}}}));
+    }
+
+    NuvloAIAgentSocketClient::NewMessagePayload capturePayload(const std::string& conversationID, const std::string& id) {
+        return {conversationID, captureMessage(id), "workspace", "W1", "G1", "M1", true};
+    }
+
+    std::string token;
+    std::ostringstream logLines;
+    std::shared_ptr<spdlog::logger> systemLog;
+    std::unique_ptr<NuvloAIAgentSocketClient> client;
+    std::vector<Status> statuses;
+    nuvlo::runtime::Subscription statusSubscription;
+    std::vector<nuvlo::aiagentsocket::UpdateMessage> updates;
+};
+
+TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
+    auto& c = connected();
+    EXPECT_EQ(statuses, std::vector<Status>{Status::connected});
+
+    const auto agents = awaitTask(c.listPublishedAgentConfigs());
+    ASSERT_EQ(agents.size(), 2u);
+    EXPECT_EQ(agents[0].at("agentConfigId"), "0d0e0f101112131415161718191a1b1c");
+
+    const std::string conversationID = startConversation(c);
+    EXPECT_FALSE(conversationID.empty());
+    EXPECT_EQ(startConversation(c), conversationID);  // the same conversation again
+
+    // A capture is answered with exactly one Markdown link to the post it became.
+    const auto reply = awaitTask(nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "CAPTURE-1")));
+    EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::localWebHost() + "/W1/", 0), 0u) << reply;
+    EXPECT_EQ(reply.back(), ')');
+
+    // Then the reply is pushed, generating and then done, each event to the handler.
+    ASSERT_TRUE(waitUntil([&] { return updates.size() == 2; }));
+    for (const auto& update : updates) {
+        ASSERT_EQ(update.units.size(), 1u);
+        ASSERT_EQ(update.units[0].arguments.size(), 1u);
+        EXPECT_EQ(update.units[0].arguments[0].replyToMessageID, "CAPTURE-1");
+    }
+    EXPECT_EQ(updates[0].units[0].arguments[0].messages[0].at("status"), "generating");
+    EXPECT_EQ(updates[1].units[0].arguments[0].messages[0].at("status"), "done");
+    EXPECT_EQ(updates[1].units[0].arguments[0].messages[0].at("text").as_string(), reply);
+
+    NuvloAIAgentSocketClient::ListConversationMessagesConfig list{std::nullopt, 10, conversationID,
+        NuvloAIAgentSocketClient::ListConversationMessagesConfig::ListType::chat};
+    const auto messages = awaitTask(c.listConversationMessages(list));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].at("messageId"), "CAPTURE-1");
+    // Paging back from the reply leaves the capture only.
+    list.until = std::string(messages[1].at("createAt").as_string());
+    EXPECT_EQ(awaitTask(c.listConversationMessages(list)).size(), 1u);
+
+    const auto session = awaitTask(c.syncConversation({conversationID}));
+    EXPECT_EQ(session.at("conversationId"), conversationID.c_str());
+    EXPECT_THROW(awaitTask(c.syncConversation({"no-such-conversation"})),
+                 nuvlo::aiagentsocket::SyncConversationInvalidResponseData);
+
+    EXPECT_EQ(awaitTask(c.executeToolConfig({"tool-1", "input"})), "Tool tool-1 ran on: input");
+
+    awaitTask(c.clearConversation({conversationID}));
+    EXPECT_TRUE(awaitTask(c.listConversationMessages(list)).empty());
+    EXPECT_THROW(awaitTask(c.listConversationMessages({std::nullopt, 10, std::string("no-such-conversation"),
+                                                       NuvloAIAgentSocketClient::ListConversationMessagesConfig::ListType::chat})),
+                 nuvlo::aiagentsocket::ListConversationMessagesInvalidResponseData);
+}
+
+TEST_F(AIAgentSocket, UnansweredRequestsEndAtTheirTimeOuts) {
+    nuvlo::runtime::ManualClock clock;
+    auto& c = connected(&clock);
+    const std::string conversationID = startConversation(c);
+
+    control("agent/acks", {{"mode", "drop"}, {"count", 2}});
+    bool done = false;
+    std::exception_ptr error;
+    auto sending = [&]() -> QCoro::Task<void> {
+        try {
+            // The call in a statement of its own: GCC 12 mishandles argument temporaries in co_await.
+            auto request = nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "LOST-1"));
+            co_await std::move(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto task = sending();
+    spin(100ms);
+    clock.advance(29s);
+    EXPECT_FALSE(done);
+    clock.advance(1s);
+    ASSERT_TRUE(done);
+    try {
+        std::rethrow_exception(error);
+    } catch (const nuvlo::coding::DecodingError& decoding) {
+        EXPECT_EQ(decoding.kind(), nuvlo::coding::DecodingErrorKind::typeMismatch);
+    }
+
+    // Clearing completes without error after 10 seconds.
+    bool cleared = false;
+    auto clearing = [&]() -> QCoro::Task<void> {
+        auto request = c.clearConversation({conversationID});
+        co_await std::move(request);
+        cleared = true;
+    };
+    auto clearTask = clearing();
+    spin(100ms);
+    clock.advance(10s);
+    EXPECT_TRUE(cleared);
+}
+
+TEST_F(AIAgentSocket, ReplacingTheConnectionEndsRequestsOfTheOldOne) {
+    auto& c = connected();
+    control("agent/acks", {{"mode", "drop"}});
+    std::exception_ptr error;
+    bool done = false;
+    auto listing = [&]() -> QCoro::Task<void> {
+        try {
+            auto request = c.listPublishedAgentConfigs();
+            co_await std::move(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto task = listing();
+    spin(100ms);
+    statuses.clear();
+    c.connect(token, true);
+    EXPECT_EQ(c.status(), Status::connected);  // kept until the new socket reports
+    EXPECT_TRUE(statuses.empty());
+    ASSERT_TRUE(waitUntil([&] { return done; }, 2s));
+    try {
+        std::rethrow_exception(error);
+    } catch (const AIAgentSocketError& replaced) {
+        EXPECT_EQ(replaced.code(), AIAgentSocketError::Code::socketReplaced);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !statuses.empty(); }));
+    EXPECT_EQ(statuses, std::vector<Status>{Status::connected});  // only the new socket moves the status
+    EXPECT_EQ(awaitTask(c.listPublishedAgentConfigs()).size(), 2u);
+}
+
+TEST_F(AIAgentSocket, ReconnectsAfterTheServerDropsTheConnection) {
+    nuvlo::runtime::ManualClock clock;
+    auto& c = connected(&clock);
+    statuses.clear();
+    control("agent/drop");
+    ASSERT_TRUE(waitUntil([&] { return c.status() == Status::reconnecting; }));
+    EXPECT_EQ(statuses, (std::vector<Status>{Status::disconnected, Status::reconnecting}));
+    clock.advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return c.status() == Status::connected; }));
+    EXPECT_FALSE(startConversation(c).empty());
+}
+
+TEST_F(AIAgentSocket, RefusedTokenSetsTheErrorStatus) {
+    auto& c = makeClient();
+    c.connect("wrong-token", true);
+    ASSERT_TRUE(waitUntil([&] { return c.status() == Status::error; }));
+    EXPECT_NE(logLines.str().find("debug|socket connect error: [\"unauthorized\"]"), std::string::npos) << logLines.str();
+    EXPECT_EQ(c.socket()->status(), nuvlo::socketio::SocketStatus::disconnected);
+}
+
+TEST_F(AIAgentSocket, DisconnectEndsTheConnectionUntilTheNextConnect) {
+    auto& c = connected();
+    c.disconnect();
+    EXPECT_EQ(c.status(), Status::disconnected);
+    EXPECT_NE(logLines.str().find("debug|socket status disconnected: [\"io client disconnect\"]"), std::string::npos);
+    ASSERT_TRUE(waitUntil([] { return control("agent/connections").value("count").toInt() == 0; }));
+    c.connect(token, true);
+    ASSERT_TRUE(waitUntil([&] { return c.status() == Status::connected; }));
+}
+
+TEST_F(AIAgentSocket, UndecodableServerEventsAreLoggedAndDropped) {
+    auto& c = connected();
+    std::ostringstream dump;
+    auto* previous = std::cout.rdbuf(dump.rdbuf());
+    control("agent/push", {{"data", QJsonObject{{"arguments", QJsonArray{QJsonObject{{"messages", QJsonArray{}}}}}}}});
+    const bool logged = waitUntil([&] { return logLines.str().find("onExternalMessage") != std::string::npos; });
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(logged);
+    EXPECT_NE(logLines.str().find("error|onExternalMessage: keyNotFound"), std::string::npos) << logLines.str();
+    EXPECT_NE(dump.str().find("replyToMessageId"), std::string::npos);
+    spin(100ms);
+    EXPECT_TRUE(updates.empty());
+    EXPECT_EQ(c.status(), Status::connected);
+}
+
+// The token is in the connection URL only: no log line, at any level, shows it.
+TEST_F(AIAgentSocket, LogsNeitherTheTokenNorTheURLAndNothingWhenOff) {
+    auto& c = connected();
+    const std::string conversationID = startConversation(c);
+    awaitTask(nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "LOGGED-1")));
+    c.connect("wrong-" + token, true);
+    ASSERT_TRUE(waitUntil([&] { return c.status() == Status::error; }));
+    const std::string lines = logLines.str();
+    EXPECT_NE(lines.find("debug|socket connected"), std::string::npos);
+    EXPECT_NE(lines.find("info|SocketManager: "), std::string::npos);
+    EXPECT_EQ(lines.find(token), std::string::npos);
+    EXPECT_EQ(lines.find("nuvloai-sio"), std::string::npos);
+    EXPECT_EQ(lines.find("Bearer"), std::string::npos);
+
+    logLines.str("");
+    c.connect(token, false);
+    ASSERT_TRUE(waitUntil([&] { return c.status() == Status::connected; }));
+    startConversation(c);
+    c.disconnect();
+    EXPECT_TRUE(logLines.str().empty()) << logLines.str();
+    EXPECT_FALSE(c.logger().log());
+    c.connect(token, true);
+    EXPECT_TRUE(c.logger().log());
+}
+
+}  // namespace
