@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 
 #include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo {
 
@@ -11,16 +12,16 @@ std::optional<URL> URL::parse(std::string_view text) {
     return URL(std::string(text));
 }
 
+void URL::hashInto(Hasher& hasher) const { hasher.combine(text_); }
+
 }  // namespace nuvlo
 
-namespace nuvlo::coding {
-
-URL Coder<URL>::decode(const ValueReader& reader) {
-    auto url = URL::parse(reader.string());
+nuvlo::URL nuvlo::coding::Coder<nuvlo::URL>::decode(const ValueReader& reader) {
+    auto url = nuvlo::URL::parse(reader.string());
     if (!url) reader.fail(DecodingErrorKind::dataCorrupted, "Invalid URL string.");
-    return *std::move(url);
+    return std::move(*url);
 }
 
-boost::json::value Coder<URL>::encode(const URL& url) { return boost::json::string(url.text()); }
-
-}  // namespace nuvlo::coding
+boost::json::value nuvlo::coding::Coder<nuvlo::URL>::encode(const nuvlo::URL& value) {
+    return boost::json::string(value.string());
+}

@@ -37,7 +37,7 @@ struct AIAgentConversationSession {
         // not uploaded yet), compared and hashed by identity. Coded as one bare JSON string; an
         // in-memory image is written as the empty string.
         struct Media {
-            using Image = std::shared_ptr<const RGBAImage>;
+            using Image = SharedRGBAImage;
 
             // Cases in order: url, image.
             std::variant<std::string, Image> value;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "NuvloCore/AIAgent/ParseDecimalInteger.h"
 #include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Document/DecimalInteger.h"
 
 namespace nuvlo {
 

@@ -226,10 +226,10 @@ struct CardElement {
         // An image held in memory on this machine, compared and hashed by identity. It has no
         // JSON form: it is written as an air image with an empty URL.
         struct LocalImageElement {
-            std::shared_ptr<const RGBAImage> image;
+            SharedRGBAImage image;
 
             bool operator==(const LocalImageElement&) const = default;
-            std::size_t hashValue() const { return std::hash<std::shared_ptr<const RGBAImage>>{}(image); }
+            std::size_t hashValue() const { return std::hash<SharedRGBAImage>{}(image); }
         };
 
         // Cases in order: local, air.

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nuvlo {
 
-// An image held in memory on this machine: rows of 8-bit red, green, blue and alpha samples,
-// top row first. Holders share one through std::shared_ptr<const RGBAImage> and compare and
-// hash it by identity, never by its pixels.
+// Pixels held in memory: `width` × `height` pixels, four bytes each (red, green, blue, alpha),
+// rows top to bottom without padding. Shared by std::shared_ptr<const RGBAImage>; holders
+// compare images by identity, not by their pixels.
 struct RGBAImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> bytes;
 };
+
+using SharedRGBAImage = std::shared_ptr<const RGBAImage>;
 
 }  // namespace nuvlo

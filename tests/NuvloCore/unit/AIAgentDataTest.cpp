@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AIAgentTestSupport.h"
 #include "NuvloCore/AIAgent/AIAgentData.h"
-#include "NuvloCore/AIAgent/ParseDecimalInteger.h"
 
 namespace {
 
 using namespace aiagent_test;
 using nuvlo::AIAgentData;
-using nuvlo::parseDecimalInteger;
 using nuvlo::sortedByAppDecoration;
 using nuvlo::coding::decodeJSON;
 using nuvlo::coding::encodeJSON;
@@ -48,7 +44,7 @@ TEST(AIAgentData, FullAgentRoundTripsInWireOrder) {
     EXPECT_EQ(agent.id(), "a1");
     EXPECT_EQ(agent.category, AIAgentData::Category::superAgent);
     ASSERT_TRUE(agent.appDecoration && agent.appDecoration->logo);
-    EXPECT_EQ(agent.appDecoration->logo->text(), "https://cdn.example/logo.png");
+    EXPECT_EQ(agent.appDecoration->logo->string(), "https://cdn.example/logo.png");
     EXPECT_EQ(agent.tools.at(0).agentConfigID, "a1");
     EXPECT_EQ(hashOf(agent), hashOf(decodeJSON<AIAgentData>(kAgent)));
 
@@ -136,39 +132,6 @@ TEST(AIAgentData, EqualityFollowsEveryFieldAndTheToolOrder) {
     EXPECT_NE(agent, withoutMultiTask);
 }
 
-TEST(AIAgentData, SortIndexReadsAsABaseTenInteger) {
-    const struct {
-        const char* text;
-        std::optional<std::int64_t> value;
-    } cases[] = {
-        {"3", 3},
-        {"007", 7},
-        {"+7", 7},
-        {"-2", -2},
-        {"0", 0},
-        {"-0", 0},
-        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-        {"9223372036854775808", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-        {" 3", std::nullopt},
-        {"3 ", std::nullopt},
-        {"3.0", std::nullopt},
-        {"1e3", std::nullopt},
-        {"+", std::nullopt},
-        {"-", std::nullopt},
-        {"+-5", std::nullopt},
-        {"--5", std::nullopt},
-        {"0x1A", std::nullopt},
-        {"abc", std::nullopt},
-        {"", std::nullopt},
-        {"\xd9\xa3", std::nullopt},  // a digit of another script
-    };
-    for (const auto& [text, value] : cases) {
-        EXPECT_EQ(parseDecimalInteger(text), value) << '"' << text << '"';
-    }
-}
-
 AIAgentData agentSortedAs(const std::string& id, std::optional<std::string> sortIndex, bool decorated = true) {
     AIAgentData agent;
     agent.agentConfigID = id;
@@ -183,17 +146,28 @@ std::vector<std::string> idsOf(const std::vector<AIAgentData>& agents) {
 }
 
 TEST(AIAgentData, AgentsSortStablyByDecoration) {
+    // Named after their sort index; "-" has no decoration, "none" a decoration without index.
     const std::vector<AIAgentData> agents = {
-        agentSortedAs("ten", "10"),         agentSortedAs("undecorated", std::nullopt, false),
-        agentSortedAs("two", "2"),          agentSortedAs("unreadable", "abc"),
-        agentSortedAs("last", "99999"),     agentSortedAs("noIndex", std::nullopt),
-        agentSortedAs("negative", "-2"),    agentSortedAs("beyond", "100000"),
+        agentSortedAs("100000", "100000"), agentSortedAs("3", "3"),       agentSortedAs(" 3", " 3"),
+        agentSortedAs("007", "007"),       agentSortedAs("-", std::nullopt, false),
+        agentSortedAs("3.0", "3.0"),       agentSortedAs("+7", "+7"),     agentSortedAs("1e3", "1e3"),
+        agentSortedAs("+", "+"),           agentSortedAs("-2", "-2"),     agentSortedAs("abc", "abc"),
+        agentSortedAs("", ""),             agentSortedAs("99999", "99999"),
+        agentSortedAs("20 nines", "99999999999999999999"),               agentSortedAs("none", std::nullopt),
+        agentSortedAs("99998", "99998"),
     };
     const auto before = agents;
+    // Unreadable and missing indexes tie with "99999" and keep their input order.
     EXPECT_EQ(idsOf(sortedByAppDecoration(agents)),
-              (std::vector<std::string>{"negative", "two", "ten", "undecorated", "unreadable", "last", "noIndex",
-                                        "beyond"}));
+              (std::vector<std::string>{"-2", "3", "007", "+7", "99998", " 3", "-", "3.0", "1e3", "+", "abc", "",
+                                        "99999", "20 nines", "none", "100000"}));
     EXPECT_EQ(agents, before);
+
+    const std::vector<AIAgentData> fromTheService = {agentSortedAs("10", "10"), agentSortedAs("-", std::nullopt, false),
+                                                      agentSortedAs("2", "2"), agentSortedAs("abc", "abc"),
+                                                      agentSortedAs("99999", "99999")};
+    EXPECT_EQ(idsOf(sortedByAppDecoration(fromTheService)),
+              (std::vector<std::string>{"2", "10", "-", "abc", "99999"}));
     EXPECT_TRUE(sortedByAppDecoration({}).empty());
 }
 
