@@ -20,6 +20,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Date.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo {
 
@@ -123,6 +124,9 @@ std::size_t HashCombiner::hashOf(const T& value) {
         return value.hashValue();
     } else if constexpr (coding::DeclaredRecord<T>) {
         return hashDeclaredFields(value);
+    } else if constexpr (HashableInto<T>) {
+        // Types that feed their fields to a Hasher (URL, the document model).
+        return hashValues(value);
     } else {
         return std::hash<T>{}(value);
     }
