@@ -139,8 +139,9 @@ void KeychainHelper::logReadFailure(const std::string& service) const {
 }
 
 QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, std::string account) {
-    const Outcome outcome = co_await onSecretStoreQueue(
-        [data = std::move(data), service, account] { return store(data, service, account); });
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    std::function<Outcome()> job = [data = std::move(data), service, account] { return store(data, service, account); };
+    const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
     if (outcome.status != success) logger_->error("Error: {}", outcome.status);
     if (outcome.status != success && outcome.status != duplicateItem) {
         throw KeychainError(outcome.status, "Cannot save the secret: " + outcome.message);
@@ -148,7 +149,8 @@ QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, st
 }
 
 QCoro::Task<std::optional<std::string>> KeychainHelper::read(std::string service, std::string account) {
-    Outcome outcome = co_await onSecretStoreQueue([service, account] { return lookup(service, account); });
+    std::function<Outcome()> job = [service, account] { return lookup(service, account); };
+    Outcome outcome = co_await onSecretStoreQueue(std::move(job));
     if (outcome.status == itemNotFound) co_return std::nullopt;
     if (outcome.status != success) {
         throw KeychainError(outcome.status, "Cannot read the secret: " + outcome.message);
@@ -157,7 +159,8 @@ QCoro::Task<std::optional<std::string>> KeychainHelper::read(std::string service
 }
 
 QCoro::Task<void> KeychainHelper::deleteItem(std::string service, std::string account) {
-    const Outcome outcome = co_await onSecretStoreQueue([service, account] { return clear(service, account); });
+    std::function<Outcome()> job = [service, account] { return clear(service, account); };
+    const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
     logger_->info("Delete security item, sevice: {}, account: {}, status: {}", service, account, outcome.status);
     if (outcome.status != success && outcome.status != itemNotFound) {
         throw KeychainError(outcome.status, "Cannot delete the secret: " + outcome.message);

@@ -1,5 +1,7 @@
 #include "OVWebRepositoryProvider/URLSession.h"
 
+#include <vector>
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -32,14 +34,27 @@ struct ReplyDeleter {
 
 QByteArray bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
+// Managers of the application's thread end while the application still exists: the network
+// thread closes its TLS connections then, and those need the application object.
+std::vector<QPointer<QNetworkAccessManager>>& applicationManagers() {
+    static std::vector<QPointer<QNetworkAccessManager>> managers;
+    return managers;
+}
+
+void deleteApplicationManagers() {
+    for (auto& manager : applicationManagers()) delete manager.data();
+    applicationManagers().clear();
+}
+
 }  // namespace
 
 URLSession::URLSession(QSslConfiguration tls) : tls_(std::move(tls)) {
-    QObject* parent = nullptr;
+    manager_ = new QNetworkAccessManager;
     if (auto* app = QCoreApplication::instance(); app != nullptr && app->thread() == QThread::currentThread()) {
-        parent = app;  // goes with the application even when a session outlives it
+        if (applicationManagers().empty()) qAddPostRoutine(deleteApplicationManagers);
+        std::erase_if(applicationManagers(), [](const auto& manager) { return manager.isNull(); });
+        applicationManagers().emplace_back(manager_);
     }
-    manager_ = new QNetworkAccessManager(parent);
     manager_->setProxyFactory(new SystemProxyFactory);
     manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
