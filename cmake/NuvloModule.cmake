@@ -60,6 +60,8 @@ function(nuvlo_fuzz_targets module)
     add_executable(fuzz_${stem} ${source})
     target_link_libraries(fuzz_${stem} PRIVATE ${module})
     target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    # scripts/test runs them from the top of the build folder.
+    set_target_properties(fuzz_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
     set_property(GLOBAL APPEND PROPERTY NUVLO_FUZZ_TARGETS fuzz_${stem})
   endforeach()
 endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "OrvaneEssentials/PasteboardHelper.h"
+
+namespace nuvlo::ui {
+
+// The system clipboard through QClipboard (a QGuiApplication must exist). Copied text replaces
+// what the clipboard held: kept older formats (an image, HTML) would be what rich editors paste.
+class ClipboardPasteboard final : public orvane::PasteboardHelper {
+public:
+    void copy(std::string_view text) override;
+
+    // Installs a ClipboardPasteboard as orvane::PasteboardHelper::shared().
+    static void install();
+};
+
+}  // namespace nuvlo::ui

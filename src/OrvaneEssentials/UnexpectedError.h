@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace orvane {
+
+// The general error without detail; its description is "Unexpected".
+class UnexpectedError : public std::runtime_error {
+public:
+    UnexpectedError() : std::runtime_error("Unexpected") {}
+};
+
+}  // namespace orvane

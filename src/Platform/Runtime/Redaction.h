@@ -1,0 +1,38 @@
+#pragma once
+
+// The one place that decides what of a header, a link or a text may reach the log. Every log
+// line passes through redactText (the shared log sink applies it); components that log headers
+// or links call the specific helpers, which know more about their input.
+
+#include <string>
+#include <string_view>
+
+namespace nuvlo::runtime {
+
+// Stands where a secret was.
+inline constexpr std::string_view kRedactedMarker = "<redacted>";
+
+// Authorization, Proxy-Authorization, Cookie, Set-Cookie, X-Amz-Security-Token and any header
+// whose name speaks of a token, secret, password or API key; case-insensitive.
+bool isSensitiveHeader(std::string_view name);
+
+// Query, form and JSON names whose values are credentials: token, access_token, refresh_token,
+// password, client_secret, X-Amz-Signature, X-Amz-Credential, X-Amz-Security-Token, ...;
+// case-insensitive. `code` (an authorization code) counts in links and forms only, where
+// `inQuery` is true: as a JSON key it names status and reaction codes.
+bool isSensitiveName(std::string_view name, bool inQuery = true);
+
+// The value as it may be logged: unchanged for harmless headers; for a sensitive one the marker,
+// after the authentication scheme where the value starts with one ("Bearer <redacted>").
+std::string redactHeader(std::string_view name, std::string_view value);
+
+// The link without its user information and with the values of sensitive query and fragment
+// parameters replaced by the marker.
+std::string redactURL(std::string_view url);
+
+// Free text (log messages, bodies, dumps): Bearer and Basic credentials, sensitive header lines,
+// JSON string values under sensitive keys (also JSON escaped inside a JSON string), sensitive
+// name=value pairs and links (as redactURL).
+std::string redactText(std::string_view text);
+
+}  // namespace nuvlo::runtime

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "Platform/Runtime/Logging.h"
+
+namespace {
+
+using nuvlo::runtime::addLogSink;
+using nuvlo::runtime::logger;
+using nuvlo::runtime::removeLogSink;
+
+// Captures everything the loggers write while it lives.
+class LogCapture {
+public:
+    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
+        sink_->set_pattern("[%n] %l: %v");
+        addLogSink(sink_);
+    }
+    ~LogCapture() { removeLogSink(sink_); }
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    spdlog::sink_ptr sink_;
+};
+
+TEST(Logging, OneLoggerPerComponentNamedAfterIt) {
+    const auto store = logger("NuvloStore");
+    EXPECT_EQ(store, logger("NuvloStore"));
+    EXPECT_NE(store, logger("NuvloWebSocket"));
+    EXPECT_EQ(store->name(), "NuvloStore");
+}
+
+TEST(Logging, CaptureSeesEveryLevelInUseFromEveryComponent) {
+    LogCapture capture;
+    logger("KeychainHelper")->debug("looked up {}", "item");
+    logger("NuvloStore")->info("loaded {} workspaces", 3);
+    logger("NuvloAIAgentSocket")->error("connection lost");
+    const std::string text = capture.text();
+    EXPECT_NE(text.find("[KeychainHelper] debug: looked up item"), std::string::npos) << text;
+    EXPECT_NE(text.find("[NuvloStore] info: loaded 3 workspaces"), std::string::npos) << text;
+    EXPECT_NE(text.find("[NuvloAIAgentSocket] error: connection lost"), std::string::npos) << text;
+}
+
+TEST(Logging, NoSecretReachesAnySink) {
+    LogCapture capture;
+    const auto log = logger("NuvloWebRepository");
+    log->debug("headers: Authorization: Bearer tok-123456");
+    log->info("GET https://alice:hunter2@h/api?access_token=tok-abcdef&limit=1");
+    log->error("response {}", R"({"refreshToken":"tok-refresh","password":"hunter3"})");
+    const std::string text = capture.text();
+    for (const char* secret : {"tok-123456", "hunter2", "tok-abcdef", "tok-refresh", "hunter3"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+    }
+    EXPECT_NE(text.find("limit=1"), std::string::npos);
+}
+
+TEST(Logging, RemovedSinkHearsNothingMore) {
+    auto capture = std::make_unique<LogCapture>();
+    logger("UserDefaults")->info("before");
+    const std::string before = capture->text();
+    capture.reset();
+    LogCapture later;
+    logger("UserDefaults")->info("after");
+    EXPECT_NE(before.find("before"), std::string::npos);
+    EXPECT_EQ(later.text().find("before"), std::string::npos);
+}
+
+TEST(Logging, LoggersMayBeCreatedFromManyThreads) {
+    LogCapture capture;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([i] { logger("Worker" + std::to_string(i % 2))->info("thread {}", i); });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(logger("Worker0"), logger("Worker0"));
+    const std::string text = capture.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+}
+
+}  // namespace

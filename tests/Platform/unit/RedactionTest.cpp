@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Runtime/Redaction.h"
+
+namespace {
+
+using namespace nuvlo::runtime;
+
+struct Case {
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.input; }
+
+TEST(Redaction, SensitiveHeadersAreRecognisedWhateverTheirCase) {
+    for (const char* name : {"Authorization", "authorization", "PROXY-AUTHORIZATION", "Cookie", "set-cookie",
+                             "X-Amz-Security-Token", "X-Refresh-Token", "X-Api-Key", " Authorization "}) {
+        EXPECT_TRUE(isSensitiveHeader(name)) << name;
+    }
+    for (const char* name : {"Content-Type", "Accept", "X-Amz-Date", "Host", "Content-Length", ""}) {
+        EXPECT_FALSE(isSensitiveHeader(name)) << name;
+    }
+}
+
+class RedactHeader : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RedactHeader, KeepsOnlyWhatIsHarmless) {
+    const auto& row = GetParam();
+    EXPECT_EQ(redactHeader(row[0], row[1]), row[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedactHeader,
+    testing::Values(std::vector<std::string>{"Authorization", "Bearer eyJhbGciOi.abc.def", "Bearer <redacted>"},
+                    std::vector<std::string>{"authorization", "Basic dXNlcjpwYXNz", "Basic <redacted>"},
+                    std::vector<std::string>{"Authorization",
+                                             "AWS4-HMAC-SHA256 Credential=AKIA/20240101/us-east-1/s3/aws4_request, "
+                                             "SignedHeaders=host, Signature=abcdef",
+                                             "AWS4-HMAC-SHA256 <redacted>"},
+                    std::vector<std::string>{"Authorization", "opaquetoken", "<redacted>"},
+                    std::vector<std::string>{"Cookie", "session=abc; theme=dark", "<redacted>"},
+                    std::vector<std::string>{"Set-Cookie", "id=1; Path=/; HttpOnly", "<redacted>"},
+                    std::vector<std::string>{"X-Amz-Security-Token", "FwoGZXIvYXdzE", "<redacted>"},
+                    std::vector<std::string>{"Content-Type", "application/json", "application/json"},
+                    std::vector<std::string>{"Authorization", "", ""}));
+
+class RedactURL : public testing::TestWithParam<Case> {};
+
+TEST_P(RedactURL, DropsUserInformationAndSensitiveParameters) {
+    EXPECT_EQ(redactURL(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedactURL,
+    testing::Values(
+        Case{"https://127.0.0.1:18442/api/v1/workspaces?limit=10", "https://127.0.0.1:18442/api/v1/workspaces?limit=10"},
+        Case{"https://user:pa55@example.test/path", "https://example.test/path"},
+        Case{"https://user@example.test", "https://example.test"},
+        Case{"wss://h/ws?token=abc&room=1", "wss://h/ws?token=<redacted>&room=1"},
+        Case{"https://h/p?access_token=a&REFRESH_TOKEN=b&Password=c&code=d&state=e",
+             "https://h/p?access_token=<redacted>&REFRESH_TOKEN=<redacted>&Password=<redacted>&code=<redacted>&state=e"},
+        Case{"https://bucket.h/k.png?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKIA%2F2024&X-Amz-Date=20240101T000000Z"
+             "&X-Amz-Security-Token=Fwo&X-Amz-Signature=ab12",
+             "https://bucket.h/k.png?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=<redacted>&X-Amz-Date=20240101T000000Z"
+             "&X-Amz-Security-Token=<redacted>&X-Amz-Signature=<redacted>"},
+        Case{"nuvlo-capture://callback#access_token=xyz&expires_in=3600",
+             "nuvlo-capture://callback#access_token=<redacted>&expires_in=3600"},
+        Case{"https://h/p?token=abc#section", "https://h/p?token=<redacted>#section"},
+        Case{"https://h/p#plain-anchor", "https://h/p#plain-anchor"},
+        Case{"/api/login?password=x&user=y", "/api/login?password=<redacted>&user=y"},
+        Case{"https://h/p?access%5Ftoken=z", "https://h/p?access%5Ftoken=<redacted>"},
+        Case{"https://h/p?token=", "https://h/p?token="},
+        Case{"https://h/p?next=https://a:b@evil/x", "https://h/p?next=https://a:b@evil/x"},
+        Case{"", ""}));
+
+class RedactText : public testing::TestWithParam<Case> {};
+
+TEST_P(RedactText, HidesCredentialsInFreeText) { EXPECT_EQ(redactText(GetParam().input), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedactText,
+    testing::Values(
+        Case{"request with Bearer eyJ.abc.def failed", "request with Bearer <redacted> failed"},
+        Case{"bearer   tok", "bearer   <redacted>"},
+        Case{"Basic dXNlcjpwYXNzd29yZA==", "Basic <redacted>"},
+        Case{"Basic information is shown", "Basic information is shown"},
+        Case{"Authorization: Bearer abc\r\nAccept: */*\r\nCookie: a=b",
+             "Authorization: Bearer <redacted>\r\nAccept: */*\r\nCookie: <redacted>"},
+        Case{R"({"token":"abc","name":"n","refreshToken" : "def","password":"p\"q","code":"thumbsup"})",
+             R"({"token":"<redacted>","name":"n","refreshToken" : "<redacted>","password":"<redacted>","code":"thumbsup"})"},
+        Case{R"({"Credentials":{"AccessKeyId":"AKIA","SecretKey":"s3cr","SessionToken":"st"}})",
+             R"({"Credentials":{"AccessKeyId":"AKIA","SecretKey":"<redacted>","SessionToken":"<redacted>"}})"},
+        Case{R"(body "{\"accessToken\":\"abc\",\"id\":\"1\"}")",
+             R"(body "{\"accessToken\":\"<redacted>\",\"id\":\"1\"}")"},
+        Case{"open https://u:p@h/cb?token=t1 now", "open https://h/cb?token=<redacted> now"},
+        Case{"grant_type=password&username=a&password=b", "grant_type=password&username=a&password=<redacted>"},
+        Case{"code=abc&state=1", "code=<redacted>&state=1"},
+        Case{"HTTP status code=401", "HTTP status code=401"},
+        Case{"Credential=AKIA/2024/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=ff00",
+             "Credential=<redacted>, SignedHeaders=host, Signature=<redacted>"},
+        Case{"nothing secret here: 42 items", "nothing secret here: 42 items"},
+        Case{R"({"id":"x","items":["a","b"],"token":)", R"({"id":"x","items":["a","b"],"token":)"},
+        Case{"", ""}));
+
+TEST(Redaction, TextRedactionIsStableWhenAppliedTwice) {
+    const std::string once = redactText(
+        "Authorization: Bearer abc\n{\"password\":\"x\"} https://h/?token=y Basic dXNlcjpwYXNz");
+    EXPECT_EQ(redactText(once), once);
+    EXPECT_EQ(once.find("abc"), std::string::npos);
+    EXPECT_EQ(once.find("dXNlcjpwYXNz"), std::string::npos);
+}
+
+}  // namespace

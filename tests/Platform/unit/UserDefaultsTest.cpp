@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NuvloDeployment.h"
+#include "Platform/Runtime/Logging.h"
+#include "Platform/Runtime/UserDefaults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nuvlo::runtime::UserDefaults;
+
+class UserDefaultsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "nuvlo-defaults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        directory_ = root_ / "app";
+        logSink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_);
+        nuvlo::runtime::addLogSink(logSink_);
+    }
+    void TearDown() override {
+        nuvlo::runtime::removeLogSink(logSink_);
+        fs::remove_all(root_);
+    }
+
+    std::vector<std::string> filesInDirectory() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void writeFile(const std::string& contents) const {
+        fs::create_directories(directory_);
+        std::ofstream(directory_ / "settings.json") << contents;
+    }
+    static std::string readFile(const fs::path& path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    }
+
+    fs::path root_;
+    fs::path directory_;
+    std::ostringstream log_;
+    spdlog::sink_ptr logSink_;
+};
+
+TEST_F(UserDefaultsTest, ValuesSurviveANewStoreOnTheSameFolder) {
+    {
+        UserDefaults defaults(directory_);
+        EXPECT_FALSE(defaults.contains("showAIReply"));
+        defaults.setBoolean("showAIReply", false);
+        defaults.setString("lastWorkspaceID", "\"W1\"");  // a settings text form, kept as text
+        defaults.setString("lastGroupsViewID", R"({"G1":"V1"})");
+        defaults.setInteger("launchCount", 3);
+        defaults.set("captureHotkey", boost::json::object{{"key", 19}, {"modifiers", 768}});
+        defaults.setInteger("removed", 1);
+        defaults.remove("removed");
+    }
+    UserDefaults reopened(directory_);
+    EXPECT_EQ(reopened.boolean("showAIReply"), false);
+    EXPECT_EQ(reopened.string("lastWorkspaceID"), "\"W1\"");
+    EXPECT_EQ(reopened.string("lastGroupsViewID"), R"({"G1":"V1"})");
+    EXPECT_EQ(reopened.integer("launchCount"), 3);
+    ASSERT_NE(reopened.value("captureHotkey"), nullptr);
+    EXPECT_EQ(reopened.value("captureHotkey")->at("modifiers").as_int64(), 768);
+    EXPECT_FALSE(reopened.contains("removed"));
+    // A value of another JSON type is not that type's value.
+    EXPECT_EQ(reopened.string("launchCount"), std::nullopt);
+    EXPECT_EQ(reopened.boolean("lastWorkspaceID"), std::nullopt);
+    EXPECT_EQ(reopened.integer("missing"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, EveryWriteReplacesTheFileAndLeavesNoTemporaryFile) {
+    UserDefaults defaults(directory_);
+    for (int i = 0; i < 5; ++i) defaults.setInteger("count", i);
+    EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(readFile(directory_ / "settings.json"), R"({"count":4})");
+}
+
+TEST_F(UserDefaultsTest, CorruptFileIsKeptAsideReportedAndDefaultsAreUsed) {
+    for (const std::string& contents : {std::string("{\"showAIReply\": tru"), std::string("[1,2]"), std::string("")}) {
+        SCOPED_TRACE(contents);
+        fs::remove_all(directory_);
+        writeFile(contents);
+        UserDefaults defaults(directory_);
+        EXPECT_FALSE(defaults.contains("showAIReply"));
+        const auto names = filesInDirectory();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].rfind("settings.json.corrupt-", 0), 0u) << names[0];
+        EXPECT_EQ(readFile(directory_ / names[0]), contents);
+        EXPECT_NE(log_.str().find("kept them as"), std::string::npos) << log_.str();
+
+        defaults.setBoolean("showAIReply", true);  // a fresh file beside the kept one
+        EXPECT_EQ(filesInDirectory().size(), 2u);
+        EXPECT_EQ(readFile(directory_ / names[0]), contents);
+    }
+}
+
+TEST_F(UserDefaultsTest, SecondCorruptFileDoesNotReplaceTheFirstKeptCopy) {
+    writeFile("not json");
+    { UserDefaults first(directory_); }
+    writeFile("still not json");
+    { UserDefaults second(directory_); }
+    const auto names = filesInDirectory();
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<std::string> kept{readFile(directory_ / names[0]), readFile(directory_ / names[1])};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"not json", "still not json"}));
+}
+
+TEST_F(UserDefaultsTest, WhatCannotBeReadIsNeverReplaced) {
+    fs::create_directories(directory_ / "settings.json");  // a folder where the file belongs
+    UserDefaults defaults(directory_);
+    EXPECT_FALSE(defaults.isWritable());
+    defaults.setBoolean("showAIReply", true);
+    EXPECT_EQ(defaults.boolean("showAIReply"), true);  // holds for this run
+    EXPECT_TRUE(fs::is_directory(directory_ / "settings.json"));
+    EXPECT_NE(log_.str().find("not a regular file"), std::string::npos);
+}
+
+TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndTheValueHoldsForThisRun) {
+    UserDefaults defaults(directory_);
+    std::ofstream(directory_) << "a file where the folder should be";
+    defaults.setString("lastGroupID", "\"G\"");
+    EXPECT_EQ(defaults.string("lastGroupID"), "\"G\"");
+    EXPECT_NE(log_.str().find("Cannot create the settings folder"), std::string::npos) << log_.str();
+}
+
+// Sets or unsets a variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(UserDefaultsLocation, FollowsXDGConfigHomeElseHomeConfig) {
+    const fs::path id = nuvlo::deployment::applicationID;
+    ScopedVariable home("HOME", "/home/someone");
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", "/tmp/xdg-config");
+        EXPECT_EQ(UserDefaults::standardDirectory(), "/tmp/xdg-config" / id);
+    }
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(UserDefaults::standardDirectory(), "/home/someone/.config" / id);
+    }
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", "relative/ignored");
+        EXPECT_EQ(UserDefaults::standardDirectory(), "/home/someone/.config" / id);
+    }
+}
+
+}  // namespace
