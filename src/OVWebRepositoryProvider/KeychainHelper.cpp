@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "NuvloDeployment.h"
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Logging.h"
 
 namespace nuvlo::web {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Logging.h"
 
 namespace nuvlo::web {
 

@@ -6,7 +6,7 @@
 
 #include "OVWebRepositoryProvider/BodyText.h"
 #include "OVWebRepositoryProvider/PrettyJSON.h"
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Redaction.h"
 
 namespace nuvlo::web {
 

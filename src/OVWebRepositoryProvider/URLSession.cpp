@@ -12,7 +12,7 @@
 #include <QCoroNetworkReply>
 
 #include "OVWebRepositoryProvider/APIError.h"
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Redaction.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 
 namespace nuvlo::web {

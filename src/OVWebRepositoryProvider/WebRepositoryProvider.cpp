@@ -3,7 +3,8 @@
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/BodyText.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Logging.h"
+#include "Platform/Runtime/Redaction.h"
 
 namespace nuvlo::web {
 

@@ -12,7 +12,7 @@
 
 #include "NuvloCore/Identifier.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Logging.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
 
 namespace {
@@ -37,6 +37,7 @@ protected:
         sink = std::make_shared<CapturingSink>();
         nuvlo::runtime::addLogSink(sink);
     }
+    static void TearDownTestSuite() { nuvlo::runtime::removeLogSink(sink); }
 
     void SetUp() override {
         if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "needs the test session bus";

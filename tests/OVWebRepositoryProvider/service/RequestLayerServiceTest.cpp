@@ -12,7 +12,7 @@
 
 #include "NuvloCore/Coding/DecodingError.h"
 #include "OVWebRepositoryProvider/APIError.h"
-#include "OVWebRepositoryProvider/RuntimeShim.h"
+#include "Platform/Runtime/Logging.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "OVWebRepositoryProvider/TestCall.h"
@@ -235,6 +235,7 @@ TEST_F(RequestLayer, LogsWhatTheOptionsAsk) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, spdlog::level::warn);
     EXPECT_EQ(records[0].text.rfind("warning: ", 0), 0u) << records[0].text;
+    nuvlo::runtime::removeLogSink(sink);
 }
 
 }  // namespace
