@@ -21,6 +21,15 @@ function(nuvlo_module name)
   endif()
 endfunction()
 
+# The shared folder (specification test data) lies beside the repository; a git worktree under
+# <dir>/wt/<name> finds it one level further up.
+if(NOT NUVLO_SHARED_DIR)
+  get_filename_component(NUVLO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
+  if(NOT EXISTS "${NUVLO_SHARED_DIR}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared")
+    get_filename_component(NUVLO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../../shared" ABSOLUTE)
+  endif()
+endif()
+
 # One test executable per module and label, from tests/<Module>/<label>/*.cpp.
 #   nuvlo_test_suite(<Module> <label> [MAIN core|qt|gui] [LINKS <libs>...])
 # MAIN core runs GoogleTest alone; qt adds a QCoreApplication, gui a QApplication.
@@ -41,7 +50,7 @@ function(nuvlo_test_suite module label)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   target_compile_definitions(${target} PRIVATE NUVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                             NUVLO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+                             NUVLO_SHARED_DIR="${NUVLO_SHARED_DIR}")
   add_test(NAME ${module}.${label} COMMAND ${target} --gtest_brief=1)
   if(label STREQUAL "x11")
     set(platform xcb)

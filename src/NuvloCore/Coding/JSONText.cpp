@@ -1,11 +1,13 @@
 #include "NuvloCore/Coding/JSONText.h"
 
 #include <boost/json/array.hpp>
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/error.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
+#include <boost/json/value_stack.hpp>
 
 #include <array>
 #include <charconv>
@@ -18,18 +20,110 @@ namespace nuvlo::coding {
 
 namespace json = boost::json;
 
+namespace {
+
+// Builds the value tree as Boost's own parser does, except that fractional numbers are
+// converted from their text with correct rounding: Boost's fast conversion can be one unit in
+// the last place off, so a double written in shortest form would not always read back equal.
+class ValueBuilder {
+public:
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    json::value_stack stack;
+
+    bool on_document_begin(json::error_code&) { return true; }
+    bool on_document_end(json::error_code&) { return true; }
+    bool on_object_begin(json::error_code&) { return true; }
+    bool on_object_end(std::size_t size, json::error_code&) {
+        stack.push_object(size);
+        return true;
+    }
+    bool on_array_begin(json::error_code&) { return true; }
+    bool on_array_end(std::size_t size, json::error_code&) {
+        stack.push_array(size);
+        return true;
+    }
+    bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
+        stack.push_chars(part);
+        return true;
+    }
+    bool on_key(json::string_view key, std::size_t, json::error_code&) {
+        stack.push_key(key);
+        return true;
+    }
+    bool on_string_part(json::string_view part, std::size_t, json::error_code&) {
+        stack.push_chars(part);
+        return true;
+    }
+    bool on_string(json::string_view text, std::size_t, json::error_code&) {
+        stack.push_string(text);
+        return true;
+    }
+    bool on_number_part(json::string_view part, json::error_code&) {
+        numberText_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_int64(std::int64_t number, json::string_view, json::error_code&) {
+        numberText_.clear();
+        stack.push_int64(number);
+        return true;
+    }
+    bool on_uint64(std::uint64_t number, json::string_view, json::error_code&) {
+        numberText_.clear();
+        stack.push_uint64(number);
+        return true;
+    }
+    bool on_double(double number, json::string_view last, json::error_code&) {
+        std::string_view text(last.data(), last.size());
+        if (!numberText_.empty()) {
+            numberText_.append(text);
+            text = numberText_;
+        }
+        double exact = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
+        // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
+        if (result.ec == std::errc() && result.ptr == text.data() + text.size()) number = exact;
+        numberText_.clear();
+        stack.push_double(number);
+        return true;
+    }
+    bool on_bool(bool flag, json::error_code&) {
+        stack.push_bool(flag);
+        return true;
+    }
+    bool on_null(json::error_code&) {
+        stack.push_null();
+        return true;
+    }
+    bool on_comment_part(json::string_view, json::error_code&) { return true; }
+    bool on_comment(json::string_view, json::error_code&) { return true; }
+
+private:
+    std::string numberText_;
+};
+
+[[noreturn]] void failInvalid(const json::error_code& error) {
+    throw DecodingError(DecodingErrorKind::dataCorrupted, {},
+                        "The given data was not valid JSON. (" + error.message() + ")");
+}
+
+}  // namespace
+
 json::value parseJSON(std::string_view text) {
     json::parse_options options;
     // One level more than decoding accepts, so that the decoder, which knows the coding path,
     // is the one that reports too deep a document.
     options.max_depth = kMaxNestingDepth + 2;
-    boost::system::error_code error;
-    json::value value = json::parse(text, error, {}, options);
-    if (error) {
-        throw DecodingError(DecodingErrorKind::dataCorrupted, {},
-                            "The given data was not valid JSON. (" + error.message() + ")");
-    }
-    return value;
+    json::basic_parser<ValueBuilder> parser(options);
+    parser.handler().stack.reset(json::storage_ptr());
+    json::error_code error;
+    const std::size_t consumed = parser.write_some(false, text.data(), text.size(), error);
+    if (error) failInvalid(error);
+    if (consumed < text.size()) failInvalid(json::make_error_code(json::error::extra_data));
+    return parser.handler().stack.release();
 }
 
 namespace {
@@ -80,6 +174,10 @@ void appendJSON(std::string& out, const json::value& value) {
             // JSON has no form for these; the coders refuse them before they get here.
             if (!std::isfinite(number)) {
                 out += "null";
+            } else if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0) {
+                // Whole numbers in the exactly representable range (dates in whole seconds, for
+                // one) are written as integers, as peers write them, not as "1.7e+09".
+                appendNumber(out, static_cast<std::int64_t>(number));
             } else {
                 appendNumber(out, number);
             }

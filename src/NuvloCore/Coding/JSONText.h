@@ -12,7 +12,8 @@ namespace nuvlo::coding {
 boost::json::value parseJSON(std::string_view text);
 
 // Compact JSON text: keys in their stored order, integers as integers, doubles in their shortest
-// round-trip form ("0.1", "1e+300"; an integral double is written without a fraction).
+// round-trip form ("0.1", "1e+300"); a whole double below 2^53 in magnitude is written as an
+// integer ("1700000000", not "1.7e+09").
 std::string serializeJSON(const boost::json::value& value);
 void appendJSON(std::string& out, const boost::json::value& value);
 

@@ -97,7 +97,15 @@ double ValueReader::number() const {
     switch (value_->kind()) {
         case json::kind::int64: return static_cast<double>(value_->get_int64());
         case json::kind::uint64: return static_cast<double>(value_->get_uint64());
-        case json::kind::double_: return value_->get_double();
+        case json::kind::double_: {
+            // A number beyond the range of a double (1e400) parses as an infinity, which no
+            // model can write back.
+            const double number = value_->get_double();
+            if (!std::isfinite(number)) {
+                fail(DecodingErrorKind::dataCorrupted, "Parsed JSON number does not fit in Double.");
+            }
+            return number;
+        }
         default: failType("Double");
     }
 }

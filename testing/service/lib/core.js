@@ -4,6 +4,7 @@
 //
 // Feature modules use:
 //   service.route(method, '/v1/groups/:groupId', async (ctx) => result, { roles: ['api'] })
+//       ('/:bucket/*key': a last '*name' segment takes the rest of the path)
 //       result: { status, json } | { status, body, headers } | undefined (handler wrote ctx.res)
 //   service.server(role)              the https.Server of a role (to attach socket.io, ws, ...)
 //   service.onUpgrade(role, fn)       fn(req, socket, head) -> true when it took the upgrade
@@ -20,11 +21,16 @@
 const https = require('https');
 const zlib = require('zlib');
 
+// Patterns: '/v1/groups/:groupId' matches one segment per parameter; a last segment '*name'
+// matches the rest of the path, slashes included ('/:bucket/*key').
 function compile(pattern) {
   const names = [];
   const source = pattern.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/\/:(\w+)/g, (_, name) => {
     names.push(name);
     return '/([^/]+)';
+  }).replace(/\/\\\*(\w+)$/, (_, name) => {
+    names.push(name);
+    return '/(.+)';
   });
   return { regex: new RegExp(`^${source}$`), names };
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -161,6 +163,9 @@ TEST(JSONCoding, NumbersAreWrittenInShortestRoundTripForm) {
     EXPECT_EQ(encodeJSON(0.1), "0.1");
     EXPECT_EQ(encodeJSON(1.0), "1");
     EXPECT_EQ(encodeJSON(1e300), "1e+300");
+    EXPECT_EQ(encodeJSON(1700000000.0), "1700000000");
+    EXPECT_EQ(encodeJSON(-62135769600.0), "-62135769600");
+    EXPECT_EQ(encodeJSON(9007199254740992.0), "9007199254740992");
     EXPECT_EQ(encodeJSON(std::int64_t{-42}), "-42");
     EXPECT_EQ(decodeJSON<double>(encodeJSON(2.0 / 3.0)), 2.0 / 3.0);
     EXPECT_THROW(encodeJSON(std::numeric_limits<double>::infinity()), EncodingError);
@@ -226,6 +231,48 @@ TEST(Identifier, UUIDTextIsUpperCaseVersion4) {
     EXPECT_EQ(id[14], '4');
     EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos);
     EXPECT_NE(id, nuvlo::makeUUIDString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JSONCoding, DoublesReadBackExactlyAsWritten) {
+    std::uint64_t state = 88172645463325252ull;
+    int checked = 0;
+    while (checked < 20000) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double number = std::bit_cast<double>(state);
+        if (!std::isfinite(number)) continue;
+        ++checked;
+        const auto text = encodeJSON(number);
+        ASSERT_EQ(decodeJSON<double>(text), number) << text;
+    }
+    EXPECT_EQ(decodeJSON<double>("2.2250738585072011e-308"), 2.2250738585072011e-308);
+    EXPECT_EQ(decodeJSON<double>("0.1"), 0.1);
+    EXPECT_EQ(decodeJSON<double>("1e-400"), 0.0);
+}
+
+TEST(JSONCoding, NumbersBeyondTheRangeOfADoubleAreDataCorrupted) {
+    for (const char* text : {"1e400", "-1e400", "[1e999]"}) {
+        try {
+            if (text[0] == '[') {
+                (void)decodeJSON<std::vector<double>>(text);
+            } else {
+                (void)decodeJSON<double>(text);
+            }
+            ADD_FAILURE() << text;
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted) << text;
+        }
+    }
+    EXPECT_THROW((void)decodeJSON<std::int64_t>("1e400"), DecodingError);
+    EXPECT_THROW((void)parseJSON("[1] x"), DecodingError);
+    EXPECT_THROW((void)parseJSON("[1"), DecodingError);
+    EXPECT_EQ(serializeJSON(parseJSON(R"({"a":[1,-2,18446744073709551615,0.5,"\u00e9",true,null]})")),
+              R"({"a":[1,-2,18446744073709551615,0.5,"é",true,null]})");
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+#include "Platform/Runtime/Clock.h"
+
+namespace nuvlo::aws {
+
+// The client's retry policy: a failed call that may succeed when repeated (a lost or timed-out
+// connection, a 5xx status, throttling, expired credentials) is tried again after a jittered
+// exponential back-off, at most maxRetries times. Waits run on the given clock.
+struct RetryPolicy {
+    int maxRetries = 4;
+    runtime::Duration baseDelay{1'000};
+    runtime::Duration maxDelay{20'000};
+    // Uniform in [0, 1]; the default draws from a random engine.
+    std::function<double()> jitter;
+
+    // The wait before retry number `retry` (1 for the first): jitter * min(maxDelay, base * 2^(retry-1)).
+    runtime::Duration delayBeforeRetry(int retry) const;
+    static bool isRetryable(const std::exception_ptr& error);
+};
+
+// Runs `operation` (a callable returning QCoro::Task<T>) and repeats it as the policy allows;
+// the last error is thrown unchanged.
+template <class Operation>
+auto withRetries(RetryPolicy policy, runtime::Clock& clock, Operation operation) -> decltype(operation()) {
+    for (int retry = 1;; ++retry) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await operation();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (retry > policy.maxRetries || !RetryPolicy::isRetryable(failure)) std::rethrow_exception(failure);
+        co_await runtime::sleepFor(clock, policy.delayBeforeRetry(retry));
+    }
+}
+
+}  // namespace nuvlo::aws

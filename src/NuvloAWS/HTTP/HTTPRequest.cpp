@@ -1,0 +1,60 @@
+#include "NuvloAWS/HTTP/HTTPRequest.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "NuvloAWS/HTTP/HTTPResponse.h"
+#include "NuvloAWS/HTTP/TransportError.h"
+
+namespace nuvlo::aws {
+
+namespace {
+
+bool isToken(std::string_view text) {
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               extra.find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
+bool isFieldValue(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); });
+}
+
+bool isTarget(std::string_view text) {
+    return !text.empty() && text.front() == '/' &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+}
+
+bool hasHeader(const HTTPRequest& request, std::string_view name) {
+    return std::any_of(request.headers.begin(), request.headers.end(),
+                       [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+}
+
+}  // namespace
+
+std::string serializeRequestHead(const HTTPRequest& request) {
+    if (!isToken(request.method)) throw TransportError(TransportErrorKind::invalidRequest, "bad method");
+    if (!isTarget(request.target)) throw TransportError(TransportErrorKind::invalidRequest, "bad request target");
+    std::string head = request.method + ' ' + request.target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name) || !isFieldValue(value)) {
+            throw TransportError(TransportErrorKind::invalidRequest, "bad header " + (isToken(name) ? name : std::string("name")));
+        }
+        // The body is framed by its length and nothing else.
+        if ((equalsIgnoringCase(name, "Content-Length") && value != std::to_string(request.body.size())) ||
+            equalsIgnoringCase(name, "Transfer-Encoding")) {
+            throw TransportError(TransportErrorKind::invalidRequest, "body framing header does not match the body");
+        }
+        head += name + ": " + value + "\r\n";
+    }
+    if (!hasHeader(request, "Content-Length") && (!request.body.isEmpty() || request.method == "PUT" || request.method == "POST")) {
+        head += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
+    }
+    if (!hasHeader(request, "Accept-Encoding")) head += "Accept-Encoding: gzip, deflate\r\n";
+    head += "\r\n";
+    return head;
+}
+
+}  // namespace nuvlo::aws

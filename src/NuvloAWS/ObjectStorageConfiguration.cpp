@@ -1,0 +1,19 @@
+#include "NuvloAWS/ObjectStorageConfiguration.h"
+
+#include "NuvloCore/NuvloEnv.h"
+
+// The one file of the module that reads deployment data.
+#include "NuvloDeployment.h"
+
+namespace nuvlo::aws {
+
+ObjectStorageConfiguration ObjectStorageConfiguration::fromDeployment() {
+    return {deployment::awsRegion, deployment::cognitoIdentityPoolID, deployment::cognitoEndpoint,
+            deployment::s3Endpoint};
+}
+
+ObjectStorageLocation ObjectStorageLocation::fromEnvironment() {
+    return {[] { return NuvloEnv::ossBucket(); }, [] { return NuvloEnv::ossAssetsDomain(); }};
+}
+
+}  // namespace nuvlo::aws

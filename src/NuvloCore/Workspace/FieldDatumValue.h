@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Workspace/HashCombiner.h"
+
+namespace nuvlo {
+
+// A post that a relation field points to (NuvloData::RelationData).
+struct RelationData {
+    std::string title;
+    std::string nuvloID;
+    std::optional<std::string> userDefinedTitle;
+
+    static constexpr auto codingFields() {
+        using namespace coding;
+        return std::tuple{required("title", &RelationData::title), required("nuvloId", &RelationData::nuvloID),
+                          optional("userDefinedTitle", &RelationData::userDefinedTitle)};
+    }
+    bool operator==(const RelationData&) const = default;
+};
+
+// The value of one database field of a post, or the value a filter condition compares with
+// (NuvloData::FieldDatumValue). Coded as one bare JSON value; the JSON shapes are tried in the
+// order of the alternatives, and null is a value of its own.
+struct FieldDatumValue {
+    using Strings = std::vector<std::string>;
+    using Relations = std::vector<RelationData>;
+    using Null = std::monostate;
+    // Alternatives in case order: int, double, string, strings, relations, null.
+    using Value = std::variant<std::int64_t, double, std::string, Strings, Relations, Null>;
+
+    Value value = Null{};
+
+    bool isNull() const noexcept { return std::holds_alternative<Null>(value); }
+    bool operator==(const FieldDatumValue&) const = default;
+    std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+};
+
+}  // namespace nuvlo
+
+NUVLO_DECLARE_CODER(nuvlo::RelationData);
+NUVLO_DECLARE_CODER(nuvlo::FieldDatumValue);
+NUVLO_STD_HASH(nuvlo::RelationData);
+NUVLO_STD_HASH(nuvlo::FieldDatumValue);

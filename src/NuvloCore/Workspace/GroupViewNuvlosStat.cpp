@@ -1,0 +1,14 @@
+#include "NuvloCore/Workspace/GroupViewNuvlosStat.h"
+
+#include "NuvloCore/Coding/Coder.h"
+
+NUVLO_DEFINE_RECORD_CODER(nuvlo::GroupViewNuvlosStat)
+
+namespace nuvlo {
+
+const std::vector<GroupViewNuvlosStat::StatValue>& GroupViewNuvlosStat::defaultStats() {
+    static const std::vector<StatValue> stats{StatValue{"NULL", 0}};
+    return stats;
+}
+
+}  // namespace nuvlo

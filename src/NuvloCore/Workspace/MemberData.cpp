@@ -1,0 +1,5 @@
+#include "NuvloCore/Workspace/MemberData.h"
+
+#include "NuvloCore/Coding/Coder.h"
+
+NUVLO_DEFINE_RECORD_CODER(nuvlo::MemberData)

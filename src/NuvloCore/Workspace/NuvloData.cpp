@@ -1,0 +1,6 @@
+#include "NuvloCore/Workspace/NuvloData.h"
+
+#include "NuvloCore/Coding/Coder.h"
+
+NUVLO_DEFINE_RECORD_CODER(nuvlo::NuvloData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::NuvloData::LocalProperties)

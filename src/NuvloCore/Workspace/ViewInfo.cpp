@@ -1,0 +1,5 @@
+#include "NuvloCore/Workspace/ViewInfo.h"
+
+#include "NuvloCore/Coding/Coder.h"
+
+NUVLO_DEFINE_RECORD_CODER(nuvlo::ViewInfo)
