@@ -93,6 +93,14 @@ inline QJsonArray receivedRequests() {
     return QJsonDocument::fromJson(QByteArray::fromStdString(response.body)).array();
 }
 
+// Forgets the requests recorded so far.
+inline void clearReceivedRequests() {
+    web::URLRequest request;
+    request.method = "DELETE";
+    request.url = serviceURL() + "/__control/requests";
+    runTask(web::URLSession::shared()->send(request));
+}
+
 // Collects every log record it is given (level and text).
 class CapturingSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
