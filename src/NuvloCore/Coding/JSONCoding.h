@@ -2,6 +2,8 @@
 
 // Entry points of the wire-coding layer: JSON text or a JSON value to a model and back.
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,9 @@ T decodeValue(const boost::json::value& value) {
 // Throws DecodingError.
 template <class T>
 T decodeJSON(std::string_view text) {
-    return decodeValue<T>(parseJSON(text));
+    // The parsed tree only lives while it is decoded: one arena, freed at once.
+    boost::json::monotonic_resource scratch;
+    return decodeValue<T>(parseJSON(text, &scratch));
 }
 
 // Throws EncodingError.

@@ -112,13 +112,15 @@ private:
 
 }  // namespace
 
-json::value parseJSON(std::string_view text) {
+json::value parseJSON(std::string_view text) { return parseJSON(text, json::storage_ptr()); }
+
+json::value parseJSON(std::string_view text, json::storage_ptr storage) {
     json::parse_options options;
     // One level more than decoding accepts, so that the decoder, which knows the coding path,
     // is the one that reports too deep a document.
     options.max_depth = kMaxNestingDepth + 2;
     json::basic_parser<ValueBuilder> parser(options);
-    parser.handler().stack.reset(json::storage_ptr());
+    parser.handler().stack.reset(std::move(storage));
     json::error_code error;
     const std::size_t consumed = parser.write_some(false, text.data(), text.size(), error);
     if (error) failInvalid(error);
@@ -128,11 +130,21 @@ json::value parseJSON(std::string_view text) {
 
 namespace {
 
+bool needsEscape(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || c == '"' || c == '\\';
+}
+
 void appendString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!needsEscape(c)) continue;
+        // Plain stretches go in whole; only the characters that need it are escaped.
+        out.append(text.data() + start, i - start);
+        start = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -141,16 +153,14 @@ void appendString(std::string& out, std::string_view text) {
             case '\t': out += "\\t"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xF];
-                } else {
-                    out += c;
-                }
+            default: {
+                const auto byte = static_cast<unsigned char>(c);
+                const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+                out.append(escape, sizeof escape);
+            }
         }
     }
+    out.append(text.data() + start, text.size() - start);
     out += '"';
 }
 

@@ -33,7 +33,7 @@ NUVLO_DEFINE_RECORD_CODER(nuvlo::CommentData::QuoteCommentData)
 
 namespace nuvlo {
 
-CommentData::QuoteCommentData::QuoteCommentData(std::string commentID, CommentType typ, std::vector<PostBlock> blocks,
+CommentData::QuoteCommentData::QuoteCommentData(std::string commentID, CommentType typ, std::vector<NuvloBlock> blocks,
                                                 bool hasQuoted, MemberData commentAuthor, Date createAt,
                                                 Date updateAt)
     : commentID(std::move(commentID)),
@@ -46,7 +46,7 @@ CommentData::QuoteCommentData::QuoteCommentData(std::string commentID, CommentTy
 
 CommentData::QuoteCommentData CommentData::quoteCommentData() const {
     // A quote never says that it quotes in turn.
-    return QuoteCommentData(commentID, typ.value_or(CommentType::normal), blocks.value_or(std::vector<PostBlock>{}),
+    return QuoteCommentData(commentID, typ.value_or(CommentType::normal), blocks.value_or(std::vector<NuvloBlock>{}),
                             false, commentAuthor, createAt, updateAt);
 }
 

@@ -11,7 +11,7 @@
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/MemberData.h"
-#include "NuvloCore/Workspace/PostBlock.h"
+#include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Workspace/ReactionData.h"
 
 namespace nuvlo {
@@ -47,14 +47,14 @@ struct CommentData {
         std::string commentID;
         CommentType typ = CommentType::normal;
         QuoteCommentDataText text;
-        std::vector<PostBlock> blocks;
+        std::vector<NuvloBlock> blocks;
         std::optional<bool> hasQuoted;
         MemberData commentAuthor;
         Date createAt;
         Date updateAt;
 
         QuoteCommentData() = default;
-        QuoteCommentData(std::string commentID, CommentType typ, std::vector<PostBlock> blocks, bool hasQuoted,
+        QuoteCommentData(std::string commentID, CommentType typ, std::vector<NuvloBlock> blocks, bool hasQuoted,
                          MemberData commentAuthor, Date createAt, Date updateAt);
 
         static constexpr auto codingFields() {
@@ -77,7 +77,7 @@ struct CommentData {
     std::string commentID;
     std::optional<CommentType> typ;
     std::optional<Text> text;
-    std::optional<std::vector<PostBlock>> blocks;
+    std::optional<std::vector<NuvloBlock>> blocks;
     std::optional<bool> hasQuoted;
     MemberData commentAuthor;
     std::optional<std::vector<MemberData>> mentionedMemberInfo;

@@ -12,7 +12,7 @@
 #include "NuvloCore/Workspace/FieldDatumValue.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/MemberData.h"
-#include "NuvloCore/Workspace/PostBlock.h"
+#include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Workspace/ReactionData.h"
 
 namespace nuvlo {
@@ -97,7 +97,7 @@ struct NuvloData {
     bool allowWorkspaceMemberReact = false;
     MemberData authorMemberInfo;
     std::optional<MemberData> authorAppMemberInfo;
-    std::vector<PostBlock> blocks;
+    std::vector<NuvloBlock> blocks;
     std::optional<std::vector<CommentData>> commentInfo;
     std::int64_t commentCounts = 0;
     std::optional<MemberData> editBy;

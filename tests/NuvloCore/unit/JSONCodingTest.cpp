@@ -175,6 +175,9 @@ TEST(JSONCoding, StringsAreEscaped) {
     const std::string text = "q\"b\\n\n\x01\xC3\xA9";
     EXPECT_EQ(encodeJSON(text), R"("q\"b\\n\n\u0001é")");
     EXPECT_EQ(decodeJSON<std::string>(encodeJSON(text)), text);
+    EXPECT_EQ(encodeJSON(std::string("\tplain text\x1f")), R"("\tplain text\u001f")");
+    EXPECT_EQ(encodeJSON(std::string("plain")), R"("plain")");
+    EXPECT_EQ(encodeJSON(std::string()), R"("")");
 }
 
 TEST(JSONCoding, NestingBeyondTheLimitIsDataCorrupted) {

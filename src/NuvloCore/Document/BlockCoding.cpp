@@ -1,0 +1,181 @@
+// The wire coders of the block model, kept in one translation unit so that the JSON machinery
+// is compiled once for all block kinds.
+
+#include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Document/DecimalInteger.h"
+#include "NuvloCore/Document/NuvloBlock.h"
+
+using namespace nuvlo::block;
+using nuvlo::NuvloBlock;
+using nuvlo::URL;
+namespace coding = nuvlo::coding;
+namespace json = boost::json;
+
+NUVLO_DEFINE_RECORD_CODER(TextBlock)
+NUVLO_DEFINE_RECORD_CODER(HeadlineBlock)
+NUVLO_DEFINE_RECORD_CODER(CodeBlock)
+NUVLO_DEFINE_RECORD_CODER(ListBlock)
+NUVLO_DEFINE_RECORD_CODER(ChecklistBlock)
+NUVLO_DEFINE_RECORD_CODER(DividerBlock)
+NUVLO_DEFINE_RECORD_CODER(GalleryBlock)
+NUVLO_DEFINE_RECORD_CODER(ImageBlock)
+NUVLO_DEFINE_RECORD_CODER(EmbedBlock)
+NUVLO_DEFINE_RECORD_CODER(WebBookmarkBlock)
+NUVLO_DEFINE_RECORD_CODER(ReferenceBlock)
+NUVLO_DEFINE_RECORD_CODER(FileBlock)
+NUVLO_DEFINE_RECORD_CODER(NestableBlock)
+NUVLO_DEFINE_RECORD_CODER(TaskBlock)
+NUVLO_DEFINE_RECORD_CODER(VoteBlock)
+NUVLO_DEFINE_RECORD_CODER(ProgressBlock)
+NUVLO_DEFINE_RECORD_CODER(ProgressBlockValue)
+NUVLO_DEFINE_RECORD_CODER(TableBlock)
+NUVLO_DEFINE_RECORD_CODER(TableBlock::TableBlockValue)
+
+namespace {
+
+// A link that is missing, null, no string or no URL is no link; none of these is an error.
+std::optional<URL> lenientURL(const json::value* value) {
+    if (value == nullptr) return std::nullopt;
+    const auto* text = value->if_string();
+    if (text == nullptr) return std::nullopt;
+    return URL::parse(std::string_view(text->data(), text->size()));
+}
+
+}  // namespace
+
+// A bare string is the language; an object may leave the language out.
+CodeBlockValue coding::Coder<CodeBlockValue>::decode(const ValueReader& reader) {
+    if (const auto* language = reader.json().if_string()) return CodeBlockValue{.language = std::string(*language)};
+    return CodeBlockValue{.language = reader.optional<std::string>("language").value_or("plain")};
+}
+
+json::value coding::Coder<CodeBlockValue>::encode(const CodeBlockValue& value) {
+    json::object members;
+    members.emplace("language", value.language);
+    return members;
+}
+
+// A bare string checks the box only when it is exactly "checked".
+CheckboxBlockValue coding::Coder<CheckboxBlockValue>::decode(const ValueReader& reader) {
+    if (const auto* status = reader.json().if_string()) {
+        return CheckboxBlockValue{.status = *status == "checked" ? CheckboxBlockValue::CheckboxStatus::checked
+                                                                 : CheckboxBlockValue::CheckboxStatus::unchecked};
+    }
+    return RecordCoder<CheckboxBlockValue>::decode(reader);
+}
+
+json::value coding::Coder<CheckboxBlockValue>::encode(const CheckboxBlockValue& value) {
+    return RecordCoder<CheckboxBlockValue>::encode(value);
+}
+
+// A bare string is the address of a page of the default height. In the object form the height
+// is an integer or decimal text; text that is empty or no integer leaves the height out.
+EmbedBlockValue coding::Coder<EmbedBlockValue>::decode(const ValueReader& reader) {
+    if (const auto* src = reader.json().if_string()) {
+        return EmbedBlockValue{.src = std::string(*src), .height = EmbedBlockValue::kDefaultHeight};
+    }
+    EmbedBlockValue value{.src = reader.required<std::string>("src")};
+    const auto* height = reader.find("height");
+    if (height != nullptr && !height->is_null()) {
+        if (const auto* text = height->if_string()) {
+            value.height = nuvlo::parseDecimalInteger(std::string_view(text->data(), text->size()));
+        } else {
+            value.height = reader.child("height", *height).decode<std::int64_t>();
+        }
+    }
+    return value;
+}
+
+json::value coding::Coder<EmbedBlockValue>::encode(const EmbedBlockValue& value) {
+    json::object members;
+    members.emplace("src", value.src);
+    if (value.height) members.emplace("height", *value.height);
+    return members;
+}
+
+WebBookmarkBlockValue coding::Coder<WebBookmarkBlockValue>::decode(const ValueReader& reader) {
+    if (const auto* url = reader.json().if_string()) {
+        return WebBookmarkBlockValue{.url = URL::parse(std::string_view(url->data(), url->size()))};
+    }
+    return WebBookmarkBlockValue{.url = lenientURL(reader.find("url"))};
+}
+
+json::value coding::Coder<WebBookmarkBlockValue>::encode(const WebBookmarkBlockValue& value) {
+    json::object members;
+    if (value.url) members.emplace("url", value.url->string());
+    return members;
+}
+
+FileBlockValue coding::Coder<FileBlockValue>::decode(const ValueReader& reader) {
+    return FileBlockValue{.url = lenientURL(reader.find("url")),
+                          .name = reader.optional<std::string>("name"),
+                          .size = reader.optional<std::string>("size"),
+                          .status = reader.optional<FileBlockValue::Status>("status")};
+}
+
+json::value coding::Coder<FileBlockValue>::encode(const FileBlockValue& value) {
+    json::object members;
+    if (value.url) members.emplace("url", value.url->string());
+    if (value.name) members.emplace("name", *value.name);
+    if (value.size) members.emplace("size", *value.size);
+    if (value.status) members.emplace("status", coding::encode(*value.status));
+    return members;
+}
+
+namespace {
+
+using Case = NuvloBlock::Case;
+
+Case caseOf(BlockType type) {
+    switch (type) {
+        case BlockType::h1:
+        case BlockType::h2:
+        case BlockType::h3:
+        case BlockType::h4:
+        case BlockType::h5:
+        case BlockType::h6: return Case::headline;
+        case BlockType::code: return Case::code;
+        case BlockType::list:
+        case BlockType::numberedList: return Case::list;
+        case BlockType::checkbox: return Case::checkbox;
+        case BlockType::richText: return Case::text;
+        case BlockType::divider: return Case::divider;
+        case BlockType::gallery: return Case::gallery;
+        case BlockType::image: return Case::image;
+        case BlockType::embed: return Case::embed;
+        case BlockType::webBookmark: return Case::webBookmark;
+        case BlockType::reference: return Case::reference;
+        case BlockType::file: return Case::file;
+        case BlockType::quote:
+        case BlockType::nest: return Case::nestable;
+        case BlockType::todos: return Case::task;
+        case BlockType::vote: return Case::vote;
+        case BlockType::progress: return Case::progress;
+        case BlockType::table: return Case::table;
+    }
+    return Case::text;
+}
+
+template <std::size_t Index>
+NuvloBlock decodeCase(const coding::ValueReader& reader) {
+    using Kind = std::variant_alternative_t<Index, NuvloBlock::Payload>;
+    return NuvloBlock(coding::Coder<Kind>::decode(reader));
+}
+
+template <std::size_t... Indices>
+NuvloBlock decodeCase(Case kind, const coding::ValueReader& reader, std::index_sequence<Indices...>) {
+    using Decoder = NuvloBlock (*)(const coding::ValueReader&);
+    static constexpr Decoder decoders[] = {&decodeCase<Indices>...};
+    return decoders[static_cast<std::size_t>(kind)](reader);
+}
+
+}  // namespace
+
+NuvloBlock coding::Coder<NuvloBlock>::decode(const ValueReader& reader) {
+    const auto type = reader.required<BlockType>("type");
+    return decodeCase(caseOf(type), reader, std::make_index_sequence<std::variant_size_v<NuvloBlock::Payload>>{});
+}
+
+json::value coding::Coder<NuvloBlock>::encode(const NuvloBlock& block) {
+    return std::visit([](const auto& kind) { return coding::encode(kind); }, block.payload());
+}

@@ -1,0 +1,21 @@
+#include "NuvloCore/Document/BlockType.h"
+
+namespace nuvlo::block {
+
+using Cases = coding::EnumCases<BlockType>;
+
+std::string_view rawValue(BlockType type) noexcept {
+    for (const auto& [value, code] : Cases::cases) {
+        if (value == type) return code;
+    }
+    return {};
+}
+
+std::optional<BlockType> blockTypeFromRawValue(std::string_view code) noexcept {
+    for (const auto& [value, candidate] : Cases::cases) {
+        if (candidate == code) return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace nuvlo::block

@@ -1,0 +1,12 @@
+#include "NuvloCore/Document/BoldElement.h"
+
+#include "NuvloCore/Document/NuvloElement.h"
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::element {
+
+bool BoldElement::operator==(const BoldElement&) const = default;
+
+void BoldElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type, elements); }
+
+}  // namespace nuvlo::element

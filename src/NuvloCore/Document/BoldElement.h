@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/ElementType.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloElement;
+}  // namespace nuvlo
+
+namespace nuvlo::element {
+
+// Complete with its wire form, but no element union case holds it: a "bold" element decodes
+// through the union as a nestable style run.
+struct BoldElement {
+    std::string id;
+    std::string text;
+    ElementType type = ElementType::bold;
+    std::vector<NuvloElement> elements;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &BoldElement::id), required("text", &BoldElement::text),
+                          required("type", &BoldElement::type), required("elements", &BoldElement::elements)};
+    }
+
+    bool operator==(const BoldElement&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::element
+
+NUVLO_DECLARE_CODER(nuvlo::element::BoldElement);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "NuvloCore/Coding/Fields.h"
+
+namespace nuvlo {
+class Hasher;
+}
+
+namespace nuvlo::block {
+
+// The state of a checkbox item. Read from a bare string (only "checked" checks the box) or an
+// object; always written as an object.
+struct CheckboxBlockValue {
+    enum class CheckboxStatus { unchecked, indeterminate, checked };
+
+    CheckboxStatus status = CheckboxStatus::unchecked;
+    std::optional<std::string> operatorID;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("status", &CheckboxBlockValue::status),
+                          optional("operatorId", &CheckboxBlockValue::operatorID)};
+    }
+
+    bool operator==(const CheckboxBlockValue&) const = default;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+template <>
+struct nuvlo::coding::EnumCases<nuvlo::block::CheckboxBlockValue::CheckboxStatus> {
+    using S = nuvlo::block::CheckboxBlockValue::CheckboxStatus;
+    static constexpr std::string_view typeName = "CheckboxStatus";
+    static constexpr std::array cases{std::pair{S::unchecked, std::string_view("unchecked")},
+                                      std::pair{S::indeterminate, std::string_view("indeterminate")},
+                                      std::pair{S::checked, std::string_view("checked")}};
+};
+
+NUVLO_DECLARE_CODER(nuvlo::block::CheckboxBlockValue);

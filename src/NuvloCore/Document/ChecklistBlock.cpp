@@ -1,0 +1,12 @@
+#include "NuvloCore/Document/ChecklistBlock.h"
+
+#include "NuvloCore/Document/NuvloElement.h"
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::block {
+
+bool ChecklistBlock::operator==(const ChecklistBlock&) const = default;
+
+void ChecklistBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements, userDefinedValue); }
+
+}  // namespace nuvlo::block

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+#include "NuvloCore/Document/CheckboxBlockValue.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloElement;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A checkbox item; an absent value is an unchecked box that nobody touched.
+struct ChecklistBlock {
+    std::string id;
+    BlockType type = BlockType::checkbox;
+    std::int64_t indent = 0;
+    std::vector<NuvloElement> elements;
+    std::optional<CheckboxBlockValue> userDefinedValue;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &ChecklistBlock::id), required("type", &ChecklistBlock::type),
+                          required("indent", &ChecklistBlock::indent), required("elements", &ChecklistBlock::elements),
+                          optional("userDefinedValue", &ChecklistBlock::userDefinedValue)};
+    }
+
+    bool operator==(const ChecklistBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::ChecklistBlock);

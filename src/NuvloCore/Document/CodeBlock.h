@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+#include "NuvloCore/Document/CodeBlockValue.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloElement;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A block of code with its language.
+struct CodeBlock {
+    std::string id;
+    BlockType type = BlockType::code;
+    std::int64_t indent = 0;
+    std::vector<NuvloElement> elements;
+    CodeBlockValue userDefinedValue;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &CodeBlock::id), required("type", &CodeBlock::type),
+                          required("indent", &CodeBlock::indent), required("elements", &CodeBlock::elements),
+                          required("userDefinedValue", &CodeBlock::userDefinedValue)};
+    }
+
+    bool operator==(const CodeBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::CodeBlock);

@@ -1,0 +1,11 @@
+#include "NuvloCore/Document/ColoredElementValue.h"
+
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::element {
+
+void ColoredElementValue::hashInto(Hasher& hasher) const { hasher.combine(color); }
+
+void BackgroundColoredElementValue::hashInto(Hasher& hasher) const { hasher.combine(backgroundColor); }
+
+}  // namespace nuvlo::element

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+
+namespace nuvlo {
+class Hasher;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A horizontal rule ("hr"). Whatever else arrives with it is dropped.
+struct DividerBlock {
+    std::string id;
+    BlockType type = BlockType::divider;
+    std::int64_t indent = 0;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &DividerBlock::id), required("type", &DividerBlock::type),
+                          required("indent", &DividerBlock::indent)};
+    }
+
+    bool operator==(const DividerBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::DividerBlock);

@@ -1,0 +1,21 @@
+#include "NuvloCore/Document/ElementType.h"
+
+namespace nuvlo::element {
+
+using Cases = coding::EnumCases<ElementType>;
+
+std::string_view rawValue(ElementType type) noexcept {
+    for (const auto& [value, code] : Cases::cases) {
+        if (value == type) return code;
+    }
+    return {};
+}
+
+std::optional<ElementType> elementTypeFromRawValue(std::string_view code) noexcept {
+    for (const auto& [value, candidate] : Cases::cases) {
+        if (candidate == code) return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace nuvlo::element

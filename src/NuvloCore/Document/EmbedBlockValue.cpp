@@ -1,0 +1,9 @@
+#include "NuvloCore/Document/EmbedBlockValue.h"
+
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::block {
+
+void EmbedBlockValue::hashInto(Hasher& hasher) const { hasher.combine(src, height); }
+
+}  // namespace nuvlo::block

@@ -1,0 +1,11 @@
+#include "NuvloCore/Document/FileBlock.h"
+
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::block {
+
+bool FileBlock::operator==(const FileBlock&) const = default;
+
+void FileBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, userDefinedValue); }
+
+}  // namespace nuvlo::block

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+#include "NuvloCore/Document/ImageElement.h"
+
+namespace nuvlo {
+class Hasher;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// Images side by side, held as image elements directly (not through the element union).
+struct GalleryBlock {
+    std::string id;
+    BlockType type = BlockType::gallery;
+    std::int64_t indent = 0;
+    std::vector<element::ImageElement> elements;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &GalleryBlock::id), required("type", &GalleryBlock::type),
+                          required("indent", &GalleryBlock::indent), required("elements", &GalleryBlock::elements)};
+    }
+
+    bool operator==(const GalleryBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::GalleryBlock);

@@ -1,0 +1,17 @@
+#include "NuvloCore/Document/HeadlineBlock.h"
+
+#include "NuvloCore/Document/NuvloElement.h"
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::block {
+
+HeadlineBlock HeadlineBlock::withText(std::string id, BlockType type, std::int64_t indent, std::string text) {
+    return HeadlineBlock{
+        .id = std::move(id), .type = type, .indent = indent, .elements = makeTextElements(std::move(text))};
+}
+
+bool HeadlineBlock::operator==(const HeadlineBlock&) const = default;
+
+void HeadlineBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements); }
+
+}  // namespace nuvlo::block

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+#include "NuvloCore/Document/ImageElementValue.h"
+
+namespace nuvlo {
+class Hasher;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A single image.
+struct ImageBlock {
+    std::string id;
+    BlockType type = BlockType::image;
+    std::int64_t indent = 0;
+    element::ImageElementValue userDefinedValue;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &ImageBlock::id), required("type", &ImageBlock::type),
+                          required("indent", &ImageBlock::indent),
+                          required("userDefinedValue", &ImageBlock::userDefinedValue)};
+    }
+
+    bool operator==(const ImageBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::ImageBlock);

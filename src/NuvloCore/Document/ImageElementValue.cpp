@@ -1,0 +1,24 @@
+#include "NuvloCore/Document/ImageElementValue.h"
+
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::element {
+
+bool ImageData::operator==(const ImageData&) const = default;
+
+void ImageData::hashInto(Hasher& hasher) const {
+    hasher.combine(id, url, name, uploaded, uploadFailed, naturalWidth, naturalHeight);
+}
+
+bool LocalImageData::operator==(const LocalImageData&) const = default;
+
+void LocalImageData::hashInto(Hasher& hasher) const { hasher.combine(filename, image, naturalWidth, naturalHeight); }
+
+bool ImageElementValue::operator==(const ImageElementValue&) const = default;
+
+void ImageElementValue::hashInto(Hasher& hasher) const {
+    hasher.combine(storage.index());
+    std::visit([&](const auto& payload) { payload.hashInto(hasher); }, storage);
+}
+
+}  // namespace nuvlo::element

@@ -1,0 +1,12 @@
+#include "NuvloCore/Document/LinkElement.h"
+
+#include "NuvloCore/Document/NuvloElement.h"
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::element {
+
+bool LinkElement::operator==(const LinkElement&) const = default;
+
+void LinkElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type, value, elements); }
+
+}  // namespace nuvlo::element

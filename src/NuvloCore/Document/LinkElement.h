@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/ElementType.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloElement;
+}  // namespace nuvlo
+
+namespace nuvlo::element {
+
+// A link with its own text and target (carried as sent, not parsed) besides its children; its
+// text is the stored one, whatever its children say.
+struct LinkElement {
+    std::string id;
+    std::string text;
+    ElementType type = ElementType::link;
+    std::string value;
+    std::vector<NuvloElement> elements;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &LinkElement::id), required("text", &LinkElement::text),
+                          required("type", &LinkElement::type), required("value", &LinkElement::value),
+                          required("elements", &LinkElement::elements)};
+    }
+
+    bool operator==(const LinkElement&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::element
+
+NUVLO_DECLARE_CODER(nuvlo::element::LinkElement);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloBlock;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// Child blocks set apart: a quotation ("quote") or a plain nesting ("nest").
+struct NestableBlock {
+    std::string id;
+    BlockType type = BlockType::quote;
+    std::int64_t indent = 0;
+    std::vector<NuvloBlock> blocks;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &NestableBlock::id), required("type", &NestableBlock::type),
+                          required("indent", &NestableBlock::indent), required("blocks", &NestableBlock::blocks)};
+    }
+
+    bool operator==(const NestableBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::NestableBlock);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/ElementType.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloElement;
+}  // namespace nuvlo
+
+namespace nuvlo::element {
+
+// A style run over its children: one kind serves the style codes (bold, italic, underline,
+// highlight, inline code, subscript, superscript, line-through), told apart by `type`.
+struct NestableElement {
+    std::string id;
+    ElementType type = ElementType::bold;
+    std::vector<NuvloElement> elements;
+
+    // The text of the children, joined end to end; computed on every read, never stored or sent.
+    std::string text() const;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &NestableElement::id), required("type", &NestableElement::type),
+                          required("elements", &NestableElement::elements)};
+    }
+
+    bool operator==(const NestableElement&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::element
+
+NUVLO_DECLARE_CODER(nuvlo::element::NestableElement);

@@ -1,0 +1,11 @@
+#include "NuvloCore/Document/ProgressBlock.h"
+
+#include "NuvloCore/Hasher.h"
+
+namespace nuvlo::block {
+
+bool ProgressBlock::operator==(const ProgressBlock&) const = default;
+
+void ProgressBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, userDefinedValue); }
+
+}  // namespace nuvlo::block

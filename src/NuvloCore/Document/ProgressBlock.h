@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+#include "NuvloCore/Document/ProgressBlockValue.h"
+
+namespace nuvlo {
+class Hasher;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A progress bar.
+struct ProgressBlock {
+    std::string id;
+    BlockType type = BlockType::progress;
+    std::int64_t indent = 0;
+    ProgressBlockValue userDefinedValue;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &ProgressBlock::id), required("type", &ProgressBlock::type),
+                          required("indent", &ProgressBlock::indent),
+                          required("userDefinedValue", &ProgressBlock::userDefinedValue)};
+    }
+
+    bool operator==(const ProgressBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::ProgressBlock);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+
+namespace nuvlo {
+class Hasher;
+}
+
+namespace nuvlo::block {
+
+// A table of texts. Carried as sent: rows may differ in length and nothing reads the heading
+// flag here.
+struct TableBlock {
+    struct TableBlockValue {
+        bool withHeadings = false;
+        std::vector<std::vector<std::string>> content;
+
+        static constexpr auto codingFields() {
+            using namespace nuvlo::coding;
+            return std::tuple{required("withHeadings", &TableBlockValue::withHeadings),
+                              required("content", &TableBlockValue::content)};
+        }
+
+        bool operator==(const TableBlockValue&) const = default;
+        void hashInto(Hasher& hasher) const;
+    };
+
+    std::string id;
+    BlockType type = BlockType::table;
+    std::int64_t indent = 0;
+    TableBlockValue userDefinedValue;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &TableBlock::id), required("type", &TableBlock::type),
+                          required("indent", &TableBlock::indent),
+                          required("userDefinedValue", &TableBlock::userDefinedValue)};
+    }
+
+    bool operator==(const TableBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::TableBlock::TableBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::block::TableBlock);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+
+namespace nuvlo {
+class Hasher;
+class NuvloBlock;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A group of tasks ("todos") held as child blocks.
+struct TaskBlock {
+    std::string id;
+    BlockType type = BlockType::todos;
+    std::int64_t indent = 0;
+    std::vector<NuvloBlock> blocks;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &TaskBlock::id), required("type", &TaskBlock::type),
+                          required("indent", &TaskBlock::indent), required("blocks", &TaskBlock::blocks)};
+    }
+
+    bool operator==(const TaskBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::TaskBlock);

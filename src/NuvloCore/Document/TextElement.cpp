@@ -1,0 +1,16 @@
+#include "NuvloCore/Document/TextElement.h"
+
+#include "NuvloCore/Hasher.h"
+#include "NuvloCore/Identifier.h"
+
+namespace nuvlo::element {
+
+TextElement TextElement::make(std::string text, ElementType type) {
+    return TextElement{.id = makeUUIDString(), .text = std::move(text), .type = type};
+}
+
+bool TextElement::operator==(const TextElement&) const = default;
+
+void TextElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type); }
+
+}  // namespace nuvlo::element

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/ElementType.h"
+
+namespace nuvlo {
+class Hasher;
+}
+
+namespace nuvlo::element {
+
+// A link address shown as its text; the address is carried as sent, not parsed.
+struct URLElement {
+    std::string id;
+    std::string text;
+    ElementType type = ElementType::url;
+    std::string value;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &URLElement::id), required("text", &URLElement::text),
+                          required("type", &URLElement::type), required("value", &URLElement::value)};
+    }
+
+    bool operator==(const URLElement&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::element
+
+NUVLO_DECLARE_CODER(nuvlo::element::URLElement);

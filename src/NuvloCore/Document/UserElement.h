@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/ElementType.h"
+
+namespace nuvlo {
+class Hasher;
+}
+
+namespace nuvlo::element {
+
+// A mention of a member; the value is carried as sent.
+struct UserElement {
+    std::string id;
+    std::string text;
+    ElementType type = ElementType::user;
+    std::optional<std::string> value;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &UserElement::id), required("text", &UserElement::text),
+                          required("type", &UserElement::type), optional("value", &UserElement::value)};
+    }
+
+    bool operator==(const UserElement&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::element
+
+NUVLO_DECLARE_CODER(nuvlo::element::UserElement);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Document/BlockType.h"
+#include "NuvloCore/Document/WebBookmarkBlockValue.h"
+
+namespace nuvlo {
+class Hasher;
+}  // namespace nuvlo
+
+namespace nuvlo::block {
+
+// A link preview.
+struct WebBookmarkBlock {
+    std::string id;
+    BlockType type = BlockType::webBookmark;
+    std::int64_t indent = 0;
+    WebBookmarkBlockValue userDefinedValue;
+
+    static constexpr auto codingFields() {
+        using namespace nuvlo::coding;
+        return std::tuple{required("id", &WebBookmarkBlock::id), required("type", &WebBookmarkBlock::type),
+                          required("indent", &WebBookmarkBlock::indent),
+                          required("userDefinedValue", &WebBookmarkBlock::userDefinedValue)};
+    }
+
+    bool operator==(const WebBookmarkBlock&) const;
+    void hashInto(Hasher& hasher) const;
+};
+
+}  // namespace nuvlo::block
+
+NUVLO_DECLARE_CODER(nuvlo::block::WebBookmarkBlock);
