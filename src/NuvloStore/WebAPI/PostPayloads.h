@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/PostBlock.h"
+#include "NuvloCore/Document/NuvloBlock.h"
 
 namespace nuvlo::webapi {
 
 struct CreatePostPayload {
     std::string authorMemberID;
-    std::vector<PostBlock> blocks;
+    std::vector<NuvloBlock> blocks;
     std::vector<std::string> mentionedMemberIDs;
     std::vector<std::string> referNuvloIDs;
     std::vector<std::string> medias;
@@ -48,7 +48,7 @@ struct CopyNuvloPayload {
 struct CreateCommentPayload {
     std::string authorMemberID;
     std::vector<std::string> mentionedMemberIDs;
-    std::vector<PostBlock> blocks;
+    std::vector<NuvloBlock> blocks;
     std::optional<std::string> quoteCommentID;
 
     static constexpr auto codingFields() {

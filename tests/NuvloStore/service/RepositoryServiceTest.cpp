@@ -153,11 +153,11 @@ TEST_F(Repository, Groups) {
 
 TEST_F(Repository, PostsCommentsAndReactions) {
     signIn();
-    const auto block = coding::decodeJSON<PostBlock>(
+    const auto block = coding::decodeJSON<NuvloBlock>(
         R"({"id":"B1","type":"rich_texts","indent":0,"elements":[{"id":"E1","type":"text","text":"From the test"}]})");
     const auto post =
         get<NuvloData>(API::CreatePost{"w-team", "g-general", {"m-alice", {block}, {}, {}, {}, {}}});
-    EXPECT_EQ(post.blocks, std::vector<PostBlock>{block});
+    EXPECT_EQ(post.blocks, std::vector<NuvloBlock>{block});
     EXPECT_EQ(post.groupInfo.groupID, "g-general");
 
     // Pages of the group, newest first, two at a time.

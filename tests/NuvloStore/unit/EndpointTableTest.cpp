@@ -27,12 +27,12 @@ using nuvlo::web::URLRequest;
 constexpr const char* kBase = "https://api.test";
 const std::string W = "/f2b/v1/workspaces/w1";
 
-nuvlo::PostBlock block() {
-    return nuvlo::coding::decodeJSON<nuvlo::PostBlock>(
+nuvlo::NuvloBlock block() {
+    return nuvlo::coding::decodeJSON<nuvlo::NuvloBlock>(
         R"({"id":"b1","type":"rich_texts","indent":0,"elements":[{"id":"e1","type":"text","text":"Hi"}]})");
 }
-const std::string kBlockJSON =
-    R"({"id":"b1","type":"rich_texts","indent":0,"elements":[{"id":"e1","type":"text","text":"Hi"}]})";
+// The block as the document model writes it; the table embeds it unchanged.
+std::string blockJSON() { return nuvlo::coding::encodeJSON(block()); }
 
 nuvlo::NextQuery pagingQuery(bool withGroupBy) {
     nuvlo::NextQuery query;
@@ -165,7 +165,7 @@ std::vector<Row> rows() {
          {}},
         {"createPost", API::CreatePost{"w1", "g1", {"m1", {block()}, {}, {}, {}, {}}}, "POST", W + "/groups/g1/nuvlos",
          "", json,
-         R"({"authorMemberId":"m1","blocks":[)" + kBlockJSON +
+         R"({"authorMemberId":"m1","blocks":[)" + blockJSON() +
              R"(],"mentionedMemberIds":[],"referNuvloIds":[],"medias":[],"files":[]})"},
         {"listNuvlos",
          API::ListNuvlos{"w1", {std::nullopt, "g1", std::nullopt, "m1", std::nullopt, std::nullopt,
