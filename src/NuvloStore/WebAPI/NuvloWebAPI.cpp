@@ -105,6 +105,8 @@ template <class... Handlers>
 struct Cases : Handlers... {
     using Handlers::operator()...;
 };
+template <class... Handlers>
+Cases(Handlers...) -> Cases<Handlers...>;
 
 Route route(const API::Case& endpoint) {
     return std::visit(
