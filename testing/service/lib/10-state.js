@@ -3,9 +3,10 @@
 // comments, reactions, pins, stars, invitations and direct messages. Seeded at start and again
 // on POST /__control/reset. Other feature modules use it through service.state:
 //
-//   service.state.createPost({ workspaceId, groupId, authorId, blocks })  -> the post record
-//       (authorId: a member ID of the workspace, or a user ID, which is mapped to the user's
-//        member of that workspace)
+//   service.state.createPost({ workspaceId, groupId, authorId, blocks })  -> the post record,
+//       its ID in both `id` and `nuvloId` (authorId: a member ID of the workspace, or a user ID,
+//       which is mapped to the user's member of that workspace); state.json.post(post, memberId)
+//       gives its wire form
 //   service.state.findUserByToken(token)  -> the user record, or null
 //   service.state.issueToken(userId)      -> a new bearer token (a JWT-shaped text)
 //   service.state.revokeToken(token)
@@ -97,7 +98,7 @@ function seed() {
 
   const addPost = (nuvloId, groupId, authorMemberId, text, createAt) => {
     db.posts.set(nuvloId, {
-      nuvloId, workspaceId: db.groups.get(groupId).workspaceId, groupId, authorMemberId, blocks: [textBlock(text)],
+      id: nuvloId, nuvloId, workspaceId: db.groups.get(groupId).workspaceId, groupId, authorMemberId, blocks: [textBlock(text)],
       title: text, mentionedMemberIds: [], referNuvloIds: [], medias: [], files: [], createAt, updateAt: createAt,
       ranks: String(createAt), viewers: [],
     });
@@ -161,8 +162,9 @@ function install(service) {
     if (!author) throw new Error(`${authorId} is no member of workspace ${workspaceId}`);
     const createAt = now();
     const firstText = blocks.flatMap((b) => b.elements || []).map((e) => e.text || '').join('').trim();
+    const nuvloId = newId('n');
     const post = {
-      nuvloId: newId('n'), workspaceId, groupId, authorMemberId: author.memberId, blocks, title: firstText.slice(0, 80),
+      id: nuvloId, nuvloId, workspaceId, groupId, authorMemberId: author.memberId, blocks, title: firstText.slice(0, 80),
       mentionedMemberIds, referNuvloIds, medias, files, createAt, updateAt: createAt, ranks: String(createAt),
       viewers: [],
     };
