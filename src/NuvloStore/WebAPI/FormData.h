@@ -1,6 +1,6 @@
 #pragma once
 
-// The two pieces the workspace endpoint table adds to requests: the multipart body of a form
+// Two things the workspace endpoint table adds to requests: the multipart body of a form
 // payload and the common query of every request.
 
 #include <cstdint>
