@@ -117,22 +117,22 @@ template <class T, class Key>
 std::vector<T> removingDuplicates(const std::vector<T>& list, Key&& key, bool keepLast = false) {
     using K = std::remove_cvref_t<std::invoke_result_t<Key&, const T&>>;
     static_assert(HashableKey<K>, "removingDuplicates needs a key with equality and hashing");
-    std::vector<std::optional<T>> slots;
-    slots.reserve(list.size());
+    std::vector<std::optional<T>> kept;
+    kept.reserve(list.size());
     std::unordered_map<K, std::size_t> positions;
     for (const auto& element : list) {
-        auto [found, inserted] = positions.try_emplace(std::invoke(key, element), slots.size());
+        auto [found, inserted] = positions.try_emplace(std::invoke(key, element), kept.size());
         if (inserted) {
-            slots.emplace_back(element);
+            kept.emplace_back(element);
         } else if (keepLast) {
-            slots[found->second].reset();
-            found->second = slots.size();
-            slots.emplace_back(element);
+            kept[found->second].reset();
+            found->second = kept.size();
+            kept.emplace_back(element);
         }
     }
     std::vector<T> result;
     result.reserve(positions.size());
-    for (auto& slot : slots) {
+    for (auto& slot : kept) {
         if (slot) result.push_back(std::move(*slot));
     }
     return result;

@@ -87,11 +87,29 @@ struct Coder<T> {
     }
 };
 
-// Seconds since 1970 as a JSON number.
+// How dates are written while encoding on this thread. Most JSON keeps the fraction of a second;
+// the request layer writes whole seconds (truncated toward zero) in bodies and query objects and
+// selects that with a DateEncodingScope around its encoding.
+enum class DateEncoding { secondsSince1970, wholeSecondsSince1970 };
+
+DateEncoding currentDateEncoding() noexcept;
+
+class DateEncodingScope {
+public:
+    explicit DateEncodingScope(DateEncoding encoding) noexcept;
+    ~DateEncodingScope();
+    DateEncodingScope(const DateEncodingScope&) = delete;
+    DateEncodingScope& operator=(const DateEncodingScope&) = delete;
+
+private:
+    DateEncoding previous_;
+};
+
+// Seconds since 1970 as a JSON number (an integer under wholeSecondsSince1970).
 template <>
 struct Coder<Date> {
     static Date decode(const ValueReader& reader) { return Date::fromSecondsSince1970(reader.number()); }
-    static boost::json::value encode(const Date& value) { return Coder<double>::encode(value.secondsSince1970()); }
+    static boost::json::value encode(const Date& value);
 };
 
 // Any JSON value, kept as it came.

@@ -1,0 +1,39 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "NuvloCore/Coding/JSONCoding.h"
+#include "NuvloStore/WebAPI/NuvloWebAPI.h"
+
+namespace {
+
+using API = nuvlo::NuvloWebAPI;
+
+// Whatever the service answers, decoding fails with the decoder's error or gives a value that
+// encodes and decodes back to the same JSON.
+template <class T>
+void decodeAndRoundTrip(std::string_view text) {
+    try {
+        const T value = nuvlo::coding::decodeJSON<T>(text);
+        const std::string once = nuvlo::coding::encodeJSON(value);
+        if (nuvlo::coding::encodeJSON(nuvlo::coding::decodeJSON<T>(once)) != once) std::abort();
+    } catch (const nuvlo::coding::DecodingError&) {
+    } catch (const nuvlo::coding::EncodingError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    decodeAndRoundTrip<API::UpdateWorkspaceResponseData>(text);
+    decodeAndRoundTrip<API::CreateWorkspaceResponseData>(text);
+    decodeAndRoundTrip<API::CreateWorkspaceInvitationResponseData>(text);
+    decodeAndRoundTrip<API::CreateCommentResponseData>(text);
+    decodeAndRoundTrip<API::ThreadsUnreadCountResponse>(text);
+    decodeAndRoundTrip<API::CopyNuvloResponse>(text);
+    decodeAndRoundTrip<API::ListNuvlosQuery>(text);
+    decodeAndRoundTrip<API::UpdateUserDataPayload>(text);
+    return 0;
+}

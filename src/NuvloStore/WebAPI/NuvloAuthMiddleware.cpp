@@ -1,0 +1,67 @@
+#include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+
+#include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloStore/StoreDeployment.h"
+#include "OVWebRepositoryProvider/KeychainHelper.h"
+#include "Platform/Runtime/Logging.h"
+
+namespace nuvlo {
+
+NuvloAuthMiddleware& NuvloAuthMiddleware::shared() {
+    static NuvloAuthMiddleware middleware;
+    return middleware;
+}
+
+NuvloAuthMiddleware::NuvloAuthMiddleware() : logger_(runtime::logger("AuthMiddleware")) {}
+
+const std::string& NuvloAuthMiddleware::keychainService() {
+    static const std::string service = NuvloEnv::domain();
+    return service;
+}
+
+const std::string& NuvloAuthMiddleware::keychainAccount() {
+    static const std::string account(store::applicationID());
+    return account;
+}
+
+std::optional<std::string> NuvloAuthMiddleware::token() const {
+    std::lock_guard lock(mutex_);
+    return token_;
+}
+
+void NuvloAuthMiddleware::setToken(std::optional<std::string> token) {
+    std::lock_guard lock(mutex_);
+    token_ = std::move(token);
+}
+
+bool NuvloAuthMiddleware::expireToken(std::string_view refused) {
+    std::lock_guard lock(mutex_);
+    if (!token_ || *token_ != refused) return false;
+    token_.reset();
+    return true;
+}
+
+QCoro::Task<std::optional<UserInfo>> NuvloAuthMiddleware::loadAuthInfo() {
+    std::optional<UserInfo> user =
+        co_await web::KeychainHelper::shared().read<UserInfo>(keychainService(), keychainAccount());
+    if (!user) {
+        logger_->info("no auth info.");
+        co_return std::nullopt;
+    }
+    setToken(user->token);
+    co_return user;
+}
+
+QCoro::Task<void> NuvloAuthMiddleware::saveAuthInfo(UserInfo user) {
+    if (!user.token) co_return;
+    setToken(user.token);
+    co_await web::KeychainHelper::shared().saveValue(std::move(user), keychainService(), keychainAccount());
+}
+
+QCoro::Task<void> NuvloAuthMiddleware::clearAuthInfo() {
+    setToken(std::nullopt);
+    co_await web::KeychainHelper::shared().deleteItem(keychainService(), keychainAccount());
+}
+
+}  // namespace nuvlo

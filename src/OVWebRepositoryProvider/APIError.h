@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace nuvlo::web {
+
+// The request layer's error for status and response problems.
+class APIError : public std::exception {
+public:
+    enum class Kind { httpCode, invalidURL, unexpectedResponse, imageDeserialization, parameterInvalid };
+    using Headers = std::map<std::string, std::string>;
+
+    static APIError httpCode(int status, std::string reason, std::optional<Headers> headers);
+    static APIError invalidURL() { return APIError(Kind::invalidURL); }
+    static APIError unexpectedResponse() { return APIError(Kind::unexpectedResponse); }
+    static APIError imageDeserialization() { return APIError(Kind::imageDeserialization); }
+    static APIError parameterInvalid() { return APIError(Kind::parameterInvalid); }
+
+    Kind kind() const noexcept { return kind_; }
+    // For httpCode: the status, the response body as text and the response's header fields.
+    int status() const noexcept { return status_; }
+    const std::string& reason() const noexcept { return reason_; }
+    const std::optional<Headers>& headers() const noexcept { return headers_; }
+
+    // "Unexpected HTTP code: 404, reason: ..., response headers: [...]", "Invalid URL", ...
+    const std::string& errorDescription() const noexcept { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+private:
+    explicit APIError(Kind kind);
+
+    Kind kind_;
+    int status_ = 0;
+    std::string reason_;
+    std::optional<Headers> headers_;
+    std::string description_;
+};
+
+// The textual form of a header dictionary: ["name": "value", ...], [:] when empty.
+std::string describeHeaders(const APIError::Headers& headers);
+
+// A request that never got an HTTP answer: no connection, TLS refused, time-out, cancellation.
+// `code` is the network layer's error number (QNetworkReply::NetworkError).
+class TransportError : public std::runtime_error {
+public:
+    TransportError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// A value that had to flatten to a JSON object flattened to something else.
+class NotDictionaryError : public std::runtime_error {
+public:
+    NotDictionaryError() : std::runtime_error("The value does not encode as a JSON object.") {}
+};
+
+}  // namespace nuvlo::web

@@ -1,0 +1,170 @@
+// GLib's headers use "signals" as a name, which Qt defines as a keyword: they come first.
+#include <libsecret/secret.h>
+
+#include "OVWebRepositoryProvider/KeychainHelper.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoroFuture>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "NuvloDeployment.h"
+#include "Platform/Runtime/Logging.h"
+
+namespace nuvlo::web {
+
+namespace {
+
+// What one secret-store call came back with.
+struct Outcome {
+    int status = KeychainHelper::success;
+    std::optional<std::string> data;
+    std::string message;
+};
+
+const SecretSchema* itemSchema() {
+    static const std::string name = std::string(deployment::applicationID) + ".Secret";
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = name.c_str();
+        made.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        made.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+// GLib would otherwise start a bus of its own (autolaunch) when the session has none; without a
+// session bus there is no Secret Service to talk to.
+bool sessionBusConfigured() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+        return true;
+    }
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    return runtimeDir != nullptr && std::filesystem::exists(std::filesystem::path(runtimeDir) / "bus", ignored);
+}
+
+Outcome failed(GError* error) {
+    Outcome outcome;
+    const bool unreachable = error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR;
+    outcome.status = unreachable ? KeychainHelper::notAvailable : KeychainHelper::failure;
+    outcome.message = error->message != nullptr ? error->message : "secret service error";
+    g_error_free(error);
+    return outcome;
+}
+
+Outcome unavailable() {
+    return Outcome{KeychainHelper::notAvailable, std::nullopt, "No session bus, so no Secret Service."};
+}
+
+Outcome lookup(const std::string& service, const std::string& account) {
+    if (!sessionBusConfigured()) return unavailable();
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), nullptr, &error, "service", service.c_str(),
+                                                            "account", account.c_str(), nullptr);
+    if (error != nullptr) return failed(error);
+    if (value == nullptr) return Outcome{KeychainHelper::itemNotFound, std::nullopt, {}};
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    Outcome outcome{KeychainHelper::success, std::string(bytes, length), {}};
+    secret_value_unref(value);
+    return outcome;
+}
+
+Outcome store(const std::string& data, const std::string& service, const std::string& account) {
+    Outcome existing = lookup(service, account);
+    if (existing.status != KeychainHelper::success && existing.status != KeychainHelper::itemNotFound) return existing;
+    SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), "application/octet-stream");
+    const std::string label = service + " (" + account + ")";
+    GError* error = nullptr;
+    secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error,
+                                      "service", service.c_str(), "account", account.c_str(), nullptr);
+    secret_value_unref(value);
+    if (error != nullptr) return failed(error);
+    // Writing over an item reports the duplicate, as adding one that exists does.
+    return Outcome{existing.status == KeychainHelper::success ? KeychainHelper::duplicateItem : KeychainHelper::success,
+                   std::nullopt, {}};
+}
+
+Outcome clear(const std::string& service, const std::string& account) {
+    if (!sessionBusConfigured()) return unavailable();
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clear_sync(itemSchema(), nullptr, &error, "service", service.c_str(),
+                                                        "account", account.c_str(), nullptr);
+    if (error != nullptr) return failed(error);
+    return Outcome{removed ? KeychainHelper::success : KeychainHelper::itemNotFound, std::nullopt, {}};
+}
+
+// One worker thread for every secret-store call: calls run in the order they were issued, so a
+// sign-out's delete and the next sign-in's save cannot overtake each other, and the blocking
+// D-Bus round trips stay off the main thread.
+QThreadPool& secretStoreQueue() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+QCoro::Task<Outcome> onSecretStoreQueue(std::function<Outcome()> job) {
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    secretStoreQueue().start([promise, job = std::move(job)] {
+        promise->addResult(job());
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+}  // namespace
+
+KeychainHelper& KeychainHelper::shared() {
+    static KeychainHelper helper;
+    return helper;
+}
+
+KeychainHelper::KeychainHelper() : logger_(runtime::logger("KeychainHelper")) {}
+
+void KeychainHelper::logReadFailure(const std::string& service) const {
+    logger_->error("Read data from service({}) failed", service);
+}
+
+QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, std::string account) {
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    std::function<Outcome()> job = [data = std::move(data), service, account] { return store(data, service, account); };
+    const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
+    if (outcome.status != success) logger_->error("Error: {}", outcome.status);
+    if (outcome.status != success && outcome.status != duplicateItem) {
+        throw KeychainError(outcome.status, "Cannot save the secret: " + outcome.message);
+    }
+}
+
+QCoro::Task<std::optional<std::string>> KeychainHelper::read(std::string service, std::string account) {
+    std::function<Outcome()> job = [service, account] { return lookup(service, account); };
+    Outcome outcome = co_await onSecretStoreQueue(std::move(job));
+    if (outcome.status == itemNotFound) co_return std::nullopt;
+    if (outcome.status != success) {
+        throw KeychainError(outcome.status, "Cannot read the secret: " + outcome.message);
+    }
+    co_return std::move(outcome.data);
+}
+
+QCoro::Task<void> KeychainHelper::deleteItem(std::string service, std::string account) {
+    std::function<Outcome()> job = [service, account] { return clear(service, account); };
+    const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
+    logger_->info("Delete security item, sevice: {}, account: {}, status: {}", service, account, outcome.status);
+    if (outcome.status != success && outcome.status != itemNotFound) {
+        throw KeychainError(outcome.status, "Cannot delete the secret: " + outcome.message);
+    }
+}
+
+}  // namespace nuvlo::web

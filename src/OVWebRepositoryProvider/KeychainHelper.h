@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "NuvloCore/Coding/JSONCoding.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace nuvlo::web {
+
+// The secret store could not do what was asked: no Secret Service on the session bus, a locked
+// collection, a refused D-Bus call. `status` is the helper's status number (KeychainHelper::Status).
+class KeychainError : public std::runtime_error {
+public:
+    KeychainError(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
+    int status() const noexcept { return status_; }
+
+private:
+    int status_;
+};
+
+// Small secrets of the application as items of the desktop's Secret Service (libsecret), each
+// found by its service and account. The calls run one after another, in the order they are
+// issued, on a worker thread of their own, and are awaited; there is no fallback to a file.
+class KeychainHelper {
+public:
+    // The status numbers in the helper's log texts.
+    enum Status : int {
+        success = 0,
+        duplicateItem = -25299,
+        itemNotFound = -25300,
+        notAvailable = -25291,
+        failure = -25293,
+    };
+
+    static KeychainHelper& shared();
+
+    // Stores the bytes under (service, account), replacing an item that is already there.
+    // Throws KeychainError when the store cannot be written.
+    QCoro::Task<void> save(std::string data, std::string service, std::string account);
+
+    // Stores the value's JSON text; a value that does not encode stores nothing.
+    template <class T>
+    QCoro::Task<void> saveValue(T value, std::string service, std::string account);
+
+    // The stored bytes, or none when there is no item. Throws KeychainError.
+    QCoro::Task<std::optional<std::string>> read(std::string service, std::string account);
+
+    // The stored value, or none when there is no item or its text does not decode as T.
+    template <class T>
+    QCoro::Task<std::optional<T>> read(std::string service, std::string account);
+
+    // Deletes the item; nothing happens when there is none. Throws KeychainError.
+    QCoro::Task<void> deleteItem(std::string service, std::string account);
+
+private:
+    KeychainHelper();
+    void logReadFailure(const std::string& service) const;
+
+    std::shared_ptr<spdlog::logger> logger_;
+};
+
+template <class T>
+QCoro::Task<void> KeychainHelper::saveValue(T value, std::string service, std::string account) {
+    std::string text;
+    try {
+        text = coding::encodeJSON(value);
+    } catch (const coding::EncodingError&) {
+        co_return;
+    }
+    co_await save(std::move(text), std::move(service), std::move(account));
+}
+
+template <class T>
+QCoro::Task<std::optional<T>> KeychainHelper::read(std::string service, std::string account) {
+    const std::optional<std::string> data = co_await read(service, account);
+    if (!data) {
+        logReadFailure(service);
+        co_return std::nullopt;
+    }
+    try {
+        co_return coding::decodeJSON<T>(*data);
+    } catch (const coding::DecodingError&) {
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace nuvlo::web

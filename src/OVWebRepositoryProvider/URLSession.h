@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QCoroTask>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "OVWebRepositoryProvider/URLRequest.h"
+
+class QNetworkAccessManager;
+
+namespace nuvlo::web {
+
+// An HTTP answer: status, header fields as the server sent them, and the body (decompressed,
+// de-chunked).
+struct HTTPResponse {
+    int status = 0;
+    std::string url;
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+// Sends requests over one QNetworkAccessManager: TLS always verified against the configured
+// CAs, proxies from the system configuration, redirects only within the same origin (a bearer
+// token never travels to another host). Use it from the thread that created it.
+class URLSession {
+public:
+    explicit URLSession(QSslConfiguration tls);
+    ~URLSession();
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    // The session of the calling thread with the default TLS settings, made on first use.
+    static std::shared_ptr<URLSession> shared();
+
+    // Awaits the answer. Throws TransportError when no HTTP answer arrives (connection refused,
+    // TLS failure, time-out), APIError::unexpectedResponse when the answer is not HTTP.
+    QCoro::Task<HTTPResponse> send(URLRequest request);
+
+private:
+    QSslConfiguration tls_;
+    QPointer<QNetworkAccessManager> manager_;
+};
+
+// A one-line description of a response for the log, header values redacted.
+std::string describeResponse(const HTTPResponse& response);
+
+}  // namespace nuvlo::web
