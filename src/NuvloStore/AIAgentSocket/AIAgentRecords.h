@@ -1,20 +1,15 @@
 #pragma once
 
-// The records of the AI assistant data model that travel over the AI agent socket. Until that
-// model exists they are carried as the JSON the service sends, unchanged; each alias becomes the
-// record it names (the socket code only decodes, encodes and passes them on).
+// The records of the AI assistant data model that travel over the AI agent socket.
 
-#include <boost/json/value.hpp>
+#include "NuvloCore/AIAgent/AIAgentConversationData.h"
+#include "NuvloCore/AIAgent/AIAgentData.h"
 
 namespace nuvlo::aiagentsocket {
 
-// AIAgentData: one published agent definition.
-using AgentRecord = boost::json::value;
-// AIAgentConversationSession: one conversation with its messages.
-using ConversationSessionRecord = boost::json::value;
-// AIAgentConversationSession::Message: one message of a conversation.
-using ConversationMessageRecord = boost::json::value;
-// AIAgentConversationSession::ConversationType: "workspace" or "admin".
-using ConversationTypeRecord = boost::json::value;
+using AgentRecord = AIAgentData;
+using ConversationSessionRecord = AIAgentConversationSession;
+using ConversationMessageRecord = AIAgentConversationSession::Message;
+using ConversationTypeRecord = AIAgentConversationSession::ConversationType;
 
 }  // namespace nuvlo::aiagentsocket

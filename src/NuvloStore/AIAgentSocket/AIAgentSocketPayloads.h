@@ -100,7 +100,7 @@ struct ListConversationMessagesConfig {
 struct NewMessagePayload {
     std::string conversationID;
     ConversationMessageRecord message;
-    ConversationTypeRecord conversationType;
+    ConversationTypeRecord conversationType = ConversationTypeRecord::workspace;
     std::string workspaceID;
     std::string groupID;
     std::string memberID;

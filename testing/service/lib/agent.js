@@ -7,8 +7,13 @@
 // Requests arrive as events whose one data item is {arguments: [payload]}; every answer is an
 // acknowledgement of one unit {results: ...}. A new message is answered through its
 // acknowledgement (the reply text) and then pushed as "updateMessage" events, first
-// "generating", then "done". A capture (a message with images) becomes a post in the service's
-// state, and the reply is one Markdown link to it.
+// "generating", then "done" with the reply on one text card. A capture (a message with images)
+// becomes a post in the service's state, and the reply is one Markdown link to it.
+//
+// Agents, conversations and messages are whole records of the AI assistant model: every
+// required key with its JSON type and wire values. A new message that is not such a record is
+// refused (an error object as the acknowledgement's results) and never stored, so that lists
+// and sessions always decode.
 //
 // Controls (POST /__control/agent/<name>):
 //   testToken                      -> {token} the fixed token for the client's own tests
@@ -61,6 +66,52 @@ function agentRecord(agentConfigId, index) {
     appDecoration: { placeholder: 'Send a capture', sortIndex: String(index) },
     category: 'normal_agent', maxIterations: 5, earlyStoppingMethod: 'force', agentConfigId,
   };
+}
+
+// The required keys of a message with their JSON types, and the wire values of its enumerations.
+const MESSAGE_KEYS = {
+  messageId: 'string', cardVersion: 'string', author: 'string', messageType: 'string', actionCards: 'array',
+  replyToMessageId: 'string', text: 'string', createAt: 'string', status: 'string',
+};
+const MESSAGE_WIRE_VALUES = {
+  cardVersion: ['v1'], author: ['user', 'system', 'assistant'], messageType: ['Chat', 'Form'],
+  status: ['generating', 'done', 'error'],
+};
+
+function jsonType(value) {
+  if (value === null) return 'null';
+  return Array.isArray(value) ? 'array' : typeof value;
+}
+
+function isObject(value) {
+  return jsonType(value) === 'object';
+}
+
+// A card needs its id, an args object and an element list whose members each name a type.
+function isCard(card) {
+  return isObject(card) && typeof card.id === 'string' && isObject(card.args) && Array.isArray(card.elements) &&
+    card.elements.every((element) => isObject(element) && typeof element.type === 'string');
+}
+
+function isMessageRecord(message) {
+  if (!isObject(message)) return false;
+  for (const [key, type] of Object.entries(MESSAGE_KEYS)) {
+    if (jsonType(message[key]) !== type) return false;
+  }
+  for (const [key, values] of Object.entries(MESSAGE_WIRE_VALUES)) {
+    if (!values.includes(message[key])) return false;
+  }
+  if (!message.actionCards.every(isCard)) return false;
+  for (const key of ['conversationId', 'source']) {
+    if (message[key] != null && typeof message[key] !== 'string') return false;
+  }
+  if (message.medias != null && !(Array.isArray(message.medias) && message.medias.every((m) => typeof m === 'string'))) {
+    return false;
+  }
+  if (message.ocrs != null && !(isObject(message.ocrs) && Object.values(message.ocrs).every((t) => typeof t === 'string'))) {
+    return false;
+  }
+  return true;
 }
 
 function textCard(text, direction) {
@@ -226,8 +277,8 @@ function install(service) {
       const payload = payloadOf(item);
       const conversation = payload && conversations.get(payload.conversationId);
       const message = payload && payload.message;
-      if (!conversation || !message || typeof message.messageId !== 'string') {
-        return respond(ack, { error: 'unknown conversation or message' });
+      if (!conversation || !isMessageRecord(message)) {
+        return respond(ack, { error: 'unknown conversation or invalid message' });
       }
       const stored = { ...message, conversationId: conversation.conversationId, status: 'done', createAt: stamp() };
       const index = conversation.messages.findIndex((m) => m.messageId === stored.messageId);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
-
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -11,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvloCore/AIAgent/AIAgentConversationData.h"
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
@@ -29,13 +27,24 @@ using nuvlo::testing::control;
 using nuvlo::testing::spin;
 using nuvlo::testing::waitUntil;
 using Status = NuvloAIAgentSocketClient::Status;
-namespace json = boost::json;
+using Message = nuvlo::AIAgentConversationSession::Message;
 
-json::value captureMessage(const std::string& id) {
-    return json::parse(R"({"messageId":")" + id + R"(","cardVersion":"v1","author":"user","messageType":"Chat",
-        "actionCards":[],"replyToMessageId":"R-)" + id + R"(","text":"","createAt":"","status":"generating",
-        "source":"mac desktop","medias":["https://127.0.0.1:18444/bucket/a.png?width=1440&height=900"],
-        "ocrs":{"0":"recognised text"}})");
+// A capture as the capture flow sends it: an uploaded image link with its size, the recognised
+// text keyed by image index, the item's ID and the generating state.
+Message captureMessage(const std::string& id) {
+    Message message = Message::fromPayload(
+        "mac desktop", Message::OCRPayload{{"https://127.0.0.1:18444/bucket/a.png?width=1440&height=900"},
+                                           {{"0", "recognised text"}}});
+    message.messageID = id;
+    message.replyToMessageID = "R-" + id;
+    message.status = Message::Status::generating;
+    return message;
+}
+
+// The text of a message's first card, which the agent fills with its reply.
+std::string firstCardText(const Message& message) {
+    const auto& element = std::get<nuvlo::CardElement::TextElement>(message.actionCards.at(0).elements.at(0).value);
+    return element.args ? element.args->text : std::string();
 }
 
 // The client against the agent namespace of the local service, with its log captured and its
@@ -81,7 +90,8 @@ protected:
     }
 
     NuvloAIAgentSocketClient::NewMessagePayload capturePayload(const std::string& conversationID, const std::string& id) {
-        return {conversationID, captureMessage(id), "workspace", "W1", "G1", "M1", true};
+        return {conversationID, captureMessage(id), nuvlo::AIAgentConversationSession::ConversationType::workspace,
+                "W1", "G1", "M1", true};
     }
 
     std::string token;
@@ -99,7 +109,7 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
 
     const auto agents = awaitTask(c.listPublishedAgentConfigs());
     ASSERT_EQ(agents.size(), 2u);
-    EXPECT_EQ(agents[0].at("agentConfigId"), "0d0e0f101112131415161718191a1b1c");
+    EXPECT_EQ(agents[0].agentConfigID, "0d0e0f101112131415161718191a1b1c");
 
     const std::string conversationID = startConversation(c);
     EXPECT_FALSE(conversationID.empty());
@@ -117,21 +127,32 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
         ASSERT_EQ(update.units[0].arguments.size(), 1u);
         EXPECT_EQ(update.units[0].arguments[0].replyToMessageID, "CAPTURE-1");
     }
-    EXPECT_EQ(updates[0].units[0].arguments[0].messages[0].at("status"), "generating");
-    EXPECT_EQ(updates[1].units[0].arguments[0].messages[0].at("status"), "done");
-    EXPECT_EQ(updates[1].units[0].arguments[0].messages[0].at("text").as_string(), reply);
+    EXPECT_EQ(updates[0].units[0].arguments[0].messages[0].status, Message::Status::generating);
+    const Message answer = updates[1].units[0].arguments[0].messages[0];
+    EXPECT_EQ(answer.status, Message::Status::done);
+    EXPECT_EQ(answer.authorType, Message::AuthorType::assistant);
+    EXPECT_EQ(answer.text, reply);
+    EXPECT_EQ(firstCardText(answer), reply);
 
     NuvloAIAgentSocketClient::ListConversationMessagesConfig list{std::nullopt, 10, conversationID,
         NuvloAIAgentSocketClient::ListConversationMessagesConfig::ListType::chat};
     const auto messages = awaitTask(c.listConversationMessages(list));
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].at("messageId"), "CAPTURE-1");
+    EXPECT_EQ(messages[0].messageID, "CAPTURE-1");
+    // The capture comes back as it was sent, filed under the conversation.
+    EXPECT_EQ(messages[0].medias, captureMessage("CAPTURE-1").medias);
+    EXPECT_EQ(messages[0].ocrs, captureMessage("CAPTURE-1").ocrs);
+    EXPECT_EQ(messages[0].conversationID, conversationID);
+    EXPECT_EQ(messages[1], answer);
     // Paging back from the reply leaves the capture only.
-    list.until = std::string(messages[1].at("createAt").as_string());
+    list.until = messages[1].createAt;
     EXPECT_EQ(awaitTask(c.listConversationMessages(list)).size(), 1u);
 
     const auto session = awaitTask(c.syncConversation({conversationID}));
-    EXPECT_EQ(session.at("conversationId"), conversationID.c_str());
+    EXPECT_EQ(session.conversationID, conversationID);
+    EXPECT_EQ(session.agentConfigID, "0d0e0f101112131415161718191a1b1c");
+    EXPECT_EQ(session.conversationType, nuvlo::AIAgentConversationSession::ConversationType::workspace);
+    EXPECT_EQ(session.messages, messages);
     EXPECT_THROW(awaitTask(c.syncConversation({"no-such-conversation"})),
                  nuvlo::aiagentsocket::SyncConversationInvalidResponseData);
 

@@ -17,10 +17,31 @@ using nuvlo::coding::DecodingErrorKind;
 using nuvlo::coding::encodeJSON;
 namespace json = boost::json;
 
+// A whole agent record as the service sends it; only its configuration ID varies.
+std::string agentJSON(const std::string& agentConfigID) {
+    return R"({"agent":"capture","version":1,"isPublished":true,"handleParsingError":false,"workMode":"chat",)"
+           R"("displayName":"Capture","role":"r","capability":"c","constraints":"none","enableChatHistory":true,)"
+           R"("toolInstruction":"","tools":[],"temperature":0.2,"useChatAPI":true,"model":"m",)"
+           R"("formatInstruction":"","singlePromptFormatInstruction":"","userId":"u1","appName":"Capture",)"
+           R"("appDescription":"","category":"normal_agent","maxIterations":5,"earlyStoppingMethod":"force",)"
+           R"("agentConfigId":")" + agentConfigID + R"("})";
+}
+
+// A whole assistant message with one text card, its keys in the order the encoder writes them.
+std::string messageJSON(const std::string& messageID) {
+    return R"({"messageId":")" + messageID + R"(","cardVersion":"v1","author":"assistant","messageType":"Chat",)"
+           R"("actionCards":[{"id":"K1","args":{"direction":"left","fulfill":true},)"
+           R"x("elements":[{"id":"E1","type":"text","args":{"text":"[Post](https://h/w/p)"}}]}],)x"
+           R"x("replyToMessageId":"R1","text":"[Post](https://h/w/p)","createAt":"2024-01-01T00:00:00.000Z",)x"
+           R"("status":"done","conversationId":"c1"})";
+}
+
 TEST(AIAgentSocketPayloads, EncodeWithTheirWireKeys) {
     StartConversationPayload start{"w1", "m1", "a1", {{"g1", "Team", StartConversationPayload::Channel::ChannelType::team},
                                                       {"g2", "Mine", StartConversationPayload::Channel::ChannelType::personal}}};
-    NewMessagePayload message{"c1", json::parse(R"({"messageId":"M"})"), "workspace", "w1", "g1", "m1", true};
+    const std::string messageText = messageJSON("M");
+    NewMessagePayload message{"c1", decodeJSON<ConversationMessageRecord>(messageText), ConversationTypeRecord::workspace,
+                              "w1", "g1", "m1", true};
     const std::pair<std::string, std::string> cases[] = {
         {encodeJSON(EmptyData{}), "{}"},
         {encodeJSON(start),
@@ -30,9 +51,10 @@ TEST(AIAgentSocketPayloads, EncodeWithTheirWireKeys) {
          R"({"limit":20,"type":"chat"})"},
         {encodeJSON(ListConversationMessagesConfig{"2024-01-01T00:00:00Z", 5, "c1", ListConversationMessagesConfig::ListType::capture}),
          R"({"until":"2024-01-01T00:00:00Z","limit":5,"conversationId":"c1","type":"capture"})"},
-        // The group travels under channel keys.
+        // The message nests in its own format; the group travels under channel keys.
         {encodeJSON(message),
-         R"({"conversationId":"c1","message":{"messageId":"M"},"conversationType":"workspace","workspaceId":"w1","channelId":"g1","memberId":"m1","isTeamChannel":true})"},
+         R"({"conversationId":"c1","message":)" + messageText +
+             R"(,"conversationType":"workspace","workspaceId":"w1","channelId":"g1","memberId":"m1","isTeamChannel":true})"},
         {encodeJSON(ExecuteToolConfigPayload{"t1", "input"}), R"({"toolConfigId":"t1","toolInput":"input"})"},
     };
     for (const auto& [encoded, expected] : cases) EXPECT_EQ(encoded, expected);
@@ -101,12 +123,13 @@ TEST(AIAgentSocketWire, RequestsCarryOnePayloadUnderArguments) {
               R"([{"arguments":[{"conversationId":"c1"}]}])");
 }
 
-json::array ack(const char* text) { return json::parse(text).as_array(); }
+json::array ack(const std::string& text) { return json::parse(text).as_array(); }
 
 TEST(AIAgentSocketWire, PicksEachResultFromTheFirstUnit) {
-    const auto agents = agentsFromAcknowledgement(ack(R"([{"results":[[{"agentConfigId":"A"},{"agentConfigId":"B"}],[{"agentConfigId":"C"}]]}])"));
+    const auto agents = agentsFromAcknowledgement(ack(R"([{"results":[[)" + agentJSON("A") + "," + agentJSON("B") +
+                                                      "],[" + agentJSON("C") + "]]}]"));
     ASSERT_EQ(agents.size(), 2u);
-    EXPECT_EQ(agents[1].at("agentConfigId"), "B");
+    EXPECT_EQ(agents[1].agentConfigID, "B");
     EXPECT_TRUE(agentsFromAcknowledgement(ack(R"([{"results":[]}])")).empty());
     EXPECT_TRUE(agentsFromAcknowledgement(ack("[]")).empty());
 
@@ -117,11 +140,19 @@ TEST(AIAgentSocketWire, PicksEachResultFromTheFirstUnit) {
     EXPECT_EQ(toolReplyFromAcknowledgement(ack(R"([{"results":["a","b"]}])")), "a");
     EXPECT_EQ(toolReplyFromAcknowledgement(ack(R"([{"results":[]}])")), "");
 
-    const auto messages = messagesFromAcknowledgement(ack(R"([{"results":[{"messages":[{"messageId":"1"},{"messageId":"2"}]}]}])"));
+    const auto messages = messagesFromAcknowledgement(
+        ack(R"([{"results":[{"messages":[)" + messageJSON("1") + "," + messageJSON("2") + "]}]}]"));
     ASSERT_TRUE(messages);
-    EXPECT_EQ(messages->size(), 2u);
+    ASSERT_EQ(messages->size(), 2u);
+    EXPECT_EQ(messages->at(1).messageID, "2");
     EXPECT_EQ(messagesFromAcknowledgement(ack(R"([{"results":[]}])")), std::nullopt);
-    EXPECT_EQ(conversationFromAcknowledgement(ack(R"([{"results":[{"conversationId":"c1"}]}])"))->at("conversationId"), "c1");
+    const auto conversation = conversationFromAcknowledgement(ack(
+        R"([{"results":[{"conversationId":"c1","agent":"capture","agentConfigId":"A","messages":[)" + messageJSON("1") +
+        R"(],"conversationType":"admin"}]}])"));
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->conversationID, "c1");
+    EXPECT_EQ(conversation->conversationType, ConversationTypeRecord::admin);
+    EXPECT_EQ(conversation->messages.at(0).messageID, "1");
 
     EXPECT_EQ(newMessageResultFromAcknowledgement<std::string>(ack(R"x([{"results":"[Post](https://h/w/p)"}])x")),
               "[Post](https://h/w/p)");
@@ -134,11 +165,13 @@ TEST(AIAgentSocketWire, PicksEachResultFromTheFirstUnit) {
 }
 
 TEST(AIAgentSocketWire, ATimeOutAndOtherShapesAreDecodingErrors) {
-    const std::pair<const char*, DecodingErrorKind> cases[] = {
+    const std::pair<std::string, DecodingErrorKind> cases[] = {
         {R"(["NO ACK"])", DecodingErrorKind::typeMismatch},   // what a time-out hands over
         {R"([{"result":[]}])", DecodingErrorKind::keyNotFound},
         {R"([{"results":"text"}])", DecodingErrorKind::typeMismatch},
         {R"([{"results":[[]]},{"results":7}])", DecodingErrorKind::typeMismatch},  // later units are decoded too
+        // One agent that is not a whole record fails the list.
+        {R"([{"results":[[)" + agentJSON("A") + R"(,{"agentConfigId":"B"}]]}])", DecodingErrorKind::keyNotFound},
     };
     for (const auto& [text, kind] : cases) {
         try {
@@ -152,12 +185,17 @@ TEST(AIAgentSocketWire, ATimeOutAndOtherShapesAreDecodingErrors) {
 
 TEST(AIAgentSocketWire, UpdateMessageKeepsAllUnitsOrFailsWhole) {
     const auto update = decodeUpdateMessage(ack(
-        R"([{"arguments":[{"replyToMessageId":"r1","messages":[{"messageId":"a"}]}]},{"arguments":[{"replyToMessageId":"r2","messages":[]}]}])"));
+        R"([{"arguments":[{"replyToMessageId":"r1","messages":[)" + messageJSON("a") +
+        R"(]}]},{"arguments":[{"replyToMessageId":"r2","messages":[]}]}])"));
     ASSERT_EQ(update.units.size(), 2u);
     EXPECT_EQ(update.units[0].arguments[0].replyToMessageID, "r1");
+    EXPECT_EQ(update.units[0].arguments[0].messages.at(0).messageID, "a");
     EXPECT_EQ(update.units[1].arguments[0].replyToMessageID, "r2");
     EXPECT_THROW(decodeUpdateMessage(ack(R"([{"arguments":[{"messages":[]}]}])")), DecodingError);
     EXPECT_THROW(decodeUpdateMessage(ack(R"([{"replyToMessageId":"r","messages":[]}])")), DecodingError);
+    // A message that is not a whole record fails the event.
+    EXPECT_THROW(decodeUpdateMessage(ack(R"([{"arguments":[{"replyToMessageId":"r","messages":[{"messageId":"a"}]}]}])")),
+                 DecodingError);
 }
 
 }  // namespace
