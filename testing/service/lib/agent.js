@@ -284,7 +284,13 @@ function install(service) {
       const index = conversation.messages.findIndex((m) => m.messageId === stored.messageId);
       if (index >= 0) conversation.messages[index] = stored; else conversation.messages.push(stored);
 
-      const replyText = replyFor(payload, message);
+      let replyText;
+      try {
+        replyText = replyFor(payload, message);
+      } catch (error) {
+        // An unknown workspace, channel or member: the capture cannot become a post.
+        return respond(ack, { error: String(error.message || error) });
+      }
       const reply = {
         messageId: uuid(), cardVersion: 'v1', author: 'assistant', messageType: 'Chat', actionCards: [],
         replyToMessageId: message.messageId, text: '', createAt: stamp(), status: 'generating',

@@ -85,13 +85,13 @@ protected:
 
     std::string startConversation(NuvloAIAgentSocketClient& c) {
         return awaitTask(c.startConversationInWorkspace(
-            {"W1", "M1", "0d0e0f101112131415161718191a1b1c",
-             {{"G1", "Team", NuvloAIAgentSocketClient::StartConversationPayload::Channel::ChannelType::team}}}));
+            {"w-team", "m-alice", "0d0e0f101112131415161718191a1b1c",
+             {{"g-team-memory", "Team", NuvloAIAgentSocketClient::StartConversationPayload::Channel::ChannelType::team}}}));
     }
 
     NuvloAIAgentSocketClient::NewMessagePayload capturePayload(const std::string& conversationID, const std::string& id) {
         return {conversationID, captureMessage(id), nuvlo::AIAgentConversationSession::ConversationType::workspace,
-                "W1", "G1", "M1", true};
+                "w-team", "g-team-memory", "m-alice", true};
     }
 
     std::string token;
@@ -117,7 +117,7 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
 
     // A capture is answered with exactly one Markdown link to the post it became.
     const auto reply = awaitTask(nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "CAPTURE-1")));
-    EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::localWebHost() + "/W1/", 0), 0u) << reply;
+    EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::localWebHost() + "/w-team/", 0), 0u) << reply;
     EXPECT_EQ(reply.back(), ')');
 
     // Then the reply is pushed, generating and then done, each event to the handler.
