@@ -21,7 +21,7 @@ function(nuvlo_module name)
   endif()
 endfunction()
 
-# The shared folder (specification test data) lies beside the repository; a git worktree under
+# The shared folder (published test vectors) lies beside the repository; a git worktree under
 # <dir>/wt/<name> finds it one level further up.
 if(NOT NUVLO_SHARED_DIR)
   get_filename_component(NUVLO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
