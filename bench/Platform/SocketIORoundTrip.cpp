@@ -25,7 +25,7 @@
 #include "NuvloDeployment.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/Socket.h"
-#include "Platform/SocketIO/TLSConfiguration.h"
+#include "Platform/Network/TrustedAuthorities.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void runUntil(const std::function<bool()>& done) {
 std::string testToken(const std::string& host) {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QString::fromStdString("https://" + host + "/__control/agent/testToken")));
-    request.setSslConfiguration(tlsConfiguration());
+    request.setSslConfiguration(nuvlo::platform::verifiedTLSConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply = network.post(request, QByteArray("{}"));
     runUntil([reply] { return reply->isFinished(); });

@@ -1,39 +1,26 @@
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 
 #include <QSslCertificate>
-#include <QSslSocket>
 
-#include <cstdlib>
-
+#include "Platform/Network/TrustedAuthorities.h"
 #include "Platform/Runtime/Logging.h"
 
 namespace nuvlo::web {
 
 QSslConfiguration tlsConfiguration(const QStringList& extraCAFiles) {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QList<QSslCertificate> extra;
     for (const QString& file : extraCAFiles) {
         const auto certificates = QSslCertificate::fromPath(file, QSsl::Pem);
         if (certificates.isEmpty()) {
             runtime::logger("TLS")->error("No CA certificate could be read from {}", file.toStdString());
-            continue;
         }
-        configuration.addCaCertificates(certificates);
+        extra += certificates;
     }
-    return configuration;
+    return platform::verifiedTLSConfiguration(extra);
 }
 
-const QStringList& configuredExtraCAFiles() {
-    static const QStringList files = [] {
-        QStringList list;
-        if (const char* path = std::getenv("NUVLO_EXTRA_CA_FILE"); path != nullptr && *path != '\0') {
-            list << QString::fromLocal8Bit(path);
-        }
-        return list;
-    }();
-    return files;
-}
+const QStringList& configuredExtraCAFiles() { return platform::configuredExtraCAFiles(); }
 
-QSslConfiguration defaultTLSConfiguration() { return tlsConfiguration(configuredExtraCAFiles()); }
+QSslConfiguration defaultTLSConfiguration() { return platform::verifiedTLSConfiguration(); }
 
 }  // namespace nuvlo::web

@@ -5,16 +5,14 @@
 
 namespace nuvlo::web {
 
-// The TLS settings of every connection the client makes: the system's CAs plus those of the
-// files given, peer verification always on. A test CA is trusted only this way, never by
-// turning checks off.
+// The TLS settings of the request layer: the system's CAs plus those of the files given, peer
+// verification always on. A test CA is trusted only this way, never by turning checks off.
 QSslConfiguration tlsConfiguration(const QStringList& extraCAFiles);
 
-// The CA files the deployment asks to trust besides the system's: NUVLO_EXTRA_CA_FILE (one
-// path), read once per process. Every TLS client of the program takes its CAs from here.
+// The CA files the deployment asks to trust (platform::configuredExtraCAFiles()).
 const QStringList& configuredExtraCAFiles();
 
-// tlsConfiguration(configuredExtraCAFiles()).
+// The platform's verified configuration with the deployment's extra authorities.
 QSslConfiguration defaultTLSConfiguration();
 
 }  // namespace nuvlo::web

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "NuvloDeployment.h"
-#include "Platform/SocketIO/TLSConfiguration.h"
+#include "Platform/Network/TrustedAuthorities.h"
 
 namespace nuvlo::testing {
 
@@ -48,7 +48,7 @@ inline void spin(std::chrono::milliseconds duration) {
 inline QJsonObject control(const std::string& name, const QJsonObject& body = {}) {
     static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(QUrl(QString::fromStdString("https://" + localWebHost() + "/__control/" + name)));
-    request.setSslConfiguration(nuvlo::socketio::tlsConfiguration());
+    request.setSslConfiguration(nuvlo::platform::verifiedTLSConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     waitUntil([reply] { return reply->isFinished(); });
@@ -61,7 +61,7 @@ inline QJsonObject control(const std::string& name, const QJsonObject& body = {}
 inline QJsonArray recordedRequests() {
     static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(QUrl(QString::fromStdString("https://" + localWebHost() + "/__control/requests")));
-    request.setSslConfiguration(nuvlo::socketio::tlsConfiguration());
+    request.setSslConfiguration(nuvlo::platform::verifiedTLSConfiguration());
     QNetworkReply* reply = network->get(request);
     waitUntil([reply] { return reply->isFinished(); });
     const QJsonArray answer = QJsonDocument::fromJson(reply->readAll()).array();

@@ -13,8 +13,7 @@ class TLSTrust {
 public:
     // The system's authorities only.
     static TLSTrust systemOnly();
-    // The system's authorities plus the PEM file named by NUVLO_EXTRA_CA_FILE, when set. This is
-    // the one place that reads that variable; an unreadable file is logged and adds nothing.
+    // The system's authorities plus those the deployment adds (platform::configuredExtraAuthorities()).
     static TLSTrust fromEnvironment();
 
     TLSTrust& addAuthorities(const QList<QSslCertificate>& certificates);

@@ -9,7 +9,7 @@
 #include "Platform/SocketIO/Socket.h"
 #include "Platform/SocketIO/SocketLogger.h"
 #include "Platform/SocketIO/SocketPacket.h"
-#include "Platform/SocketIO/TLSConfiguration.h"
+#include "Platform/Network/TrustedAuthorities.h"
 
 namespace nuvlo::socketio {
 
@@ -28,7 +28,7 @@ Manager::Manager(const QUrl& serverURL, ManagerOptions options)
     : serverURL_(serverURL),
       options_(std::move(options)),
       clock_(options_.clock != nullptr ? *options_.clock : runtime::systemClock()),
-      tls_(options_.tls ? *options_.tls : tlsConfiguration()),
+      tls_(options_.tls ? *options_.tls : platform::verifiedTLSConfiguration()),
       reconnector_(clock_, options_.reconnect, options_.random) {
     if (options_.logger) options_.logger->setLog(options_.log);
 }

@@ -42,7 +42,7 @@ struct ManagerOptions {
     runtime::Duration openTimeout{20'000};
     runtime::Clock* clock = nullptr;      // the system clock when empty
     std::function<double()> random;       // reconnection jitter; randomUnit when empty
-    std::optional<QSslConfiguration> tls;  // tlsConfiguration() when empty
+    std::optional<QSslConfiguration> tls;  // platform::verifiedTLSConfiguration() when empty
 };
 
 // One connection to a Socket.IO server and its namespaces (sockets). Reconnects by itself after

@@ -1,0 +1,49 @@
+#include "Platform/Network/TrustedAuthorities.h"
+
+#include <QSslSocket>
+
+#include <cstdlib>
+
+#include "Platform/Runtime/Logging.h"
+
+namespace nuvlo::platform {
+
+const QStringList& configuredExtraCAFiles() {
+    static const QStringList files = [] {
+        QStringList list;
+        if (const char* path = std::getenv("NUVLO_EXTRA_CA_FILE"); path != nullptr && *path != '\0') {
+            list << QString::fromLocal8Bit(path);
+        }
+        return list;
+    }();
+    return files;
+}
+
+const QList<QSslCertificate>& configuredExtraAuthorities() {
+    static const QList<QSslCertificate> authorities = [] {
+        QList<QSslCertificate> certificates;
+        for (const QString& file : configuredExtraCAFiles()) {
+            const auto read = QSslCertificate::fromPath(file, QSsl::Pem);
+            if (read.isEmpty()) {
+                runtime::logger("TLS")->error("No CA certificate could be read from {}", file.toStdString());
+            }
+            certificates += read;
+        }
+        return certificates;
+    }();
+    return authorities;
+}
+
+QSslConfiguration verifiedTLSConfiguration(const QList<QSslCertificate>& extra) {
+    // Reading the system's store takes long enough to matter per connection; it is read once.
+    static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setCaCertificates(systemAuthorities + extra);
+    return configuration;
+}
+
+QSslConfiguration verifiedTLSConfiguration() { return verifiedTLSConfiguration(configuredExtraAuthorities()); }
+
+}  // namespace nuvlo::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStringList>
+
+namespace nuvlo::platform {
+
+// The certificate-authority files a deployment asks to trust besides the system's:
+// NUVLO_EXTRA_CA_FILE (one PEM path), read once per process. This is how the local service's
+// test CA is trusted; every TLS client of the program takes its extra authorities from here.
+const QStringList& configuredExtraCAFiles();
+
+// The certificates of configuredExtraCAFiles(); an unreadable file is logged and adds nothing.
+const QList<QSslCertificate>& configuredExtraAuthorities();
+
+// A TLS configuration with peer verification on, TLS 1.2 or later, trusting the system's
+// authorities plus `extra`. Nothing in the program turns verification off.
+QSslConfiguration verifiedTLSConfiguration(const QList<QSslCertificate>& extra);
+
+// verifiedTLSConfiguration(configuredExtraAuthorities()).
+QSslConfiguration verifiedTLSConfiguration();
+
+}  // namespace nuvlo::platform
