@@ -61,7 +61,9 @@ TEST(AIAgentActionCard, PaddingIsAnIntegerOrText) {
         SCOPED_TRACE(json);
         const auto style = decodeJSON<ActionCard::CSSStyle>(R"({"padding":)" + std::string(json) + "}");
         EXPECT_EQ(style.padding, expected);
-        if (expected) EXPECT_EQ(decodeJSON<ActionCard::CSSStyle>(encodeJSON(style)), style);
+        if (expected) {
+            EXPECT_EQ(decodeJSON<ActionCard::CSSStyle>(encodeJSON(style)), style);
+        }
     }
     EXPECT_FALSE(decodeJSON<ActionCard::CSSStyle>("{}").padding);
     EXPECT_EQ(encodeJSON(ActionCard::CSSStyle{.padding = PaddingValue{8}}), R"({"padding":8})");
