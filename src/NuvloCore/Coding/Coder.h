@@ -24,6 +24,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "NuvloCore/Coding/DecodingError.h"
@@ -212,14 +213,20 @@ std::string_view rawValue(E value) {
     return Coder<E>::rawValue(value);
 }
 
-// The declared enumeration value of a text, or nothing.
-template <class E>
-    requires DeclaredEnumeration<E>
-std::optional<E> enumFromRawValue(std::string_view text) {
-    for (const auto& [value, name] : EnumCases<E>::cases) {
-        if (name == text) return value;
-    }
-    return std::nullopt;
+// Encodes the alternative a bare-value union holds, through that alternative's coder; the
+// alternative `Null` is written as JSON null.
+template <class Null, class Variant>
+boost::json::value encodeBareAlternative(const Variant& value) {
+    return std::visit(
+        [](const auto& payload) -> boost::json::value {
+            using Payload = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<Payload, Null>) {
+                return nullptr;
+            } else {
+                return Coder<Payload>::encode(payload);
+            }
+        },
+        value);
 }
 
 namespace detail {

@@ -69,6 +69,16 @@ struct EnumCases;
 template <class E>
 concept DeclaredEnumeration = requires { EnumCases<E>::cases; };
 
+// The declared enumeration value of a text, or nothing.
+template <class E>
+    requires DeclaredEnumeration<E>
+std::optional<E> enumFromRawValue(std::string_view text) {
+    for (const auto& [value, name] : EnumCases<E>::cases) {
+        if (name == text) return value;
+    }
+    return std::nullopt;
+}
+
 // Coder<T> turns a T into JSON and back. Records and enumerations get one from their
 // declarations; a type with its own wire form specialises it (see Coder.h for the shape).
 template <class T, class Enable = void>

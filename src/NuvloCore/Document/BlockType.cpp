@@ -12,10 +12,7 @@ std::string_view rawValue(BlockType type) noexcept {
 }
 
 std::optional<BlockType> blockTypeFromRawValue(std::string_view code) noexcept {
-    for (const auto& [value, candidate] : Cases::cases) {
-        if (candidate == code) return value;
-    }
-    return std::nullopt;
+    return coding::enumFromRawValue<BlockType>(code);
 }
 
 }  // namespace nuvlo::block

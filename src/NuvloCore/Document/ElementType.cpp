@@ -12,10 +12,7 @@ std::string_view rawValue(ElementType type) noexcept {
 }
 
 std::optional<ElementType> elementTypeFromRawValue(std::string_view code) noexcept {
-    for (const auto& [value, candidate] : Cases::cases) {
-        if (candidate == code) return value;
-    }
-    return std::nullopt;
+    return coding::enumFromRawValue<ElementType>(code);
 }
 
 }  // namespace nuvlo::element

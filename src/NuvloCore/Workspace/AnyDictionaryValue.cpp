@@ -90,16 +90,7 @@ AnyDictionaryValue Coder<AnyDictionaryValue>::decode(const ValueReader& reader) 
 }
 
 boost::json::value Coder<AnyDictionaryValue>::encode(const AnyDictionaryValue& value) {
-    return std::visit(
-        [](const auto& payload) -> boost::json::value {
-            using Payload = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<Payload, AnyDictionaryValue::Null>) {
-                return nullptr;
-            } else {
-                return Coder<Payload>::encode(payload);
-            }
-        },
-        value.value);
+    return encodeBareAlternative<AnyDictionaryValue::Null>(value.value);
 }
 
 }  // namespace nuvlo::coding

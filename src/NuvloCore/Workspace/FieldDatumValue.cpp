@@ -46,16 +46,7 @@ FieldDatumValue Coder<FieldDatumValue>::decode(const ValueReader& reader) {
 }
 
 boost::json::value Coder<FieldDatumValue>::encode(const FieldDatumValue& value) {
-    return std::visit(
-        [](const auto& payload) -> boost::json::value {
-            using Payload = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<Payload, FieldDatumValue::Null>) {
-                return nullptr;
-            } else {
-                return Coder<Payload>::encode(payload);
-            }
-        },
-        value.value);
+    return encodeBareAlternative<FieldDatumValue::Null>(value.value);
 }
 
 }  // namespace nuvlo::coding
