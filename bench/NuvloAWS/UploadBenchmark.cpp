@@ -29,6 +29,7 @@
 #include "NuvloAWS/ObjectStorageConfiguration.h"
 #include "NuvloAWS/S3/S3Client.h"
 #include "NuvloAWS/Signing/Crypto.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     const auto ports = boost::json::parse(readyText.str()).at("ports");
     const auto origin = [&](const char* role) { return "https://127.0.0.1:" + std::to_string(ports.at(role).to_number<int>()); };
     const Endpoint storage = Endpoint::parse(origin("resource"));
-    auto& clock = nuvlo::runtime::systemClock();
+    auto& clock = nuvlo::platform::systemClock();
 
     auto http = std::make_shared<HTTPClient>(TLSTrust::fromEnvironment(), clock);
     CognitoIdentityClient identity(http, Endpoint::parse(origin("identity")), RetryPolicy{});

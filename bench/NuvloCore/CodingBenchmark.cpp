@@ -25,7 +25,7 @@ struct Author {
     std::string name;
     std::int64_t level = 0;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &Author::id), required("name", &Author::name),
                           required("level", &Author::level)};
     }
@@ -39,9 +39,9 @@ struct Record {
     std::optional<std::string> note;
     Status status = Status::draft;
     Author author;
-    nuvlo::Date createdAt;
+    nuvlo::runtime::Date createdAt;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &Record::id),         required("title", &Record::title),
                           required("count", &Record::count),   required("score", &Record::score),
                           optional("note", &Record::note),     required("status", &Record::status),
@@ -52,7 +52,7 @@ struct Record {
 }  // namespace
 
 template <>
-struct nuvlo::coding::EnumCases<Status> {
+struct nuvlo::core::coding::EnumCases<Status> {
     static constexpr std::string_view typeName = "Status";
     static constexpr std::array cases{std::pair{Status::draft, std::string_view("draft")},
                                       std::pair{Status::published, std::string_view("published")},
@@ -96,7 +96,7 @@ void BM_BoostParse(benchmark::State& state) {
 void BM_CodingDecode(benchmark::State& state) {
     const std::string& text = sampleText();
     for (auto _ : state) {
-        auto records = nuvlo::coding::decodeJSON<std::vector<Record>>(text);
+        auto records = nuvlo::core::coding::decodeJSON<std::vector<Record>>(text);
         benchmark::DoNotOptimize(records);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 using ElementType = NuvloElement::ElementType;
 using BlockType = NuvloBlock::BlockType;
 

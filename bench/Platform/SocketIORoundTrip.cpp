@@ -30,7 +30,7 @@
 namespace {
 
 namespace json = boost::json;
-using namespace nuvlo::socketio;
+using namespace nuvlo::platform::socketio;
 
 int setting(const char* name, int fallback) {
     const char* text = std::getenv(name);

@@ -11,8 +11,8 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace nuvlo::coding;
-    using Message = nuvlo::AIAgentConversationSession::Message;
+    using namespace nuvlo::core::coding;
+    using Message = nuvlo::core::AIAgentConversationSession::Message;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Message message;
     try {

@@ -22,7 +22,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace nuvlo;
+    using namespace nuvlo::core;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<NuvloBlock> blocks;
     try {

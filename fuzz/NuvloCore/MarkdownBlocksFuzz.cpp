@@ -8,7 +8,7 @@
 #include "NuvloCore/Document/BlockConversions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace nuvlo;
+    using namespace nuvlo::core;
     const std::string_view markdown(reinterpret_cast<const char*>(data), size);
     const auto blocks = blocksFromMarkdown(markdown);
     // Whatever comes out is a valid document.

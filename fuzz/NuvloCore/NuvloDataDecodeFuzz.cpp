@@ -9,14 +9,14 @@
 #include "NuvloCore/Workspace/NuvloData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace nuvlo::coding;
+    using namespace nuvlo::core::coding;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    nuvlo::NuvloData post;
+    nuvlo::core::NuvloData post;
     try {
-        post = decodeJSON<nuvlo::NuvloData>(text);
+        post = decodeJSON<nuvlo::core::NuvloData>(text);
     } catch (const DecodingError&) {
         return 0;
     }
-    if (!(decodeJSON<nuvlo::NuvloData>(encodeJSON(post)) == post)) __builtin_trap();
+    if (!(decodeJSON<nuvlo::core::NuvloData>(encodeJSON(post)) == post)) __builtin_trap();
     return 0;
 }

@@ -8,18 +8,18 @@
 
 namespace {
 
-using API = nuvlo::NuvloWebAPI;
+using API = nuvlo::store::NuvloWebAPI;
 
 // Whatever the service answers, decoding fails with the decoder's error or gives a value that
 // encodes and decodes back to the same JSON.
 template <class T>
 void decodeAndRoundTrip(std::string_view text) {
     try {
-        const T value = nuvlo::coding::decodeJSON<T>(text);
-        const std::string once = nuvlo::coding::encodeJSON(value);
-        if (nuvlo::coding::encodeJSON(nuvlo::coding::decodeJSON<T>(once)) != once) std::abort();
-    } catch (const nuvlo::coding::DecodingError&) {
-    } catch (const nuvlo::coding::EncodingError&) {
+        const T value = nuvlo::core::coding::decodeJSON<T>(text);
+        const std::string once = nuvlo::core::coding::encodeJSON(value);
+        if (nuvlo::core::coding::encodeJSON(nuvlo::core::coding::decodeJSON<T>(once)) != once) std::abort();
+    } catch (const nuvlo::core::coding::DecodingError&) {
+    } catch (const nuvlo::core::coding::EncodingError&) {
     }
 }
 

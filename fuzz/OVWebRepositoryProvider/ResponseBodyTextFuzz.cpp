@@ -36,10 +36,10 @@ std::string percentDecoded(std::string_view text) {
 // fault and must be valid UTF-8. IDs from outside must always become exactly one path segment.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
-    if (!nuvlo::web::isValidUTF8(nuvlo::web::jsonText(body))) std::abort();
-    if (!nuvlo::web::isValidUTF8(nuvlo::web::prettyBodyText(body))) std::abort();
+    if (!orvane::web::isValidUTF8(orvane::web::jsonText(body))) std::abort();
+    if (!orvane::web::isValidUTF8(orvane::web::prettyBodyText(body))) std::abort();
     if (body != "." && body != "..") {
-        const std::string segment = nuvlo::web::pathSegment(body);
+        const std::string segment = orvane::web::pathSegment(body);
         if (segment.find_first_of("/?#") != std::string::npos) std::abort();
         if (percentDecoded(segment) != body) std::abort();
     }

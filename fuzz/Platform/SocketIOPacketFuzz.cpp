@@ -13,7 +13,7 @@
 #include "Platform/SocketIO/PacketError.h"
 #include "Platform/SocketIO/SocketPacket.h"
 
-using namespace nuvlo::socketio;
+using namespace nuvlo::platform::socketio;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view frame(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 #include "NuvloAWS/AWSLogging.h"
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::aws {
 

@@ -82,7 +82,7 @@ FileType FileType::resource(std::string userID, std::string workspaceID, std::st
     return {Kind::resource, {std::move(userID), std::move(workspaceID), std::move(name)}};
 }
 
-std::string FileType::objectKey(Date now, std::string_view fileExtension) const {
+std::string FileType::objectKey(runtime::Date now, std::string_view fileExtension) const {
     const auto layout = std::find_if(kLayouts.begin(), kLayouts.end(), [&](const auto& entry) { return entry.first == kind_; });
     std::string_view pattern = layout->second;
     std::string key;
@@ -93,7 +93,7 @@ std::string FileType::objectKey(Date now, std::string_view fileExtension) const 
         const auto close = pattern.find('}', open);
         const auto placeholder = pattern.substr(open + 1, close - open - 1);
         if (placeholder == "uuid") {
-            key += makeUUIDString();
+            key += core::makeUUIDString();
         } else if (placeholder == "time") {
             key += std::to_string(static_cast<std::int64_t>(now.secondsSince1970() * 1000.0));
         } else {

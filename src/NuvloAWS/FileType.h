@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "NuvloCore/Date.h"
+#include "NuvloRuntime/Date.h"
 
 namespace nuvlo::aws {
 
@@ -28,7 +28,7 @@ public:
     // key segment; one that cannot be (empty, ".", "..", a '/', a control character, not UTF-8),
     // an extension with a '/' or control character, or a key longer than S3 allows throws
     // URLError (badURL).
-    std::string objectKey(Date now, std::string_view fileExtension) const;
+    std::string objectKey(runtime::Date now, std::string_view fileExtension) const;
 
 private:
     FileType(Kind kind, std::vector<std::string> values) : kind_(kind), values_(std::move(values)) {}

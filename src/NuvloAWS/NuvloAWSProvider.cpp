@@ -11,6 +11,7 @@
 #include "NuvloAWS/S3/S3Client.h"
 #include "NuvloAWS/Signing/URIEncoding.h"
 #include "NuvloAWS/URLError.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace nuvlo::aws {
 
@@ -37,7 +38,7 @@ void NuvloAWSProvider::setSharedLocation(ObjectStorageLocation location) { share
 
 NuvloAWSProvider::NuvloAWSProvider(Options options)
     : options_(std::move(options)),
-      clock_(options_.clock ? *options_.clock : runtime::systemClock()),
+      clock_(options_.clock ? *options_.clock : platform::systemClock()),
       bucket_(options_.location.bucket ? options_.location.bucket() : std::string()) {
     buildClient();
 }

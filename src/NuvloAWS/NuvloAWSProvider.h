@@ -13,7 +13,7 @@
 #include "NuvloAWS/HTTP/HTTPClient.h"
 #include "NuvloAWS/HTTP/TLSTrust.h"
 #include "NuvloAWS/ObjectStorageConfiguration.h"
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 namespace nuvlo::aws {
 

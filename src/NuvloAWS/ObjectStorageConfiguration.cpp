@@ -13,7 +13,7 @@ ObjectStorageConfiguration ObjectStorageConfiguration::fromDeployment() {
 }
 
 ObjectStorageLocation ObjectStorageLocation::fromEnvironment() {
-    return {[] { return NuvloEnv::ossBucket(); }, [] { return NuvloEnv::ossAssetsDomain(); }};
+    return {[] { return core::NuvloEnv::ossBucket(); }, [] { return core::NuvloEnv::ossAssetsDomain(); }};
 }
 
 }  // namespace nuvlo::aws

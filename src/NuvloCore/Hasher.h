@@ -23,15 +23,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "NuvloCore/Date.h"
 #include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 class Hasher;
-class Date;
 
 // A type that feeds its own fields: `void hashInto(Hasher&) const`.
 template <class T>
@@ -162,4 +163,4 @@ struct FieldHash {
     }
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 std::string makeUUIDString() {
     thread_local std::mt19937_64 generator{[] {
@@ -30,4 +30,4 @@ std::string makeUUIDString() {
     return text;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

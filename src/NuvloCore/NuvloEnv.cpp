@@ -7,7 +7,7 @@
 
 #include "NuvloDeployment.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace {
 
@@ -118,4 +118,4 @@ void NuvloEnv::setEnv(EnvType type) {
     }
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

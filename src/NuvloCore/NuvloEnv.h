@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 class NuvloEnv {
 public:
@@ -40,4 +40,4 @@ public:
     static void setEnv(EnvType type);
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

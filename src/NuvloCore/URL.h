@@ -6,7 +6,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 class Hasher;
 
@@ -26,6 +26,5 @@ private:
     std::string text_;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::URL);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::URL);

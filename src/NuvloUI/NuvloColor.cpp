@@ -97,7 +97,7 @@ RGBColor channels(std::uint64_t red, std::uint64_t green, std::uint64_t blue) {
 RGBColor colorFromHex(std::string_view text) {
     const std::string_view trimmed = trimmedToAlphanumerics(text);
     const std::uint64_t value = scanHex(trimmed);
-    switch (orvane::characterCount(trimmed)) {
+    switch (orvane::essentials::characterCount(trimmed)) {
         case 3: return channels(((value >> 8) & 0xF) * 17, ((value >> 4) & 0xF) * 17, (value & 0xF) * 17);
         case 6: return channels((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
         case 8: return channels((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);

@@ -7,7 +7,7 @@
 #include "OVWebRepositoryProvider/APIMethod.h"
 #include "OVWebRepositoryProvider/Encodable.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 using HeaderFields = std::map<std::string, std::string>;
 
@@ -32,4 +32,4 @@ public:
     virtual bool carriesCredentials() const { return false; }
 };
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

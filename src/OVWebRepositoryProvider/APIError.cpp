@@ -1,6 +1,6 @@
 #include "OVWebRepositoryProvider/APIError.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace {
 std::string quoted(const std::string& text) {
@@ -45,4 +45,4 @@ APIError APIError::httpCode(int status, std::string reason, std::optional<Header
     return error;
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

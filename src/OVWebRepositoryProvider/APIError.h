@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // The request layer's error for status and response problems.
 class APIError : public std::exception {
@@ -59,4 +59,4 @@ public:
     NotDictionaryError() : std::runtime_error("The value does not encode as a JSON object.") {}
 };
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

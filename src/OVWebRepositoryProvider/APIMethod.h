@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 enum class APIMethod { get, post, del, patch };
 
@@ -31,4 +31,4 @@ constexpr std::optional<APIMethod> apiMethodFromRawValue(std::string_view text) 
     return std::nullopt;
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

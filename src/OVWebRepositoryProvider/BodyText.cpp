@@ -8,7 +8,7 @@
 #include "NuvloCore/Coding/JSONText.h"
 #include "OVWebRepositoryProvider/PrettyJSON.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 bool isValidUTF8(std::string_view bytes) noexcept {
     std::size_t i = 0;
@@ -52,9 +52,9 @@ namespace {
 // A body that is a JSON array or object (what a strict JSON reader accepts at the top level).
 std::optional<boost::json::value> structuredJSON(std::string_view body) {
     try {
-        auto value = coding::parseJSON(body);
+        auto value = nuvlo::core::coding::parseJSON(body);
         if (value.is_array() || value.is_object()) return value;
-    } catch (const coding::DecodingError&) {
+    } catch (const nuvlo::core::coding::DecodingError&) {
     }
     return std::nullopt;
 }
@@ -62,7 +62,7 @@ std::optional<boost::json::value> structuredJSON(std::string_view body) {
 }  // namespace
 
 std::string jsonText(std::string_view body) {
-    if (auto value = structuredJSON(body)) return utf8OrEmpty(coding::serializeJSON(*value));
+    if (auto value = structuredJSON(body)) return utf8OrEmpty(nuvlo::core::coding::serializeJSON(*value));
     return utf8OrEmpty(body);
 }
 
@@ -71,4 +71,4 @@ std::string prettyBodyText(std::string_view body) {
     return utf8OrEmpty(body);
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 bool isValidUTF8(std::string_view bytes) noexcept;
 
@@ -18,4 +18,4 @@ std::string jsonText(std::string_view body);
 // JSON array or object, else the body as UTF-8, else the empty text.
 std::string prettyBodyText(std::string_view body);
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

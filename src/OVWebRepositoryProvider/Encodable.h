@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // A value that the request layer encodes when it builds a request, under its own date rule
 // (query objects, bodies). Make one with encodable(value) from EncodableValue.h.
@@ -20,4 +20,4 @@ private:
     std::function<boost::json::value()> encoder_;
 };
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

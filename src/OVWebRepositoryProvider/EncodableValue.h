@@ -8,11 +8,11 @@
 #include "NuvloCore/Coding/Coder.h"
 #include "OVWebRepositoryProvider/Encodable.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 template <class T>
 Encodable encodable(T value) {
-    return Encodable([value = std::move(value)] { return coding::Coder<T>::encode(value); });
+    return Encodable([value = std::move(value)] { return nuvlo::core::coding::Coder<T>::encode(value); });
 }
 
 // The JSON body of a value: compact, dates as whole seconds since 1970.
@@ -20,7 +20,7 @@ std::string encodeBody(const Encodable& value);
 
 template <class T>
 std::string encodeBody(const T& value) {
-    return encodeBody(Encodable([&value] { return coding::Coder<T>::encode(value); }));
+    return encodeBody(Encodable([&value] { return nuvlo::core::coding::Coder<T>::encode(value); }));
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

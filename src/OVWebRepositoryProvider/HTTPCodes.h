@@ -1,6 +1,6 @@
 #pragma once
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // The status codes that count as success: lower bound included, upper bound excluded.
 struct HTTPCodes {
@@ -14,4 +14,4 @@ struct HTTPCodes {
 
 inline constexpr HTTPCodes HTTPCodes::success{200, 300};
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -13,9 +13,9 @@
 #include <functional>
 
 #include "NuvloDeployment.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Outcome {
 };
 
 const SecretSchema* itemSchema() {
-    static const std::string name = std::string(deployment::applicationID) + ".Secret";
+    static const std::string name = std::string(nuvlo::deployment::applicationID) + ".Secret";
     static const SecretSchema schema = [] {
         SecretSchema made{};
         made.name = name.c_str();
@@ -132,7 +132,7 @@ KeychainHelper& KeychainHelper::shared() {
     return helper;
 }
 
-KeychainHelper::KeychainHelper() : logger_(runtime::logger("KeychainHelper")) {}
+KeychainHelper::KeychainHelper() : logger_(nuvlo::runtime::logger("KeychainHelper")) {}
 
 void KeychainHelper::logReadFailure(const std::string& service) const {
     logger_->error("Read data from service({}) failed", service);
@@ -167,4 +167,4 @@ QCoro::Task<void> KeychainHelper::deleteItem(std::string service, std::string ac
     }
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -13,7 +13,7 @@ namespace spdlog {
 class logger;
 }
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // The secret store could not do what was asked: no Secret Service on the session bus, a locked
 // collection, a refused D-Bus call. `status` is the helper's status number (KeychainHelper::Status).
@@ -71,8 +71,8 @@ template <class T>
 QCoro::Task<void> KeychainHelper::saveValue(T value, std::string service, std::string account) {
     std::string text;
     try {
-        text = coding::encodeJSON(value);
-    } catch (const coding::EncodingError&) {
+        text = nuvlo::core::coding::encodeJSON(value);
+    } catch (const nuvlo::core::coding::EncodingError&) {
         co_return;
     }
     co_await save(std::move(text), std::move(service), std::move(account));
@@ -86,10 +86,10 @@ QCoro::Task<std::optional<T>> KeychainHelper::read(std::string service, std::str
         co_return std::nullopt;
     }
     try {
-        co_return coding::decodeJSON<T>(*data);
-    } catch (const coding::DecodingError&) {
+        co_return nuvlo::core::coding::decodeJSON<T>(*data);
+    } catch (const nuvlo::core::coding::DecodingError&) {
         co_return std::nullopt;
     }
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

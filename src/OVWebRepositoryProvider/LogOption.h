@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // What a web API client logs; an option is on when the list holds it.
 enum class LogOption { request, response, data, error };
@@ -14,4 +14,4 @@ inline bool contains(const LogOptions& options, LogOption option) {
     return std::find(options.begin(), options.end(), option) != options.end();
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

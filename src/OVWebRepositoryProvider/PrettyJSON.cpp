@@ -11,7 +11,7 @@
 
 #include "NuvloCore/Coding/JSONText.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace json = boost::json;
 
@@ -34,7 +34,7 @@ void append(std::string& out, const json::value& value, int level) {
         out += "{\n";
         for (std::size_t i = 0; i < members.size(); ++i) {
             indent(out, level + 1);
-            coding::appendJSON(out, json::string(members[i]->key()));
+            nuvlo::core::coding::appendJSON(out, json::string(members[i]->key()));
             out += " : ";
             append(out, members[i]->value(), level + 1);
             if (i + 1 < members.size()) out += ',';
@@ -60,7 +60,7 @@ void append(std::string& out, const json::value& value, int level) {
         indent(out, level);
         out += ']';
     } else {
-        coding::appendJSON(out, value);
+        nuvlo::core::coding::appendJSON(out, value);
     }
 }
 
@@ -72,4 +72,4 @@ std::string prettyJSON(const json::value& value) {
     return out;
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // Indented JSON text, two spaces a level, object keys sorted; scalars as the compact writer
 // writes them.
 std::string prettyJSON(const boost::json::value& value);
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

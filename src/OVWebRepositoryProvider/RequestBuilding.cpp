@@ -13,7 +13,7 @@
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/EncodableValue.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace json = boost::json;
 
@@ -60,20 +60,20 @@ std::string queryValueText(const json::value& value) {
     switch (value.kind()) {
         case json::kind::string: return std::string(value.get_string());
         case json::kind::bool_: return value.get_bool() ? "1" : "0";
-        default: return coding::serializeJSON(value);
+        default: return nuvlo::core::coding::serializeJSON(value);
     }
 }
 
 json::object toDictionary(const Encodable& value) {
-    coding::DateEncodingScope dates(coding::DateEncoding::wholeSecondsSince1970);
+    nuvlo::core::coding::DateEncodingScope dates(nuvlo::core::coding::DateEncoding::wholeSecondsSince1970);
     json::value encoded = value.encode();
     if (!encoded.is_object()) throw NotDictionaryError();
     return std::move(encoded.get_object());
 }
 
 std::string encodeBody(const Encodable& value) {
-    coding::DateEncodingScope dates(coding::DateEncoding::wholeSecondsSince1970);
-    return coding::serializeJSON(value.encode());
+    nuvlo::core::coding::DateEncodingScope dates(nuvlo::core::coding::DateEncoding::wholeSecondsSince1970);
+    return nuvlo::core::coding::serializeJSON(value.encode());
 }
 
 std::string encodeMultipartBody(const Encodable& value, std::string_view boundary) {
@@ -119,4 +119,4 @@ URLRequest urlRequest(const APICall& call, std::string_view baseURL) {
     return request;
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -8,7 +8,7 @@
 #include "OVWebRepositoryProvider/APICall.h"
 #include "OVWebRepositoryProvider/URLRequest.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // The request of an APICall: base URL and path joined as they are, then the path's own query
 // items, the common query's and the endpoint query's, in that order (no "?" when there are
@@ -35,4 +35,4 @@ std::string pathSegment(std::string_view id);
 // A query name or value with everything but the unreserved characters percent-encoded.
 std::string queryComponent(std::string_view text);
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -3,24 +3,24 @@
 #include <QSslCertificate>
 
 #include "Platform/Network/TrustedAuthorities.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 QSslConfiguration tlsConfiguration(const QStringList& extraCAFiles) {
     QList<QSslCertificate> extra;
     for (const QString& file : extraCAFiles) {
         const auto certificates = QSslCertificate::fromPath(file, QSsl::Pem);
         if (certificates.isEmpty()) {
-            runtime::logger("TLS")->error("No CA certificate could be read from {}", file.toStdString());
+            nuvlo::runtime::logger("TLS")->error("No CA certificate could be read from {}", file.toStdString());
         }
         extra += certificates;
     }
-    return platform::verifiedTLSConfiguration(extra);
+    return nuvlo::platform::verifiedTLSConfiguration(extra);
 }
 
-const QStringList& configuredExtraCAFiles() { return platform::configuredExtraCAFiles(); }
+const QStringList& configuredExtraCAFiles() { return nuvlo::platform::configuredExtraCAFiles(); }
 
-QSslConfiguration defaultTLSConfiguration() { return platform::verifiedTLSConfiguration(); }
+QSslConfiguration defaultTLSConfiguration() { return nuvlo::platform::verifiedTLSConfiguration(); }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

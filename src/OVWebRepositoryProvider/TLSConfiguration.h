@@ -3,16 +3,16 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // The TLS settings of the request layer: the system's CAs plus those of the files given, peer
 // verification always on. A test CA is trusted only this way, never by turning checks off.
 QSslConfiguration tlsConfiguration(const QStringList& extraCAFiles);
 
-// The CA files the deployment asks to trust (platform::configuredExtraCAFiles()).
+// The CA files the deployment asks to trust (nuvlo::platform::configuredExtraCAFiles()).
 const QStringList& configuredExtraCAFiles();
 
 // The platform's verified configuration with the deployment's extra authorities.
 QSslConfiguration defaultTLSConfiguration();
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

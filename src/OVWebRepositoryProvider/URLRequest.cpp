@@ -6,9 +6,9 @@
 
 #include "OVWebRepositoryProvider/BodyText.h"
 #include "OVWebRepositoryProvider/PrettyJSON.h"
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace json = boost::json;
 
@@ -32,18 +32,18 @@ std::string logDescription(const URLRequest& request) {
         const URLRequest::Description description = request.description();
         json::object headers;
         for (const auto& [name, value] : description.headers) {
-            headers.emplace(name, runtime::redactHeader(name, value));
+            headers.emplace(name, nuvlo::runtime::redactHeader(name, value));
         }
         json::object object;
         object.emplace("method", description.method);
-        object.emplace("href", runtime::redactURL(description.href));
+        object.emplace("href", nuvlo::runtime::redactURL(description.href));
         object.emplace("headers", std::move(headers));
         const bool secretBody = request.carriesCredentials && request.body;
-        object.emplace("body", secretBody ? std::string("<redacted>") : runtime::redactText(description.body));
+        object.emplace("body", secretBody ? std::string("<redacted>") : nuvlo::runtime::redactText(description.body));
         return prettyJSON(object);
     } catch (const std::exception&) {
         return {};
     }
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

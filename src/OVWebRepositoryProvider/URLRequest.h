@@ -6,7 +6,7 @@
 
 #include "OVWebRepositoryProvider/APICall.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // A request ready to send: what the request layer builds from an APICall.
 struct URLRequest {
@@ -34,4 +34,4 @@ struct URLRequest {
 // text cannot be made.
 std::string logDescription(const URLRequest& request);
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

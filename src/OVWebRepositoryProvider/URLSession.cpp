@@ -12,10 +12,10 @@
 #include <QCoroNetworkReply>
 
 #include "OVWebRepositoryProvider/APIError.h"
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace {
 
@@ -101,14 +101,14 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
 }
 
 std::string describeResponse(const HTTPResponse& response) {
-    std::string text = "HTTP " + std::to_string(response.status) + " " + runtime::redactURL(response.url) + " {";
+    std::string text = "HTTP " + std::to_string(response.status) + " " + nuvlo::runtime::redactURL(response.url) + " {";
     bool first = true;
     for (const auto& [name, value] : response.headers) {
         text += first ? " " : "; ";
         first = false;
-        text += name + ": " + runtime::redactHeader(name, value);
+        text += name + ": " + nuvlo::runtime::redactHeader(name, value);
     }
     return text + " }";
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -12,7 +12,7 @@
 
 class QNetworkAccessManager;
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // An HTTP answer: status, header fields as the server sent them, and the body (decompressed,
 // de-chunked).
@@ -48,4 +48,4 @@ private:
 // A one-line description of a response for the log, header values redacted.
 std::string describeResponse(const HTTPResponse& response);
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // Run when a request of the client is answered with HTTP 401, in the requesting task, before the
 // caller sees the error. A handler that touches main-thread state moves there itself.
@@ -10,4 +10,4 @@ struct WebRepositoryHook {
     std::function<void()> unauthorizeHandler = [] {};
 };
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -3,10 +3,10 @@
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/BodyText.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
-#include "Platform/Runtime/Logging.h"
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/Redaction.h"
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 namespace {
 
@@ -24,16 +24,16 @@ std::string loggableText(const std::exception_ptr& error) {
         if (apiError.kind() != APIError::Kind::httpCode) return "APIError: " + apiError.errorDescription();
         APIError::Headers headers;
         for (const auto& [name, value] : apiError.headers().value_or(APIError::Headers{})) {
-            headers.emplace(name, runtime::redactHeader(name, value));
+            headers.emplace(name, nuvlo::runtime::redactHeader(name, value));
         }
-        return "APIError: " + runtime::redactText(APIError::httpCode(apiError.status(), apiError.reason(),
+        return "APIError: " + nuvlo::runtime::redactText(APIError::httpCode(apiError.status(), apiError.reason(),
                                                                      std::move(headers)).errorDescription());
     } catch (const TransportError& transport) {
-        return "TransportError(" + std::to_string(transport.code()) + "): " + runtime::redactText(transport.what());
-    } catch (const coding::DecodingError& decoding) {
+        return "TransportError(" + std::to_string(transport.code()) + "): " + nuvlo::runtime::redactText(transport.what());
+    } catch (const nuvlo::core::coding::DecodingError& decoding) {
         return std::string("DecodingError: ") + decoding.what();
     } catch (const std::exception& other) {
-        return runtime::redactText(other.what());
+        return nuvlo::runtime::redactText(other.what());
     } catch (...) {
         return "unknown error";
     }
@@ -78,7 +78,7 @@ QCoro::Task<std::string> WebRepositoryProvider::CallContext::fetch(URLRequest re
     if (codes.contains(response.status)) {
         if (contains(logLevel, LogOption::data)) {
             log(logger, spdlog::level::info,
-                secretBodies ? std::string("<redacted>") : runtime::redactText(prettyBodyText(response.body)));
+                secretBodies ? std::string("<redacted>") : nuvlo::runtime::redactText(prettyBodyText(response.body)));
         }
         co_return std::move(response.body);
     }
@@ -98,4 +98,4 @@ void WebRepositoryProvider::CallContext::logStringFallback(const std::exception&
     log(logger, spdlog::level::warn, std::string("warning: ") + error.what());
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -21,7 +21,7 @@ namespace spdlog {
 class logger;
 }
 
-namespace nuvlo::web {
+namespace orvane::web {
 
 // A web API client: where it sends its endpoint tables' requests and how it logs them. Every
 // request goes through call<T>(), which builds it, sends it, accepts or rejects the answer by
@@ -37,7 +37,7 @@ public:
     // Sends the endpoint's request and decodes the accepted answer as T (a JSON body; for
     // std::string a body that is no JSON string is returned as its UTF-8 text). Runs in the
     // caller's task and never retries. Throws APIError (status outside `codes`, no HTTP
-    // answer), TransportError, coding::DecodingError, or what building the request throws; each
+    // answer), TransportError, nuvlo::core::coding::DecodingError, or what building the request throws; each
     // failure is logged first when logLevel holds `error`. A 401 runs hooks.unauthorizeHandler
     // once, before the error reaches the caller. The endpoint is read before the first
     // suspension, so a temporary is fine.
@@ -79,8 +79,8 @@ QCoro::Task<T> WebRepositoryProvider::call(const APICall& endpoint, HTTPCodes co
     URLRequest request = context.build(endpoint);
     const std::string body = co_await context.fetch(std::move(request), codes);
     try {
-        co_return coding::decodeJSON<T>(body);
-    } catch (const coding::DecodingError& error) {
+        co_return nuvlo::core::coding::decodeJSON<T>(body);
+    } catch (const nuvlo::core::coding::DecodingError& error) {
         if constexpr (std::is_same_v<T, std::string>) {
             context.logStringFallback(error);
             co_return utf8OrEmpty(body);
@@ -91,4 +91,4 @@ QCoro::Task<T> WebRepositoryProvider::call(const APICall& endpoint, HTTPCodes co
     }
 }
 
-}  // namespace nuvlo::web
+}  // namespace orvane::web

@@ -5,7 +5,7 @@
 
 #include "NuvloDeployment.h"
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace fs = std::filesystem;
 
@@ -61,4 +61,4 @@ std::optional<fs::path> resourcePath(std::string_view fileName) {
     return path;
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

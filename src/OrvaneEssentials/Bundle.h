@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // The build's version (the project version), read once.
 const std::string& bundleVersion();
@@ -22,4 +22,4 @@ void setResourceDirectory(std::filesystem::path directory);
 // Only plain file names are looked up.
 std::optional<std::filesystem::path> resourcePath(std::string_view fileName);
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // The identity of a record: its `id` member, or what its `id()` returns.
 template <class T>
@@ -167,4 +167,4 @@ Map dictionaryUnion(const Map& first, const Map& second) {
     return result;
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

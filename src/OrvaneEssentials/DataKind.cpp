@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string_view mimeType(std::string_view data) { return mimeType(bytes(data));
 std::string_view fileExtension(std::span<const std::uint8_t> data) { return kindOf(data).fileExtension; }
 std::string_view fileExtension(std::string_view data) { return fileExtension(bytes(data)); }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // "image/png" for data starting with 0x89, ...; "application/octet-stream" for any other first
 // byte and for empty data.
@@ -17,4 +17,4 @@ std::string_view mimeType(std::string_view data);
 std::string_view fileExtension(std::span<const std::uint8_t> data);
 std::string_view fileExtension(std::string_view data);
 
-}  // namespace orvane
+}  // namespace orvane::essentials

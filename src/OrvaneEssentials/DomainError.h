@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // An error identified by a domain and a code, as the platform's error objects are ("the user
 // cancelled" is domain "NSCocoaErrorDomain", code 3072 there). Its description is its text.
@@ -28,4 +28,4 @@ private:
     std::int64_t code_;
 };
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool isCombinedIntoEmoji(std::string_view character) {
 
 bool isEmoji(std::string_view character) { return isSimpleEmoji(character) || isCombinedIntoEmoji(character); }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // Emoji tests of one character (a grapheme cluster in UTF-8).
 // Simple: its first scalar has the Unicode Emoji property and lies above U+238C (so plain
@@ -12,4 +12,4 @@ bool isSimpleEmoji(std::string_view character);
 bool isCombinedIntoEmoji(std::string_view character);
 bool isEmoji(std::string_view character);
 
-}  // namespace orvane
+}  // namespace orvane::essentials

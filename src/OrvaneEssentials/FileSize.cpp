@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::optional<std::int64_t> fileSize(const std::filesystem::path& path) {
     return static_cast<std::int64_t>(status.st_size);
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace orvane {
+namespace orvane::essentials {
 
 enum class FileSizeUnit { bit, byte };
 
@@ -16,4 +16,4 @@ std::string fileSizeString(std::int64_t count, FileSizeUnit unit = FileSizeUnit:
 // The size in bytes of the file at `path`; nothing when it cannot be read.
 std::optional<std::int64_t> fileSize(const std::filesystem::path& path);
 
-}  // namespace orvane
+}  // namespace orvane::essentials

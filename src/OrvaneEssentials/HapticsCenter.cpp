@@ -1,10 +1,10 @@
 #include "OrvaneEssentials/HapticsCenter.h"
 
-namespace orvane {
+namespace orvane::essentials {
 
 HapticsCenter& HapticsCenter::shared() {
     static HapticsCenter center;
     return center;
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

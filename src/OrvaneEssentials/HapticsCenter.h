@@ -1,6 +1,6 @@
 #pragma once
 
-namespace orvane {
+namespace orvane::essentials {
 
 // Haptic taps. Linux desktops have no haptics engine: the center reports no support and a tap
 // does nothing, so callers keep their logic unchanged.
@@ -15,4 +15,4 @@ private:
     HapticsCenter() = default;
 };
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -14,7 +14,7 @@
 #include "OrvaneEssentials/DomainError.h"
 #include "OrvaneEssentials/LoadableError.h"
 
-namespace orvane {
+namespace orvane::essentials {
 
 enum class LoadableState { notRequested, isLoading, loaded, failed };
 
@@ -147,4 +147,4 @@ private:
     std::optional<LoadableError> error_;
 };
 
-}  // namespace orvane
+}  // namespace orvane::essentials

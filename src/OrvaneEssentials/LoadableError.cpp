@@ -2,7 +2,7 @@
 
 #include "OrvaneEssentials/UnexpectedError.h"
 
-namespace orvane {
+namespace orvane::essentials {
 
 std::string errorDescription(const std::exception_ptr& error) {
     if (!error) return "Unexpected";
@@ -31,4 +31,4 @@ LoadableError asLoadableError(const std::exception_ptr& error) {
     }
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // The description of any error: what() of a standard exception, "Unexpected" for anything else.
 std::string errorDescription(const std::exception_ptr& error);
@@ -43,4 +43,4 @@ private:
 // The error as a Loadable stores it: a LoadableError unchanged, any other error as unexpected.
 LoadableError asLoadableError(const std::exception_ptr& error);
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace {
 
@@ -23,4 +23,4 @@ void PasteboardHelper::setShared(std::shared_ptr<PasteboardHelper> helper) {
     sharedHelper = std::move(helper);
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

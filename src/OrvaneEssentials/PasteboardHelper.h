@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace orvane {
+namespace orvane::essentials {
 
 class PasteboardHelper {
 public:
@@ -21,4 +21,4 @@ public:
     static void setShared(std::shared_ptr<PasteboardHelper> helper);
 };
 
-}  // namespace orvane
+}  // namespace orvane::essentials

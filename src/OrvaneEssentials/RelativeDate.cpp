@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string relativeText(double dateSeconds, std::span<const SpanUnit> units, Sp
     return formatted();
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane {
+namespace orvane::essentials {
 
 enum class SpanUnit { second, minute, hour, day, week, year };
 
@@ -38,4 +38,4 @@ std::string relativeText(double dateSeconds, std::span<const SpanUnit> units, Sp
 // zone named, for instance "UTC").
 std::string formatDate(double secondsSince1970, std::string_view pattern, std::string_view timeZoneID = {});
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace orvane {
+namespace orvane::essentials {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::optional<std::int64_t> intValue(std::optional<double> number) {
     return static_cast<std::int64_t>(truncated);
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane {
+namespace orvane::essentials {
 
 std::size_t characterCount(std::string_view text);
 
@@ -44,4 +44,4 @@ std::optional<std::string> bearerHeaderValue(const std::optional<std::string>& t
 // lie outside the 64-bit range.
 std::optional<std::int64_t> intValue(std::optional<double> number);
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -2,7 +2,7 @@
 
 #include <boost/url/parse.hpp>
 
-namespace orvane {
+namespace orvane::essentials {
 
 std::string withoutQuery(std::string_view url) {
     const std::string_view beforeQuery = url.substr(0, url.find('?'));
@@ -10,4 +10,4 @@ std::string withoutQuery(std::string_view url) {
     return std::string(beforeQuery);
 }
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace orvane {
+namespace orvane::essentials {
 
 // The general error without detail; its description is "Unexpected".
 class UnexpectedError : public std::runtime_error {
@@ -10,4 +10,4 @@ public:
     UnexpectedError() : std::runtime_error("Unexpected") {}
 };
 
-}  // namespace orvane
+}  // namespace orvane::essentials

@@ -74,31 +74,31 @@ inline std::string serviceURL(const char* role = "api") {
 
 // POST /__control/<name> with a JSON body; gives the answer's JSON.
 inline QJsonDocument control(const std::string& name, const std::string& json = "{}") {
-    web::URLRequest request;
+    orvane::web::URLRequest request;
     request.method = "POST";
     request.url = serviceURL() + "/__control/" + name;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = json;
-    const web::HTTPResponse response = runTask(web::URLSession::shared()->send(request));
+    const orvane::web::HTTPResponse response = runTask(orvane::web::URLSession::shared()->send(request));
     if (response.status != 200) throw std::runtime_error("control " + name + " failed: " + response.body);
     return QJsonDocument::fromJson(QByteArray::fromStdString(response.body));
 }
 
 // The requests the service received since the last reset.
 inline QJsonArray receivedRequests() {
-    web::URLRequest request;
+    orvane::web::URLRequest request;
     request.method = "GET";
     request.url = serviceURL() + "/__control/requests";
-    const web::HTTPResponse response = runTask(web::URLSession::shared()->send(request));
+    const orvane::web::HTTPResponse response = runTask(orvane::web::URLSession::shared()->send(request));
     return QJsonDocument::fromJson(QByteArray::fromStdString(response.body)).array();
 }
 
 // Forgets the requests recorded so far.
 inline void clearReceivedRequests() {
-    web::URLRequest request;
+    orvane::web::URLRequest request;
     request.method = "DELETE";
     request.url = serviceURL() + "/__control/requests";
-    runTask(web::URLSession::shared()->send(request));
+    runTask(orvane::web::URLSession::shared()->send(request));
 }
 
 // Collects every log record it is given (level and text).

@@ -8,7 +8,7 @@
 #include "OVWebRepositoryProvider/APICall.h"
 #include "OVWebRepositoryProvider/EncodableValue.h"
 
-namespace nuvlo::web::testing {
+namespace orvane::web::testing {
 
 struct TestCall final : APICall {
     std::string path_;
@@ -28,4 +28,4 @@ struct TestCall final : APICall {
     bool carriesCredentials() const override { return carriesCredentials_; }
 };
 
-}  // namespace nuvlo::web::testing
+}  // namespace orvane::web::testing

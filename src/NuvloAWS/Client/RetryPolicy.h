@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 namespace nuvlo::aws {
 

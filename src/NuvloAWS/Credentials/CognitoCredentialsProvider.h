@@ -5,7 +5,7 @@
 #include <string>
 
 #include "NuvloAWS/Credentials/CredentialsProvider.h"
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 namespace nuvlo::aws {
 

@@ -13,7 +13,7 @@ namespace {
 struct GetIdInput {
     std::string identityPoolID;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("IdentityPoolId", &GetIdInput::identityPoolID)};
     }
 };
@@ -21,7 +21,7 @@ struct GetIdInput {
 struct GetIdOutput {
     std::string identityID;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("IdentityId", &GetIdOutput::identityID)};
     }
 };
@@ -29,7 +29,7 @@ struct GetIdOutput {
 struct GetCredentialsForIdentityInput {
     std::string identityID;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("IdentityId", &GetCredentialsForIdentityInput::identityID)};
     }
 };
@@ -38,9 +38,9 @@ struct CredentialsData {
     std::string accessKeyID;
     std::string secretKey;
     std::string sessionToken;
-    Date expiration;
+    runtime::Date expiration;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("AccessKeyId", &CredentialsData::accessKeyID),
                           required("SecretKey", &CredentialsData::secretKey),
                           required("SessionToken", &CredentialsData::sessionToken),
@@ -52,7 +52,7 @@ struct GetCredentialsForIdentityOutput {
     std::optional<std::string> identityID;
     CredentialsData credentials;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{optional("IdentityId", &GetCredentialsForIdentityOutput::identityID),
                           required("Credentials", &GetCredentialsForIdentityOutput::credentials)};
     }
@@ -81,15 +81,15 @@ QCoro::Task<std::string> CognitoIdentityClient::call(std::string operation, std:
 }
 
 QCoro::Task<std::string> CognitoIdentityClient::getID(std::string identityPoolID) {
-    const std::string input = coding::encodeJSON(GetIdInput{std::move(identityPoolID)});
+    const std::string input = core::coding::encodeJSON(GetIdInput{std::move(identityPoolID)});
     const auto body = co_await call("GetId", input);
-    co_return coding::decodeJSON<GetIdOutput>(body).identityID;
+    co_return core::coding::decodeJSON<GetIdOutput>(body).identityID;
 }
 
 QCoro::Task<AWSCredentials> CognitoIdentityClient::getCredentialsForIdentity(std::string identityID) {
-    const std::string input = coding::encodeJSON(GetCredentialsForIdentityInput{std::move(identityID)});
+    const std::string input = core::coding::encodeJSON(GetCredentialsForIdentityInput{std::move(identityID)});
     const auto body = co_await call("GetCredentialsForIdentity", input);
-    auto output = coding::decodeJSON<GetCredentialsForIdentityOutput>(body);
+    auto output = core::coding::decodeJSON<GetCredentialsForIdentityOutput>(body);
     co_return AWSCredentials{std::move(output.credentials.accessKeyID), std::move(output.credentials.secretKey),
                              std::move(output.credentials.sessionToken), output.credentials.expiration};
 }

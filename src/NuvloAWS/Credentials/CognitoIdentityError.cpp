@@ -14,7 +14,7 @@ struct ErrorBody {
     std::optional<std::string> capitalisedMessage;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{optional("__type", &ErrorBody::type), optional("message", &ErrorBody::message),
                           optional("Message", &ErrorBody::capitalisedMessage)};
     }
@@ -40,7 +40,7 @@ CognitoIdentityError::CognitoIdentityError(int httpStatus, std::string type, std
 CognitoIdentityError CognitoIdentityError::fromResponse(const HTTPResponse& response) {
     ErrorBody body;
     try {
-        body = coding::decodeJSON<ErrorBody>(response.body);
+        body = core::coding::decodeJSON<ErrorBody>(response.body);
     } catch (const std::exception&) {
         // Not a JSON error body (a proxy's page, say): the status speaks alone.
     }

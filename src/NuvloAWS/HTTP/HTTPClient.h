@@ -13,7 +13,7 @@
 #include "NuvloAWS/HTTP/HTTPResponseParser.h"
 #include "NuvloAWS/HTTP/HTTPConnection.h"
 #include "NuvloAWS/HTTP/TLSTrust.h"
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 namespace nuvlo::aws {
 

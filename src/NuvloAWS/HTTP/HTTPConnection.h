@@ -14,7 +14,7 @@
 #include "NuvloAWS/HTTP/HTTPRequest.h"
 #include "NuvloAWS/HTTP/HTTPResponse.h"
 #include "NuvloAWS/HTTP/HTTPResponseParser.h"
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 class QSslSocket;
 

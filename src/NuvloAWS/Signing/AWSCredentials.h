@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "NuvloCore/Date.h"
+#include "NuvloRuntime/Date.h"
 
 namespace nuvlo::aws {
 
@@ -13,9 +13,9 @@ struct AWSCredentials {
     std::string accessKeyID;
     std::string secretAccessKey;
     std::string sessionToken;  // empty for long-term keys
-    std::optional<Date> expiration;
+    std::optional<runtime::Date> expiration;
 
-    bool expiresBefore(Date moment) const { return expiration && *expiration <= moment; }
+    bool expiresBefore(runtime::Date moment) const { return expiration && *expiration <= moment; }
 };
 
 }  // namespace nuvlo::aws

@@ -42,7 +42,7 @@ std::string canonicalHeaderValue(std::string_view value) {
 
 SigV4Signer::SigV4Signer(SigningConfiguration configuration) : configuration_(std::move(configuration)) {}
 
-std::string SigV4Signer::amzDate(Date time) {
+std::string SigV4Signer::amzDate(runtime::Date time) {
     const auto seconds = static_cast<std::time_t>(std::floor(time.secondsSince1970()));
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -90,7 +90,7 @@ std::string SigV4Signer::canonicalQuery(const std::vector<std::pair<std::string,
 }
 
 SignedHeaders SigV4Signer::sign(const SignableRequest& request, const AWSCredentials& credentials,
-                                Date signingTime) const {
+                                runtime::Date signingTime) const {
     SignedHeaders result;
     const std::string date = amzDate(signingTime);
     result.headers.emplace_back("X-Amz-Date", date);

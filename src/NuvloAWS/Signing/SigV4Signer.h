@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "NuvloAWS/Signing/AWSCredentials.h"
-#include "NuvloCore/Date.h"
+#include "NuvloRuntime/Date.h"
 
 namespace nuvlo::aws {
 
@@ -36,7 +36,7 @@ struct SignedHeaders {
     std::string canonicalRequest;
     std::string stringToSign;
     std::string signature;
-    // Headers to add to the request as sent: X-Amz-Date, X-Amz-Security-Token (with a session
+    // Headers to add to the request as sent: X-Amz-runtime::Date, X-Amz-Security-Token (with a session
     // token), x-amz-content-sha256 (when configured) and Authorization, in this order.
     HeaderList headers;
 };
@@ -45,12 +45,12 @@ class SigV4Signer {
 public:
     explicit SigV4Signer(SigningConfiguration configuration);
 
-    SignedHeaders sign(const SignableRequest& request, const AWSCredentials& credentials, Date signingTime) const;
+    SignedHeaders sign(const SignableRequest& request, const AWSCredentials& credentials, runtime::Date signingTime) const;
 
     static std::string canonicalPath(std::string_view path, bool normalize);
     static std::string canonicalQuery(const std::vector<std::pair<std::string, std::string>>& query);
     // "20150830T123600Z"
-    static std::string amzDate(Date time);
+    static std::string amzDate(runtime::Date time);
 
 private:
     SigningConfiguration configuration_;

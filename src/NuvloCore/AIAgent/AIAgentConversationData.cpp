@@ -3,7 +3,7 @@
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Identifier.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 using Message = AIAgentConversationSession::Message;
 
@@ -70,12 +70,11 @@ Message Message::fromSystemText(std::string systemText, std::optional<std::strin
                         std::nullopt);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentConversationSession)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentConversationSession::Message)
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::AIAgentConversationSession)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::AIAgentConversationSession::Message)
-
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 using Media = AIAgentConversationSession::Message::Media;
 
@@ -93,4 +92,4 @@ boost::json::value Coder<Media>::encode(const Media& media) {
     return boost::json::string();
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -19,13 +19,13 @@
 #include "NuvloCore/Image/RGBAImage.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 struct AIAgentConversationSession {
     enum class ConversationType { workspace, admin };
 
     struct Message {
-        using ActionCard = nuvlo::ActionCard;
+        using ActionCard = nuvlo::core::ActionCard;
 
         enum class AuthorType { user, system, assistant };
         enum class MessageType { chat, form };
@@ -133,19 +133,18 @@ struct AIAgentConversationSession {
     bool operator==(const AIAgentConversationSession&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentConversationSession::ConversationType> {
-    using T = nuvlo::AIAgentConversationSession::ConversationType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentConversationSession::ConversationType> {
+    using T = nuvlo::core::AIAgentConversationSession::ConversationType;
     static constexpr std::string_view typeName = "ConversationType";
     static constexpr std::array cases{std::pair{T::workspace, std::string_view("workspace")},
                                       std::pair{T::admin, std::string_view("admin")}};
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentConversationSession::Message::AuthorType> {
-    using T = nuvlo::AIAgentConversationSession::Message::AuthorType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentConversationSession::Message::AuthorType> {
+    using T = nuvlo::core::AIAgentConversationSession::Message::AuthorType;
     static constexpr std::string_view typeName = "AuthorType";
     static constexpr std::array cases{std::pair{T::user, std::string_view("user")},
                                       std::pair{T::system, std::string_view("system")},
@@ -153,31 +152,31 @@ struct nuvlo::coding::EnumCases<nuvlo::AIAgentConversationSession::Message::Auth
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentConversationSession::Message::MessageType> {
-    using T = nuvlo::AIAgentConversationSession::Message::MessageType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentConversationSession::Message::MessageType> {
+    using T = nuvlo::core::AIAgentConversationSession::Message::MessageType;
     static constexpr std::string_view typeName = "MessageType";
     static constexpr std::array cases{std::pair{T::chat, std::string_view("Chat")},
                                       std::pair{T::form, std::string_view("Form")}};
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentConversationSession::Message::CardVersion> {
-    using T = nuvlo::AIAgentConversationSession::Message::CardVersion;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentConversationSession::Message::CardVersion> {
+    using T = nuvlo::core::AIAgentConversationSession::Message::CardVersion;
     static constexpr std::string_view typeName = "CardVersion";
     static constexpr std::array cases{std::pair{T::v1, std::string_view("v1")}};
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentConversationSession::Message::Status> {
-    using T = nuvlo::AIAgentConversationSession::Message::Status;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentConversationSession::Message::Status> {
+    using T = nuvlo::core::AIAgentConversationSession::Message::Status;
     static constexpr std::string_view typeName = "Status";
     static constexpr std::array cases{std::pair{T::generating, std::string_view("generating")},
                                       std::pair{T::done, std::string_view("done")},
                                       std::pair{T::error, std::string_view("error")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::AIAgentConversationSession);
-NUVLO_DECLARE_CODER(nuvlo::AIAgentConversationSession::Message);
-NUVLO_DECLARE_CODER(nuvlo::AIAgentConversationSession::Message::Media);
-NUVLO_STD_HASH(nuvlo::AIAgentConversationSession);
-NUVLO_STD_HASH(nuvlo::AIAgentConversationSession::Message);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentConversationSession);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentConversationSession::Message);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentConversationSession::Message::Media);
+NUVLO_STD_HASH(nuvlo::core::AIAgentConversationSession);
+NUVLO_STD_HASH(nuvlo::core::AIAgentConversationSession::Message);

@@ -5,7 +5,7 @@
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Document/DecimalInteger.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 std::vector<AIAgentData> sortedByAppDecoration(const std::vector<AIAgentData>& agents) {
     constexpr std::int64_t kUnsortedKey = 99999;
@@ -23,14 +23,13 @@ std::vector<AIAgentData> sortedByAppDecoration(const std::vector<AIAgentData>& a
     return sorted;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData::Tool)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData::Tool::DisplayInfo)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData::Tool::Intg)
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::AIAgentData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::AIAgentData::Tool)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::AIAgentData::Tool::DisplayInfo)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::AIAgentData::Tool::Intg)
-
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 using AppDecoration = AIAgentData::AppDecoration;
 
@@ -49,4 +48,4 @@ boost::json::value Coder<AppDecoration>::encode(const AppDecoration& decoration)
     return RecordCoder<AppDecoration>::encode(decoration);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

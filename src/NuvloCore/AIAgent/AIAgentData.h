@@ -16,7 +16,7 @@
 #include "NuvloCore/URL.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 struct AIAgentData {
     enum class Category { normal, simplePrompt, superAgent };
@@ -176,11 +176,10 @@ struct AIAgentData {
 // unreadable index counts as 99999. Stable: agents with equal keys keep their order.
 std::vector<AIAgentData> sortedByAppDecoration(const std::vector<AIAgentData>& agents);
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentData::Category> {
-    using T = nuvlo::AIAgentData::Category;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentData::Category> {
+    using T = nuvlo::core::AIAgentData::Category;
     static constexpr std::string_view typeName = "Category";
     static constexpr std::array cases{std::pair{T::normal, std::string_view("normal_agent")},
                                       std::pair{T::simplePrompt, std::string_view("single_prompt_agent")},
@@ -188,15 +187,15 @@ struct nuvlo::coding::EnumCases<nuvlo::AIAgentData::Category> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::AIAgentData::Tool::Category> {
-    using T = nuvlo::AIAgentData::Tool::Category;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::AIAgentData::Tool::Category> {
+    using T = nuvlo::core::AIAgentData::Tool::Category;
     static constexpr std::string_view typeName = "Category";
     static constexpr std::array cases{std::pair{T::basic, std::string_view("basic")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::AIAgentData);
-NUVLO_DECLARE_CODER(nuvlo::AIAgentData::AppDecoration);
-NUVLO_DECLARE_CODER(nuvlo::AIAgentData::Tool);
-NUVLO_DECLARE_CODER(nuvlo::AIAgentData::Tool::DisplayInfo);
-NUVLO_DECLARE_CODER(nuvlo::AIAgentData::Tool::Intg);
-NUVLO_STD_HASH(nuvlo::AIAgentData);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentData);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentData::AppDecoration);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentData::Tool);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentData::Tool::DisplayInfo);
+NUVLO_DECLARE_CODER(nuvlo::core::AIAgentData::Tool::Intg);
+NUVLO_STD_HASH(nuvlo::core::AIAgentData);

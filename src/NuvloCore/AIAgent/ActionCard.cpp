@@ -3,7 +3,7 @@
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Identifier.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 ActionCard ActionCard::fromText(std::string text) {
     return {makeUUIDString(),
@@ -11,11 +11,10 @@ ActionCard ActionCard::fromText(std::string text) {
             {Element{Element::TextElement::withText(makeUUIDString(), std::move(text))}}};
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::ActionCard)
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::ActionCard)
-
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 using PaddingValue = ActionCard::CSSStyle::PaddingValue;
 
@@ -34,4 +33,4 @@ boost::json::value Coder<PaddingValue>::encode(const PaddingValue& padding) {
                       padding.value);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -17,7 +17,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 struct ActionCard {
     using Element = CardElement;
@@ -98,16 +98,15 @@ struct ActionCard {
     bool operator==(const ActionCard&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::ActionCard::ActionCardArgs::Direction> {
-    using T = nuvlo::ActionCard::ActionCardArgs::Direction;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::ActionCard::ActionCardArgs::Direction> {
+    using T = nuvlo::core::ActionCard::ActionCardArgs::Direction;
     static constexpr std::string_view typeName = "Direction";
     static constexpr std::array cases{std::pair{T::left, std::string_view("left")},
                                       std::pair{T::right, std::string_view("right")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::ActionCard);
-NUVLO_DECLARE_CODER(nuvlo::ActionCard::CSSStyle::PaddingValue);
-NUVLO_STD_HASH(nuvlo::ActionCard);
+NUVLO_DECLARE_CODER(nuvlo::core::ActionCard);
+NUVLO_DECLARE_CODER(nuvlo::core::ActionCard::CSSStyle::PaddingValue);
+NUVLO_STD_HASH(nuvlo::core::ActionCard);

@@ -5,7 +5,7 @@
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Coding/JSONText.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 static_assert(ActionCardElement<CardElement::TextElement>);
 static_assert(ActionCardElement<CardElement::ButtonElement>);
@@ -21,9 +21,8 @@ static_assert(ActionCardElement<CardElement::ToggleListElement>);
 
 std::size_t CardElement::hashValue() const { return HashCombiner::hashOf(value); }
 
-}  // namespace nuvlo
-
-namespace nuvlo::coding {
+}  // namespace nuvlo::core
+namespace nuvlo::core::coding {
 
 using Element = CardElement;
 using ElementType = CardElement::ElementType;
@@ -102,4 +101,4 @@ boost::json::value Coder<Element::UnsupportedElement>::encode(const Element::Uns
     return parseJSON(element.json);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -22,7 +22,7 @@
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/NuvloData.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 struct CardElement {
     // The wire values of "type". Ten of them select a kind; the others are elements this client
@@ -330,11 +330,10 @@ concept ActionCardElement = coding::DeclaredRecord<T> && std::equality_comparabl
     { HashCombiner::hashOf(element) } -> std::same_as<std::size_t>;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::CardElement::ElementType> {
-    using T = nuvlo::CardElement::ElementType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::CardElement::ElementType> {
+    using T = nuvlo::core::CardElement::ElementType;
     static constexpr std::string_view typeName = "ElementType";
     static constexpr std::array cases{
         std::pair{T::button, std::string_view("button")},
@@ -358,8 +357,8 @@ struct nuvlo::coding::EnumCases<nuvlo::CardElement::ElementType> {
     };
 };
 
-NUVLO_DECLARE_CODER(nuvlo::CardElement);
-NUVLO_DECLARE_CODER(nuvlo::CardElement::TextElement);
-NUVLO_DECLARE_CODER(nuvlo::CardElement::ImageElement);
-NUVLO_DECLARE_CODER(nuvlo::CardElement::UnsupportedElement);
-NUVLO_STD_HASH(nuvlo::CardElement);
+NUVLO_DECLARE_CODER(nuvlo::core::CardElement);
+NUVLO_DECLARE_CODER(nuvlo::core::CardElement::TextElement);
+NUVLO_DECLARE_CODER(nuvlo::core::CardElement::ImageElement);
+NUVLO_DECLARE_CODER(nuvlo::core::CardElement::UnsupportedElement);
+NUVLO_STD_HASH(nuvlo::core::CardElement);

@@ -32,7 +32,7 @@
 #include "NuvloCore/Coding/ValueReader.h"
 #include "NuvloCore/Date.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 template <class T>
 T decode(const ValueReader& reader) {
@@ -316,13 +316,13 @@ template <class T>
     requires DeclaredRecord<T>
 struct Coder<T> : RecordCoder<T> {};
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding
 
 // Defines the out-of-line coder that NUVLO_DECLARE_CODER declared, from the record's fields.
 #define NUVLO_DEFINE_RECORD_CODER(Type)                                                         \
-    Type nuvlo::coding::Coder<Type>::decode(const ::nuvlo::coding::ValueReader& reader) {       \
-        return ::nuvlo::coding::RecordCoder<Type>::decode(reader);                              \
+    Type nuvlo::core::coding::Coder<Type>::decode(const ::nuvlo::core::coding::ValueReader& reader) {       \
+        return ::nuvlo::core::coding::RecordCoder<Type>::decode(reader);                              \
     }                                                                                           \
-    ::boost::json::value nuvlo::coding::Coder<Type>::encode(const Type& value) {                \
-        return ::nuvlo::coding::RecordCoder<Type>::encode(value);                               \
+    ::boost::json::value nuvlo::core::coding::Coder<Type>::encode(const Type& value) {                \
+        return ::nuvlo::core::coding::RecordCoder<Type>::encode(value);                               \
     }

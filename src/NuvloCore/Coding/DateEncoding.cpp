@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 namespace {
 thread_local DateEncoding activeDateEncoding = DateEncoding::secondsSince1970;
@@ -27,4 +27,4 @@ boost::json::value Coder<Date>::encode(const Date& value) {
     return static_cast<std::int64_t>(std::trunc(seconds));
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -1,6 +1,6 @@
 #include "NuvloCore/Coding/DecodingError.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 std::string CodingKey::text() const {
     if (const auto* name = std::get_if<std::string>(&value)) return *name;
@@ -43,4 +43,4 @@ DecodingError::DecodingError(DecodingErrorKind kind, CodingPath path, std::strin
       path_(std::move(path)),
       debugDescription_(std::move(debugDescription)) {}
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

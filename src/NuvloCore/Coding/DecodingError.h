@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 // One step of a coding path: an object key or an array index.
 struct CodingKey {
@@ -51,4 +51,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

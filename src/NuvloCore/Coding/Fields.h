@@ -4,7 +4,7 @@
 // required or optional, in the order the record reads and writes them. A record declares
 //
 //     static constexpr auto codingFields() {
-//         using namespace nuvlo::coding;
+//         using namespace nuvlo::core::coding;
 //         return std::tuple{required("id", &MemberData::id), optional("name", &MemberData::name)};
 //     }
 //
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <tuple>
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 class ValueReader;
 
@@ -84,13 +84,13 @@ std::optional<E> enumFromRawValue(std::string_view text) {
 template <class T, class Enable = void>
 struct Coder;
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding
 
 // Declares that the coder of `Type` is defined out of line (in the record's own source file,
 // with NUVLO_DEFINE_RECORD_CODER or by hand), so its users need not see the JSON machinery.
 #define NUVLO_DECLARE_CODER(Type)                                                       \
     template <>                                                                         \
-    struct nuvlo::coding::Coder<Type> {                                                 \
-        static Type decode(const ::nuvlo::coding::ValueReader& reader);                 \
+    struct nuvlo::core::coding::Coder<Type> {                                                 \
+        static Type decode(const ::nuvlo::core::coding::ValueReader& reader);                 \
         static ::boost::json::value encode(const Type& value);                          \
     }

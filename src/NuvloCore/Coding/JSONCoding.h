@@ -10,7 +10,7 @@
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Coding/JSONText.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 template <class T>
 T decodeValue(const boost::json::value& value) {
@@ -31,4 +31,4 @@ std::string encodeJSON(const T& value) {
     return serializeJSON(Coder<T>::encode(value));
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

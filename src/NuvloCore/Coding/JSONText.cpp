@@ -16,7 +16,7 @@
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloCore/Coding/ValueReader.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 namespace json = boost::json;
 
@@ -231,4 +231,4 @@ std::string serializeJSON(const json::value& value) {
     return out;
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

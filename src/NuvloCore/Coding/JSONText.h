@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 // Parses JSON text. Invalid text, and nesting beyond what decoding accepts, is a DecodingError
 // (dataCorrupted, empty path).
@@ -20,4 +20,4 @@ boost::json::value parseJSON(std::string_view text, boost::json::storage_ptr sto
 std::string serializeJSON(const boost::json::value& value);
 void appendJSON(std::string& out, const boost::json::value& value);
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 namespace json = boost::json;
 
@@ -140,4 +140,4 @@ ValueReader ValueReader::child(std::size_t index, const json::value& value) cons
     return ValueReader(value, *this, {}, index, true);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

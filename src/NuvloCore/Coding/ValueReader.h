@@ -11,7 +11,7 @@
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 // Deepest nesting of objects and arrays any decode accepts; deeper input is data corrupted,
 // so hostile content cannot exhaust the stack.
@@ -83,4 +83,4 @@ private:
 // "a string", "a number", ... as the decoder's messages name JSON types.
 std::string_view jsonTypeName(const boost::json::value& value) noexcept;
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

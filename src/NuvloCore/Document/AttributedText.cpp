@@ -1,6 +1,6 @@
 #include "NuvloCore/Document/AttributedText.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 AttributedText::AttributedText(std::string_view text, TextAttributes attributes) { append(text, attributes); }
 
@@ -36,4 +36,4 @@ std::string AttributedText::string() const {
     return text;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

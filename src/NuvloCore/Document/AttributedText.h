@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // Stands for the system font, regular or bold, at a point size.
 struct TextFont {
@@ -112,4 +112,4 @@ private:
     std::vector<TextRun> runs_;
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

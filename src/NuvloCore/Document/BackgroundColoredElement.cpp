@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 std::string BackgroundColoredElement::text() const { return textOf(elements); }
 
@@ -11,4 +11,4 @@ bool BackgroundColoredElement::operator==(const BackgroundColoredElement&) const
 
 void BackgroundColoredElement::hashInto(Hasher& hasher) const { hasher.combine(id, type, value, elements); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

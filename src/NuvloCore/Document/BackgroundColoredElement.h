@@ -8,12 +8,11 @@
 #include "NuvloCore/Document/ColoredElementValue.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::element {
+}  // namespace nuvlo::core
+namespace nuvlo::core::element {
 
 // Children shown on a background colour.
 struct BackgroundColoredElement {
@@ -26,7 +25,7 @@ struct BackgroundColoredElement {
     std::string text() const;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &BackgroundColoredElement::id),
                           required("type", &BackgroundColoredElement::type),
                           required("value", &BackgroundColoredElement::value),
@@ -37,6 +36,6 @@ struct BackgroundColoredElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::BackgroundColoredElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::BackgroundColoredElement);

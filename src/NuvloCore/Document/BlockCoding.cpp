@@ -5,10 +5,10 @@
 #include "NuvloCore/Document/DecimalInteger.h"
 #include "NuvloCore/Document/NuvloBlock.h"
 
-using namespace nuvlo::block;
-using nuvlo::NuvloBlock;
-using nuvlo::URL;
-namespace coding = nuvlo::coding;
+using namespace nuvlo::core::block;
+using nuvlo::core::NuvloBlock;
+using nuvlo::core::URL;
+namespace coding = nuvlo::core::coding;
 namespace json = boost::json;
 
 NUVLO_DEFINE_RECORD_CODER(TextBlock)
@@ -78,7 +78,7 @@ EmbedBlockValue coding::Coder<EmbedBlockValue>::decode(const ValueReader& reader
     const auto* height = reader.find("height");
     if (height != nullptr && !height->is_null()) {
         if (const auto* text = height->if_string()) {
-            value.height = nuvlo::parseDecimalInteger(std::string_view(text->data(), text->size()));
+            value.height = nuvlo::core::parseDecimalInteger(std::string_view(text->data(), text->size()));
         } else {
             value.height = reader.child("height", *height).decode<std::int64_t>();
         }

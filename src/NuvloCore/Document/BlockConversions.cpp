@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/MarkdownReader.h"
 #include "NuvloCore/Identifier.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace {
 
@@ -166,4 +166,4 @@ void walkBlocks(const std::vector<NuvloBlock>& blocks, const std::function<bool(
     walk(blocks, visitor);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -11,7 +11,7 @@
 #include "NuvloCore/Document/AttributedText.h"
 #include "NuvloCore/Document/NuvloBlock.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The plain texts of the blocks, one line each.
 std::string plainText(const std::vector<NuvloBlock>& blocks);
@@ -37,4 +37,4 @@ std::vector<NuvloBlock> blocksFromMarkdown(std::string_view markdown);
 // after their parent; the walk ends at once when the visitor answers false.
 void walkBlocks(const std::vector<NuvloBlock>& blocks, const std::function<bool(const NuvloBlock&)>& visitor);
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -1,6 +1,6 @@
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 using Cases = coding::EnumCases<BlockType>;
 
@@ -15,4 +15,4 @@ std::optional<BlockType> blockTypeFromRawValue(std::string_view code) noexcept {
     return coding::enumFromRawValue<BlockType>(code);
 }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -7,7 +7,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // The code in every block's "type" key. Several codes share one block kind (six heading
 // levels, two list styles, quote and nest); codes are matched exactly.
@@ -41,11 +41,11 @@ enum class BlockType {
 std::string_view rawValue(BlockType type) noexcept;
 std::optional<BlockType> blockTypeFromRawValue(std::string_view code) noexcept;
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::block::BlockType> {
-    using B = nuvlo::block::BlockType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::block::BlockType> {
+    using B = nuvlo::core::block::BlockType;
     static constexpr std::string_view typeName = "BlockType";
     static constexpr std::array cases{
         std::pair{B::h1, std::string_view("h1")},

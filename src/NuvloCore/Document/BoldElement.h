@@ -7,12 +7,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::element {
+}  // namespace nuvlo::core
+namespace nuvlo::core::element {
 
 // Complete with its wire form, but no element union case holds it: a "bold" element decodes
 // through the union as a nestable style run.
@@ -23,7 +22,7 @@ struct BoldElement {
     std::vector<NuvloElement> elements;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &BoldElement::id), required("text", &BoldElement::text),
                           required("type", &BoldElement::type), required("elements", &BoldElement::elements)};
     }
@@ -32,6 +31,6 @@ struct BoldElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::BoldElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::BoldElement);

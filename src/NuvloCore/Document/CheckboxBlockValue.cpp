@@ -2,8 +2,8 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 void CheckboxBlockValue::hashInto(Hasher& hasher) const { hasher.combine(status, operatorID); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -9,11 +9,11 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // The state of a checkbox item. Read from a bare string (only "checked" checks the box) or an
 // object; always written as an object.
@@ -24,7 +24,7 @@ struct CheckboxBlockValue {
     std::optional<std::string> operatorID;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("status", &CheckboxBlockValue::status),
                           optional("operatorId", &CheckboxBlockValue::operatorID)};
     }
@@ -33,15 +33,15 @@ struct CheckboxBlockValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::block::CheckboxBlockValue::CheckboxStatus> {
-    using S = nuvlo::block::CheckboxBlockValue::CheckboxStatus;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::block::CheckboxBlockValue::CheckboxStatus> {
+    using S = nuvlo::core::block::CheckboxBlockValue::CheckboxStatus;
     static constexpr std::string_view typeName = "CheckboxStatus";
     static constexpr std::array cases{std::pair{S::unchecked, std::string_view("unchecked")},
                                       std::pair{S::indeterminate, std::string_view("indeterminate")},
                                       std::pair{S::checked, std::string_view("checked")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::block::CheckboxBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::CheckboxBlockValue);

@@ -3,10 +3,10 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool ChecklistBlock::operator==(const ChecklistBlock&) const = default;
 
 void ChecklistBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -10,12 +10,11 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/CheckboxBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A checkbox item; an absent value is an unchecked box that nobody touched.
 struct ChecklistBlock {
@@ -26,7 +25,7 @@ struct ChecklistBlock {
     std::optional<CheckboxBlockValue> userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ChecklistBlock::id), required("type", &ChecklistBlock::type),
                           required("indent", &ChecklistBlock::indent), required("elements", &ChecklistBlock::elements),
                           optional("userDefinedValue", &ChecklistBlock::userDefinedValue)};
@@ -36,6 +35,6 @@ struct ChecklistBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::ChecklistBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::ChecklistBlock);

@@ -3,10 +3,10 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool CodeBlock::operator==(const CodeBlock&) const = default;
 
 void CodeBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

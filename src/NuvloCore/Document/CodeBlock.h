@@ -9,12 +9,11 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/CodeBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A block of code with its language.
 struct CodeBlock {
@@ -25,7 +24,7 @@ struct CodeBlock {
     CodeBlockValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &CodeBlock::id), required("type", &CodeBlock::type),
                           required("indent", &CodeBlock::indent), required("elements", &CodeBlock::elements),
                           required("userDefinedValue", &CodeBlock::userDefinedValue)};
@@ -35,6 +34,6 @@ struct CodeBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::CodeBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::CodeBlock);

@@ -2,8 +2,8 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 void CodeBlockValue::hashInto(Hasher& hasher) const { hasher.combine(language); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

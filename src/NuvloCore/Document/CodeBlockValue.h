@@ -4,11 +4,11 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // The language of a code block. Read from a bare string or an object whose "language" may be
 // missing ("plain" then); always written as an object.
@@ -19,6 +19,6 @@ struct CodeBlockValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::CodeBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::CodeBlockValue);

@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 std::string ColoredElement::text() const { return textOf(elements); }
 
@@ -11,4 +11,4 @@ bool ColoredElement::operator==(const ColoredElement&) const = default;
 
 void ColoredElement::hashInto(Hasher& hasher) const { hasher.combine(id, type, value, elements); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

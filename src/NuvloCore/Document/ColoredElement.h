@@ -8,12 +8,11 @@
 #include "NuvloCore/Document/ColoredElementValue.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::element {
+}  // namespace nuvlo::core
+namespace nuvlo::core::element {
 
 // Children shown in a text colour.
 struct ColoredElement {
@@ -26,7 +25,7 @@ struct ColoredElement {
     std::string text() const;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ColoredElement::id), required("type", &ColoredElement::type),
                           required("value", &ColoredElement::value), required("elements", &ColoredElement::elements)};
     }
@@ -35,6 +34,6 @@ struct ColoredElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::ColoredElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::ColoredElement);

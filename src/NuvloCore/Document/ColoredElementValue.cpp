@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 void ColoredElementValue::hashInto(Hasher& hasher) const { hasher.combine(color); }
 
 void BackgroundColoredElementValue::hashInto(Hasher& hasher) const { hasher.combine(backgroundColor); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

@@ -5,18 +5,18 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // The text colour of a coloured element, as the service words it.
 struct ColoredElementValue {
     std::string color;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("color", &ColoredElementValue::color)};
     }
     bool operator==(const ColoredElementValue&) const = default;
@@ -28,14 +28,14 @@ struct BackgroundColoredElementValue {
     std::string backgroundColor;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("backgroundColor", &BackgroundColoredElementValue::backgroundColor)};
     }
     bool operator==(const BackgroundColoredElementValue&) const = default;
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::ColoredElementValue);
-NUVLO_DECLARE_CODER(nuvlo::element::BackgroundColoredElementValue);
+NUVLO_DECLARE_CODER(nuvlo::core::element::ColoredElementValue);
+NUVLO_DECLARE_CODER(nuvlo::core::element::BackgroundColoredElementValue);

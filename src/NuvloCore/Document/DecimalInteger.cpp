@@ -1,6 +1,6 @@
 #include "NuvloCore/Document/DecimalInteger.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 std::optional<std::int64_t> parseDecimalInteger(std::string_view text) noexcept {
     if (text.empty()) return std::nullopt;
@@ -23,4 +23,4 @@ std::optional<std::int64_t> parseDecimalInteger(std::string_view text) noexcept 
     return value;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

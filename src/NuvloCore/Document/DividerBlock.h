@@ -7,11 +7,10 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A horizontal rule ("hr"). Whatever else arrives with it is dropped.
 struct DividerBlock {
@@ -20,7 +19,7 @@ struct DividerBlock {
     std::int64_t indent = 0;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &DividerBlock::id), required("type", &DividerBlock::type),
                           required("indent", &DividerBlock::indent)};
     }
@@ -29,6 +28,6 @@ struct DividerBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::DividerBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::DividerBlock);

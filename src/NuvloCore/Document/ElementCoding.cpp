@@ -5,9 +5,9 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Identifier.h"
 
-using namespace nuvlo::element;
-using nuvlo::NuvloElement;
-namespace coding = nuvlo::coding;
+using namespace nuvlo::core::element;
+using nuvlo::core::NuvloElement;
+namespace coding = nuvlo::core::coding;
 
 NUVLO_DEFINE_RECORD_CODER(ImageData)
 NUVLO_DEFINE_RECORD_CODER(ColoredElementValue)
@@ -35,7 +35,7 @@ ImageElementValue coding::Coder<ImageElementValue>::decode(const ValueReader& re
             // Falls through to the type mismatch below: an object is no string either.
         }
     } else if (const auto* url = json.if_string()) {
-        return ImageData{.id = nuvlo::makeUUIDString(),
+        return ImageData{.id = nuvlo::core::makeUUIDString(),
                          .url = std::string(url->data(), url->size()),
                          .name = {},
                          .uploaded = false,
@@ -48,7 +48,7 @@ boost::json::value coding::Coder<ImageElementValue>::encode(const ImageElementVa
     if (const auto* air = value.air()) return Coder<ImageData>::encode(*air);
     // A local image has no address yet: it goes out as a placeholder of its own.
     return Coder<ImageData>::encode(
-        ImageData{.id = nuvlo::makeUUIDString(), .url = {}, .name = {}, .uploaded = false, .uploadFailed = false});
+        ImageData{.id = nuvlo::core::makeUUIDString(), .url = {}, .name = {}, .uploaded = false, .uploadFailed = false});
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 using Cases = coding::EnumCases<ElementType>;
 
@@ -15,4 +15,4 @@ std::optional<ElementType> elementTypeFromRawValue(std::string_view code) noexce
     return coding::enumFromRawValue<ElementType>(code);
 }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

@@ -7,7 +7,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // The code in every element's "type" key. The codes mix styles ("inline_code", "linkToPost")
 // and are matched exactly.
@@ -37,11 +37,11 @@ enum class ElementType {
 std::string_view rawValue(ElementType type) noexcept;
 std::optional<ElementType> elementTypeFromRawValue(std::string_view code) noexcept;
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::element::ElementType> {
-    using E = nuvlo::element::ElementType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::element::ElementType> {
+    using E = nuvlo::core::element::ElementType;
     static constexpr std::string_view typeName = "ElementType";
     static constexpr std::array cases{
         std::pair{E::text, std::string_view("text")},

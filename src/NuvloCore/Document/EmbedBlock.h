@@ -8,11 +8,10 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/EmbedBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // An embedded web page.
 struct EmbedBlock {
@@ -22,7 +21,7 @@ struct EmbedBlock {
     EmbedBlockValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &EmbedBlock::id), required("type", &EmbedBlock::type),
                           required("indent", &EmbedBlock::indent),
                           required("userDefinedValue", &EmbedBlock::userDefinedValue)};
@@ -32,6 +31,6 @@ struct EmbedBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::EmbedBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::EmbedBlock);

@@ -2,8 +2,8 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 void EmbedBlockValue::hashInto(Hasher& hasher) const { hasher.combine(src, height); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -6,11 +6,11 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // The embedded page. Its height may arrive as an integer or as decimal text; it is written as
 // an integer.
@@ -25,6 +25,6 @@ struct EmbedBlockValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::EmbedBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::EmbedBlockValue);

@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 bool EmbedElement::operator==(const EmbedElement&) const = default;
 
 void EmbedElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type, value); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

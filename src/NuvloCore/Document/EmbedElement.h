@@ -8,11 +8,11 @@
 #include "NuvloCore/Document/ElementType.h"
 #include "NuvloCore/Document/ImageElementValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // An embedded resource shown through its image value.
 struct EmbedElement {
@@ -22,7 +22,7 @@ struct EmbedElement {
     ImageElementValue value;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &EmbedElement::id), required("text", &EmbedElement::text),
                           required("type", &EmbedElement::type), required("value", &EmbedElement::value)};
     }
@@ -31,6 +31,6 @@ struct EmbedElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::EmbedElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::EmbedElement);

@@ -8,11 +8,10 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/FileBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // An attached file.
 struct FileBlock {
@@ -22,7 +21,7 @@ struct FileBlock {
     FileBlockValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &FileBlock::id), required("type", &FileBlock::type),
                           required("indent", &FileBlock::indent),
                           required("userDefinedValue", &FileBlock::userDefinedValue)};
@@ -32,6 +31,6 @@ struct FileBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::FileBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::FileBlock);

@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 FileBlockValue FileBlockValue::uploadedFile(URL url, std::string name, std::string size) {
     return FileBlockValue{
@@ -11,4 +11,4 @@ FileBlockValue FileBlockValue::uploadedFile(URL url, std::string name, std::stri
 
 void FileBlockValue::hashInto(Hasher& hasher) const { hasher.combine(url, name, size, status); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -9,11 +9,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/URL.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // An attached file. A link that is no URL is dropped, not an error.
 struct FileBlockValue {
@@ -31,13 +31,13 @@ struct FileBlockValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::block::FileBlockValue::Status> {
-    using S = nuvlo::block::FileBlockValue::Status;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::block::FileBlockValue::Status> {
+    using S = nuvlo::core::block::FileBlockValue::Status;
     static constexpr std::string_view typeName = "Status";
     static constexpr std::array cases{std::pair{S::uploaded, std::string_view("uploaded")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::block::FileBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::FileBlockValue);

@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool GalleryBlock::operator==(const GalleryBlock&) const = default;
 
 void GalleryBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

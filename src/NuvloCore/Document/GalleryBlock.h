@@ -9,11 +9,10 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/ImageElement.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // Images side by side, held as image elements directly (not through the element union).
 struct GalleryBlock {
@@ -23,7 +22,7 @@ struct GalleryBlock {
     std::vector<element::ImageElement> elements;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &GalleryBlock::id), required("type", &GalleryBlock::type),
                           required("indent", &GalleryBlock::indent), required("elements", &GalleryBlock::elements)};
     }
@@ -32,6 +31,6 @@ struct GalleryBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::GalleryBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::GalleryBlock);

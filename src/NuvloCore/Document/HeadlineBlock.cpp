@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 HeadlineBlock HeadlineBlock::withText(std::string id, BlockType type, std::int64_t indent, std::string text) {
     return HeadlineBlock{
@@ -14,4 +14,4 @@ bool HeadlineBlock::operator==(const HeadlineBlock&) const = default;
 
 void HeadlineBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

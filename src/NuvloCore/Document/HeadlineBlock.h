@@ -8,12 +8,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A heading; `type` holds its level ("h1" to "h6").
 struct HeadlineBlock {
@@ -26,7 +25,7 @@ struct HeadlineBlock {
     static HeadlineBlock withText(std::string id, BlockType type, std::int64_t indent, std::string text);
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &HeadlineBlock::id), required("type", &HeadlineBlock::type),
                           required("indent", &HeadlineBlock::indent), required("elements", &HeadlineBlock::elements)};
     }
@@ -35,6 +34,6 @@ struct HeadlineBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::HeadlineBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::HeadlineBlock);

@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool ImageBlock::operator==(const ImageBlock&) const = default;
 
 void ImageBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -8,11 +8,10 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/ImageElementValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A single image.
 struct ImageBlock {
@@ -22,7 +21,7 @@ struct ImageBlock {
     element::ImageElementValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ImageBlock::id), required("type", &ImageBlock::type),
                           required("indent", &ImageBlock::indent),
                           required("userDefinedValue", &ImageBlock::userDefinedValue)};
@@ -32,6 +31,6 @@ struct ImageBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::ImageBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::ImageBlock);

@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 bool ImageElement::operator==(const ImageElement&) const = default;
 
 void ImageElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type, value); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

@@ -8,11 +8,11 @@
 #include "NuvloCore/Document/ElementType.h"
 #include "NuvloCore/Document/ImageElementValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // An inline image; image galleries hold these directly. Made in code with an empty text.
 struct ImageElement {
@@ -22,7 +22,7 @@ struct ImageElement {
     ImageElementValue value;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ImageElement::id), required("text", &ImageElement::text),
                           required("type", &ImageElement::type), required("value", &ImageElement::value)};
     }
@@ -31,6 +31,6 @@ struct ImageElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::ImageElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::ImageElement);

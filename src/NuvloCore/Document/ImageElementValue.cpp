@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 bool ImageData::operator==(const ImageData&) const = default;
 
@@ -21,4 +21,4 @@ void ImageElementValue::hashInto(Hasher& hasher) const {
     std::visit([&](const auto& payload) { payload.hashInto(hasher); }, storage);
 }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

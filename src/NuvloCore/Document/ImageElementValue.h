@@ -8,11 +8,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Image/RGBAImage.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // An image known by its URL. Decoded from its object form, or made up from a bare URL string.
 struct ImageData {
@@ -25,7 +25,7 @@ struct ImageData {
     std::optional<double> naturalHeight;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ImageData::id),
                           required("url", &ImageData::url),
                           required("name", &ImageData::name),
@@ -71,7 +71,7 @@ struct ImageElementValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::ImageData);
-NUVLO_DECLARE_CODER(nuvlo::element::ImageElementValue);
+NUVLO_DECLARE_CODER(nuvlo::core::element::ImageData);
+NUVLO_DECLARE_CODER(nuvlo::core::element::ImageElementValue);

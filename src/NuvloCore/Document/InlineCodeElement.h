@@ -8,11 +8,11 @@
 #include "NuvloCore/Document/ElementType.h"
 #include "NuvloCore/Document/ImageElementValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // Complete with its wire form, but no element union case holds it: an "inline_code" element
 // decodes through the union as a nestable style run.
@@ -23,7 +23,7 @@ struct InlineCodeElement {
     ImageElementValue value;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &InlineCodeElement::id), required("text", &InlineCodeElement::text),
                           required("type", &InlineCodeElement::type), required("value", &InlineCodeElement::value)};
     }
@@ -32,6 +32,6 @@ struct InlineCodeElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::InlineCodeElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::InlineCodeElement);

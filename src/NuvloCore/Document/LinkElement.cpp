@@ -3,10 +3,10 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 bool LinkElement::operator==(const LinkElement&) const = default;
 
 void LinkElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type, value, elements); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

@@ -7,12 +7,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::element {
+}  // namespace nuvlo::core
+namespace nuvlo::core::element {
 
 // A link with its own text and target (carried as sent, not parsed) besides its children; its
 // text is the stored one, whatever its children say.
@@ -24,7 +23,7 @@ struct LinkElement {
     std::vector<NuvloElement> elements;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &LinkElement::id), required("text", &LinkElement::text),
                           required("type", &LinkElement::type), required("value", &LinkElement::value),
                           required("elements", &LinkElement::elements)};
@@ -34,6 +33,6 @@ struct LinkElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::LinkElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::LinkElement);

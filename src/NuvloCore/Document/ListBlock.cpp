@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool ListBlock::operator==(const ListBlock&) const = default;
 
@@ -11,4 +11,4 @@ void ListBlock::hashInto(Hasher& hasher) const {
     hasher.combine(id, type, isFirst, indent, userDeinfedValue, elements);
 }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -9,12 +9,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A bulleted ("list") or numbered ("number_list") list item. `userDeinfedValue` is the marker
 // text a numbered item shows in place of its number; the wire key carries that spelling too.
@@ -27,7 +26,7 @@ struct ListBlock {
     std::vector<NuvloElement> elements;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ListBlock::id),
                           required("type", &ListBlock::type),
                           optional("isFirst", &ListBlock::isFirst),
@@ -40,6 +39,6 @@ struct ListBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::ListBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::ListBlock);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace {
 
@@ -202,4 +202,4 @@ AttributedText attributedTextFromMarkdown(std::string_view markdown) {
     return Reader().read(document.get());
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

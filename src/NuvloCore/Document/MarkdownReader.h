@@ -5,7 +5,7 @@
 
 #include "NuvloCore/Document/AttributedText.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The Markdown reader could not produce a document.
 class MarkdownError : public std::runtime_error {
@@ -21,4 +21,4 @@ public:
 // Blocks are not separated by characters. Throws MarkdownError.
 AttributedText attributedTextFromMarkdown(std::string_view markdown);
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -8,12 +8,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloBlock;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // Child blocks set apart: a quotation ("quote") or a plain nesting ("nest").
 struct NestableBlock {
@@ -23,7 +22,7 @@ struct NestableBlock {
     std::vector<NuvloBlock> blocks;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &NestableBlock::id), required("type", &NestableBlock::type),
                           required("indent", &NestableBlock::indent), required("blocks", &NestableBlock::blocks)};
     }
@@ -32,6 +31,6 @@ struct NestableBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::NestableBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::NestableBlock);

@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 std::string NestableElement::text() const { return textOf(elements); }
 
@@ -11,4 +11,4 @@ bool NestableElement::operator==(const NestableElement&) const = default;
 
 void NestableElement::hashInto(Hasher& hasher) const { hasher.combine(id, type, elements); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

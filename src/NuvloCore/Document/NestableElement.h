@@ -7,12 +7,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::element {
+}  // namespace nuvlo::core
+namespace nuvlo::core::element {
 
 // A style run over its children: one kind serves the style codes (bold, italic, underline,
 // highlight, inline code, subscript, superscript, line-through), told apart by `type`.
@@ -25,7 +24,7 @@ struct NestableElement {
     std::string text() const;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &NestableElement::id), required("type", &NestableElement::type),
                           required("elements", &NestableElement::elements)};
     }
@@ -34,6 +33,6 @@ struct NestableElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::NestableElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::NestableElement);

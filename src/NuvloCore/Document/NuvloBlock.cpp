@@ -5,7 +5,7 @@
 #include "NuvloCore/Hasher.h"
 #include "NuvloCore/Identifier.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace {
 
@@ -104,8 +104,7 @@ void NuvloBlock::hashInto(Hasher& hasher) const {
     std::visit([&](const auto& kind) { kind.hashInto(hasher); }, payload_);
 }
 
-}  // namespace nuvlo
-
-std::size_t std::hash<nuvlo::NuvloBlock>::operator()(const nuvlo::NuvloBlock& block) const {
-    return nuvlo::hashValues(block);
+}  // namespace nuvlo::core
+std::size_t std::hash<nuvlo::core::NuvloBlock>::operator()(const nuvlo::core::NuvloBlock& block) const {
+    return nuvlo::core::hashValues(block);
 }

@@ -41,7 +41,7 @@
 #include "NuvloCore/Document/WebBookmarkBlock.h"
 #include "NuvloCore/Document/WebBookmarkBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 class Hasher;
 class NuvloBlock;
@@ -165,11 +165,10 @@ private:
     Payload payload_;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::NuvloBlock);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::NuvloBlock);
 
 template <>
-struct std::hash<nuvlo::NuvloBlock> {
-    std::size_t operator()(const nuvlo::NuvloBlock& block) const;
+struct std::hash<nuvlo::core::NuvloBlock> {
+    std::size_t operator()(const nuvlo::core::NuvloBlock& block) const;
 };

@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 const std::string& NuvloElement::id() const noexcept {
     return std::visit([](const auto& kind) -> const std::string& { return kind.id; }, payload_);
@@ -71,8 +71,7 @@ std::vector<NuvloElement> makeTextElements(std::string text) {
     return elements;
 }
 
-}  // namespace nuvlo
-
-std::size_t std::hash<nuvlo::NuvloElement>::operator()(const nuvlo::NuvloElement& element) const {
-    return nuvlo::hashValues(element);
+}  // namespace nuvlo::core
+std::size_t std::hash<nuvlo::core::NuvloElement>::operator()(const nuvlo::core::NuvloElement& element) const {
+    return nuvlo::core::hashValues(element);
 }

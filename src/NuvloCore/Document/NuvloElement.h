@@ -26,7 +26,7 @@
 #include "NuvloCore/Document/URLElement.h"
 #include "NuvloCore/Document/UserElement.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 class Hasher;
 
@@ -95,11 +95,10 @@ std::string textOf(const std::vector<NuvloElement>& elements);
 // A list of one plain text element with a fresh id.
 std::vector<NuvloElement> makeTextElements(std::string text);
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::NuvloElement);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::NuvloElement);
 
 template <>
-struct std::hash<nuvlo::NuvloElement> {
-    std::size_t operator()(const nuvlo::NuvloElement& element) const;
+struct std::hash<nuvlo::core::NuvloElement> {
+    std::size_t operator()(const nuvlo::core::NuvloElement& element) const;
 };

@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool ProgressBlock::operator==(const ProgressBlock&) const = default;
 
 void ProgressBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -8,11 +8,10 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/ProgressBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A progress bar.
 struct ProgressBlock {
@@ -22,7 +21,7 @@ struct ProgressBlock {
     ProgressBlockValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ProgressBlock::id), required("type", &ProgressBlock::type),
                           required("indent", &ProgressBlock::indent),
                           required("userDefinedValue", &ProgressBlock::userDefinedValue)};
@@ -32,6 +31,6 @@ struct ProgressBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::ProgressBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::ProgressBlock);

@@ -2,8 +2,8 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 void ProgressBlockValue::hashInto(Hasher& hasher) const { hasher.combine(progress); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -4,18 +4,18 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // The state of a progress bar, carried as sent (no range is enforced).
 struct ProgressBlockValue {
     double progress = 0;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("progress", &ProgressBlockValue::progress)};
     }
 
@@ -23,6 +23,6 @@ struct ProgressBlockValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::ProgressBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::ProgressBlockValue);

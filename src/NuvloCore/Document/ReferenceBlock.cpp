@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool ReferenceBlock::operator==(const ReferenceBlock&) const = default;
 
 void ReferenceBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

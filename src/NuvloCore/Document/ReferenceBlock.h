@@ -7,11 +7,10 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A reference; it keeps nothing but the common fields, whatever else arrives with it.
 struct ReferenceBlock {
@@ -20,7 +19,7 @@ struct ReferenceBlock {
     std::int64_t indent = 0;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &ReferenceBlock::id), required("type", &ReferenceBlock::type),
                           required("indent", &ReferenceBlock::indent)};
     }
@@ -29,6 +28,6 @@ struct ReferenceBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::ReferenceBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::ReferenceBlock);

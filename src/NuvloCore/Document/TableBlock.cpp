@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 void TableBlock::TableBlockValue::hashInto(Hasher& hasher) const { hasher.combine(withHeadings, content); }
 
@@ -10,4 +10,4 @@ bool TableBlock::operator==(const TableBlock&) const = default;
 
 void TableBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

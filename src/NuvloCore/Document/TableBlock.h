@@ -8,11 +8,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // A table of texts. Carried as sent: rows may differ in length and nothing reads the heading
 // flag here.
@@ -22,7 +22,7 @@ struct TableBlock {
         std::vector<std::vector<std::string>> content;
 
         static constexpr auto codingFields() {
-            using namespace nuvlo::coding;
+            using namespace nuvlo::core::coding;
             return std::tuple{required("withHeadings", &TableBlockValue::withHeadings),
                               required("content", &TableBlockValue::content)};
         }
@@ -37,7 +37,7 @@ struct TableBlock {
     TableBlockValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &TableBlock::id), required("type", &TableBlock::type),
                           required("indent", &TableBlock::indent),
                           required("userDefinedValue", &TableBlock::userDefinedValue)};
@@ -47,7 +47,7 @@ struct TableBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::TableBlock::TableBlockValue);
-NUVLO_DECLARE_CODER(nuvlo::block::TableBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::TableBlock::TableBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::TableBlock);

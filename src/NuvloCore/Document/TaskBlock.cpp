@@ -3,10 +3,10 @@
 #include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool TaskBlock::operator==(const TaskBlock&) const = default;
 
 void TaskBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, blocks); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

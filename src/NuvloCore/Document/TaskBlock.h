@@ -8,12 +8,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloBlock;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A group of tasks ("todos") held as child blocks.
 struct TaskBlock {
@@ -23,7 +22,7 @@ struct TaskBlock {
     std::vector<NuvloBlock> blocks;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &TaskBlock::id), required("type", &TaskBlock::type),
                           required("indent", &TaskBlock::indent), required("blocks", &TaskBlock::blocks)};
     }
@@ -32,6 +31,6 @@ struct TaskBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::TaskBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::TaskBlock);

@@ -3,10 +3,10 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool TextBlock::operator==(const TextBlock&) const = default;
 
 void TextBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -8,12 +8,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloElement;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A rich-text paragraph ("rich_texts").
 struct TextBlock {
@@ -23,7 +22,7 @@ struct TextBlock {
     std::vector<NuvloElement> elements;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &TextBlock::id), required("type", &TextBlock::type),
                           required("indent", &TextBlock::indent), required("elements", &TextBlock::elements)};
     }
@@ -32,6 +31,6 @@ struct TextBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::TextBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::TextBlock);

@@ -3,7 +3,7 @@
 #include "NuvloCore/Hasher.h"
 #include "NuvloCore/Identifier.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 TextElement TextElement::make(std::string text, ElementType type) {
     return TextElement{.id = makeUUIDString(), .text = std::move(text), .type = type};
@@ -13,4 +13,4 @@ bool TextElement::operator==(const TextElement&) const = default;
 
 void TextElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

@@ -6,11 +6,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // A run of plain text. Also the kind of "escape", "math", "linkToPost" and "smart_text" runs,
 // which keep their own code in `type`.
@@ -23,7 +23,7 @@ struct TextElement {
     static TextElement make(std::string text, ElementType type = ElementType::text);
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &TextElement::id), required("text", &TextElement::text),
                           required("type", &TextElement::type)};
     }
@@ -32,6 +32,6 @@ struct TextElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::TextElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::TextElement);

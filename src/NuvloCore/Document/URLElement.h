@@ -7,11 +7,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // A link address shown as its text; the address is carried as sent, not parsed.
 struct URLElement {
@@ -21,7 +21,7 @@ struct URLElement {
     std::string value;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &URLElement::id), required("text", &URLElement::text),
                           required("type", &URLElement::type), required("value", &URLElement::value)};
     }
@@ -30,6 +30,6 @@ struct URLElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::URLElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::URLElement);

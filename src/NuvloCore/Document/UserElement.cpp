@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 bool UserElement::operator==(const UserElement&) const = default;
 
 void UserElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type, value); }
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element

@@ -7,11 +7,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/ElementType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::element {
+namespace nuvlo::core::element {
 
 // A mention of a member; the value is carried as sent.
 struct UserElement {
@@ -21,7 +21,7 @@ struct UserElement {
     std::optional<std::string> value;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &UserElement::id), required("text", &UserElement::text),
                           required("type", &UserElement::type), optional("value", &UserElement::value)};
     }
@@ -30,6 +30,6 @@ struct UserElement {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::element
+}  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::element::UserElement);
+NUVLO_DECLARE_CODER(nuvlo::core::element::UserElement);

@@ -3,10 +3,10 @@
 #include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool VoteBlock::operator==(const VoteBlock&) const = default;
 
 void VoteBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, blocks, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

@@ -9,12 +9,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/BlockType.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 class NuvloBlock;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A vote: its options as child blocks, and who chose what as lists of texts by key (carried
 // as sent; the order of the keys does not count, the order of each list does).
@@ -26,7 +25,7 @@ struct VoteBlock {
     std::map<std::string, std::vector<std::string>> userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &VoteBlock::id), required("type", &VoteBlock::type),
                           required("indent", &VoteBlock::indent), required("blocks", &VoteBlock::blocks),
                           required("userDefinedValue", &VoteBlock::userDefinedValue)};
@@ -36,6 +35,6 @@ struct VoteBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::VoteBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::VoteBlock);

@@ -2,10 +2,10 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 bool WebBookmarkBlock::operator==(const WebBookmarkBlock&) const = default;
 
 void WebBookmarkBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, userDefinedValue); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

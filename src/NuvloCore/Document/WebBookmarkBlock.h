@@ -8,11 +8,10 @@
 #include "NuvloCore/Document/BlockType.h"
 #include "NuvloCore/Document/WebBookmarkBlockValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
-}  // namespace nuvlo
-
-namespace nuvlo::block {
+}  // namespace nuvlo::core
+namespace nuvlo::core::block {
 
 // A link preview.
 struct WebBookmarkBlock {
@@ -22,7 +21,7 @@ struct WebBookmarkBlock {
     WebBookmarkBlockValue userDefinedValue;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("id", &WebBookmarkBlock::id), required("type", &WebBookmarkBlock::type),
                           required("indent", &WebBookmarkBlock::indent),
                           required("userDefinedValue", &WebBookmarkBlock::userDefinedValue)};
@@ -32,6 +31,6 @@ struct WebBookmarkBlock {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::WebBookmarkBlock);
+NUVLO_DECLARE_CODER(nuvlo::core::block::WebBookmarkBlock);

@@ -2,8 +2,8 @@
 
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 void WebBookmarkBlockValue::hashInto(Hasher& hasher) const { hasher.combine(url); }
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block

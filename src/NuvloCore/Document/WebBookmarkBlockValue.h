@@ -5,11 +5,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/URL.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 class Hasher;
 }
 
-namespace nuvlo::block {
+namespace nuvlo::core::block {
 
 // The page a link preview points to. Read from a bare string or an object; a link that is no
 // URL is dropped, not an error. Always written as an object ({} without a url).
@@ -20,6 +20,6 @@ struct WebBookmarkBlockValue {
     void hashInto(Hasher& hasher) const;
 };
 
-}  // namespace nuvlo::block
+}  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::block::WebBookmarkBlockValue);
+NUVLO_DECLARE_CODER(nuvlo::core::block::WebBookmarkBlockValue);

@@ -5,6 +5,6 @@
 
 #include "NuvloCore/Coding/ValueReader.h"
 
-nuvlo::EmptyData nuvlo::coding::Coder<nuvlo::EmptyData>::decode(const ValueReader&) { return {}; }
+nuvlo::core::EmptyData nuvlo::core::coding::Coder<nuvlo::core::EmptyData>::decode(const ValueReader&) { return {}; }
 
-boost::json::value nuvlo::coding::Coder<nuvlo::EmptyData>::encode(const EmptyData&) { return boost::json::object(); }
+boost::json::value nuvlo::core::coding::Coder<nuvlo::core::EmptyData>::encode(const EmptyData&) { return boost::json::object(); }

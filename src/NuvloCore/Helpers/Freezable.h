@@ -3,7 +3,7 @@
 #include <concepts>
 #include <utility>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // A value that is either frozen or fresh; the two are equal when their data are, whatever the
 // state.
@@ -24,4 +24,4 @@ struct Freezable {
     }
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

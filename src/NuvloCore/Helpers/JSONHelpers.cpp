@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace json = boost::json;
 
@@ -101,4 +101,4 @@ std::optional<json::object> jsonDictionary(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

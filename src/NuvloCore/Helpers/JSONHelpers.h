@@ -13,7 +13,7 @@
 
 #include "NuvloCore/Coding/JSONCoding.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // Options of re-serialised JSON text.
 enum class JSONWritingOptions : unsigned {
@@ -94,4 +94,4 @@ std::optional<T> decoded(const boost::json::object& map) {
     }
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

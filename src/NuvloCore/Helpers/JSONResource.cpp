@@ -9,7 +9,7 @@
 
 #include "OrvaneEssentials/Bundle.h"
 
-namespace nuvlo::detail {
+namespace nuvlo::core::detail {
 
 void stopOnBrokenResource(const std::string& message) {
     std::fprintf(stderr, "OrvaneEssentials/Utils: Fatal error: %s\n", message.c_str());
@@ -18,7 +18,7 @@ void stopOnBrokenResource(const std::string& message) {
 }
 
 std::string readJSONResource(std::string_view name) {
-    const auto path = orvane::resourcePath(name);
+    const auto path = orvane::essentials::resourcePath(name);
     if (!path) stopOnBrokenResource("Couldn't find " + std::string(name) + " in main bundle.");
     errno = 0;
     std::ifstream input(*path, std::ios::binary);
@@ -33,4 +33,4 @@ std::string readJSONResource(std::string_view name) {
     return contents.str();
 }
 
-}  // namespace nuvlo::detail
+}  // namespace nuvlo::core::detail

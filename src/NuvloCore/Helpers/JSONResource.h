@@ -1,6 +1,6 @@
 #pragma once
 
-// Decoding the application's own JSON resource files (orvane::resourceDirectory()). These files
+// Decoding the application's own JSON resource files (orvane::essentials::resourceDirectory()). These files
 // ship with the build, so a missing, unreadable or undecodable one is a broken build: the
 // program stops with a message naming it. Never use this for input from outside.
 
@@ -9,7 +9,7 @@
 
 #include "NuvloCore/Coding/JSONCoding.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace detail {
 
@@ -17,7 +17,7 @@ namespace detail {
 std::string readJSONResource(std::string_view name);
 [[noreturn]] void stopOnBrokenResource(const std::string& message);
 
-// "NuvloData" for nuvlo::NuvloData: the type's name without namespaces.
+// "NuvloData" for nuvlo::core::NuvloData: the type's name without namespaces.
 template <class T>
 std::string_view unqualifiedTypeName() {
     std::string_view name = __PRETTY_FUNCTION__;
@@ -50,4 +50,4 @@ T loadJSONResource(std::string_view name) {
     }
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

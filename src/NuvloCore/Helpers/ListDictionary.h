@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // A map from each element's key (`key`: a member pointer or a function of the element) to the
 // element; the last element with a key wins.
@@ -31,4 +31,4 @@ std::unordered_map<std::string, T> stringKeyedDictionary(const std::vector<T>& l
     return result;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

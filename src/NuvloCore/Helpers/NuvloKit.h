@@ -1,10 +1,10 @@
 #pragma once
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // Marks the NuvloCore module; it has no instances.
 struct NuvloKit {
     NuvloKit() = delete;
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -11,7 +11,7 @@
 
 #include "NuvloCore/Coding/JSONCoding.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 template <class T>
 struct SettingsText;
@@ -57,4 +57,4 @@ struct SettingsText<std::map<std::string, std::string>> {
     }
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // Pixels held in memory: `width` × `height` pixels, four bytes each (red, green, blue, alpha),
 // rows top to bottom without padding. Shared by std::shared_ptr<const RGBAImage>; holders
@@ -17,4 +17,4 @@ struct RGBAImage {
 
 using SharedRGBAImage = std::shared_ptr<const RGBAImage>;
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 namespace {
 
@@ -93,4 +93,4 @@ boost::json::value Coder<AnyDictionaryValue>::encode(const AnyDictionaryValue& v
     return encodeBareAlternative<AnyDictionaryValue::Null>(value.value);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -10,7 +10,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // An untyped JSON value, as change events carry changed fields. Coded as one bare JSON value;
 // decoding tries the JSON shapes in a fixed order (see the coder), so it does not always invert
@@ -30,7 +30,6 @@ struct AnyDictionaryValue {
     std::size_t hashValue() const { return HashCombiner::hashOf(value); }
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::AnyDictionaryValue);
-NUVLO_STD_HASH(nuvlo::AnyDictionaryValue);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::AnyDictionaryValue);
+NUVLO_STD_HASH(nuvlo::core::AnyDictionaryValue);

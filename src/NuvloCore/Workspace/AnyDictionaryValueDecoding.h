@@ -7,11 +7,11 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloCore/Workspace/AnyDictionaryValue.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 template <class T>
 T decodeAs(const AnyDictionaryValue& value) {
     return coding::decodeValue<T>(coding::Coder<AnyDictionaryValue>::encode(value));
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

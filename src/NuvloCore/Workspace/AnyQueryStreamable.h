@@ -9,7 +9,7 @@
 #include "NuvloCore/Workspace/AnyStreamable.h"
 #include "NuvloCore/Workspace/NextQuery.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // A page of items with the query that selects the page that follows. Merges need items with a
 // std::hash.
@@ -20,14 +20,14 @@ struct AnyQueryStreamable {
 
     // An older page behind this one; the result takes the query of `other`.
     AnyQueryStreamable appending(const AnyQueryStreamable& other, bool keepLast) const {
-        return {orvane::removingDuplicates(paging_detail::concatenated(items, other.items), keepLast),
+        return {orvane::essentials::removingDuplicates(paging_detail::concatenated(items, other.items), keepLast),
                 other.nextQuery};
     }
 
     // A newer page in front of this one (also when this page has no items); the result keeps
     // this page's query. With keepFirst the first occurrence of each item stays.
     AnyQueryStreamable prepending(const AnyQueryStreamable& other, bool keepFirst) const {
-        return {orvane::removingDuplicates(paging_detail::concatenated(other.items, items), !keepFirst),
+        return {orvane::essentials::removingDuplicates(paging_detail::concatenated(other.items, items), !keepFirst),
                 nextQuery};
     }
 
@@ -47,4 +47,4 @@ struct AnyQueryStreamable {
     }
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

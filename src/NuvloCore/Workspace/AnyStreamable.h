@@ -11,7 +11,7 @@
 #include "NuvloCore/Date.h"
 #include "OrvaneEssentials/Collections.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace paging_detail {
 
@@ -42,12 +42,12 @@ struct AnyStreamable {
     // own cursor.
     AnyStreamable prepending(const AnyStreamable& other, bool keepLast) const {
         if (items.empty()) return other;
-        return {orvane::removingDuplicates(paging_detail::concatenated(other.items, items), keepLast), nextTs};
+        return {orvane::essentials::removingDuplicates(paging_detail::concatenated(other.items, items), keepLast), nextTs};
     }
 
     // An older page behind this one; the result takes the cursor of `other`.
     AnyStreamable appending(const AnyStreamable& other, bool keepLast) const {
-        return {orvane::removingDuplicates(paging_detail::concatenated(items, other.items), keepLast),
+        return {orvane::essentials::removingDuplicates(paging_detail::concatenated(items, other.items), keepLast),
                 other.nextTs};
     }
 
@@ -81,15 +81,15 @@ struct AnyStreamable {
         }
     }
 
-    AnyStreamable updating(const T& item) const { return {orvane::updatingElement(items, item), nextTs}; }
+    AnyStreamable updating(const T& item) const { return {orvane::essentials::updatingElement(items, item), nextTs}; }
 
     // A copy in which the first item equal to `original` is replaced by `replacement`.
     AnyStreamable replacing(const T& original, const T& replacement) const {
-        return {orvane::replacingElement(items, original, replacement), nextTs};
+        return {orvane::essentials::replacingElement(items, original, replacement), nextTs};
     }
 
     // A copy without the first item equal to `item`.
-    AnyStreamable removing(const T& item) const { return {orvane::removingElement(items, item), nextTs}; }
+    AnyStreamable removing(const T& item) const { return {orvane::essentials::removingElement(items, item), nextTs}; }
 
     static constexpr auto codingFields() {
         using namespace coding;
@@ -98,4 +98,4 @@ struct AnyStreamable {
     bool operator==(const AnyStreamable&) const = default;
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -5,7 +5,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The token response of the password sign-in. Holds secrets: no text form, never logged.
 struct AuthData {
@@ -22,6 +22,5 @@ struct AuthData {
     }
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::AuthData);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::AuthData);

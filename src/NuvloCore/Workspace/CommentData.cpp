@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-namespace nuvlo::comment_coding {
+namespace nuvlo::core::comment_coding {
 
 struct AnyValueMarker {
     using Marker = CommentData::QuoteCommentData::QuoteCommentDataText;
@@ -26,12 +26,12 @@ struct DateOrDateList {
     static boost::json::value encode(const Date& date) { return coding::Coder<Date>::encode(date); }
 };
 
-}  // namespace nuvlo::comment_coding
+}  // namespace nuvlo::core::comment_coding
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::CommentData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::CommentData::QuoteCommentData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::CommentData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::CommentData::QuoteCommentData)
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 CommentData::QuoteCommentData::QuoteCommentData(std::string commentID, CommentType typ, std::vector<NuvloBlock> blocks,
                                                 bool hasQuoted, MemberData commentAuthor, Date createAt,
@@ -50,4 +50,4 @@ CommentData::QuoteCommentData CommentData::quoteCommentData() const {
                             false, commentAuthor, createAt, updateAt);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

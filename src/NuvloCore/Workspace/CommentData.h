@@ -14,7 +14,7 @@
 #include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Workspace/ReactionData.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace comment_coding {
 struct AnyValueMarker;  // the quote's "text": present, value ignored
@@ -107,17 +107,16 @@ struct CommentData {
     bool operator==(const CommentData&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::CommentData::CommentType> {
-    using T = nuvlo::CommentData::CommentType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::CommentData::CommentType> {
+    using T = nuvlo::core::CommentData::CommentType;
     static constexpr std::string_view typeName = "CommentType";
     static constexpr std::array cases{std::pair{T::normal, std::string_view("normal")},
                                       std::pair{T::system, std::string_view("system")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::CommentData);
-NUVLO_DECLARE_CODER(nuvlo::CommentData::QuoteCommentData);
-NUVLO_STD_HASH(nuvlo::CommentData);
-NUVLO_STD_HASH(nuvlo::CommentData::QuoteCommentData);
+NUVLO_DECLARE_CODER(nuvlo::core::CommentData);
+NUVLO_DECLARE_CODER(nuvlo::core::CommentData::QuoteCommentData);
+NUVLO_STD_HASH(nuvlo::core::CommentData);
+NUVLO_STD_HASH(nuvlo::core::CommentData::QuoteCommentData);

@@ -6,7 +6,7 @@
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One kind of integration the workspace service supports.
 struct Connection {
@@ -46,7 +46,6 @@ struct Connection {
     bool operator==(const Connection&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::Connection);
-NUVLO_STD_HASH(nuvlo::Connection);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::Connection);
+NUVLO_STD_HASH(nuvlo::core::Connection);

@@ -2,9 +2,9 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::RelationData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::RelationData)
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 namespace {
 
@@ -49,4 +49,4 @@ boost::json::value Coder<FieldDatumValue>::encode(const FieldDatumValue& value) 
     return encodeBareAlternative<FieldDatumValue::Null>(value.value);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -10,7 +10,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // A post that a relation field points to (NuvloData::RelationData).
 struct RelationData {
@@ -43,9 +43,8 @@ struct FieldDatumValue {
     std::size_t hashValue() const { return HashCombiner::hashOf(value); }
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::RelationData);
-NUVLO_DECLARE_CODER(nuvlo::FieldDatumValue);
-NUVLO_STD_HASH(nuvlo::RelationData);
-NUVLO_STD_HASH(nuvlo::FieldDatumValue);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::RelationData);
+NUVLO_DECLARE_CODER(nuvlo::core::FieldDatumValue);
+NUVLO_STD_HASH(nuvlo::core::RelationData);
+NUVLO_STD_HASH(nuvlo::core::FieldDatumValue);

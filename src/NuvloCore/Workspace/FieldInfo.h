@@ -10,7 +10,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The definition of one database field of a group (GroupData::FieldInfo).
 struct FieldInfo {
@@ -76,11 +76,10 @@ struct FieldInfo {
     bool operator==(const FieldInfo&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::FieldInfo::FieldType> {
-    using T = nuvlo::FieldInfo::FieldType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::FieldInfo::FieldType> {
+    using T = nuvlo::core::FieldInfo::FieldType;
     static constexpr std::string_view typeName = "FieldType";
     static constexpr std::array cases{
         std::pair{T::title, std::string_view("title")},
@@ -105,11 +104,11 @@ struct nuvlo::coding::EnumCases<nuvlo::FieldInfo::FieldType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::FieldInfo::ExtraData::NumberLayoutBarColor> {
-    using T = nuvlo::FieldInfo::ExtraData::NumberLayoutBarColor;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::FieldInfo::ExtraData::NumberLayoutBarColor> {
+    using T = nuvlo::core::FieldInfo::ExtraData::NumberLayoutBarColor;
     static constexpr std::string_view typeName = "NumberLayoutBarColor";
     static constexpr std::array cases{std::pair{T::green, std::string_view("green")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::FieldInfo);
-NUVLO_STD_HASH(nuvlo::FieldInfo);
+NUVLO_DECLARE_CODER(nuvlo::core::FieldInfo);
+NUVLO_STD_HASH(nuvlo::core::FieldInfo);

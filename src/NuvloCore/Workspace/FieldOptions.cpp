@@ -2,9 +2,9 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::FieldOptions)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::FieldOptions)
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 using Color = FieldOptions::FieldOptionInfo::FieldOptionColor;
 
@@ -21,4 +21,4 @@ std::string_view Coder<Color>::rawValue(Color value) {
     throw EncodingError("Enumeration value without a text form.");
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

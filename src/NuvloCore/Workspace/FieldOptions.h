@@ -9,7 +9,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The choices of one select field.
 struct FieldOptions {
@@ -44,12 +44,11 @@ struct FieldOptions {
     bool operator==(const FieldOptions&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 // The declared texts serve construction from a wire value, which knows no fallback.
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::FieldOptions::FieldOptionInfo::FieldOptionColor> {
-    using T = nuvlo::FieldOptions::FieldOptionInfo::FieldOptionColor;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::FieldOptions::FieldOptionInfo::FieldOptionColor> {
+    using T = nuvlo::core::FieldOptions::FieldOptionInfo::FieldOptionColor;
     static constexpr std::string_view typeName = "FieldOptionColor";
     static constexpr std::array cases{
         std::pair{T::red, std::string_view("red")},       std::pair{T::green, std::string_view("green")},
@@ -59,13 +58,13 @@ struct nuvlo::coding::EnumCases<nuvlo::FieldOptions::FieldOptionInfo::FieldOptio
 };
 
 template <>
-struct nuvlo::coding::Coder<nuvlo::FieldOptions::FieldOptionInfo::FieldOptionColor> {
-    using Color = nuvlo::FieldOptions::FieldOptionInfo::FieldOptionColor;
+struct nuvlo::core::coding::Coder<nuvlo::core::FieldOptions::FieldOptionInfo::FieldOptionColor> {
+    using Color = nuvlo::core::FieldOptions::FieldOptionInfo::FieldOptionColor;
     static Color decode(const ValueReader& reader);
     static boost::json::value encode(Color value);
     static std::string_view rawValue(Color value);
 };
 
-NUVLO_DECLARE_CODER(nuvlo::FieldOptions);
-NUVLO_STD_HASH(nuvlo::FieldOptions);
-NUVLO_STD_HASH(nuvlo::FieldOptions::FieldOptionInfo);
+NUVLO_DECLARE_CODER(nuvlo::core::FieldOptions);
+NUVLO_STD_HASH(nuvlo::core::FieldOptions);
+NUVLO_STD_HASH(nuvlo::core::FieldOptions::FieldOptionInfo);

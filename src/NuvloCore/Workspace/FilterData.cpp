@@ -2,9 +2,9 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::FilterData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::FilterData)
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 using FilterDataValue = FilterData::FilterDataValue;
 
@@ -26,4 +26,4 @@ boost::json::value Coder<FilterDataValue>::encode(const FilterDataValue& value) 
                       value.value);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -14,7 +14,7 @@
 #include "NuvloCore/Workspace/FieldInfo.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The comparison of a filter condition (GroupData::ViewInfo::FilterOperator).
 enum class FilterOperator {
@@ -67,11 +67,10 @@ struct FilterData {
     bool operator==(const FilterData&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::FilterOperator> {
-    using T = nuvlo::FilterOperator;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::FilterOperator> {
+    using T = nuvlo::core::FilterOperator;
     static constexpr std::string_view typeName = "FilterOperator";
     static constexpr std::array cases{
         std::pair{T::contains, std::string_view("contains")},
@@ -94,14 +93,14 @@ struct nuvlo::coding::EnumCases<nuvlo::FilterOperator> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::FilterLogicalOperator> {
-    using T = nuvlo::FilterLogicalOperator;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::FilterLogicalOperator> {
+    using T = nuvlo::core::FilterLogicalOperator;
     static constexpr std::string_view typeName = "FilterLogicalOperator";
     static constexpr std::array cases{std::pair{T::and_, std::string_view("AND")},
                                       std::pair{T::or_, std::string_view("OR")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::FilterData);
-NUVLO_DECLARE_CODER(nuvlo::FilterData::FilterDataValue);
-NUVLO_STD_HASH(nuvlo::FilterData);
-NUVLO_STD_HASH(nuvlo::FilterData::FilterDataValue);
+NUVLO_DECLARE_CODER(nuvlo::core::FilterData);
+NUVLO_DECLARE_CODER(nuvlo::core::FilterData::FilterDataValue);
+NUVLO_STD_HASH(nuvlo::core::FilterData);
+NUVLO_STD_HASH(nuvlo::core::FilterData::FilterDataValue);

@@ -2,6 +2,6 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::GroupData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::WorkspaceGroupsData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::WorkspaceMemoryGroupsData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::GroupData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::WorkspaceGroupsData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::WorkspaceMemoryGroupsData)

@@ -14,14 +14,14 @@
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/ViewInfo.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // A group (channel or database) of a workspace as the signed-in user sees it. Not the small
 // group reference a post carries (NuvloData::GroupData).
 struct GroupData {
     enum class ChannelType { database, post };
-    using ViewInfo = nuvlo::ViewInfo;
-    using FieldInfo = nuvlo::FieldInfo;
+    using ViewInfo = nuvlo::core::ViewInfo;
+    using FieldInfo = nuvlo::core::FieldInfo;
 
     struct ChannelSpace {
         std::string bgURL;
@@ -117,19 +117,18 @@ struct WorkspaceMemoryGroupsData {
     bool operator==(const WorkspaceMemoryGroupsData&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::GroupData::ChannelType> {
-    using T = nuvlo::GroupData::ChannelType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::GroupData::ChannelType> {
+    using T = nuvlo::core::GroupData::ChannelType;
     static constexpr std::string_view typeName = "ChannelType";
     static constexpr std::array cases{std::pair{T::database, std::string_view("database")},
                                       std::pair{T::post, std::string_view("post")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::GroupData);
-NUVLO_DECLARE_CODER(nuvlo::WorkspaceGroupsData);
-NUVLO_DECLARE_CODER(nuvlo::WorkspaceMemoryGroupsData);
-NUVLO_STD_HASH(nuvlo::GroupData);
-NUVLO_STD_HASH(nuvlo::WorkspaceGroupsData);
-NUVLO_STD_HASH(nuvlo::WorkspaceMemoryGroupsData);
+NUVLO_DECLARE_CODER(nuvlo::core::GroupData);
+NUVLO_DECLARE_CODER(nuvlo::core::WorkspaceGroupsData);
+NUVLO_DECLARE_CODER(nuvlo::core::WorkspaceMemoryGroupsData);
+NUVLO_STD_HASH(nuvlo::core::GroupData);
+NUVLO_STD_HASH(nuvlo::core::WorkspaceGroupsData);
+NUVLO_STD_HASH(nuvlo::core::WorkspaceMemoryGroupsData);

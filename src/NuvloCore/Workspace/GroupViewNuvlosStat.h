@@ -7,7 +7,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The post count of each section of a grouped view.
 struct GroupViewNuvlosStat {
@@ -35,7 +35,6 @@ struct GroupViewNuvlosStat {
     bool operator==(const GroupViewNuvlosStat&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::GroupViewNuvlosStat);
-NUVLO_STD_HASH(nuvlo::GroupViewNuvlosStat);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::GroupViewNuvlosStat);
+NUVLO_STD_HASH(nuvlo::core::GroupViewNuvlosStat);

@@ -10,7 +10,7 @@
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Hasher.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 class HashCombiner {
 public:
@@ -31,13 +31,12 @@ private:
     Hasher hasher_;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 // std::hash for a record, so it can key unordered containers and page merges.
 #define NUVLO_STD_HASH(Type)                                                        \
     template <>                                                                     \
     struct std::hash<Type> {                                                        \
         std::size_t operator()(const Type& value) const {                           \
-            return ::nuvlo::hashValues(value);                                      \
+            return ::nuvlo::core::hashValues(value);                                      \
         }                                                                           \
     }

@@ -2,4 +2,4 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::MemberData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::MemberData)

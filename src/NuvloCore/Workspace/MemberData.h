@@ -12,7 +12,7 @@
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One person's membership in one workspace.
 struct MemberData {
@@ -79,11 +79,10 @@ struct MemberData {
     bool operator==(const MemberData&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::MemberData::Role> {
-    using Role = nuvlo::MemberData::Role;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::MemberData::Role> {
+    using Role = nuvlo::core::MemberData::Role;
     static constexpr std::string_view typeName = "Role";
     static constexpr std::array cases{
         std::pair{Role::poster, std::string_view("Poster")}, std::pair{Role::anonymous, std::string_view("Anonymous")},
@@ -92,12 +91,12 @@ struct nuvlo::coding::EnumCases<nuvlo::MemberData::Role> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::MemberData::Status> {
-    using Status = nuvlo::MemberData::Status;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::MemberData::Status> {
+    using Status = nuvlo::core::MemberData::Status;
     static constexpr std::string_view typeName = "Status";
     static constexpr std::array cases{std::pair{Status::normal, std::string_view("Normal")},
                                       std::pair{Status::removed, std::string_view("Removed")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::MemberData);
-NUVLO_STD_HASH(nuvlo::MemberData);
+NUVLO_DECLARE_CODER(nuvlo::core::MemberData);
+NUVLO_STD_HASH(nuvlo::core::MemberData);

@@ -7,9 +7,9 @@
 #include "NuvloCore/Workspace/ViewInfo.h"
 #include "NuvloCore/Workspace/WorkspaceData.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::NextQuery)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::NextQuery)
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 namespace {
 
@@ -63,4 +63,4 @@ NextQuery NextQuery::forTimeCursor(const WorkspaceData& workspace, bool isDescen
     return query;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

@@ -10,7 +10,7 @@
 #include "NuvloCore/Workspace/FilterData.h"
 #include "NuvloCore/Workspace/NextQuerySort.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 struct ViewInfo;
 struct WorkspaceData;
@@ -47,6 +47,5 @@ struct NextQuery {
     }
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::NextQuery);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::NextQuery);

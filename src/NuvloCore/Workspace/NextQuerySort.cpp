@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-namespace nuvlo::coding {
+namespace nuvlo::core::coding {
 
 NextQuerySort Coder<NextQuerySort>::decode(const ValueReader& reader) {
     return RecordCoder<NextQuerySort>::decode(reader);
@@ -37,4 +37,4 @@ boost::json::value Coder<Next>::encode(const Next& value) {
                       value.value);
 }
 
-}  // namespace nuvlo::coding
+}  // namespace nuvlo::core::coding

@@ -9,7 +9,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/HashCombiner.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One sort key of a view or a paging query, with the cursor value at which a page starts
 // (NextQuery::Sort).
@@ -37,9 +37,8 @@ struct NextQuerySort {
     bool operator==(const NextQuerySort&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::NextQuerySort);
-NUVLO_DECLARE_CODER(nuvlo::NextQuerySort::Next);
-NUVLO_STD_HASH(nuvlo::NextQuerySort);
-NUVLO_STD_HASH(nuvlo::NextQuerySort::Next);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::NextQuerySort);
+NUVLO_DECLARE_CODER(nuvlo::core::NextQuerySort::Next);
+NUVLO_STD_HASH(nuvlo::core::NextQuerySort);
+NUVLO_STD_HASH(nuvlo::core::NextQuerySort::Next);

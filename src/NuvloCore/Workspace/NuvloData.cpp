@@ -2,5 +2,5 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::NuvloData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::NuvloData::LocalProperties)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::NuvloData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::NuvloData::LocalProperties)

@@ -15,13 +15,13 @@
 #include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Workspace/ReactionData.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One post of a group. It names its group but carries no workspace. The store changes single
 // fields of a cached post in place (comment count, star, reactions, viewers, read state).
 struct NuvloData {
-    using FieldDatumValue = nuvlo::FieldDatumValue;
-    using RelationData = nuvlo::RelationData;
+    using FieldDatumValue = nuvlo::core::FieldDatumValue;
+    using RelationData = nuvlo::core::RelationData;
 
     // The signed-in user's read state of the post's comments.
     struct LastViewData {
@@ -155,8 +155,7 @@ struct NuvloData {
     bool operator==(const NuvloData&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::NuvloData);
-NUVLO_DECLARE_CODER(nuvlo::NuvloData::LocalProperties);
-NUVLO_STD_HASH(nuvlo::NuvloData);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::NuvloData);
+NUVLO_DECLARE_CODER(nuvlo::core::NuvloData::LocalProperties);
+NUVLO_STD_HASH(nuvlo::core::NuvloData);

@@ -8,7 +8,7 @@
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/MemberData.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One reaction a member put on a post or a comment.
 struct ReactionData {
@@ -30,7 +30,6 @@ struct ReactionData {
     bool operator==(const ReactionData&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::ReactionData);
-NUVLO_STD_HASH(nuvlo::ReactionData);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::ReactionData);
+NUVLO_STD_HASH(nuvlo::core::ReactionData);

@@ -5,7 +5,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The claims of a bearer token with the token itself. Holds a secret: no text form, never logged.
 struct TokenInfo {
@@ -23,6 +23,5 @@ struct TokenInfo {
     }
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::TokenInfo);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::TokenInfo);

@@ -5,7 +5,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // The signed-in user with the bearer token; its JSON is the keychain item of the signed-in user.
 // It holds a secret: it has no text form, and nothing may log or print it.
@@ -34,6 +34,5 @@ struct UserInfo {
     bool operator==(const UserInfo&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::UserInfo);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::UserInfo);

@@ -15,14 +15,14 @@
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/NextQuerySort.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // A saved view of a group (GroupData::ViewInfo).
 struct ViewInfo {
     enum class ViewInfoType { feed, files, list, kanban };
-    using FilterData = nuvlo::FilterData;
-    using FilterOperator = nuvlo::FilterOperator;
-    using FilterLogicalOperator = nuvlo::FilterLogicalOperator;
+    using FilterData = nuvlo::core::FilterData;
+    using FilterOperator = nuvlo::core::FilterOperator;
+    using FilterLogicalOperator = nuvlo::core::FilterLogicalOperator;
 
     struct FieldSetting {
         std::string fieldID;
@@ -87,11 +87,10 @@ struct ViewInfo {
     bool operator==(const ViewInfo&) const = default;
 };
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::ViewInfo::ViewInfoType> {
-    using T = nuvlo::ViewInfo::ViewInfoType;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::ViewInfo::ViewInfoType> {
+    using T = nuvlo::core::ViewInfo::ViewInfoType;
     static constexpr std::string_view typeName = "ViewInfoType";
     static constexpr std::array cases{std::pair{T::feed, std::string_view("feed")},
                                       std::pair{T::files, std::string_view("files")},
@@ -99,5 +98,5 @@ struct nuvlo::coding::EnumCases<nuvlo::ViewInfo::ViewInfoType> {
                                       std::pair{T::kanban, std::string_view("kanban")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::ViewInfo);
-NUVLO_STD_HASH(nuvlo::ViewInfo);
+NUVLO_DECLARE_CODER(nuvlo::core::ViewInfo);
+NUVLO_STD_HASH(nuvlo::core::ViewInfo);

@@ -4,9 +4,9 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::WorkspaceData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::core::WorkspaceData)
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 std::string_view testWorkspaceDomainHost() noexcept {
     // The deployment names the test web host as host[:port]; the domain is the host alone.
@@ -65,4 +65,4 @@ void WorkspaceData::patch(const AnyDictionaryValue::Dictinoary& changes) {
     if (const auto* flag = changed<bool>(changes, "hasUnread")) hasUnread = *flag;
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::core

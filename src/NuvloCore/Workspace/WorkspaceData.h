@@ -13,7 +13,7 @@
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/MemberData.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One workspace as the signed-in user sees it, with the user's own membership.
 struct WorkspaceData {
@@ -61,24 +61,23 @@ struct WorkspaceData {
 // The host name of the service's test workspace domain (deployment data).
 std::string_view testWorkspaceDomainHost() noexcept;
 
-}  // namespace nuvlo
-
+}  // namespace nuvlo::core
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::WorkspaceData::Domain> {
-    using Domain = nuvlo::WorkspaceData::Domain;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::WorkspaceData::Domain> {
+    using Domain = nuvlo::core::WorkspaceData::Domain;
     static constexpr std::string_view typeName = "Domain";
     static inline const std::array cases{std::pair{Domain::empty, std::string_view("")},
-                                         std::pair{Domain::testWorkspaceDomain, nuvlo::testWorkspaceDomainHost()}};
+                                         std::pair{Domain::testWorkspaceDomain, nuvlo::core::testWorkspaceDomainHost()}};
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::WorkspaceData::HasEmbedding> {
-    using HasEmbedding = nuvlo::WorkspaceData::HasEmbedding;
+struct nuvlo::core::coding::EnumCases<nuvlo::core::WorkspaceData::HasEmbedding> {
+    using HasEmbedding = nuvlo::core::WorkspaceData::HasEmbedding;
     static constexpr std::string_view typeName = "HasEmbedding";
     static constexpr std::array cases{std::pair{HasEmbedding::not_, std::string_view("Not")},
                                       std::pair{HasEmbedding::inprogress, std::string_view("Inprogress")},
                                       std::pair{HasEmbedding::embedded, std::string_view("Embedded")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::WorkspaceData);
-NUVLO_STD_HASH(nuvlo::WorkspaceData);
+NUVLO_DECLARE_CODER(nuvlo::core::WorkspaceData);
+NUVLO_STD_HASH(nuvlo::core::WorkspaceData);

@@ -9,7 +9,7 @@
 #include "NuvloCore/Workspace/HashCombiner.h"
 #include "NuvloCore/Workspace/MemberData.h"
 
-namespace nuvlo {
+namespace nuvlo::core {
 
 // One invitation link of a workspace.
 struct WorkspaceInvitationData {
@@ -34,7 +34,6 @@ struct WorkspaceInvitationData {
     bool operator==(const WorkspaceInvitationData&) const = default;
 };
 
-}  // namespace nuvlo
-
-NUVLO_DECLARE_CODER(nuvlo::WorkspaceInvitationData);
-NUVLO_STD_HASH(nuvlo::WorkspaceInvitationData);
+}  // namespace nuvlo::core
+NUVLO_DECLARE_CODER(nuvlo::core::WorkspaceInvitationData);
+NUVLO_STD_HASH(nuvlo::core::WorkspaceInvitationData);

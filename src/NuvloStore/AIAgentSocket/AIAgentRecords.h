@@ -5,11 +5,11 @@
 #include "NuvloCore/AIAgent/AIAgentConversationData.h"
 #include "NuvloCore/AIAgent/AIAgentData.h"
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
-using AgentRecord = AIAgentData;
-using ConversationSessionRecord = AIAgentConversationSession;
-using ConversationMessageRecord = AIAgentConversationSession::Message;
-using ConversationTypeRecord = AIAgentConversationSession::ConversationType;
+using AgentRecord = core::AIAgentData;
+using ConversationSessionRecord = core::AIAgentConversationSession;
+using ConversationMessageRecord = core::AIAgentConversationSession::Message;
+using ConversationTypeRecord = core::AIAgentConversationSession::ConversationType;
 
-}  // namespace nuvlo::aiagentsocket
+}  // namespace nuvlo::store

@@ -4,7 +4,7 @@
 
 #include "NuvloCore/Coding/DecodingError.h"
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
 const char* AIAgentSocketError::what() const noexcept {
     switch (code_) {
@@ -22,20 +22,20 @@ const char* SocketError::what() const noexcept {
 }
 
 std::string describeError(const std::exception& error) {
-    if (const auto* decoding = dynamic_cast<const coding::DecodingError*>(&error)) {
-        return std::string(coding::toString(decoding->kind())) + " at \"" + coding::describe(decoding->codingPath()) +
+    if (const auto* decoding = dynamic_cast<const core::coding::DecodingError*>(&error)) {
+        return std::string(core::coding::toString(decoding->kind())) + " at \"" + core::coding::describe(decoding->codingPath()) +
                "\": " + decoding->debugDescription();
     }
     return error.what();
 }
 
 std::string dumpError(const std::exception& error) {
-    if (const auto* decoding = dynamic_cast<const coding::DecodingError*>(&error)) {
-        return "DecodingError." + std::string(coding::toString(decoding->kind())) + "\n  - codingPath: " +
-               coding::describe(decoding->codingPath()) + "\n  - debugDescription: " + decoding->debugDescription() +
+    if (const auto* decoding = dynamic_cast<const core::coding::DecodingError*>(&error)) {
+        return "DecodingError." + std::string(core::coding::toString(decoding->kind())) + "\n  - codingPath: " +
+               core::coding::describe(decoding->codingPath()) + "\n  - debugDescription: " + decoding->debugDescription() +
                "\n";
     }
     return std::string(typeid(error).name()) + "\n  - description: " + error.what() + "\n";
 }
 
-}  // namespace nuvlo::aiagentsocket
+}  // namespace nuvlo::store

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
 // A request found no socket, or its socket was replaced by a newer connection while the
 // request waited for its acknowledgement.
@@ -58,4 +58,4 @@ std::string describeError(const std::exception& error);
 // A multi-line dump of the error's structure.
 std::string dumpError(const std::exception& error);
 
-}  // namespace nuvlo::aiagentsocket
+}  // namespace nuvlo::store

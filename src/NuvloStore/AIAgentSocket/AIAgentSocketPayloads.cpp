@@ -2,7 +2,7 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
 namespace {
 constexpr std::array kEventNames{
@@ -30,12 +30,11 @@ std::optional<SocketEvent> socketEventNamed(std::string_view name) noexcept {
     return std::nullopt;
 }
 
-}  // namespace nuvlo::aiagentsocket
-
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::StartConversationPayload)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::ConversationConfig)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::ListConversationMessagesConfig)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::NewMessagePayload)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::ExecuteToolConfigPayload)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::MessageResponseData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::aiagentsocket::ListConversationMessagesResponseData)
+}  // namespace nuvlo::store
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::StartConversationPayload)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::ConversationConfig)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::ListConversationMessagesConfig)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::NewMessagePayload)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::ExecuteToolConfigPayload)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::MessageResponseData)
+NUVLO_DEFINE_RECORD_CODER(nuvlo::store::ListConversationMessagesResponseData)

@@ -16,7 +16,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloStore/AIAgentSocket/AIAgentRecords.h"
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
 // The Socket.IO event of each request.
 enum class SocketEvent {
@@ -47,7 +47,7 @@ struct StartConversationPayload {
         ChannelType type = ChannelType::team;
 
         static constexpr auto codingFields() {
-            using namespace nuvlo::coding;
+            using namespace nuvlo::core::coding;
             return std::tuple{required("id", &Channel::id), required("name", &Channel::name),
                               required("type", &Channel::type)};
         }
@@ -60,7 +60,7 @@ struct StartConversationPayload {
     std::vector<Channel> channels;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("workspaceId", &StartConversationPayload::workspaceID),
                           required("memberId", &StartConversationPayload::memberID),
                           required("agentConfigId", &StartConversationPayload::agentConfigID),
@@ -73,7 +73,7 @@ struct ConversationConfig {
     std::string conversationID;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("conversationId", &ConversationConfig::conversationID)};
     }
     bool operator==(const ConversationConfig&) const = default;
@@ -88,7 +88,7 @@ struct ListConversationMessagesConfig {
     ListType type = ListType::chat;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{optional("until", &ListConversationMessagesConfig::until),
                           required("limit", &ListConversationMessagesConfig::limit),
                           optional("conversationId", &ListConversationMessagesConfig::conversationID),
@@ -107,7 +107,7 @@ struct NewMessagePayload {
     bool isTeamGroup = false;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("conversationId", &NewMessagePayload::conversationID),
                           required("message", &NewMessagePayload::message),
                           required("conversationType", &NewMessagePayload::conversationType),
@@ -124,7 +124,7 @@ struct ExecuteToolConfigPayload {
     std::string toolInput;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("toolConfigId", &ExecuteToolConfigPayload::toolConfigID),
                           required("toolInput", &ExecuteToolConfigPayload::toolInput)};
     }
@@ -137,7 +137,7 @@ struct SocketResponseUnit {
     T results;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("results", &SocketResponseUnit::results)};
     }
     bool operator==(const SocketResponseUnit&) const = default;
@@ -149,7 +149,7 @@ struct SocketMessageResponseUnit {
     std::vector<T> arguments;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("arguments", &SocketMessageResponseUnit::arguments)};
     }
     bool operator==(const SocketMessageResponseUnit&) const = default;
@@ -160,7 +160,7 @@ struct MessageResponseData {
     std::vector<ConversationMessageRecord> messages;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("replyToMessageId", &MessageResponseData::replyToMessageID),
                           required("messages", &MessageResponseData::messages)};
     }
@@ -171,7 +171,7 @@ struct ListConversationMessagesResponseData {
     std::vector<ConversationMessageRecord> messages;
 
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("messages", &ListConversationMessagesResponseData::messages)};
     }
     bool operator==(const ListConversationMessagesResponseData&) const = default;
@@ -185,19 +185,18 @@ using IncomingMessage = std::variant<UpdateMessage>;
 
 enum class IntergrationType { github, notion };
 
-}  // namespace nuvlo::aiagentsocket
-
+}  // namespace nuvlo::store
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::aiagentsocket::StartConversationPayload::Channel::ChannelType> {
-    using E = nuvlo::aiagentsocket::StartConversationPayload::Channel::ChannelType;
+struct nuvlo::core::coding::EnumCases<nuvlo::store::StartConversationPayload::Channel::ChannelType> {
+    using E = nuvlo::store::StartConversationPayload::Channel::ChannelType;
     static constexpr std::string_view typeName = "ChannelType";
     static constexpr std::array cases{std::pair{E::personal, std::string_view("personal")},
                                       std::pair{E::team, std::string_view("team")}};
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::aiagentsocket::ListConversationMessagesConfig::ListType> {
-    using E = nuvlo::aiagentsocket::ListConversationMessagesConfig::ListType;
+struct nuvlo::core::coding::EnumCases<nuvlo::store::ListConversationMessagesConfig::ListType> {
+    using E = nuvlo::store::ListConversationMessagesConfig::ListType;
     static constexpr std::string_view typeName = "ListType";
     static constexpr std::array cases{std::pair{E::chat, std::string_view("chat")},
                                       std::pair{E::memory, std::string_view("memory")},
@@ -205,17 +204,17 @@ struct nuvlo::coding::EnumCases<nuvlo::aiagentsocket::ListConversationMessagesCo
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::aiagentsocket::IntergrationType> {
-    using E = nuvlo::aiagentsocket::IntergrationType;
+struct nuvlo::core::coding::EnumCases<nuvlo::store::IntergrationType> {
+    using E = nuvlo::store::IntergrationType;
     static constexpr std::string_view typeName = "IntergrationType";
     static constexpr std::array cases{std::pair{E::github, std::string_view("github")},
                                       std::pair{E::notion, std::string_view("notion")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::StartConversationPayload);
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::ConversationConfig);
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::ListConversationMessagesConfig);
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::NewMessagePayload);
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::ExecuteToolConfigPayload);
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::MessageResponseData);
-NUVLO_DECLARE_CODER(nuvlo::aiagentsocket::ListConversationMessagesResponseData);
+NUVLO_DECLARE_CODER(nuvlo::store::StartConversationPayload);
+NUVLO_DECLARE_CODER(nuvlo::store::ConversationConfig);
+NUVLO_DECLARE_CODER(nuvlo::store::ListConversationMessagesConfig);
+NUVLO_DECLARE_CODER(nuvlo::store::NewMessagePayload);
+NUVLO_DECLARE_CODER(nuvlo::store::ExecuteToolConfigPayload);
+NUVLO_DECLARE_CODER(nuvlo::store::MessageResponseData);
+NUVLO_DECLARE_CODER(nuvlo::store::ListConversationMessagesResponseData);

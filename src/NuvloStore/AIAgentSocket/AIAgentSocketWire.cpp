@@ -1,6 +1,6 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
 std::vector<AgentRecord> agentsFromAcknowledgement(const boost::json::array& items) {
     auto units = decodeAcknowledgement<std::vector<std::vector<AgentRecord>>>(items);
@@ -33,7 +33,7 @@ std::string toolReplyFromAcknowledgement(const boost::json::array& items) {
 }
 
 UpdateMessage decodeUpdateMessage(const boost::json::array& items) {
-    return {coding::decodeValue<std::vector<SocketMessageResponseUnit<MessageResponseData>>>(items)};
+    return {core::coding::decodeValue<std::vector<SocketMessageResponseUnit<MessageResponseData>>>(items)};
 }
 
-}  // namespace nuvlo::aiagentsocket
+}  // namespace nuvlo::store

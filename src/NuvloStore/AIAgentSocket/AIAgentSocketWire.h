@@ -14,7 +14,7 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketErrors.h"
 #include "NuvloStore/AIAgentSocket/AIAgentSocketPayloads.h"
 
-namespace nuvlo::aiagentsocket {
+namespace nuvlo::store {
 
 // The one data item of every request: {"arguments": [payload object]}. A payload that does not
 // encode to an object travels as {}.
@@ -22,9 +22,9 @@ template <class Payload>
 boost::json::array requestItems(const Payload& payload) {
     boost::json::object object;
     try {
-        boost::json::value encoded = coding::Coder<Payload>::encode(payload);
+        boost::json::value encoded = core::coding::Coder<Payload>::encode(payload);
         if (encoded.is_object()) object = std::move(encoded.get_object());
-    } catch (const coding::EncodingError&) {
+    } catch (const core::coding::EncodingError&) {
     }
     boost::json::object item;
     item.emplace("arguments", boost::json::array{std::move(object)});
@@ -36,7 +36,7 @@ boost::json::array requestItems(const Payload& payload) {
 // thrown unchanged.
 template <class Results>
 std::vector<SocketResponseUnit<Results>> decodeAcknowledgement(const boost::json::array& items) {
-    return coding::decodeValue<std::vector<SocketResponseUnit<Results>>>(items);
+    return core::coding::decodeValue<std::vector<SocketResponseUnit<Results>>>(items);
 }
 
 // The first inner list of agents; empty when there is no unit or no list.
@@ -60,4 +60,4 @@ Result newMessageResultFromAcknowledgement(const boost::json::array& items) {
 // The data items of one "updateMessage" event.
 UpdateMessage decodeUpdateMessage(const boost::json::array& items);
 
-}  // namespace nuvlo::aiagentsocket
+}  // namespace nuvlo::store

@@ -12,12 +12,13 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/Socket.h"
+#include "Platform/Runtime/SystemClock.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 namespace json = boost::json;
-using socketio::AckResult;
-using socketio::ClientEvent;
+using platform::socketio::AckResult;
+using platform::socketio::ClientEvent;
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr const char* kPath = "/nuvloai-sio";
 // calls back exactly once and never from inside emitWithAck.
 class AcknowledgementAwaiter {
 public:
-    AcknowledgementAwaiter(socketio::Socket& socket, std::string event, json::array items, runtime::Duration timeout)
+    AcknowledgementAwaiter(platform::socketio::Socket& socket, std::string event, json::array items, runtime::Duration timeout)
         : socket_(socket), event_(std::move(event)), items_(std::move(items)), timeout_(timeout) {}
 
     bool await_ready() const noexcept { return false; }
@@ -40,7 +41,7 @@ public:
     AckResult await_resume() { return std::move(result_); }
 
 private:
-    socketio::Socket& socket_;
+    platform::socketio::Socket& socket_;
     std::string event_;
     json::array items_;
     runtime::Duration timeout_;
@@ -63,10 +64,10 @@ NuvloAIAgentSocketClient::NuvloAIAgentSocketClient() : NuvloAIAgentSocketClient(
 
 NuvloAIAgentSocketClient::NuvloAIAgentSocketClient(Settings settings)
     : settings_(std::move(settings)),
-      clock_(settings_.clock != nullptr ? *settings_.clock : runtime::systemClock()),
+      clock_(settings_.clock != nullptr ? *settings_.clock : platform::systemClock()),
       logger_(std::make_shared<NuvloAIAgentSocketLogger>(settings_.systemLog)),
       context_(std::make_unique<QObject>()) {
-    if (!settings_.aiActionDomain) settings_.aiActionDomain = [] { return NuvloEnv::aiActionDomain(); };
+    if (!settings_.aiActionDomain) settings_.aiActionDomain = [] { return core::NuvloEnv::aiActionDomain(); };
 }
 
 NuvloAIAgentSocketClient::~NuvloAIAgentSocketClient() = default;
@@ -80,17 +81,17 @@ void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
         return;
     }
 
-    socketio::ManagerOptions options;
+    platform::socketio::ManagerOptions options;
     options.logger = logger_;
     options.log = log;
-    // The server takes the token only from the connection URL; neither is ever logged.
+    // The server takes the token only from the connection core::URL; neither is ever logged.
     options.connectParams = {{"token", "Bearer " + token}};
     options.path = kPath;
     options.clock = &clock_;
     options.random = settings_.random;
     // Releasing the previous manager closes its connection and ends its pending requests.
-    socketManager_ = std::make_unique<socketio::Manager>(url, std::move(options));
-    std::cout << "Socket.io version is used:  " << socketio::toString(socketManager_->version()) << std::endl;
+    socketManager_ = std::make_unique<platform::socketio::Manager>(url, std::move(options));
+    std::cout << "Socket.io version is used:  " << platform::socketio::toString(socketManager_->version()) << std::endl;
     socket_ = &socketManager_->socket("/");
     registerHandlers(*socket_);
     socket_->connect();
@@ -101,7 +102,7 @@ void NuvloAIAgentSocketClient::disconnect() {
     if (socket_ != nullptr) socket_->disconnect();
 }
 
-void NuvloAIAgentSocketClient::registerHandlers(socketio::Socket& socket) {
+void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& socket) {
     struct Row {
         ClientEvent event;
         std::string_view text;
@@ -121,7 +122,7 @@ void NuvloAIAgentSocketClient::registerHandlers(socketio::Socket& socket) {
     for (const Row& row : rows) {
         socket.on(row.event, [this, row](const json::array& data) {
             if (logger_->log()) {
-                logger_->logDebug(row.withData ? std::string(row.text) + coding::serializeJSON(data)
+                logger_->logDebug(row.withData ? std::string(row.text) + core::coding::serializeJSON(data)
                                                : std::string(row.text));
             }
             if (row.status) setStatus(*row.status);
@@ -130,11 +131,11 @@ void NuvloAIAgentSocketClient::registerHandlers(socketio::Socket& socket) {
 }
 
 void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
-    aiagentsocket::UpdateMessage update;
+    UpdateMessage update;
     try {
-        update = aiagentsocket::decodeUpdateMessage(items);
+        update = decodeUpdateMessage(items);
     } catch (const std::exception& error) {
-        std::cout << aiagentsocket::dumpError(error) << std::flush;
+        std::cout << dumpError(error) << std::flush;
         logger_->logError(error, "onExternalMessage");
         return;
     }
@@ -149,11 +150,11 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
 
 void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }
 
-QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(socketio::Socket& socket, SocketEvent event,
+QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(platform::socketio::Socket& socket, SocketEvent event,
                                                               json::array items, runtime::Duration timeout) {
     // No temporaries inside co_await expressions (GCC 12 destroys some of them twice): every
     // awaited call is made in a statement of its own first.
-    AcknowledgementAwaiter awaiter(socket, std::string(aiagentsocket::eventName(event)), std::move(items), timeout);
+    AcknowledgementAwaiter awaiter(socket, std::string(eventName(event)), std::move(items), timeout);
     AckResult result = co_await awaiter;
     if (result.outcome == AckResult::Outcome::cancelled) {
         throw AIAgentSocketError(AIAgentSocketError::Code::socketReplaced);
@@ -161,50 +162,50 @@ QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(socketio::Socket& so
     co_return std::move(result.items);
 }
 
-QCoro::Task<std::vector<aiagentsocket::AgentRecord>> NuvloAIAgentSocketClient::listPublishedAgentConfigs() {
+QCoro::Task<std::vector<AgentRecord>> NuvloAIAgentSocketClient::listPublishedAgentConfigs() {
     if (socket_ == nullptr) co_return {};
     auto exchanging = exchange(*socket_, SocketEvent::listPublishedAgentConfigs,
-                               aiagentsocket::requestItems(EmptyData{}), kRequestTimeout);
+                               requestItems(EmptyData{}), kRequestTimeout);
     const json::array items = co_await std::move(exchanging);
-    co_return aiagentsocket::agentsFromAcknowledgement(items);
+    co_return agentsFromAcknowledgement(items);
 }
 
 QCoro::Task<std::string> NuvloAIAgentSocketClient::startConversationInWorkspace(StartConversationPayload payload) {
-    if (socket_ == nullptr) throw aiagentsocket::ConversationIDInvalidError();
+    if (socket_ == nullptr) throw ConversationIDInvalidError();
     auto exchanging = exchange(*socket_, SocketEvent::startConversationInWorkspace,
-                               aiagentsocket::requestItems(payload), kRequestTimeout);
+                               requestItems(payload), kRequestTimeout);
     const json::array items = co_await std::move(exchanging);
-    auto conversationID = aiagentsocket::conversationIDFromAcknowledgement(items);
-    if (!conversationID) throw aiagentsocket::ConversationIDInvalidError();
+    auto conversationID = conversationIDFromAcknowledgement(items);
+    if (!conversationID) throw ConversationIDInvalidError();
     co_return std::move(*conversationID);
 }
 
-QCoro::Task<aiagentsocket::ConversationSessionRecord> NuvloAIAgentSocketClient::syncConversation(
+QCoro::Task<ConversationSessionRecord> NuvloAIAgentSocketClient::syncConversation(
     ConversationConfig payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     auto exchanging = exchange(*socket_, SocketEvent::syncConversation,
-                               aiagentsocket::requestItems(payload), kRequestTimeout);
+                               requestItems(payload), kRequestTimeout);
     const json::array items = co_await std::move(exchanging);
-    auto conversation = aiagentsocket::conversationFromAcknowledgement(items);
-    if (!conversation) throw aiagentsocket::SyncConversationInvalidResponseData();
+    auto conversation = conversationFromAcknowledgement(items);
+    if (!conversation) throw SyncConversationInvalidResponseData();
     co_return std::move(*conversation);
 }
 
-QCoro::Task<std::vector<aiagentsocket::ConversationMessageRecord>> NuvloAIAgentSocketClient::listConversationMessages(
+QCoro::Task<std::vector<ConversationMessageRecord>> NuvloAIAgentSocketClient::listConversationMessages(
     ListConversationMessagesConfig payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     auto exchanging = exchange(*socket_, SocketEvent::listConversationMessages,
-                               aiagentsocket::requestItems(payload), kRequestTimeout);
+                               requestItems(payload), kRequestTimeout);
     const json::array items = co_await std::move(exchanging);
-    auto messages = aiagentsocket::messagesFromAcknowledgement(items);
-    if (!messages) throw aiagentsocket::ListConversationMessagesInvalidResponseData();
+    auto messages = messagesFromAcknowledgement(items);
+    if (!messages) throw ListConversationMessagesInvalidResponseData();
     co_return std::move(*messages);
 }
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::newMessageAcknowledgement(NewMessagePayload payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     auto exchanging = exchange(*socket_, SocketEvent::newMessage,
-                               aiagentsocket::requestItems(payload), kRequestTimeout);
+                               requestItems(payload), kRequestTimeout);
     json::array items = co_await std::move(exchanging);
     co_return items;
 }
@@ -212,17 +213,17 @@ QCoro::Task<json::array> NuvloAIAgentSocketClient::newMessageAcknowledgement(New
 QCoro::Task<std::string> NuvloAIAgentSocketClient::executeToolConfig(ExecuteToolConfigPayload payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     auto exchanging = exchange(*socket_, SocketEvent::executeToolConfig,
-                               aiagentsocket::requestItems(payload), kRequestTimeout);
+                               requestItems(payload), kRequestTimeout);
     const json::array items = co_await std::move(exchanging);
-    co_return aiagentsocket::toolReplyFromAcknowledgement(items);
+    co_return toolReplyFromAcknowledgement(items);
 }
 
 QCoro::Task<void> NuvloAIAgentSocketClient::clearConversation(ConversationConfig payload) {
     if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     // Acknowledgement or time-out alike: the answer's content is not read.
     auto exchanging = exchange(*socket_, SocketEvent::clearMessages,
-                               aiagentsocket::requestItems(payload), kClearTimeout);
+                               requestItems(payload), kClearTimeout);
     [[maybe_unused]] json::array items = co_await std::move(exchanging);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

@@ -14,8 +14,8 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketErrors.h"
 #include "NuvloStore/AIAgentSocket/AIAgentSocketPayloads.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketLogger.h"
-#include "Platform/Runtime/Clock.h"
-#include "Platform/Runtime/Published.h"
+#include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/Published.h"
 
 class QObject;
 
@@ -23,12 +23,12 @@ namespace spdlog {
 class logger;
 }
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 class Manager;
 class Socket;
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 // The client end of the AI agent channel: one Socket.IO connection to the AI action host,
 // authenticated by the signed-in user's bearer token. Requests are events answered by
@@ -38,23 +38,23 @@ class NuvloAIAgentSocketClient {
 public:
     enum class Status { connected, disconnected, reconnecting, error };
 
-    using SocketEvent = aiagentsocket::SocketEvent;
-    using EmptyData = aiagentsocket::EmptyData;
-    using StartConversationPayload = aiagentsocket::StartConversationPayload;
-    using ConversationConfig = aiagentsocket::ConversationConfig;
-    using ListConversationMessagesConfig = aiagentsocket::ListConversationMessagesConfig;
-    using NewMessagePayload = aiagentsocket::NewMessagePayload;
-    using ExecuteToolConfigPayload = aiagentsocket::ExecuteToolConfigPayload;
+    using SocketEvent = nuvlo::store::SocketEvent;
+    using EmptyData = nuvlo::store::EmptyData;
+    using StartConversationPayload = nuvlo::store::StartConversationPayload;
+    using ConversationConfig = nuvlo::store::ConversationConfig;
+    using ListConversationMessagesConfig = nuvlo::store::ListConversationMessagesConfig;
+    using NewMessagePayload = nuvlo::store::NewMessagePayload;
+    using ExecuteToolConfigPayload = nuvlo::store::ExecuteToolConfigPayload;
     template <class T>
-    using SocketResponseUnit = aiagentsocket::SocketResponseUnit<T>;
+    using SocketResponseUnit = SocketResponseUnit<T>;
     template <class T>
-    using SocketMessageResponseUnit = aiagentsocket::SocketMessageResponseUnit<T>;
-    using MessageResponseData = aiagentsocket::MessageResponseData;
-    using ListConversationMessagesResponseData = aiagentsocket::ListConversationMessagesResponseData;
-    using IncomingMessage = aiagentsocket::IncomingMessage;
-    using IntergrationType = aiagentsocket::IntergrationType;
-    using AIAgentSocketError = aiagentsocket::AIAgentSocketError;
-    using SocketError = aiagentsocket::SocketError;
+    using SocketMessageResponseUnit = SocketMessageResponseUnit<T>;
+    using MessageResponseData = nuvlo::store::MessageResponseData;
+    using ListConversationMessagesResponseData = nuvlo::store::ListConversationMessagesResponseData;
+    using IncomingMessage = nuvlo::store::IncomingMessage;
+    using IntergrationType = nuvlo::store::IntergrationType;
+    using AIAgentSocketError = nuvlo::store::AIAgentSocketError;
+    using SocketError = nuvlo::store::SocketError;
 
     // Receives every decoded server event, each in a task of its own.
     using EventHandler = std::function<QCoro::Task<void>(IncomingMessage)>;
@@ -64,7 +64,7 @@ public:
     static constexpr runtime::Duration kClearTimeout{10'000};
 
     struct Settings {
-        // The AI action host (no scheme), read at every connect; NuvloEnv's when empty.
+        // The AI action host (no scheme), read at every connect; core::NuvloEnv's when empty.
         std::function<std::string()> aiActionDomain;
         runtime::Clock* clock = nullptr;             // the system clock when empty
         std::function<double()> random;              // reconnection jitter
@@ -89,8 +89,8 @@ public:
     [[nodiscard]] runtime::Subscription subscribeStatus(std::function<void(const Status&)> subscriber) {
         return status_.subscribe(std::move(subscriber));
     }
-    socketio::Manager* socketManager() const { return socketManager_.get(); }
-    socketio::Socket* socket() const { return socket_; }
+    platform::socketio::Manager* socketManager() const { return socketManager_.get(); }
+    platform::socketio::Socket* socket() const { return socket_; }
     NuvloAIAgentSocketLogger& logger() const { return *logger_; }
 
     EventHandler onEvents = [](IncomingMessage) -> QCoro::Task<void> { co_return; };
@@ -98,13 +98,13 @@ public:
     // The requests. Each throws the errors its comment names, and the decoding error of an
     // acknowledgement of another shape (a time-out reads as one).
     // The published agents; empty without a socket or without an entry.
-    QCoro::Task<std::vector<aiagentsocket::AgentRecord>> listPublishedAgentConfigs();
+    QCoro::Task<std::vector<AgentRecord>> listPublishedAgentConfigs();
     // The conversation's ID; ConversationIDInvalidError without a socket or without an entry.
     QCoro::Task<std::string> startConversationInWorkspace(StartConversationPayload payload);
     // AIAgentSocketError::socketNil; SyncConversationInvalidResponseData without an entry.
-    QCoro::Task<aiagentsocket::ConversationSessionRecord> syncConversation(ConversationConfig payload);
+    QCoro::Task<ConversationSessionRecord> syncConversation(ConversationConfig payload);
     // AIAgentSocketError::socketNil; ListConversationMessagesInvalidResponseData without an entry.
-    QCoro::Task<std::vector<aiagentsocket::ConversationMessageRecord>> listConversationMessages(
+    QCoro::Task<std::vector<ConversationMessageRecord>> listConversationMessages(
         ListConversationMessagesConfig payload);
     // The acknowledgement of a new message, for newMessage<Result>() (NuvloAIAgentSocketNewMessage.h).
     QCoro::Task<boost::json::array> newMessageAcknowledgement(NewMessagePayload payload);
@@ -118,16 +118,16 @@ public:
 
 private:
     // Emits one request and waits for its acknowledgement items (["NO ACK"] after the time-out).
-    QCoro::Task<boost::json::array> exchange(socketio::Socket& socket, SocketEvent event, boost::json::array items,
+    QCoro::Task<boost::json::array> exchange(platform::socketio::Socket& socket, SocketEvent event, boost::json::array items,
                                              runtime::Duration timeout);
-    void registerHandlers(socketio::Socket& socket);
+    void registerHandlers(platform::socketio::Socket& socket);
     void handleUpdateMessage(const boost::json::array& items);
     void setStatus(Status status);
 
     Settings settings_;
     runtime::Clock& clock_;
-    std::unique_ptr<socketio::Manager> socketManager_;
-    socketio::Socket* socket_ = nullptr;
+    std::unique_ptr<platform::socketio::Manager> socketManager_;
+    platform::socketio::Socket* socket_ = nullptr;
     runtime::Published<Status> status_{Status::disconnected};
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
     // Receiver of the queued hand-over of server events; gone with the client.
@@ -136,4 +136,4 @@ private:
 
 std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept;
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

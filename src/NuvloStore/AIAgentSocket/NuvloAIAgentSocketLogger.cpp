@@ -3,9 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "NuvloStore/AIAgentSocket/AIAgentSocketErrors.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 NuvloAIAgentSocketLogger::NuvloAIAgentSocketLogger(std::shared_ptr<spdlog::logger> systemLog)
     : systemLog_(systemLog ? std::move(systemLog) : runtime::logger("NuvloAIAgentSocket")) {}
@@ -27,7 +27,7 @@ void NuvloAIAgentSocketLogger::logDebug(std::string_view message) {
 
 void NuvloAIAgentSocketLogger::logError(const std::exception& error, std::string_view type) {
     if (!log() || !systemLog_->should_log(spdlog::level::err)) return;
-    systemLog_->error("{}: {}", type, aiagentsocket::describeError(error));
+    systemLog_->error("{}: {}", type, describeError(error));
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

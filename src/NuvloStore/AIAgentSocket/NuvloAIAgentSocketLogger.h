@@ -11,13 +11,13 @@ namespace spdlog {
 class logger;
 }
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 // The log of the AI agent socket: the client's own lines and those of the Socket.IO client,
 // in the component log "NuvloAIAgentSocket". Its log flag silences both; with it off no message
-// is even built. No line carries the connection URL or the token (the Socket.IO client never
+// is even built. No line carries the connection core::URL or the token (the Socket.IO client never
 // passes them in).
-class NuvloAIAgentSocketLogger final : public socketio::SocketLogger {
+class NuvloAIAgentSocketLogger final : public platform::socketio::SocketLogger {
 public:
     // `systemLog` is where lines go; the component's shared logger when empty.
     explicit NuvloAIAgentSocketLogger(std::shared_ptr<spdlog::logger> systemLog = {});
@@ -38,4 +38,4 @@ private:
     std::shared_ptr<spdlog::logger> systemLog_;
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

@@ -5,7 +5,7 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 // Sends a message and returns the first unit of the acknowledgement's results as `Result`.
 // Throws AIAgentSocketError::socketNil without a socket, SocketError::responseTypeError when the
@@ -16,7 +16,7 @@ QCoro::Task<Result> newMessage(NuvloAIAgentSocketClient& client, NuvloAIAgentSoc
     // inside a co_await expression twice.
     auto acknowledging = client.newMessageAcknowledgement(std::move(payload));
     const boost::json::array items = co_await std::move(acknowledging);
-    co_return aiagentsocket::newMessageResultFromAcknowledgement<Result>(items);
+    co_return newMessageResultFromAcknowledgement<Result>(items);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

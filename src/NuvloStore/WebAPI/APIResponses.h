@@ -11,7 +11,7 @@
 #include "NuvloCore/Workspace/WorkspaceData.h"
 #include "NuvloCore/Workspace/WorkspaceInvitationData.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 struct UpdateWorkspaceResponseData {
     std::int64_t workspaceID = 0;  // a JSON integer, unlike the string IDs elsewhere
@@ -21,7 +21,7 @@ struct UpdateWorkspaceResponseData {
     std::vector<std::string> allowedEmailDomains;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using R = UpdateWorkspaceResponseData;
         return std::tuple{required("workspaceId", &R::workspaceID), required("domain", &R::domain),
                           required("name", &R::name), required("logo", &R::logo),
@@ -30,28 +30,28 @@ struct UpdateWorkspaceResponseData {
 };
 
 struct CreateWorkspaceResponseData {
-    WorkspaceData workspace;
+    core::WorkspaceData workspace;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspace", &CreateWorkspaceResponseData::workspace)};
     }
 };
 
 struct CreateWorkspaceInvitationResponseData {
-    WorkspaceInvitationData workspaceInvitation;
+    core::WorkspaceInvitationData workspaceInvitation;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceInvitation", &CreateWorkspaceInvitationResponseData::workspaceInvitation)};
     }
 };
 
 struct CreateCommentResponseData {
-    CommentData comment;
+    core::CommentData comment;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("comment", &CreateCommentResponseData::comment)};
     }
 };
@@ -61,7 +61,7 @@ struct UnreadCountResponse {
     std::int64_t unreadCount = 0;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("unreadCount", &UnreadCountResponse::unreadCount)};
     }
 };
@@ -73,9 +73,9 @@ struct CopyNuvloResponse {
     std::string nuvloID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("nuvloId", &CopyNuvloResponse::nuvloID)};
     }
 };
 
-}  // namespace nuvlo::webapi
+}  // namespace nuvlo::store

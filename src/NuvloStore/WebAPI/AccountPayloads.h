@@ -13,11 +13,11 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Identifier.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 // A payload sent as a multipart form; `boundary` separates its parts and is no field of it.
 struct FormDataPayload {
-    std::string boundary = makeUUIDString();
+    std::string boundary = core::makeUUIDString();
 };
 
 // Fixed fields are constants: the creator cannot set them, decoding keeps them whatever the JSON
@@ -39,7 +39,7 @@ struct SendCodePayload {
     CodeType type = CodeType::signUp;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("email", &SendCodePayload::email), required("type", &SendCodePayload::type)};
     }
 };
@@ -89,18 +89,17 @@ struct UpdateUserDataPayload {
     std::optional<std::string> nickname;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("updateMask", &UpdateUserDataPayload::updateMask),
                           optional("avatarUrl", &UpdateUserDataPayload::avatarURL),
                           optional("nickname", &UpdateUserDataPayload::nickname)};
     }
 };
 
-}  // namespace nuvlo::webapi
-
+}  // namespace nuvlo::store
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::webapi::SendCodePayload::CodeType> {
-    using T = nuvlo::webapi::SendCodePayload::CodeType;
+struct nuvlo::core::coding::EnumCases<nuvlo::store::SendCodePayload::CodeType> {
+    using T = nuvlo::store::SendCodePayload::CodeType;
     static constexpr std::string_view typeName = "CodeType";
     static constexpr std::array cases{std::pair{T::signUp, std::string_view("signUp")},
                                       std::pair{T::reset, std::string_view("reset")},
@@ -108,13 +107,13 @@ struct nuvlo::coding::EnumCases<nuvlo::webapi::SendCodePayload::CodeType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::webapi::UpdateUserDataPayload::UpdateMask> {
-    using T = nuvlo::webapi::UpdateUserDataPayload::UpdateMask;
+struct nuvlo::core::coding::EnumCases<nuvlo::store::UpdateUserDataPayload::UpdateMask> {
+    using T = nuvlo::store::UpdateUserDataPayload::UpdateMask;
     static constexpr std::string_view typeName = "UpdateMask";
     static constexpr std::array cases{std::pair{T::nickname, std::string_view("nickname")},
                                       std::pair{T::avatarURL, std::string_view("avatarUrl")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::webapi::PasswordLoginPayload);
-NUVLO_DECLARE_CODER(nuvlo::webapi::SignupPayload::ValidateForm);
-NUVLO_DECLARE_CODER(nuvlo::webapi::SignupPayload::SignupForm);
+NUVLO_DECLARE_CODER(nuvlo::store::PasswordLoginPayload);
+NUVLO_DECLARE_CODER(nuvlo::store::SignupPayload::ValidateForm);
+NUVLO_DECLARE_CODER(nuvlo::store::SignupPayload::SignupForm);

@@ -6,7 +6,7 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 namespace json = boost::json;
 
@@ -34,9 +34,9 @@ template <class Form>
 std::string formBody(const Form& form) {
     json::object fields;
     try {
-        json::value encoded = coding::Coder<Form>::encode(form);
+        json::value encoded = core::coding::Coder<Form>::encode(form);
         if (encoded.is_object()) fields = std::move(encoded.get_object());
-    } catch (const coding::EncodingError&) {
+    } catch (const core::coding::EncodingError&) {
         // A form that does not encode sends no fields.
     }
     return multipartBody(fields, form.boundary);
@@ -53,4 +53,4 @@ std::int64_t NuvloWebAPIQuery::currentMilliseconds() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace nuvlo::webapi
+}  // namespace nuvlo::store

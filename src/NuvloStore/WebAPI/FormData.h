@@ -13,7 +13,7 @@ namespace boost::json {
 class object;
 }
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 // The multipart/form-data body of a form: one part per field of its JSON form ("boundary" and
 // "data" never), strings as they are, booleans as "true"/"false", other values as empty parts,
@@ -32,10 +32,10 @@ struct NuvloWebAPIQuery {
     static std::int64_t currentMilliseconds();
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("version", &NuvloWebAPIQuery::version),
                           required("apiVersion", &NuvloWebAPIQuery::apiVersion)};
     }
 };
 
-}  // namespace nuvlo::webapi
+}  // namespace nuvlo::store

@@ -10,7 +10,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/GroupData.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 struct CreateGroupPayload {
     std::string name;
@@ -18,10 +18,10 @@ struct CreateGroupPayload {
     std::vector<std::string> memberIDs;
     bool isWorkspacePublic = false;
     std::string ownerID;
-    GroupData::ChannelType channelType = GroupData::ChannelType::post;
+    core::GroupData::ChannelType channelType = core::GroupData::ChannelType::post;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = CreateGroupPayload;
         return std::tuple{required("name", &P::name),
                           optional("icon", &P::icon),
@@ -41,7 +41,7 @@ struct UpdateGroupPayload {
     std::optional<std::string> memberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = UpdateGroupPayload;
         return std::tuple{optional("name", &P::name), optional("icon", &P::icon), optional("isPublic", &P::isPublic),
                           optional("memberId", &P::memberID)};
@@ -52,9 +52,9 @@ struct AckGroupPayload {
     std::string memberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("memberId", &AckGroupPayload::memberID)};
     }
 };
 
-}  // namespace nuvlo::webapi
+}  // namespace nuvlo::store

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Date.h"
+#include "NuvloRuntime/Date.h"
 #include "NuvloCore/Workspace/FieldInfo.h"
 #include "NuvloCore/Workspace/FilterData.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 // Newest first is desc, -1 on the wire; oldest first asc, 1. Any other integer does not decode.
 enum class ListOrder { asc = 1, desc = -1 };
@@ -22,7 +22,7 @@ struct MemberQuery {
     std::string memberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("memberId", &MemberQuery::memberID)};
     }
 };
@@ -33,22 +33,22 @@ using ListPinNuvloQuery = MemberQuery<struct ListPinNuvloQueryTag>;
 struct ListGroupViewNuvlosStatQuery {
     struct GroupBy {
         std::string fieldId;
-        FieldInfo::FieldType type = FieldInfo::FieldType::text;
+        core::FieldInfo::FieldType type = core::FieldInfo::FieldType::text;
         std::vector<std::string> groups;
 
         static constexpr auto codingFields() {
-            using namespace coding;
+            using namespace core::coding;
             return std::tuple{required("fieldId", &GroupBy::fieldId), required("type", &GroupBy::type),
                               required("groups", &GroupBy::groups)};
         }
     };
 
     GroupBy groupBy;
-    std::optional<FilterLogicalOperator> filterLogicalOperator;
-    std::vector<FilterData> filters;
+    std::optional<core::FilterLogicalOperator> filterLogicalOperator;
+    std::vector<core::FilterData> filters;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using Q = ListGroupViewNuvlosStatQuery;
         return std::tuple{required("groupBy", &Q::groupBy), optional("filterLogicalOperator", &Q::filterLogicalOperator),
                           required("filters", &Q::filters)};
@@ -58,11 +58,11 @@ struct ListGroupViewNuvlosStatQuery {
 // The statistics query as it travels: group-by and filters as JSON text.
 struct ListGroupViewNuvlosStatStringifiedQuery {
     std::string groupBy;
-    std::optional<FilterLogicalOperator> filterLogicalOperator;
+    std::optional<core::FilterLogicalOperator> filterLogicalOperator;
     std::string filters;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using Q = ListGroupViewNuvlosStatStringifiedQuery;
         return std::tuple{required("groupBy", &Q::groupBy), optional("filterLogicalOperator", &Q::filterLogicalOperator),
                           required("filters", &Q::filters)};
@@ -78,13 +78,13 @@ struct ListNuvlosQuery {
     std::string memberID;
     std::optional<std::string> authorID;
     std::optional<std::string> text;
-    std::optional<Date> until;
+    std::optional<core::Date> until;
     std::optional<std::int64_t> limit;
     std::optional<Order> order;
     std::optional<std::string> starredByMemberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using Q = ListNuvlosQuery;
         return std::tuple{optional("workspaceId", &Q::workspaceID), optional("receiverIds", &Q::receiverID),
                           optional("nuvloId", &Q::nuvloID),         required("memberId", &Q::memberID),
@@ -97,17 +97,16 @@ struct ListNuvlosQuery {
 struct ListQuery {
     using Order = ListOrder;
 
-    std::optional<Date> until;
+    std::optional<core::Date> until;
     std::int64_t limit = 0;
     Order order = Order::desc;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{optional("until", &ListQuery::until), required("limit", &ListQuery::limit),
                           required("order", &ListQuery::order)};
     }
 };
 
-}  // namespace nuvlo::webapi
-
-NUVLO_DECLARE_CODER(nuvlo::webapi::ListOrder);
+}  // namespace nuvlo::store
+NUVLO_DECLARE_CODER(nuvlo::store::ListOrder);

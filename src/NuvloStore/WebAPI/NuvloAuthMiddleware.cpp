@@ -4,9 +4,9 @@
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloStore/StoreDeployment.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 NuvloAuthMiddleware& NuvloAuthMiddleware::shared() {
     static NuvloAuthMiddleware middleware;
@@ -16,7 +16,7 @@ NuvloAuthMiddleware& NuvloAuthMiddleware::shared() {
 NuvloAuthMiddleware::NuvloAuthMiddleware() : logger_(runtime::logger("AuthMiddleware")) {}
 
 const std::string& NuvloAuthMiddleware::keychainService() {
-    static const std::string service = NuvloEnv::domain();
+    static const std::string service = core::NuvloEnv::domain();
     return service;
 }
 
@@ -42,9 +42,9 @@ bool NuvloAuthMiddleware::expireToken(std::string_view refused) {
     return true;
 }
 
-QCoro::Task<std::optional<UserInfo>> NuvloAuthMiddleware::loadAuthInfo() {
-    std::optional<UserInfo> user =
-        co_await web::KeychainHelper::shared().read<UserInfo>(keychainService(), keychainAccount());
+QCoro::Task<std::optional<core::UserInfo>> NuvloAuthMiddleware::loadAuthInfo() {
+    std::optional<core::UserInfo> user =
+        co_await orvane::web::KeychainHelper::shared().read<core::UserInfo>(keychainService(), keychainAccount());
     if (!user) {
         logger_->info("no auth info.");
         co_return std::nullopt;
@@ -53,15 +53,15 @@ QCoro::Task<std::optional<UserInfo>> NuvloAuthMiddleware::loadAuthInfo() {
     co_return user;
 }
 
-QCoro::Task<void> NuvloAuthMiddleware::saveAuthInfo(UserInfo user) {
+QCoro::Task<void> NuvloAuthMiddleware::saveAuthInfo(core::UserInfo user) {
     if (!user.token) co_return;
     setToken(user.token);
-    co_await web::KeychainHelper::shared().saveValue(std::move(user), keychainService(), keychainAccount());
+    co_await orvane::web::KeychainHelper::shared().saveValue(std::move(user), keychainService(), keychainAccount());
 }
 
 QCoro::Task<void> NuvloAuthMiddleware::clearAuthInfo() {
     setToken(std::nullopt);
-    co_await web::KeychainHelper::shared().deleteItem(keychainService(), keychainAccount());
+    co_await orvane::web::KeychainHelper::shared().deleteItem(keychainService(), keychainAccount());
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

@@ -14,7 +14,7 @@ namespace spdlog {
 class logger;
 }
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 // The bearer token of the signed-in user for the whole process, and the keychain item that
 // keeps the signed-in user between runs. The token may be read from any thread.
@@ -35,15 +35,15 @@ public:
     bool expireToken(std::string_view refused);
 
     // The stored user; takes its token. None (and "no auth info." logged) when there is no item or
-    // it does not decode. Throws web::KeychainError when the secret store cannot be read.
-    QCoro::Task<std::optional<UserInfo>> loadAuthInfo();
+    // it does not decode. Throws orvane::web::KeychainError when the secret store cannot be read.
+    QCoro::Task<std::optional<core::UserInfo>> loadAuthInfo();
 
     // Takes the user's token at once and stores the user; a user without a token changes
-    // nothing. Throws web::KeychainError when the store cannot be written (the token is taken all
+    // nothing. Throws orvane::web::KeychainError when the store cannot be written (the token is taken all
     // the same).
-    QCoro::Task<void> saveAuthInfo(UserInfo user);
+    QCoro::Task<void> saveAuthInfo(core::UserInfo user);
 
-    // Forgets the token at once and deletes the stored user. Throws web::KeychainError.
+    // Forgets the token at once and deletes the stored user. Throws orvane::web::KeychainError.
     QCoro::Task<void> clearAuthInfo();
 
 private:
@@ -54,4 +54,4 @@ private:
     std::optional<std::string> token_;
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

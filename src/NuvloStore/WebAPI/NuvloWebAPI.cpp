@@ -12,12 +12,12 @@
 #include "OVWebRepositoryProvider/EncodableValue.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 namespace {
 
-using web::APIMethod;
-using web::Encodable;
+using orvane::web::APIMethod;
+using orvane::web::Encodable;
 using API = NuvloWebAPI;
 
 constexpr APIMethod GET = APIMethod::get;
@@ -45,7 +45,7 @@ struct Route {
 };
 
 // IDs from outside become single, percent-encoded path segments.
-std::string seg(const std::string& id) { return web::pathSegment(id); }
+std::string seg(const std::string& id) { return orvane::web::pathSegment(id); }
 std::string W(const std::string& workspaceID) { return "/f2b/v1/workspaces/" + seg(workspaceID); }
 std::string invitations(const std::string& workspaceID) {
     return "/f2b/v1/workspace/" + seg(workspaceID) + "/workspaceInvitations";
@@ -56,25 +56,25 @@ std::string memberOf(const std::string& workspaceID, const std::string& memberID
 
 template <class T>
 JSONBody json(const T& payload) {
-    return {web::encodable(payload)};
+    return {orvane::web::encodable(payload)};
 }
 
 template <class Form>
 FormBody form(const Form& payload) {
-    return {webapi::multipartBody(payload), payload.boundary};
+    return {multipartBody(payload), payload.boundary};
 }
 
 template <class T>
 std::optional<Encodable> query(const T& value) {
-    return web::encodable(value);
+    return orvane::web::encodable(value);
 }
 
 // The JSON text of a value as a default encoder writes it (dates keep their fractions), for the
 // query items that carry structured values as text.
 template <class T>
 std::string jsonText(const T& value) {
-    coding::DateEncodingScope dates(coding::DateEncoding::secondsSince1970);
-    return coding::encodeJSON(value);
+    core::coding::DateEncodingScope dates(core::coding::DateEncoding::secondsSince1970);
+    return core::coding::encodeJSON(value);
 }
 
 // Query objects whose items hold JSON text: the text is made when the request is built, so a
@@ -85,11 +85,11 @@ std::optional<Encodable> statisticsQuery(API::ListGroupViewNuvlosStatQuery query
         stringified.groupBy = jsonText(query.groupBy);
         stringified.filterLogicalOperator = query.filterLogicalOperator;
         stringified.filters = jsonText(query.filters);
-        return coding::Coder<API::ListGroupViewNuvlosStatStringifiedQuery>::encode(stringified);
+        return core::coding::Coder<API::ListGroupViewNuvlosStatStringifiedQuery>::encode(stringified);
     });
 }
 
-std::optional<Encodable> pagingQuery(NextQuery payload) {
+std::optional<Encodable> pagingQuery(core::NextQuery payload) {
     return Encodable([payload = std::move(payload)] {
         API::SortStringifyPayload stringified;
         stringified.memberID = payload.memberID;
@@ -97,7 +97,7 @@ std::optional<Encodable> pagingQuery(NextQuery payload) {
         stringified.sorts = jsonText(payload.sorts);
         // Always sent: "null" when the paging query has no group-by filter.
         stringified.groupByFilters = jsonText(payload.groupByFilters);
-        return coding::Coder<API::SortStringifyPayload>::encode(stringified);
+        return core::coding::Coder<API::SortStringifyPayload>::encode(stringified);
     });
 }
 
@@ -121,7 +121,7 @@ Route route(const API::Case& endpoint) {
                 return {POST, "/auth/signup", {}, std::visit([](const auto& f) { return form(f); }, c.paylaod.form)};
             },
             [](const API::ListWorkspaces& c) -> Route {
-                return {GET, "/f2b/v1/workspaces?userId=" + web::queryComponent(c.userID)};
+                return {GET, "/f2b/v1/workspaces?userId=" + orvane::web::queryComponent(c.userID)};
             },
             [](const API::GetWorkspaceInvitations& c) -> Route { return {GET, invitations(c.workspaceID)}; },
             [](const API::CreateWorkspaceInvitation& c) -> Route {
@@ -146,7 +146,7 @@ Route route(const API::Case& endpoint) {
                 return {POST, W(c.workspaceID) + "/members/" + seg(c.memberID) + "/channels", {}, json(c.payload)};
             },
             [](const API::ListWorkspaceGroups& c) -> Route {
-                return {GET, W(c.workspaceID) + "/myChannels?memberId=" + web::queryComponent(c.memberID)};
+                return {GET, W(c.workspaceID) + "/myChannels?memberId=" + orvane::web::queryComponent(c.memberID)};
             },
             [](const API::ListWorkspaceMemoryGroups& c) -> Route {
                 return {GET, "/nuvlo/workspaces/" + seg(c.workspaceID) + "/memoryChannels",
@@ -232,7 +232,7 @@ Route route(const API::Case& endpoint) {
 
 // A new random ID for each request: 32 upper-case hexadecimal digits.
 std::string traceID() {
-    std::string id = makeUUIDString();
+    std::string id = core::makeUUIDString();
     id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
     return id;
 }
@@ -241,10 +241,10 @@ std::string traceID() {
 
 std::string NuvloWebAPI::path() const { return route(case_).path; }
 
-web::APIMethod NuvloWebAPI::method() const { return route(case_).method; }
+orvane::web::APIMethod NuvloWebAPI::method() const { return route(case_).method; }
 
-std::optional<web::HeaderFields> NuvloWebAPI::headers() const {
-    web::HeaderFields fields{
+std::optional<orvane::web::HeaderFields> NuvloWebAPI::headers() const {
+    orvane::web::HeaderFields fields{
         {"Accept", "application/json, text/plain, */*"},
         {"nuvlo-trace-id", traceID()},
         {"nuvlo-api-version", "2"},
@@ -256,7 +256,7 @@ std::optional<web::HeaderFields> NuvloWebAPI::headers() const {
         if (std::holds_alternative<LoginViaPassword>(case_)) {
             // Without the client credential in the build, password sign-in is off.
             const std::string_view credential = store::passwordLoginClientCredential();
-            if (credential.empty()) throw web::APIError::parameterInvalid();
+            if (credential.empty()) throw orvane::web::APIError::parameterInvalid();
             fields["Authorization"] = "Basic " + std::string(credential);
         }
         fields["Content-Type"] = "multipart/form-data; boundary=" + formBody->boundary;
@@ -267,13 +267,13 @@ std::optional<web::HeaderFields> NuvloWebAPI::headers() const {
     return fields;
 }
 
-std::optional<web::Encodable> NuvloWebAPI::commonQuery() const { return web::encodable(NuvloWebAPIQuery{}); }
+std::optional<orvane::web::Encodable> NuvloWebAPI::commonQuery() const { return orvane::web::encodable(NuvloWebAPIQuery{}); }
 
-std::optional<web::Encodable> NuvloWebAPI::query() const { return route(case_).query; }
+std::optional<orvane::web::Encodable> NuvloWebAPI::query() const { return route(case_).query; }
 
 std::optional<std::string> NuvloWebAPI::body() const {
     Route request = route(case_);
-    if (auto* jsonBody = std::get_if<JSONBody>(&request.body)) return web::encodeBody(jsonBody->payload);
+    if (auto* jsonBody = std::get_if<JSONBody>(&request.body)) return orvane::web::encodeBody(jsonBody->payload);
     if (auto* formBody = std::get_if<FormBody>(&request.body)) return std::move(formBody->bytes);
     return std::nullopt;
 }
@@ -283,4 +283,4 @@ bool NuvloWebAPI::carriesCredentials() const {
            std::holds_alternative<SendCode>(case_);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

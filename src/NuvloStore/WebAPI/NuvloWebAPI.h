@@ -19,48 +19,48 @@
 #include "NuvloStore/WebAPI/WorkspacePayloads.h"
 #include "OVWebRepositoryProvider/APICall.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
-class NuvloWebAPI final : public web::APICall {
+class NuvloWebAPI final : public orvane::web::APICall {
 public:
     // Payloads, queries and answers of the table.
-    using PasswordLoginPayload = webapi::PasswordLoginPayload;
-    using SendCodePayload = webapi::SendCodePayload;
-    using SignupPayload = webapi::SignupPayload;
-    using UpdateUserDataPayload = webapi::UpdateUserDataPayload;
-    using CreateWorkspacePayload = webapi::CreateWorkspacePayload;
-    using UpdateWorkspacePayload = webapi::UpdateWorkspacePayload;
-    using CreateWorkspaceInvitationPayload = webapi::CreateWorkspaceInvitationPayload;
-    using SendEmailPayload = webapi::SendEmailPayload;
-    using MemberOnlyPayload = webapi::MemberOnlyPayload;
-    using CreateGroupPayload = webapi::CreateGroupPayload;
-    using UpdateGroupPayload = webapi::UpdateGroupPayload;
-    using AckGroupPayload = webapi::AckGroupPayload;
-    using CreatePostPayload = webapi::CreatePostPayload;
-    using CopyNuvloPayload = webapi::CopyNuvloPayload;
-    using AddNuvloLastViewPayload = webapi::AddNuvloLastViewPayload;
-    using CreateCommentPayload = webapi::CreateCommentPayload;
-    using ACKNuvloCommentsPayload = webapi::ACKNuvloCommentsPayload;
-    using CreateReactionPayload = webapi::CreateReactionPayload;
-    using PinNuvloPayload = webapi::PinNuvloPayload;
-    using StarNuvloPayload = webapi::StarNuvloPayload;
-    using UnstarNuvloPayload = webapi::UnstarNuvloPayload;
-    using CreateDirectMessagePayload = webapi::CreateDirectMessagePayload;
-    using SortStringifyPayload = webapi::SortStringifyPayload;
-    using MemberOnlyQuery = webapi::MemberOnlyQuery;
-    using ListPinNuvloQuery = webapi::ListPinNuvloQuery;
-    using ListGroupViewNuvlosStatQuery = webapi::ListGroupViewNuvlosStatQuery;
-    using ListGroupViewNuvlosStatStringifiedQuery = webapi::ListGroupViewNuvlosStatStringifiedQuery;
-    using ListNuvlosQuery = webapi::ListNuvlosQuery;
-    using ListQuery = webapi::ListQuery;
-    using NuvloWebAPIQuery = webapi::NuvloWebAPIQuery;
-    using UpdateWorkspaceResponseData = webapi::UpdateWorkspaceResponseData;
-    using CreateWorkspaceResponseData = webapi::CreateWorkspaceResponseData;
-    using CreateWorkspaceInvitationResponseData = webapi::CreateWorkspaceInvitationResponseData;
-    using CreateCommentResponseData = webapi::CreateCommentResponseData;
-    using DirectMessagesUnreadCountResponse = webapi::DirectMessagesUnreadCountResponse;
-    using ThreadsUnreadCountResponse = webapi::ThreadsUnreadCountResponse;
-    using CopyNuvloResponse = webapi::CopyNuvloResponse;
+    using PasswordLoginPayload = nuvlo::store::PasswordLoginPayload;
+    using SendCodePayload = nuvlo::store::SendCodePayload;
+    using SignupPayload = nuvlo::store::SignupPayload;
+    using UpdateUserDataPayload = nuvlo::store::UpdateUserDataPayload;
+    using CreateWorkspacePayload = nuvlo::store::CreateWorkspacePayload;
+    using UpdateWorkspacePayload = nuvlo::store::UpdateWorkspacePayload;
+    using CreateWorkspaceInvitationPayload = nuvlo::store::CreateWorkspaceInvitationPayload;
+    using SendEmailPayload = nuvlo::store::SendEmailPayload;
+    using MemberOnlyPayload = nuvlo::store::MemberOnlyPayload;
+    using CreateGroupPayload = nuvlo::store::CreateGroupPayload;
+    using UpdateGroupPayload = nuvlo::store::UpdateGroupPayload;
+    using AckGroupPayload = nuvlo::store::AckGroupPayload;
+    using CreatePostPayload = nuvlo::store::CreatePostPayload;
+    using CopyNuvloPayload = nuvlo::store::CopyNuvloPayload;
+    using AddNuvloLastViewPayload = nuvlo::store::AddNuvloLastViewPayload;
+    using CreateCommentPayload = nuvlo::store::CreateCommentPayload;
+    using ACKNuvloCommentsPayload = nuvlo::store::ACKNuvloCommentsPayload;
+    using CreateReactionPayload = nuvlo::store::CreateReactionPayload;
+    using PinNuvloPayload = nuvlo::store::PinNuvloPayload;
+    using StarNuvloPayload = nuvlo::store::StarNuvloPayload;
+    using UnstarNuvloPayload = nuvlo::store::UnstarNuvloPayload;
+    using CreateDirectMessagePayload = nuvlo::store::CreateDirectMessagePayload;
+    using SortStringifyPayload = nuvlo::store::SortStringifyPayload;
+    using MemberOnlyQuery = nuvlo::store::MemberOnlyQuery;
+    using ListPinNuvloQuery = nuvlo::store::ListPinNuvloQuery;
+    using ListGroupViewNuvlosStatQuery = nuvlo::store::ListGroupViewNuvlosStatQuery;
+    using ListGroupViewNuvlosStatStringifiedQuery = nuvlo::store::ListGroupViewNuvlosStatStringifiedQuery;
+    using ListNuvlosQuery = nuvlo::store::ListNuvlosQuery;
+    using ListQuery = nuvlo::store::ListQuery;
+    using NuvloWebAPIQuery = nuvlo::store::NuvloWebAPIQuery;
+    using UpdateWorkspaceResponseData = nuvlo::store::UpdateWorkspaceResponseData;
+    using CreateWorkspaceResponseData = nuvlo::store::CreateWorkspaceResponseData;
+    using CreateWorkspaceInvitationResponseData = nuvlo::store::CreateWorkspaceInvitationResponseData;
+    using CreateCommentResponseData = nuvlo::store::CreateCommentResponseData;
+    using DirectMessagesUnreadCountResponse = nuvlo::store::DirectMessagesUnreadCountResponse;
+    using ThreadsUnreadCountResponse = nuvlo::store::ThreadsUnreadCountResponse;
+    using CopyNuvloResponse = nuvlo::store::CopyNuvloResponse;
 
     // The cases, with the values each carries.
     struct GetUserData { std::string userID; };
@@ -88,7 +88,7 @@ public:
     struct ListFieldOptions { std::string workspaceID; std::string groupID; };
     struct CreatePost { std::string workspaceID; std::string groupID; CreatePostPayload payload; };
     struct ListNuvlos { std::string workspaceID; ListNuvlosQuery query; };
-    struct ListGroupNuvlos { std::string workspaceID; std::string groupID; NextQuery payload; };
+    struct ListGroupNuvlos { std::string workspaceID; std::string groupID; core::NextQuery payload; };
     struct CopyNuvlo { std::string workspaceID; std::string nuvloID; CopyNuvloPayload payload; };
     struct AddNuvloLastView { std::string workspaceID; std::string nuvloID; AddNuvloLastViewPayload payload; };
     struct CreateNuvloComment { std::string workspaceID; std::string nuvloID; CreateCommentPayload payload; };
@@ -126,12 +126,12 @@ public:
     const Case& endpoint() const noexcept { return case_; }
 
     std::string path() const override;
-    web::APIMethod method() const override;
+    orvane::web::APIMethod method() const override;
     // Accept, a new trace ID, the API version, the bearer token when signed in, and by case the
     // Basic client credential, the multipart content type and length, or the JSON content type.
-    std::optional<web::HeaderFields> headers() const override;
-    std::optional<web::Encodable> commonQuery() const override;
-    std::optional<web::Encodable> query() const override;
+    std::optional<orvane::web::HeaderFields> headers() const override;
+    std::optional<orvane::web::Encodable> commonQuery() const override;
+    std::optional<orvane::web::Encodable> query() const override;
     std::optional<std::string> body() const override;
     bool carriesCredentials() const override;
 
@@ -139,4 +139,4 @@ private:
     Case case_;
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

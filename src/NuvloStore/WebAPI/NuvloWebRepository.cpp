@@ -2,25 +2,25 @@
 
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
-using web::HTTPCodes;
+using orvane::web::HTTPCodes;
 
 NuvloWebRepository::NuvloWebRepository()
-    : NuvloWebRepository(web::URLSession::shared(), "https://" + NuvloEnv::apiDomain(), {web::LogOption::error},
+    : NuvloWebRepository(orvane::web::URLSession::shared(), "https://" + core::NuvloEnv::apiDomain(), {orvane::web::LogOption::error},
                          [] {}) {}
 
-NuvloWebRepository::NuvloWebRepository(std::shared_ptr<web::URLSession> session, std::string baseURL,
-                                       web::LogOptions logLevel, std::function<void()> unauthorizeHandler)
+NuvloWebRepository::NuvloWebRepository(std::shared_ptr<orvane::web::URLSession> session, std::string baseURL,
+                                       orvane::web::LogOptions logLevel, std::function<void()> unauthorizeHandler)
     : WebRepositoryProvider(std::move(logLevel), runtime::logger("NuvloWebRepository"), std::move(session),
-                            std::move(baseURL), web::WebRepositoryHook{std::move(unauthorizeHandler)}) {
+                            std::move(baseURL), orvane::web::WebRepositoryHook{std::move(unauthorizeHandler)}) {
     refuseTokensOnce();
 }
 
 void NuvloWebRepository::refuseTokensOnce() {
-    unauthorizedGate = [](const web::URLRequest& request) {
+    unauthorizedGate = [](const orvane::web::URLRequest& request) {
         const auto authorization = request.headers.find("Authorization");
         constexpr std::string_view bearer = "Bearer ";
         if (authorization == request.headers.end() || !authorization->second.starts_with(bearer)) return false;
@@ -28,7 +28,7 @@ void NuvloWebRepository::refuseTokensOnce() {
     };
 }
 
-NuvloWebRepository NuvloWebRepository::with(web::LogOptions logLevel) const {
+NuvloWebRepository NuvloWebRepository::with(orvane::web::LogOptions logLevel) const {
     NuvloWebRepository copy = *this;
     copy.logLevel = std::move(logLevel);
     return copy;
@@ -81,11 +81,11 @@ QCoro::Task<std::string> NuvloWebRepository::unstarNuvlo(std::string workspaceID
     co_return co_await call<std::string>(endpoint, HTTPCodes::success);
 }
 
-QCoro::Task<AnyQueryStreamable<NuvloData>> NuvloWebRepository::listGroupNuvlos(std::string workspaceID,
+QCoro::Task<core::AnyQueryStreamable<core::NuvloData>> NuvloWebRepository::listGroupNuvlos(std::string workspaceID,
                                                                                std::string group,
-                                                                               NextQuery payload) const {
+                                                                               core::NextQuery payload) const {
     const API endpoint = API::ListGroupNuvlos{std::move(workspaceID), std::move(group), std::move(payload)};
-    co_return co_await call<AnyQueryStreamable<NuvloData>>(endpoint, HTTPCodes::success);
+    co_return co_await call<core::AnyQueryStreamable<core::NuvloData>>(endpoint, HTTPCodes::success);
 }
 
 QCoro::Task<NuvloWebAPI::CopyNuvloResponse> NuvloWebRepository::copyNuvlo(std::string workspaceID, std::string nuvlo,
@@ -106,10 +106,10 @@ QCoro::Task<std::string> NuvloWebRepository::updateUserData(std::string userID,
     co_return co_await call<std::string>(endpoint, HTTPCodes::success);
 }
 
-QCoro::Task<GroupViewNuvlosStat> NuvloWebRepository::listGroupViewNuvlosStat(
+QCoro::Task<core::GroupViewNuvlosStat> NuvloWebRepository::listGroupViewNuvlosStat(
     std::string workspaceID, std::string group, API::ListGroupViewNuvlosStatQuery query) const {
     const API endpoint = API::ListGroupViewNuvlosStat{std::move(workspaceID), std::move(group), std::move(query)};
-    co_return co_await call<GroupViewNuvlosStat>(endpoint, HTTPCodes::success);
+    co_return co_await call<core::GroupViewNuvlosStat>(endpoint, HTTPCodes::success);
 }
 
 QCoro::Task<std::string> NuvloWebRepository::sendWorkspaceInvitations(std::string workspaceID, std::string invitation,
@@ -119,9 +119,9 @@ QCoro::Task<std::string> NuvloWebRepository::sendWorkspaceInvitations(std::strin
     co_return co_await call<std::string>(endpoint, HTTPCodes::success);
 }
 
-QCoro::Task<AnyStreamable<Connection>> NuvloWebRepository::getSupportedConnections() const {
+QCoro::Task<core::AnyStreamable<core::Connection>> NuvloWebRepository::getSupportedConnections() const {
     const API endpoint = API::GetSupportedConnections{};
-    co_return co_await call<AnyStreamable<Connection>>(endpoint, HTTPCodes::success);
+    co_return co_await call<core::AnyStreamable<core::Connection>>(endpoint, HTTPCodes::success);
 }
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

@@ -14,22 +14,22 @@
 #include "NuvloStore/WebAPI/NuvloWebAPI.h"
 #include "OVWebRepositoryProvider/WebRepositoryProvider.h"
 
-namespace nuvlo {
+namespace nuvlo::store {
 
 // The client of the workspace JSON API: requests of the endpoint table NuvloWebAPI go to
 // "https://" + the API host. A value: copies carry their own log options and hook. A 401 runs
 // the hook only for a request that carried the process's current token, and clears that token,
 // so a burst of refused requests signs out once.
-class NuvloWebRepository final : public web::WebRepositoryProvider {
+class NuvloWebRepository final : public orvane::web::WebRepositoryProvider {
 public:
     using API = NuvloWebAPI;
 
     // The repository of the current environment: logs errors only, shared session, no hook.
     NuvloWebRepository();
-    NuvloWebRepository(std::shared_ptr<web::URLSession> session, std::string baseURL, web::LogOptions logLevel,
+    NuvloWebRepository(std::shared_ptr<orvane::web::URLSession> session, std::string baseURL, orvane::web::LogOptions logLevel,
                        std::function<void()> unauthorizeHandler);
 
-    NuvloWebRepository with(web::LogOptions logLevel) const;
+    NuvloWebRepository with(orvane::web::LogOptions logLevel) const;
 
     // One request each; the answers as the service sends them (texts are not used by callers).
     QCoro::Task<std::string> ackNuvloComments(std::string workspaceID, std::string nuvlo,
@@ -43,21 +43,21 @@ public:
     QCoro::Task<std::string> starNuvlo(std::string workspaceID, std::string nuvlo, API::StarNuvloPayload payload) const;
     QCoro::Task<std::string> unstarNuvlo(std::string workspaceID, std::string nuvlo,
                                          API::UnstarNuvloPayload payload) const;
-    QCoro::Task<AnyQueryStreamable<NuvloData>> listGroupNuvlos(std::string workspaceID, std::string group,
-                                                               NextQuery payload) const;
+    QCoro::Task<core::AnyQueryStreamable<core::NuvloData>> listGroupNuvlos(std::string workspaceID, std::string group,
+                                                               core::NextQuery payload) const;
     QCoro::Task<API::CopyNuvloResponse> copyNuvlo(std::string workspaceID, std::string nuvlo,
                                                   API::CopyNuvloPayload payload) const;
     QCoro::Task<std::string> addNuvloLastView(std::string workspaceID, std::string nuvlo,
                                               API::AddNuvloLastViewPayload payload) const;
     QCoro::Task<std::string> updateUserData(std::string userID, API::UpdateUserDataPayload payload) const;
-    QCoro::Task<GroupViewNuvlosStat> listGroupViewNuvlosStat(std::string workspaceID, std::string group,
+    QCoro::Task<core::GroupViewNuvlosStat> listGroupViewNuvlosStat(std::string workspaceID, std::string group,
                                                              API::ListGroupViewNuvlosStatQuery query) const;
     QCoro::Task<std::string> sendWorkspaceInvitations(std::string workspaceID, std::string invitation,
                                                       API::SendEmailPayload payload) const;
-    QCoro::Task<AnyStreamable<Connection>> getSupportedConnections() const;
+    QCoro::Task<core::AnyStreamable<core::Connection>> getSupportedConnections() const;
 
 private:
     void refuseTokensOnce();
 };
 
-}  // namespace nuvlo
+}  // namespace nuvlo::store

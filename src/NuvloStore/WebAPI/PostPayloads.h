@@ -11,18 +11,18 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Document/NuvloBlock.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 struct CreatePostPayload {
     std::string authorMemberID;
-    std::vector<NuvloBlock> blocks;
+    std::vector<core::NuvloBlock> blocks;
     std::vector<std::string> mentionedMemberIDs;
     std::vector<std::string> referNuvloIDs;
     std::vector<std::string> medias;
     std::vector<std::string> files;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = CreatePostPayload;
         return std::tuple{required("authorMemberId", &P::authorMemberID), required("blocks", &P::blocks),
                           required("mentionedMemberIds", &P::mentionedMemberIDs),
@@ -38,7 +38,7 @@ struct CopyNuvloPayload {
     std::optional<std::string> afterNuvloID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = CopyNuvloPayload;
         return std::tuple{required("oldReceiverId", &P::oldReceiverID), required("newReceiverId", &P::newReceiverID),
                           required("memberId", &P::memberID), optional("afterNuvloId", &P::afterNuvloID)};
@@ -48,11 +48,11 @@ struct CopyNuvloPayload {
 struct CreateCommentPayload {
     std::string authorMemberID;
     std::vector<std::string> mentionedMemberIDs;
-    std::vector<NuvloBlock> blocks;
+    std::vector<core::NuvloBlock> blocks;
     std::optional<std::string> quoteCommentID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = CreateCommentPayload;
         return std::tuple{required("authorMemberId", &P::authorMemberID),
                           required("mentionedMemberIds", &P::mentionedMemberIDs), required("blocks", &P::blocks),
@@ -66,7 +66,7 @@ struct MemberActionPayload {
     std::string memberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("memberId", &MemberActionPayload::memberID)};
     }
 };
@@ -82,7 +82,7 @@ struct CreateReactionPayload {
     std::string reactionCode;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("memberId", &CreateReactionPayload::memberID),
                           required("reactionCode", &CreateReactionPayload::reactionCode)};
     }
@@ -92,7 +92,7 @@ struct CreateDirectMessagePayload {
     std::string targetMemberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("targetMemberId", &CreateDirectMessagePayload::targetMemberID)};
     }
 };
@@ -105,11 +105,11 @@ struct SortStringifyPayload {
     std::optional<std::string> groupByFilters;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = SortStringifyPayload;
         return std::tuple{required("memberId", &P::memberID), required("limit", &P::limit),
                           required("sorts", &P::sorts), optional("groupByFilters", &P::groupByFilters)};
     }
 };
 
-}  // namespace nuvlo::webapi
+}  // namespace nuvlo::store

@@ -12,7 +12,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/MemberData.h"
 
-namespace nuvlo::webapi {
+namespace nuvlo::store {
 
 struct CreateWorkspacePayload {
     enum class WorkspaceType { team, personal };
@@ -24,7 +24,7 @@ struct CreateWorkspacePayload {
     std::string logo;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = CreateWorkspacePayload;
         return std::tuple{required("name", &P::name), required("userId", &P::userID),
                           required("userName", &P::userName), required("workspaceType", &P::workspaceType),
@@ -40,7 +40,7 @@ struct UpdateWorkspacePayload {
     std::vector<std::string> allowedEmailDomains;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = UpdateWorkspacePayload;
         return std::tuple{required("name", &P::name), required("logo", &P::logo), required("memberId", &P::memberID),
                           required("allowedEmailDomains", &P::allowedEmailDomains)};
@@ -50,13 +50,13 @@ struct UpdateWorkspacePayload {
 struct CreateWorkspaceInvitationPayload {
     std::string workspaceID;
     std::string memberID;
-    MemberData::Role role = MemberData::Role::poster;
+    core::MemberData::Role role = core::MemberData::Role::poster;
     std::vector<std::string> allowedEmailDomains;
     std::vector<std::string> allowedEmails;
     bool needConfirm = false;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = CreateWorkspaceInvitationPayload;
         return std::tuple{required("workspaceId", &P::workspaceID),
                           required("memberId", &P::memberID),
@@ -73,7 +73,7 @@ struct SendEmailPayload {
     std::vector<std::string> sendTo;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         using P = SendEmailPayload;
         return std::tuple{required("url", &P::url), required("memberId", &P::memberID),
                           required("sendTo", &P::sendTo)};
@@ -84,16 +84,15 @@ struct MemberOnlyPayload {
     std::string memberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("memberId", &MemberOnlyPayload::memberID)};
     }
 };
 
-}  // namespace nuvlo::webapi
-
+}  // namespace nuvlo::store
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::webapi::CreateWorkspacePayload::WorkspaceType> {
-    using T = nuvlo::webapi::CreateWorkspacePayload::WorkspaceType;
+struct nuvlo::core::coding::EnumCases<nuvlo::store::CreateWorkspacePayload::WorkspaceType> {
+    using T = nuvlo::store::CreateWorkspacePayload::WorkspaceType;
     static constexpr std::string_view typeName = "WorkspaceType";
     static constexpr std::array cases{std::pair{T::team, std::string_view("team")},
                                       std::pair{T::personal, std::string_view("personal")}};

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::platform {
 

@@ -18,9 +18,9 @@
 
 #include "NuvloCore/Coding/JSONText.h"
 #include "NuvloDeployment.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
-namespace nuvlo::runtime {
+namespace nuvlo::platform {
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -28,7 +28,7 @@ namespace json = boost::json;
 namespace {
 
 const std::shared_ptr<spdlog::logger>& log() {
-    static const auto instance = logger("UserDefaults");
+    static const auto instance = runtime::logger("UserDefaults");
     return instance;
 }
 
@@ -194,7 +194,7 @@ void UserDefaults::write() {
                      errnoText(errno));
         return;
     }
-    const std::string contents = coding::serializeJSON(values_);
+    const std::string contents = core::coding::serializeJSON(values_);
     bool written = writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
     const int writeError = errno;
     written = (::close(descriptor) == 0) && written;
@@ -208,4 +208,4 @@ void UserDefaults::write() {
                  errnoText(failure));
 }
 
-}  // namespace nuvlo::runtime
+}  // namespace nuvlo::platform

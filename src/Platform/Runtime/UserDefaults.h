@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace nuvlo::runtime {
+namespace nuvlo::platform {
 
 class UserDefaults {
 public:
@@ -64,4 +64,4 @@ private:
     bool writable_ = true;
 };
 
-}  // namespace nuvlo::runtime
+}  // namespace nuvlo::platform

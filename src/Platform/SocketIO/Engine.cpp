@@ -3,10 +3,10 @@
 #include <QWebSocket>
 
 #include "Platform/SocketIO/PacketError.h"
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 #include "Platform/SocketIO/SocketLogger.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 namespace {
 constexpr std::string_view kLogType = "SocketEngine";
@@ -174,4 +174,4 @@ void Engine::logError(std::string text) const {
     if (logger_) logger_->logErrorMessage([&] { return text; }, kLogType);
 }
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

@@ -12,12 +12,12 @@
 
 #include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 #include "Platform/SocketIO/EnginePacket.h"
 
 class QWebSocket;
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 class SocketLogger;
 
@@ -77,4 +77,4 @@ private:
     runtime::TimerHandle heartbeatTimer_;
 };
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

@@ -8,7 +8,7 @@
 #include "NuvloCore/Coding/JSONText.h"
 #include "Platform/SocketIO/PacketError.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 namespace json = boost::json;
 
@@ -52,7 +52,7 @@ std::chrono::milliseconds readInterval(const json::object& handshake, std::strin
 EngineHandshake decodeEngineHandshake(std::string_view data) {
     json::value value;
     try {
-        value = coding::parseJSON(data);
+        value = core::coding::parseJSON(data);
     } catch (const std::exception&) {
         throw PacketError("Engine.IO handshake is not JSON");
     }
@@ -77,4 +77,4 @@ EngineHandshake decodeEngineHandshake(std::string_view data) {
     return handshake;
 }
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

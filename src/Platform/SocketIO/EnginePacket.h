@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 enum class EnginePacketType : char {
     open = '0',
@@ -47,4 +47,4 @@ std::string encodeEnginePacket(const EnginePacket& packet);
 // heartbeat values are missing, negative or absurd.
 EngineHandshake decodeEngineHandshake(std::string_view data);
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

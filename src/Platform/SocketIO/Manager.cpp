@@ -10,8 +10,9 @@
 #include "Platform/SocketIO/SocketLogger.h"
 #include "Platform/SocketIO/SocketPacket.h"
 #include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/Runtime/SystemClock.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 namespace {
 constexpr std::string_view kLogType = "SocketManager";
@@ -27,7 +28,7 @@ std::string_view toString(SocketIOVersion version) noexcept {
 Manager::Manager(const QUrl& serverURL, ManagerOptions options)
     : serverURL_(serverURL),
       options_(std::move(options)),
-      clock_(options_.clock != nullptr ? *options_.clock : runtime::systemClock()),
+      clock_(options_.clock != nullptr ? *options_.clock : platform::systemClock()),
       tls_(options_.tls ? *options_.tls : platform::verifiedTLSConfiguration()),
       reconnector_(clock_, options_.reconnect, options_.random) {
     if (options_.logger) options_.logger->setLog(options_.log);
@@ -239,4 +240,4 @@ void Manager::logMessage(std::string text) const {
     if (options_.logger) options_.logger->logMessage([&] { return text; }, kLogType);
 }
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

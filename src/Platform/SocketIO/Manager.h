@@ -12,10 +12,10 @@
 #include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
 #include <vector>
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 #include "Platform/SocketIO/ReconnectBackoff.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 class Engine;
 class Socket;
@@ -100,4 +100,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

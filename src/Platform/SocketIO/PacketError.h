@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 // Input from the server that is not a valid Engine.IO or Socket.IO packet. The connection that
 // carried it is closed ("parse error"), as a peer that sends garbage cannot be trusted further.
@@ -11,4 +11,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <random>
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 runtime::Duration reconnectDelay(const ReconnectPolicy& policy, int attempt, double random01) {
     const double initial = static_cast<double>(policy.initialWait.count());
@@ -45,4 +45,4 @@ double randomUnit() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

@@ -5,9 +5,9 @@
 
 #include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 // How long to wait before each reconnection attempt: the first wait is `initialWait`, each
 // further one doubles, none exceeds `maxWait`, and each is spread by up to `randomization`
@@ -50,4 +50,4 @@ private:
 // A uniform draw in [0, 1) from a generator seeded once per process.
 double randomUnit();
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

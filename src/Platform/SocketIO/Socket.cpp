@@ -7,7 +7,7 @@
 #include "Platform/SocketIO/SocketLogger.h"
 #include "Platform/SocketIO/SocketPacket.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 namespace json = boost::json;
 
@@ -255,4 +255,4 @@ void Socket::fireEvent(const std::string& name, const json::array& items) {
     }
 }
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

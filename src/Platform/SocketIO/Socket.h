@@ -15,9 +15,9 @@
 
 #include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 class Manager;
 struct SocketPacket;
@@ -126,4 +126,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 // Where the Socket.IO client writes its log lines; the owner of a connection supplies it. The
 // client names itself in `type` ("SocketManager", "SocketEngine", "SocketClient"). Messages are
@@ -22,4 +22,4 @@ public:
     virtual void logErrorMessage(const MessageBuilder& message, std::string_view type) = 0;
 };
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

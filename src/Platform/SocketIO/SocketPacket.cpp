@@ -6,7 +6,7 @@
 #include "NuvloCore/Coding/JSONText.h"
 #include "Platform/SocketIO/PacketError.h"
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 namespace json = boost::json;
 
@@ -75,7 +75,7 @@ SocketPacket decodeSocketPacket(std::string_view text) {
     const bool present = position < text.size();
     if (present) {
         try {
-            packet.data = coding::parseJSON(text.substr(position));
+            packet.data = core::coding::parseJSON(text.substr(position));
         } catch (const std::exception&) {
             throw PacketError("Socket.IO packet payload is not JSON");
         }
@@ -94,8 +94,8 @@ std::string encodeSocketPacket(const SocketPacket& packet) {
         text += ',';
     }
     if (packet.id) text += std::to_string(*packet.id);
-    if (!packet.data.is_null()) coding::appendJSON(text, packet.data);
+    if (!packet.data.is_null()) core::coding::appendJSON(text, packet.data);
     return text;
 }
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace nuvlo::socketio {
+namespace nuvlo::platform::socketio {
 
 enum class SocketPacketType : int {
     connect = 0,
@@ -44,4 +44,4 @@ std::string encodeSocketPacket(const SocketPacket& packet);
 // through a JavaScript number.
 inline constexpr std::int64_t kMaxAckID = (std::int64_t{1} << 53) - 1;
 
-}  // namespace nuvlo::socketio
+}  // namespace nuvlo::platform::socketio

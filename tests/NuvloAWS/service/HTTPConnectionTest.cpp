@@ -8,6 +8,7 @@
 #include "NuvloAWS/HTTP/TransportError.h"
 #include "NuvloAWS/service/ConnectProxy.h"
 #include "NuvloAWS/service/LocalService.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
 };
 
 TEST_F(HTTPConnectionTest, KeepsOneConnectionAliveAcrossPlainChunkedAndGzipResponses) {
-    HTTPClient client(TLSTrust::fromEnvironment(), nuvlo::runtime::systemClock());
+    HTTPClient client(TLSTrust::fromEnvironment(), nuvlo::platform::systemClock());
     const auto plain = runTask(client.send(service().endpoint("resource"), health()));
     EXPECT_EQ(plain.status, 200);
     EXPECT_EQ(plain.body, R"({"ok":true})");
@@ -61,7 +62,7 @@ TEST_F(HTTPConnectionTest, KeepsOneConnectionAliveAcrossPlainChunkedAndGzipRespo
 }
 
 TEST_F(HTTPConnectionTest, ReplacesAKeptConnectionThatCloses) {
-    HTTPClient client(TLSTrust::fromEnvironment(), nuvlo::runtime::systemClock());
+    HTTPClient client(TLSTrust::fromEnvironment(), nuvlo::platform::systemClock());
     runTask(client.send(service().endpoint("resource"), health()));
     fault("drop");  // the kept connection is closed without an answer
     const auto response = runTask(client.send(service().endpoint("resource"), health()));
@@ -70,7 +71,7 @@ TEST_F(HTTPConnectionTest, ReplacesAKeptConnectionThatCloses) {
 }
 
 TEST_F(HTTPConnectionTest, RejectsACertificateFromAnAuthorityItWasNotToldToTrust) {
-    HTTPClient client(TLSTrust::systemOnly(), nuvlo::runtime::systemClock());
+    HTTPClient client(TLSTrust::systemOnly(), nuvlo::platform::systemClock());
     const auto error = transportErrorOf(client.send(service().endpoint("resource"), health()));
     EXPECT_EQ(error.kind(), TransportErrorKind::tlsFailed) << error.what();
     EXPECT_TRUE(service().requests("resource").empty());
@@ -95,7 +96,7 @@ TEST_F(HTTPConnectionTest, TunnelsThroughTheApplicationProxyAndStillVerifiesTheH
     struct RestoreProxy {
         ~RestoreProxy() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
     } restore;
-    HTTPClient client(TLSTrust::fromEnvironment(), nuvlo::runtime::systemClock());
+    HTTPClient client(TLSTrust::fromEnvironment(), nuvlo::platform::systemClock());
 
     const Endpoint named{"storage.nuvlo.test", 443};
     const auto error = transportErrorOf(client.send(named, {"GET", "/health", {{"Host", named.hostHeader()}}, {}}));

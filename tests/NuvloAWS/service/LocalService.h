@@ -21,7 +21,8 @@
 
 #include "NuvloAWS/HTTP/HTTPClient.h"
 #include "NuvloAWS/HTTP/TransportError.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace nuvlo::aws::testing {
 
@@ -113,7 +114,7 @@ private:
         std::stringstream text;
         text << in.rdbuf();
         ready_ = boost::json::parse(text.str()).as_object();
-        http_ = std::make_unique<HTTPClient>(TLSTrust::fromEnvironment(), runtime::systemClock());
+        http_ = std::make_unique<HTTPClient>(TLSTrust::fromEnvironment(), platform::systemClock());
     }
 
     boost::json::value call(const std::string& method, const std::string& target, const std::string& body) {

@@ -13,6 +13,7 @@
 #include "NuvloAWS/S3/S3Error.h"
 #include "NuvloAWS/URLError.h"
 #include "NuvloAWS/service/LocalService.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(UploadTest, ReadsTheBucketOnceAndTheAssetsHostAtEveryUpload) {
 }
 
 TEST_F(UploadTest, AWrongSecretIsRefusedWithTheParsedErrorAndNotRetried) {
-    auto http = std::make_shared<HTTPClient>(TLSTrust::fromEnvironment(), nuvlo::runtime::systemClock());
+    auto http = std::make_shared<HTTPClient>(TLSTrust::fromEnvironment(), nuvlo::platform::systemClock());
     CognitoIdentityClient identity(http, service().endpoint("identity"), RetryPolicy{});
     const auto identityID = runTask(identity.getID(ObjectStorageConfiguration::fromDeployment().identityPoolID));
     auto keys = runTask(identity.getCredentialsForIdentity(identityID));
@@ -148,7 +149,7 @@ TEST_F(UploadTest, AWrongSecretIsRefusedWithTheParsedErrorAndNotRetried) {
 }
 
 TEST_F(UploadTest, RetriesDroppedConnectionsWithBackOffOnTheClock) {
-    ManualClock clock(nuvlo::Date::now());
+    ManualClock clock(nuvlo::runtime::Date::now());
     NuvloAWSProvider provider(options(&clock));
     service().control("storage-fail", {{"count", 2}, {"mode", "drop"}});
     const auto start = clock.now();
@@ -160,7 +161,7 @@ TEST_F(UploadTest, RetriesDroppedConnectionsWithBackOffOnTheClock) {
 }
 
 TEST_F(UploadTest, GivesUpAfterFourRetriesWithTheLastError) {
-    ManualClock clock(nuvlo::Date::now());
+    ManualClock clock(nuvlo::runtime::Date::now());
     NuvloAWSProvider provider(options(&clock));
     service().control("storage-fail", {{"count", 10}, {"status", 503}, {"code", "SlowDown"}});
     const auto error = errorOf<S3Error>(provider.upload(imageBytes(), FileType::resource("u1", "w1", "shot"), "png"), &clock);
@@ -170,7 +171,7 @@ TEST_F(UploadTest, GivesUpAfterFourRetriesWithTheLastError) {
 }
 
 TEST_F(UploadTest, RefreshesKeysBeforeTheyExpireByTheClock) {
-    ManualClock clock(nuvlo::Date::now());
+    ManualClock clock(nuvlo::runtime::Date::now());
     NuvloAWSProvider provider(options(&clock));
     const auto upload = [&] { runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "shot"), "png"), &clock); };
     upload();

@@ -11,7 +11,7 @@ namespace {
 
 using namespace nuvlo::aws;
 
-const nuvlo::Date kNow = nuvlo::Date::fromSecondsSince1970(1'700'000'000.1234);
+const nuvlo::runtime::Date kNow = nuvlo::runtime::Date::fromSecondsSince1970(1'700'000'000.1234);
 const std::string kUUID = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
 
 TEST(FileType, KeysFollowTheLayoutOfEachKind) {

@@ -71,10 +71,10 @@ VectorRequest parseRequest(const std::string& text) {
     return parsed;
 }
 
-nuvlo::Date parseTimestamp(const std::string& text) {
+nuvlo::runtime::Date parseTimestamp(const std::string& text) {
     std::tm utc{};
     strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return nuvlo::Date::fromSecondsSince1970(static_cast<double>(timegm(&utc)));
+    return nuvlo::runtime::Date::fromSecondsSince1970(static_cast<double>(timegm(&utc)));
 }
 
 std::string authorizationLine(const std::string& signedRequest) {
@@ -96,7 +96,7 @@ class SigV4Vector : public testing::TestWithParam<std::string> {};
 
 TEST_P(SigV4Vector, SignsAsPublished) {
     const fs::path directory = kVectors / GetParam();
-    const auto context = nuvlo::coding::parseJSON(readFile(directory / "context.json")).as_object();
+    const auto context = nuvlo::core::coding::parseJSON(readFile(directory / "context.json")).as_object();
     const auto& keys = context.at("credentials").as_object();
     auto parsed = parseRequest(readFile(directory / "request.txt"));
     parsed.request.payloadHash = sha256Hex(parsed.body);
@@ -130,7 +130,7 @@ TEST(SigV4Signer, S3SignsThePathAsSentAndThePayloadHashHeader) {
     SignableRequest request{"PUT", "/bucket/upload/a b/./x~y.png", {{"x-id", "PutObject"}}, {{"Host", "example.com"}},
                             sha256Hex("")};
     const auto result = signer.sign(request, {"AKID", "secret", "token", std::nullopt},
-                                    nuvlo::Date::fromSecondsSince1970(1'440'938'160));
+                                    nuvlo::runtime::Date::fromSecondsSince1970(1'440'938'160));
     EXPECT_EQ(SigV4Signer::canonicalPath(request.path, false), "/bucket/upload/a%20b/./x~y.png");
     EXPECT_NE(result.canonicalRequest.find("\n/bucket/upload/a%20b/./x~y.png\nx-id=PutObject\n"), std::string::npos);
     EXPECT_NE(result.canonicalRequest.find("x-amz-content-sha256:" + sha256Hex("") + "\n"), std::string::npos);

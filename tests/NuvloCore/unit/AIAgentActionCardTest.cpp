@@ -8,9 +8,9 @@
 namespace {
 
 using namespace aiagent_test;
-using nuvlo::ActionCard;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::ActionCard;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using PaddingValue = ActionCard::CSSStyle::PaddingValue;
 using Direction = ActionCard::ActionCardArgs::Direction;

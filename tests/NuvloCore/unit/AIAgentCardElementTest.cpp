@@ -10,10 +10,10 @@
 namespace {
 
 using namespace aiagent_test;
-using nuvlo::CardElement;
-using nuvlo::RGBAImage;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::CardElement;
+using nuvlo::core::RGBAImage;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using ElementType = CardElement::ElementType;
 
@@ -71,7 +71,7 @@ TEST(AIAgentCardElement, KindsKeepTheirFieldsAndIgnoreUnknownKeys) {
 
     const auto card = decodeJSON<CardElement>(R"({"id":"p1","type":"card","args":{"value":)" + kPost + "}}");
     const auto& content = std::get<CardElement::NuvloContentElement>(card.value);
-    EXPECT_EQ(content.args->value, decodeJSON<nuvlo::NuvloData>(kPost));
+    EXPECT_EQ(content.args->value, decodeJSON<nuvlo::core::NuvloData>(kPost));
     EXPECT_FALSE(content.args->hideAvatar);
 
     const auto toggle = decodeJSON<CardElement>(R"({"id":"o1","type":"toggleList","children":null})");
@@ -141,7 +141,7 @@ TEST(AIAgentCardElement, TypesWithoutAKindAreReportedAndKeptAsTheyCame) {
         const auto element = decodeJSON<CardElement>(json);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid type " + std::string(type) + "\n");
         ASSERT_EQ(element.value.index(), static_cast<std::size_t>(unsupported));
-        EXPECT_EQ(nuvlo::coding::rawValue(std::get<CardElement::UnsupportedElement>(element.value).type), type);
+        EXPECT_EQ(nuvlo::core::coding::rawValue(std::get<CardElement::UnsupportedElement>(element.value).type), type);
         EXPECT_EQ(encodeJSON(element), json);
     }
 

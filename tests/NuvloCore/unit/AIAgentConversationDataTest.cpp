@@ -12,10 +12,10 @@
 namespace {
 
 using namespace aiagent_test;
-using nuvlo::AIAgentConversationSession;
-using nuvlo::RGBAImage;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::AIAgentConversationSession;
+using nuvlo::core::RGBAImage;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using Message = AIAgentConversationSession::Message;
 using Media = Message::Media;
@@ -98,7 +98,7 @@ TEST(AIAgentConversationData, SessionsHoldTheirMessagesInOrder) {
 }
 
 TEST(AIAgentConversationData, LocalMessagesHaveTheirExactWireForm) {
-    const auto userCard = nuvlo::ActionCard::fromText("shown");
+    const auto userCard = nuvlo::core::ActionCard::fromText("shown");
     const OCRPayload payload{{"https://cdn.example/a.png", "https://cdn.example/b.png"},
                              {{"https://cdn.example/a.png", "Hello"}, {"https://cdn.example/c.png", "Other"}}};
     const struct {
@@ -150,7 +150,7 @@ TEST(AIAgentConversationData, LocalMessagesHaveTheirExactWireForm) {
 
 TEST(AIAgentConversationData, UserTextWithoutLineFeedsIsTheSameOnTheCard) {
     const auto message = Message::fromUserText("plain text", Message::Status::done, "mac desktop");
-    const auto& element = std::get<nuvlo::CardElement::TextElement>(message.actionCards.at(0).elements.at(0).value);
+    const auto& element = std::get<nuvlo::core::CardElement::TextElement>(message.actionCards.at(0).elements.at(0).value);
     EXPECT_EQ(element.args->text, message.text);
     EXPECT_EQ(message.text, "plain text");
 }
@@ -165,7 +165,7 @@ TEST(AIAgentConversationData, ConstructionsNeverShareIdentifiers) {
             seen.insert(card.id);
             ++count;
             for (const auto& element : card.elements) {
-                seen.insert(*std::get<nuvlo::CardElement::TextElement>(element.value).id);
+                seen.insert(*std::get<nuvlo::core::CardElement::TextElement>(element.value).id);
                 ++count;
             }
         }

@@ -10,10 +10,10 @@
 namespace {
 
 using namespace aiagent_test;
-using nuvlo::AIAgentData;
-using nuvlo::sortedByAppDecoration;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::AIAgentData;
+using nuvlo::core::sortedByAppDecoration;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using AppDecoration = AIAgentData::AppDecoration;
 using Tool = AIAgentData::Tool;

@@ -11,14 +11,14 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::AnyQueryStreamable;
-using nuvlo::AnyStreamable;
-using nuvlo::Date;
-using nuvlo::NextQuery;
-using nuvlo::ViewInfo;
-using nuvlo::WorkspaceData;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::AnyQueryStreamable;
+using nuvlo::core::AnyStreamable;
+using nuvlo::runtime::Date;
+using nuvlo::core::NextQuery;
+using nuvlo::core::ViewInfo;
+using nuvlo::core::WorkspaceData;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using Items = std::vector<std::string>;
 using Page = AnyStreamable<std::string>;
@@ -153,7 +153,7 @@ TEST(AnyStreamable, Coding) {
         {"missingItems", R"({"nextTs":1})", keyNotFound, "items"},
         {"cursorOfWrongType", R"({"items":[],"nextTs":"1"})", typeMismatch, "nextTs"},
     });
-    expectDecodeFailure<AnyStreamable<nuvlo::MemberData>>(
+    expectDecodeFailure<AnyStreamable<nuvlo::core::MemberData>>(
         {"badItem", R"({"items":[)" + edited(kMinimalMember, {{"role", R"("Owner")"}}) + "]}", dataCorrupted,
          "items[0].role"});
     EXPECT_EQ(decodeJSON<QueryPage>(R"({"items":["a"]})").nextQuery.has_value(), false);
@@ -185,16 +185,16 @@ const std::string kWorkspace =
     R"({"workspaceId":"w1","ownerId":"o1","name":"Studio","logo":"","domain":"","userId":"u1","createAt":1,)"
     R"("updateAt":2,"userMemberInfo":)" + std::string(kMinimalMember) + "}";
 
-ViewInfo viewGroupedBy(std::optional<nuvlo::FieldInfo::FieldType> kind) {
+ViewInfo viewGroupedBy(std::optional<nuvlo::core::FieldInfo::FieldType> kind) {
     ViewInfo view;
     view.viewID = "v1";
-    view.filterLogicalOperator = nuvlo::FilterLogicalOperator::or_;
+    view.filterLogicalOperator = nuvlo::core::FilterLogicalOperator::or_;
     if (kind) view.groupBy = ViewInfo::GroupByData{"f1", *kind, {}, {}};
     return view;
 }
 
 TEST(NextQuery, ViewSectionQueries) {
-    using Kind = nuvlo::FieldInfo::FieldType;
+    using Kind = nuvlo::core::FieldInfo::FieldType;
     const auto workspace = decodeJSON<WorkspaceData>(kWorkspace);
     struct SectionCase {
         Kind kind;
@@ -220,8 +220,8 @@ TEST(NextQuery, ViewSectionQueries) {
     // Without a group-by the section value plays no part; the view's sorts and filters go along.
     auto plain = viewGroupedBy(std::nullopt);
     plain.sorts = std::vector<NextQuery::Sort>{{"create_on", std::nullopt, false, std::nullopt}};
-    plain.filters = std::vector<nuvlo::FilterData>{
-        decodeJSON<nuvlo::FilterData>(R"({"type":"text","value":"a","fieldId":"f2","operator":"contains"})")};
+    plain.filters = std::vector<nuvlo::core::FilterData>{
+        decodeJSON<nuvlo::core::FilterData>(R"({"type":"text","value":"a","fieldId":"f2","operator":"contains"})")};
     EXPECT_EQ(encodeJSON(NextQuery::forViewSection(workspace, plain, std::string("x"), 5)),
               R"({"memberId":"m1","limit":5,"sorts":[{"type":"create_on","fieldId":null,"isDescent":false}],)"
               R"("filters":[{"type":"text","value":"a","fieldId":"f2","operator":"contains"}],)"

@@ -6,10 +6,10 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::CommentData;
-using nuvlo::Date;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::CommentData;
+using nuvlo::runtime::Date;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using Quote = CommentData::QuoteCommentData;
 
@@ -138,7 +138,7 @@ TEST(CommentData, QuoteOfAComment) {
 }
 
 TEST(CommentData, ConstructorsStoreHasQuotedAsPresent) {
-    const auto author = decodeJSON<nuvlo::MemberData>(kAuthor);
+    const auto author = decodeJSON<nuvlo::core::MemberData>(kAuthor);
     const Date created = Date::fromSecondsSince1970(300);
     const Date updated = Date::fromSecondsSince1970(400);
     const CommentData built{"c1", std::nullopt, std::nullopt, std::nullopt, false, author,

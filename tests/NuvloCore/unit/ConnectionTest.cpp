@@ -7,8 +7,8 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::Connection;
-using nuvlo::coding::decodeJSON;
+using nuvlo::core::Connection;
+using nuvlo::core::coding::decodeJSON;
 
 constexpr std::string_view kConnection =
     R"({"supportedConnectionId":"c1","name":"Drive","type":"storage","icon":"drive.svg","helpDocUrl":"not a url",)"
@@ -19,7 +19,7 @@ TEST(Connection, RoundTripsEveryKey) {
     const auto connection = decodeJSON<Connection>(kConnection);
     EXPECT_EQ(connection.id(), "c1");
     EXPECT_EQ(connection.helpDocURL, "not a url");
-    const auto page = decodeJSON<nuvlo::AnyStreamable<Connection>>(R"({"items":[)" + std::string(kConnection) + "]}");
+    const auto page = decodeJSON<nuvlo::core::AnyStreamable<Connection>>(R"({"items":[)" + std::string(kConnection) + "]}");
     EXPECT_EQ(page.items.at(0), connection);
 }
 

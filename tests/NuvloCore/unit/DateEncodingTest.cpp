@@ -7,8 +7,8 @@
 
 namespace {
 
-using namespace nuvlo::coding;
-using nuvlo::Date;
+using namespace nuvlo::core::coding;
+using nuvlo::runtime::Date;
 
 TEST(DateEncoding, KeepsFractionsUnlessWholeSecondsAreAskedFor) {
     EXPECT_EQ(encodeJSON(Date::fromSecondsSince1970(2.5)), "2.5");

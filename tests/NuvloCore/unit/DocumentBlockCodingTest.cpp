@@ -6,9 +6,9 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 using namespace nuvlo::testing;
-using coding::DecodingErrorKind;
+using nuvlo::core::coding::DecodingErrorKind;
 using Case = NuvloBlock::Case;
 using BlockType = NuvloBlock::BlockType;
 
@@ -49,8 +49,8 @@ TEST(DocumentBlockType, EveryCodeTravelsExactlyAndSelectsItsCase) {
     for (const auto& [type, code, kind] : codes) {
         EXPECT_EQ(block::rawValue(type), code);
         EXPECT_EQ(block::blockTypeFromRawValue(code), type);
-        EXPECT_EQ(coding::encodeJSON(type), "\"" + std::string(code) + "\"");
-        EXPECT_EQ(coding::decodeJSON<BlockType>("\"" + std::string(code) + "\""), type);
+        EXPECT_EQ(nuvlo::core::coding::encodeJSON(type), "\"" + std::string(code) + "\"");
+        EXPECT_EQ(nuvlo::core::coding::decodeJSON<BlockType>("\"" + std::string(code) + "\""), type);
         (void)kind;
     }
     for (const char* wrong : {"richText", "rich_text", "Rich_texts", "divider", "numberedList", "webbookmark",
@@ -77,12 +77,12 @@ class DocumentBlockDecoding : public ::testing::TestWithParam<ValidBlock> {};
 
 TEST_P(DocumentBlockDecoding, SelectsTheKindKeepsTheCodeAndEncodesItsOwnKeys) {
     const auto& valid = GetParam();
-    const auto block = coding::decodeJSON<NuvloBlock>(valid.json);
+    const auto block = nuvlo::core::coding::decodeJSON<NuvloBlock>(valid.json);
     EXPECT_EQ(block.kind(), valid.kind);
     EXPECT_EQ(block.type(), valid.type);
-    const auto encoded = coding::encodeJSON(block);
+    const auto encoded = nuvlo::core::coding::encodeJSON(block);
     EXPECT_EQ(encoded, canonicalJSON(valid.encoded ? valid.encoded : valid.json));
-    const auto again = coding::decodeJSON<NuvloBlock>(encoded);
+    const auto again = nuvlo::core::coding::decodeJSON<NuvloBlock>(encoded);
     EXPECT_EQ(again, block);
     EXPECT_EQ(std::hash<NuvloBlock>{}(again), std::hash<NuvloBlock>{}(block));
 }
@@ -410,7 +410,7 @@ TEST(DocumentBlockFailure, OneBadBlockFailsTheWholeList) {
     const auto error = decodingError<std::vector<NuvloBlock>>(
         R"([{"id":"a","type":"hr","indent":0},{"id":"b","type":"divider","indent":0}])");
     EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted);
-    EXPECT_EQ(coding::describe(error.codingPath()), "[1].type");
+    EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), "[1].type");
 }
 
 // ---- Embed heights and decimal integers ----
@@ -434,11 +434,11 @@ TEST(DocumentEmbedHeight, ReadsIntegersAndDecimalTextAndDropsOtherText) {
     };
     for (const auto& [height, expected] : heights) {
         const auto value =
-            coding::decodeJSON<NuvloBlock::EmbedBlockValue>(std::string(R"({"src":"s","height":)") + height + "}");
+            nuvlo::core::coding::decodeJSON<NuvloBlock::EmbedBlockValue>(std::string(R"({"src":"s","height":)") + height + "}");
         EXPECT_EQ(value.height, expected) << height;
     }
-    EXPECT_EQ(coding::decodeJSON<NuvloBlock::EmbedBlockValue>(R"({"src":"s"})").height, std::nullopt);
-    EXPECT_EQ(coding::encodeJSON(NuvloBlock::EmbedBlockValue{.src = "s"}), R"({"src":"s"})");
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloBlock::EmbedBlockValue>(R"({"src":"s"})").height, std::nullopt);
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(NuvloBlock::EmbedBlockValue{.src = "s"}), R"({"src":"s"})");
 
     for (const auto& [height, kind] :
          {std::pair{"true", DecodingErrorKind::typeMismatch}, std::pair{"2.5", DecodingErrorKind::dataCorrupted},
@@ -475,16 +475,16 @@ TEST(DocumentDecimalInteger, AcceptsASignAndASCIIDigitsWithinRange) {
 // ---- Kinds read directly ----
 
 TEST(DocumentBlockKinds, KindsReadDirectlyKeepWhateverCodeTheyCarry) {
-    EXPECT_EQ(coding::decodeJSON<NuvloBlock::ListBlock>(R"({"id":"b","type":"h1","indent":0,"elements":[]})").type,
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloBlock::ListBlock>(R"({"id":"b","type":"h1","indent":0,"elements":[]})").type,
               BlockType::h1);
-    EXPECT_EQ(coding::decodeJSON<NuvloBlock::TableBlock>(
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloBlock::TableBlock>(
                   R"({"id":"b","type":"hr","indent":0,"userDefinedValue":{"withHeadings":false,"content":[]}})")
                   .type,
               BlockType::divider);
-    EXPECT_EQ(coding::decodeJSON<NuvloBlock::TaskBlock>(R"({"id":"b","type":"vote","indent":0,"blocks":[]})").type,
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloBlock::TaskBlock>(R"({"id":"b","type":"vote","indent":0,"blocks":[]})").type,
               BlockType::vote);
     EXPECT_EQ(
-        coding::decodeJSON<NuvloBlock::GalleryBlock>(R"({"id":"b","type":"embed","indent":0,"elements":[]})").type,
+        nuvlo::core::coding::decodeJSON<NuvloBlock::GalleryBlock>(R"({"id":"b","type":"embed","indent":0,"elements":[]})").type,
         BlockType::embed);
 }
 
@@ -504,9 +504,9 @@ TEST(DocumentBlockKinds, MadeInCodeTheyCarryTheirOwnCode) {
 
     const auto file =
         NuvloBlock::FileBlockValue::uploadedFile(*URL::parse("https://f.example.com/a.pdf"), "a.pdf", "3 KB");
-    EXPECT_EQ(coding::encodeJSON(file),
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(file),
               R"({"url":"https://f.example.com/a.pdf","name":"a.pdf","size":"3 KB","status":"uploaded"})");
-    EXPECT_EQ(coding::encodeJSON(NuvloBlock::WebBookmarkBlockValue{}), "{}");
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(NuvloBlock::WebBookmarkBlockValue{}), "{}");
 
     const auto first = NuvloBlock::HeadlineBlock::withText("h", BlockType::h4, 2, "Title");
     const auto second = NuvloBlock::HeadlineBlock::withText("h", BlockType::h4, 2, "Title");

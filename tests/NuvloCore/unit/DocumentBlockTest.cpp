@@ -12,9 +12,9 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 using namespace nuvlo::testing;
-using coding::DecodingErrorKind;
+using nuvlo::core::coding::DecodingErrorKind;
 using Case = NuvloBlock::Case;
 using BlockType = NuvloBlock::BlockType;
 
@@ -27,7 +27,7 @@ NuvloBlock checkbox(const char* id, const char* text) {
 }
 
 TEST(DocumentBlock, ReadsIDTypeIndentAndContentThroughTheUnion) {
-    const auto heading = coding::decodeJSON<NuvloBlock>(
+    const auto heading = nuvlo::core::coding::decodeJSON<NuvloBlock>(
         R"({"id":"h","type":"h3","indent":2,"elements":[{"id":"e","text":"Title","type":"text"}]})");
     EXPECT_EQ(heading.id(), "h");
     EXPECT_EQ(heading.type(), BlockType::h3);
@@ -36,7 +36,7 @@ TEST(DocumentBlock, ReadsIDTypeIndentAndContentThroughTheUnion) {
     EXPECT_EQ(heading.elements()->size(), 1u);
     EXPECT_EQ(heading.blocks(), nullptr);
 
-    const auto gallery = coding::decodeJSON<NuvloBlock>(
+    const auto gallery = nuvlo::core::coding::decodeJSON<NuvloBlock>(
         R"({"id":"g","type":"gallery","indent":0,"elements":[{"id":"i","text":"","type":"image","value":"u"}]})");
     EXPECT_EQ(gallery.elements(), nullptr);
 
@@ -65,11 +65,11 @@ TEST(DocumentBlock, WritesElementsOnlyIntoTextBearingBlocks) {
 TEST(DocumentBlock, AStoredCodeOfAnotherKindChangesTheCaseOnTheWayBack) {
     NuvloBlock::TextBlock text{.id = "p", .indent = 0, .elements = {}};
     text.type = BlockType::h1;
-    const auto encoded = coding::encodeJSON(NuvloBlock(text));
+    const auto encoded = nuvlo::core::coding::encodeJSON(NuvloBlock(text));
     EXPECT_EQ(encoded, R"({"id":"p","type":"h1","indent":0,"elements":[]})");
-    const auto decoded = coding::decodeJSON<NuvloBlock>(encoded);
+    const auto decoded = nuvlo::core::coding::decodeJSON<NuvloBlock>(encoded);
     EXPECT_EQ(decoded.kind(), Case::headline);
-    EXPECT_EQ(coding::encodeJSON(decoded), encoded);
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(decoded), encoded);
 }
 
 TEST(DocumentBlock, PlainTextJoinsElementsAndChildrenAndSkipsEverythingElse) {
@@ -134,11 +134,11 @@ TEST(DocumentBlockEquality, FollowsCaseAndEveryStoredField) {
 }
 
 TEST(DocumentBlockEquality, VoteBallotsCompareWithoutKeyOrderButWithListOrder) {
-    const auto ab = coding::decodeJSON<NuvloBlock>(
+    const auto ab = nuvlo::core::coding::decodeJSON<NuvloBlock>(
         R"({"id":"v","type":"vote","indent":0,"blocks":[],"userDefinedValue":{"a":["1","2"],"b":["3"]}})");
-    const auto ba = coding::decodeJSON<NuvloBlock>(
+    const auto ba = nuvlo::core::coding::decodeJSON<NuvloBlock>(
         R"({"id":"v","type":"vote","indent":0,"blocks":[],"userDefinedValue":{"b":["3"],"a":["1","2"]}})");
-    const auto swapped = coding::decodeJSON<NuvloBlock>(
+    const auto swapped = nuvlo::core::coding::decodeJSON<NuvloBlock>(
         R"({"id":"v","type":"vote","indent":0,"blocks":[],"userDefinedValue":{"a":["2","1"],"b":["3"]}})");
     EXPECT_EQ(ab, ba);
     EXPECT_EQ(hashValues(ab), hashValues(ba));
@@ -150,13 +150,13 @@ TEST(DocumentBlockEquality, ZeroAndNegativeZeroProgressAreAlike) {
     const NuvloBlock negativeZero = NuvloBlock::ProgressBlock{.id = "p", .userDefinedValue = {-0.0}};
     EXPECT_EQ(zero, negativeZero);
     EXPECT_EQ(hashValues(zero), hashValues(negativeZero));
-    EXPECT_EQ(coding::decodeJSON<NuvloBlock>(
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloBlock>(
                   R"({"id":"p","type":"progress","indent":0,"userDefinedValue":{"progress":-0.0}})"),
               zero);
 
     const NuvloBlock notANumber = NuvloBlock::ProgressBlock{.id = "p", .userDefinedValue = {std::nan("")}};
     EXPECT_NE(notANumber, notANumber);
-    EXPECT_THROW(coding::encodeJSON(notANumber), coding::EncodingError);
+    EXPECT_THROW(nuvlo::core::coding::encodeJSON(notANumber), nuvlo::core::coding::EncodingError);
 
     const NuvloBlock plainTable = NuvloBlock::TableBlock{.id = "t", .userDefinedValue = {false, {}}};
     const NuvloBlock headedTable = NuvloBlock::TableBlock{.id = "t", .userDefinedValue = {true, {}}};
@@ -188,22 +188,22 @@ boost::json::value nestedRuns(int levels) {
 }
 
 TEST(DocumentNesting, ReasonableDepthsDecode) {
-    const auto quotes = coding::decodeValue<NuvloBlock>(nestedQuotes(40));
-    EXPECT_EQ(coding::decodeValue<NuvloBlock>(coding::Coder<NuvloBlock>::encode(quotes)), quotes);
-    EXPECT_EQ(coding::decodeValue<NuvloBlock>(nestedRuns(40)).plainText(), "deep");
+    const auto quotes = nuvlo::core::coding::decodeValue<NuvloBlock>(nestedQuotes(40));
+    EXPECT_EQ(nuvlo::core::coding::decodeValue<NuvloBlock>(nuvlo::core::coding::Coder<NuvloBlock>::encode(quotes)), quotes);
+    EXPECT_EQ(nuvlo::core::coding::decodeValue<NuvloBlock>(nestedRuns(40)).plainText(), "deep");
 }
 
 TEST(DocumentNesting, HostileDepthsFailAsDataCorruptedInsteadOfExhaustingTheStack) {
     for (const auto& hostile : {nestedQuotes(2000), nestedRuns(2000)}) {
         try {
-            (void)coding::decodeValue<NuvloBlock>(hostile);
+            (void)nuvlo::core::coding::decodeValue<NuvloBlock>(hostile);
             ADD_FAILURE() << "decoded a hostile tree";
-        } catch (const coding::DecodingError& error) {
+        } catch (const nuvlo::core::coding::DecodingError& error) {
             EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted);
-            EXPECT_LE(error.codingPath().size(), static_cast<std::size_t>(coding::kMaxNestingDepth));
+            EXPECT_LE(error.codingPath().size(), static_cast<std::size_t>(nuvlo::core::coding::kMaxNestingDepth));
         }
     }
-    const auto text = coding::serializeJSON(nestedQuotes(2000));
+    const auto text = nuvlo::core::coding::serializeJSON(nestedQuotes(2000));
     EXPECT_EQ(decodingError<NuvloBlock>(text).kind(), DecodingErrorKind::dataCorrupted);
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 using namespace nuvlo::testing;
 using Case = NuvloBlock::Case;
 using BlockType = NuvloBlock::BlockType;

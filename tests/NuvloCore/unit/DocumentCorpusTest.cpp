@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 using namespace nuvlo::testing;
 
 const std::filesystem::path kPosts = std::filesystem::path(NUVLO_SOURCE_DIR) / "tests/NuvloCore/data/posts";
@@ -36,14 +36,14 @@ class DocumentCorpus : public ::testing::TestWithParam<std::filesystem::path> {}
 
 TEST_P(DocumentCorpus, SurvivesDecodeEncodeDecode) {
     const auto text = readFile(GetParam());
-    const auto blocks = coding::decodeJSON<std::vector<NuvloBlock>>(text);
+    const auto blocks = nuvlo::core::coding::decodeJSON<std::vector<NuvloBlock>>(text);
     ASSERT_FALSE(blocks.empty());
 
-    const auto encoded = coding::encodeJSON(blocks);
-    const auto again = coding::decodeJSON<std::vector<NuvloBlock>>(encoded);
+    const auto encoded = nuvlo::core::coding::encodeJSON(blocks);
+    const auto again = nuvlo::core::coding::decodeJSON<std::vector<NuvloBlock>>(encoded);
     EXPECT_EQ(again, blocks);
     EXPECT_EQ(hashValues(blocks), hashValues(again));
-    EXPECT_EQ(coding::encodeJSON(again), encoded);
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(again), encoded);
 
     // Posts in the current wire form come back byte for byte (in compact form); older shapes are
     // rewritten into it.
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Posts, DocumentCorpus, ::testing::ValuesIn(corpus()), [
 });
 
 TEST(DocumentCorpus, OlderShapesAreReadLenientlyAndWrittenInTheCurrentForm) {
-    const auto blocks = coding::decodeJSON<std::vector<NuvloBlock>>(readFile(kPosts / "legacy-shapes.json"));
-    const auto encoded = coding::encodeJSON(blocks);
+    const auto blocks = nuvlo::core::coding::decodeJSON<std::vector<NuvloBlock>>(readFile(kPosts / "legacy-shapes.json"));
+    const auto encoded = nuvlo::core::coding::encodeJSON(blocks);
     for (const char* dropped : {"createdAt", "marks", "style", "postId", "wrong key", "ignored text", "480px"}) {
         EXPECT_EQ(encoded.find(dropped), std::string::npos) << dropped;
     }
@@ -80,7 +80,7 @@ TEST(DocumentCorpus, OlderShapesAreReadLenientlyAndWrittenInTheCurrentForm) {
 }
 
 TEST(DocumentCorpus, WalkReachesEveryNestedBlock) {
-    const auto blocks = coding::decodeJSON<std::vector<NuvloBlock>>(readFile(kPosts / "team-vote.json"));
+    const auto blocks = nuvlo::core::coding::decodeJSON<std::vector<NuvloBlock>>(readFile(kPosts / "team-vote.json"));
     std::vector<std::string> visited;
     walkBlocks(blocks, [&](const NuvloBlock& block) {
         visited.push_back(block.id().substr(block.id().size() - 2));

@@ -9,9 +9,9 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 using namespace nuvlo::testing;
-using coding::DecodingErrorKind;
+using nuvlo::core::coding::DecodingErrorKind;
 using Case = NuvloElement::Case;
 using ElementType = NuvloElement::ElementType;
 
@@ -43,8 +43,8 @@ TEST(DocumentElementType, EveryCodeTravelsExactlyAndBack) {
     for (const auto& [type, code] : codes) {
         EXPECT_EQ(element::rawValue(type), code);
         EXPECT_EQ(element::elementTypeFromRawValue(code), type);
-        EXPECT_EQ(coding::encodeJSON(type), "\"" + std::string(code) + "\"");
-        EXPECT_EQ(coding::decodeJSON<ElementType>("\"" + std::string(code) + "\""), type);
+        EXPECT_EQ(nuvlo::core::coding::encodeJSON(type), "\"" + std::string(code) + "\"");
+        EXPECT_EQ(nuvlo::core::coding::decodeJSON<ElementType>("\"" + std::string(code) + "\""), type);
     }
     for (const char* wrong : {"inlineCode", "Text", "INLINE_CODE", "lineThrough", "smartText", ""}) {
         EXPECT_EQ(element::elementTypeFromRawValue(wrong), std::nullopt) << wrong;
@@ -70,12 +70,12 @@ class DocumentElementDecoding : public ::testing::TestWithParam<ValidElement> {}
 
 TEST_P(DocumentElementDecoding, SelectsTheKindKeepsTheCodeAndEncodesItsOwnKeys) {
     const auto& valid = GetParam();
-    const auto element = coding::decodeJSON<NuvloElement>(valid.json);
+    const auto element = nuvlo::core::coding::decodeJSON<NuvloElement>(valid.json);
     EXPECT_EQ(element.kind(), valid.kind);
     EXPECT_EQ(element.type(), valid.type);
-    const auto encoded = coding::encodeJSON(element);
+    const auto encoded = nuvlo::core::coding::encodeJSON(element);
     EXPECT_EQ(encoded, canonicalJSON(valid.encoded ? valid.encoded : valid.json));
-    EXPECT_EQ(coding::decodeJSON<NuvloElement>(encoded), element);
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloElement>(encoded), element);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,13 +196,13 @@ TEST(DocumentElementFailure, AListFailsAsAWhole) {
     const auto error = decodingError<std::vector<NuvloElement>>(
         R"([{"id":"a","text":"ok","type":"text"},{"id":"b","text":"no","type":"shout"}])");
     EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted);
-    EXPECT_EQ(coding::describe(error.codingPath()), "[1].type");
+    EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), "[1].type");
 }
 
 // ---- Values ----
 
 TEST(DocumentImageElementValue, BareStringMakesAnUploadedLookingImageWithAFreshID) {
-    const auto value = coding::decodeJSON<NuvloElement::ImageElementValue>(R"("https://cdn.example.com/a.png")");
+    const auto value = nuvlo::core::coding::decodeJSON<NuvloElement::ImageElementValue>(R"("https://cdn.example.com/a.png")");
     ASSERT_EQ(value.kind(), NuvloElement::ImageElementValue::Case::air);
     const auto& image = *value.air();
     EXPECT_TRUE(isFreshID(image.id));
@@ -211,10 +211,10 @@ TEST(DocumentImageElementValue, BareStringMakesAnUploadedLookingImageWithAFreshI
     EXPECT_EQ(image.uploaded, false);
     EXPECT_EQ(image.uploadFailed, false);
     EXPECT_FALSE(image.naturalWidth.has_value());
-    EXPECT_EQ(coding::encodeJSON(value), R"({"id":")" + image.id +
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(value), R"({"id":")" + image.id +
                                              R"(","url":"https://cdn.example.com/a.png","name":"",)"
                                              R"("uploaded":false,"uploadFailed":false})");
-    EXPECT_NE(coding::decodeJSON<NuvloElement::ImageElementValue>(R"("https://cdn.example.com/a.png")").air()->id,
+    EXPECT_NE(nuvlo::core::coding::decodeJSON<NuvloElement::ImageElementValue>(R"("https://cdn.example.com/a.png")").air()->id,
               image.id);
 }
 
@@ -223,15 +223,15 @@ TEST(DocumentImageElementValue, LocalImageIsWrittenAsAPlaceholderAndComparedById
     const NuvloElement::ImageElementValue local =
         NuvloElement::LocalImageData{.filename = "shot.png", .image = pixels, .naturalWidth = 1, .naturalHeight = 1};
 
-    const auto first = coding::decodeJSON<NuvloElement::ImageData>(coding::encodeJSON(local));
-    const auto second = coding::decodeJSON<NuvloElement::ImageData>(coding::encodeJSON(local));
+    const auto first = nuvlo::core::coding::decodeJSON<NuvloElement::ImageData>(nuvlo::core::coding::encodeJSON(local));
+    const auto second = nuvlo::core::coding::decodeJSON<NuvloElement::ImageData>(nuvlo::core::coding::encodeJSON(local));
     EXPECT_NE(first.id, second.id);
     EXPECT_TRUE(isFreshID(first.id));
     EXPECT_EQ(first.url, "");
     EXPECT_EQ(first.name, "");
     EXPECT_EQ(first.uploaded, false);
     EXPECT_EQ(first.uploadFailed, false);
-    EXPECT_EQ(coding::encodeJSON(local).find("naturalWidth"), std::string::npos);
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(local).find("naturalWidth"), std::string::npos);
 
     auto samePixelsElsewhere = std::make_shared<const RGBAImage>(*pixels);
     auto sameObject = local;
@@ -247,8 +247,8 @@ TEST(DocumentImageElementValue, LocalImageIsWrittenAsAPlaceholderAndComparedById
 }
 
 TEST(DocumentColorValues, ReadTheirOneKey) {
-    EXPECT_EQ(coding::decodeJSON<NuvloElement::ColoredElementValue>(R"({"color":"red"})").color, "red");
-    EXPECT_EQ(coding::decodeJSON<NuvloElement::BackgroundColoredElementValue>(R"({"backgroundColor":"#fff"})")
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloElement::ColoredElementValue>(R"({"color":"red"})").color, "red");
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloElement::BackgroundColoredElementValue>(R"({"backgroundColor":"#fff"})")
                   .backgroundColor,
               "#fff");
     expectFailure<NuvloElement::ColoredElementValue>({"empty", "{}", DecodingErrorKind::keyNotFound, "color"});
@@ -260,10 +260,10 @@ TEST(DocumentColorValues, ReadTheirOneKey) {
 
 TEST(DocumentElementKinds, KindsReadDirectlyKeepWhateverCodeTheyCarry) {
     const char* embedObject = R"({"id":"m","text":"","type":"embed","value":{"id":"d","url":"u","name":"n"}})";
-    EXPECT_EQ(coding::decodeJSON<NuvloElement::ImageElement>(embedObject).type, ElementType::embed);
-    EXPECT_EQ(coding::decodeJSON<NuvloElement>(embedObject).kind(), Case::embed);
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloElement::ImageElement>(embedObject).type, ElementType::embed);
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloElement>(embedObject).kind(), Case::embed);
 
-    const auto code = coding::decodeJSON<NuvloElement::InlineCodeElement>(
+    const auto code = nuvlo::core::coding::decodeJSON<NuvloElement::InlineCodeElement>(
         R"({"id":"c","text":"x","type":"inline_code","value":"https://e.com/c.png"})");
     EXPECT_EQ(code.type, ElementType::inlineCode);
     EXPECT_EQ(code.value.air()->url, "https://e.com/c.png");
@@ -272,20 +272,20 @@ TEST(DocumentElementKinds, KindsReadDirectlyKeepWhateverCodeTheyCarry) {
 
     const char* bold = R"({"id":"b","text":"kept","type":"bold","elements":[{"id":"t","text":"x","type":"text"}]})";
     EXPECT_EQ(reencode<NuvloElement::BoldElement>(bold), canonicalJSON(bold));
-    EXPECT_EQ(coding::decodeJSON<NuvloElement::BoldElement>(bold).text, "kept");
+    EXPECT_EQ(nuvlo::core::coding::decodeJSON<NuvloElement::BoldElement>(bold).text, "kept");
 }
 
 TEST(DocumentElementKinds, AStoredCodeThatSelectsAnotherKindDoesNotComeBack) {
     const NuvloElement asURL = NuvloElement::TextElement{.id = "t", .text = "a", .type = ElementType::url};
-    EXPECT_EQ(coding::encodeJSON(asURL), R"({"id":"t","text":"a","type":"url"})");
-    expectFailure<NuvloElement>({"url", coding::encodeJSON(asURL).c_str(), DecodingErrorKind::keyNotFound, "value"});
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(asURL), R"({"id":"t","text":"a","type":"url"})");
+    expectFailure<NuvloElement>({"url", nuvlo::core::coding::encodeJSON(asURL).c_str(), DecodingErrorKind::keyNotFound, "value"});
 
     const NuvloElement asBold = NuvloElement::TextElement{.id = "t", .text = "a", .type = ElementType::bold};
     expectFailure<NuvloElement>(
-        {"bold", coding::encodeJSON(asBold).c_str(), DecodingErrorKind::keyNotFound, "elements"});
+        {"bold", nuvlo::core::coding::encodeJSON(asBold).c_str(), DecodingErrorKind::keyNotFound, "elements"});
 
-    const NuvloElement math = coding::decodeJSON<NuvloElement>(R"({"id":"t","text":"x","type":"math"})");
-    EXPECT_EQ(coding::encodeJSON(math), R"({"id":"t","text":"x","type":"math"})");
+    const NuvloElement math = nuvlo::core::coding::decodeJSON<NuvloElement>(R"({"id":"t","text":"x","type":"math"})");
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(math), R"({"id":"t","text":"x","type":"math"})");
 }
 
 TEST(DocumentElementKinds, MadeInCode) {

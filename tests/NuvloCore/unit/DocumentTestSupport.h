@@ -13,24 +13,24 @@
 namespace nuvlo::testing {
 
 // JSON text in the compact form the encoder writes, keys in the order given.
-inline std::string canonicalJSON(std::string_view text) { return coding::serializeJSON(coding::parseJSON(text)); }
+inline std::string canonicalJSON(std::string_view text) { return nuvlo::core::coding::serializeJSON(nuvlo::core::coding::parseJSON(text)); }
 
 // Decodes `text` as T and encodes the result again.
 template <class T>
 std::string reencode(std::string_view text) {
-    return coding::encodeJSON(coding::decodeJSON<T>(text));
+    return nuvlo::core::coding::encodeJSON(nuvlo::core::coding::decodeJSON<T>(text));
 }
 
 // What decoding `text` as T throws; a test failure when it decodes.
 template <class T>
-coding::DecodingError decodingError(std::string_view text) {
+nuvlo::core::coding::DecodingError decodingError(std::string_view text) {
     try {
-        (void)coding::decodeJSON<T>(text);
-    } catch (const coding::DecodingError& error) {
+        (void)nuvlo::core::coding::decodeJSON<T>(text);
+    } catch (const nuvlo::core::coding::DecodingError& error) {
         return error;
     }
     ADD_FAILURE() << "decoded without an error: " << text;
-    return coding::DecodingError(coding::DecodingErrorKind::dataCorrupted, {}, "no error");
+    return nuvlo::core::coding::DecodingError(nuvlo::core::coding::DecodingErrorKind::dataCorrupted, {}, "no error");
 }
 
 inline bool isFreshID(const std::string& id) {
@@ -42,7 +42,7 @@ inline bool isFreshID(const std::string& id) {
 struct FailureCase {
     const char* name;
     const char* json;
-    coding::DecodingErrorKind kind;
+    nuvlo::core::coding::DecodingErrorKind kind;
     const char* path;
 };
 
@@ -52,7 +52,7 @@ template <class T>
 void expectFailure(const FailureCase& failure) {
     const auto error = decodingError<T>(failure.json);
     EXPECT_EQ(error.kind(), failure.kind) << failure.json << "\n" << error.what();
-    EXPECT_EQ(coding::describe(error.codingPath()), failure.path) << failure.json << "\n" << error.what();
+    EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), failure.path) << failure.json << "\n" << error.what();
 }
 
 }  // namespace nuvlo::testing

@@ -11,11 +11,11 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::AnyDictionaryValue;
-using nuvlo::FieldDatumValue;
-using nuvlo::RelationData;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::AnyDictionaryValue;
+using nuvlo::core::FieldDatumValue;
+using nuvlo::core::RelationData;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using Strings = std::vector<std::string>;
 
@@ -122,8 +122,8 @@ TEST(AnyDictionaryValue, NestingBeyondTheDecoderLimitFailsCleanly) {
         for (int i = 0; i < depth; ++i) json += "}";
         return json;
     };
-    EXPECT_NO_THROW(decodeJSON<AnyDictionaryValue>(nested(nuvlo::coding::kMaxNestingDepth - 1)));
-    expectDecodeFailure<AnyDictionaryValue>({"tooDeep", nested(nuvlo::coding::kMaxNestingDepth + 1), typeMismatch, ""});
+    EXPECT_NO_THROW(decodeJSON<AnyDictionaryValue>(nested(nuvlo::core::coding::kMaxNestingDepth - 1)));
+    expectDecodeFailure<AnyDictionaryValue>({"tooDeep", nested(nuvlo::core::coding::kMaxNestingDepth + 1), typeMismatch, ""});
 }
 
 TEST(AnyDictionaryValue, DecodingDoesNotAlwaysInvertEncoding) {
@@ -150,11 +150,11 @@ TEST(AnyDictionaryValue, EqualityAndHash) {
 TEST(AnyDictionaryValue, DecodesAsARecordWithTheSystemDateRule) {
     const auto value = decodeJSON<AnyDictionaryValue>(
         R"({"name":"Ada","role":"Guest","status":"Normal","avatarUrl":"u","memberId":"m9","createAt":86400})");
-    const auto member = nuvlo::decodeAs<nuvlo::MemberData>(value);
+    const auto member = nuvlo::core::decodeAs<nuvlo::core::MemberData>(value);
     EXPECT_EQ(member.memberID, "m9");
-    EXPECT_EQ(member.role, nuvlo::MemberData::Role::guest);
+    EXPECT_EQ(member.role, nuvlo::core::MemberData::Role::guest);
     EXPECT_EQ(member.createAt->secondsSince1970(), 86400);
-    EXPECT_THROW(nuvlo::decodeAs<nuvlo::MemberData>(any(std::string("x"))), DecodingError);
+    EXPECT_THROW(nuvlo::core::decodeAs<nuvlo::core::MemberData>(any(std::string("x"))), DecodingError);
 }
 
 }  // namespace

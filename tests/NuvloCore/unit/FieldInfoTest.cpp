@@ -7,12 +7,12 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::FieldInfo;
-using nuvlo::FieldOptions;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
-using nuvlo::coding::enumFromRawValue;
-using nuvlo::coding::rawValue;
+using nuvlo::core::FieldInfo;
+using nuvlo::core::FieldOptions;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
+using nuvlo::core::coding::enumFromRawValue;
+using nuvlo::core::coding::rawValue;
 
 using FieldType = FieldInfo::FieldType;
 using Color = FieldOptions::FieldOptionInfo::FieldOptionColor;

@@ -7,15 +7,15 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::FieldDatumValue;
-using nuvlo::FilterData;
-using nuvlo::FilterLogicalOperator;
-using nuvlo::FilterOperator;
-using nuvlo::NextQuerySort;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
-using nuvlo::coding::enumFromRawValue;
-using nuvlo::coding::rawValue;
+using nuvlo::core::FieldDatumValue;
+using nuvlo::core::FilterData;
+using nuvlo::core::FilterLogicalOperator;
+using nuvlo::core::FilterOperator;
+using nuvlo::core::NextQuerySort;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
+using nuvlo::core::coding::enumFromRawValue;
+using nuvlo::core::coding::rawValue;
 
 using Strings = std::vector<std::string>;
 

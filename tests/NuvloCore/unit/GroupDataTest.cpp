@@ -6,11 +6,11 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::GroupData;
-using nuvlo::WorkspaceGroupsData;
-using nuvlo::WorkspaceMemoryGroupsData;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::GroupData;
+using nuvlo::core::WorkspaceGroupsData;
+using nuvlo::core::WorkspaceMemoryGroupsData;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 constexpr std::string_view kGroup =
     R"({"groupId":"g1","ownerId":"o1","name":"Inbox","isWorkspacePublic":true,)"

@@ -14,8 +14,8 @@
 
 namespace {
 
-using namespace nuvlo::coding;
-using nuvlo::Date;
+using namespace nuvlo::core::coding;
+using nuvlo::runtime::Date;
 
 enum class Shade { light, dark };
 
@@ -68,7 +68,7 @@ struct Switch {
 }  // namespace
 
 template <>
-struct nuvlo::coding::EnumCases<Shade> {
+struct nuvlo::core::coding::EnumCases<Shade> {
     static constexpr std::string_view typeName = "Shade";
     static constexpr std::array cases{std::pair{Shade::light, std::string_view("light")},
                                       std::pair{Shade::dark, std::string_view("dark")}};
@@ -228,12 +228,12 @@ TEST(JSONCoding, MapsAndOptionalElements) {
 }
 
 TEST(Identifier, UUIDTextIsUpperCaseVersion4) {
-    const auto id = nuvlo::makeUUIDString();
+    const auto id = nuvlo::core::makeUUIDString();
     ASSERT_EQ(id.size(), 36u);
     for (std::size_t i : {8u, 13u, 18u, 23u}) EXPECT_EQ(id[i], '-');
     EXPECT_EQ(id[14], '4');
     EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos);
-    EXPECT_NE(id, nuvlo::makeUUIDString());
+    EXPECT_NE(id, nuvlo::core::makeUUIDString());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
 namespace json = boost::json;
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ struct Query {
     std::vector<std::string> sorts;
     std::optional<Date> since;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("groupId", &Query::groupID), optional("limit", &Query::limit),
                           required("sorts", &Query::sorts), optional("since", &Query::since)};
     }
@@ -36,7 +36,7 @@ struct Query {
 
 struct Unencodable {
     double value;
-    static constexpr auto codingFields() { return std::tuple{nuvlo::coding::required("value", &Unencodable::value)}; }
+    static constexpr auto codingFields() { return std::tuple{nuvlo::core::coding::required("value", &Unencodable::value)}; }
 };
 
 TEST(JSONHelpers, DictionaryOfAValue) {
@@ -141,7 +141,7 @@ protected:
         fs::create_directories(folder_);
         std::ofstream(folder_ / "query.json") << R"({"groupId":"G","sorts":[],"since":86400})";
         std::ofstream(folder_ / "broken.json") << R"({"sorts":[]})";
-        orvane::setResourceDirectory(folder_);
+        orvane::essentials::setResourceDirectory(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
     fs::path folder_;

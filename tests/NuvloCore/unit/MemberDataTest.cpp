@@ -7,10 +7,10 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::MemberData;
-using nuvlo::ReactionData;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::MemberData;
+using nuvlo::core::ReactionData;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 TEST(MemberData, MinimalMemberHasEveryOptionalAbsentAndWritesFiveKeys) {
     const auto member = decodeJSON<MemberData>(kMinimalMember);

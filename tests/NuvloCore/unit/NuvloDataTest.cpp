@@ -10,10 +10,10 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::FieldDatumValue;
-using nuvlo::NuvloData;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::FieldDatumValue;
+using nuvlo::core::NuvloData;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 const std::string kAuthor(kMinimalMember);
 
@@ -127,7 +127,7 @@ TEST(NuvloData, PagesOfPostsMergeByWholeRecord) {
     const auto post = decodeJSON<NuvloData>(kMinimalPost);
     auto starred = post;
     starred.hasStarred = true;
-    const nuvlo::AnyStreamable<NuvloData> page{{post}, std::nullopt};
+    const nuvlo::core::AnyStreamable<NuvloData> page{{post}, std::nullopt};
     const auto merged = page.appending({{post, starred}, std::nullopt}, false);
     EXPECT_EQ(merged.items, (std::vector<NuvloData>{post, starred}));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using nuvlo::NuvloEnv;
+using nuvlo::core::NuvloEnv;
 using EnvType = NuvloEnv::EnvType;
 namespace deployment = nuvlo::deployment;
 

@@ -8,11 +8,11 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::AuthData;
-using nuvlo::TokenInfo;
-using nuvlo::UserInfo;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::AuthData;
+using nuvlo::core::TokenInfo;
+using nuvlo::core::UserInfo;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 constexpr std::string_view kUser =
     R"({"user":{"id":"u1","email":"ada@example.com","avatarUrl":"https://a.example/a.png","nickname":"Ada"},)"

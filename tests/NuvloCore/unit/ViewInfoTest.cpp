@@ -9,10 +9,10 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::GroupViewNuvlosStat;
-using nuvlo::ViewInfo;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::GroupViewNuvlosStat;
+using nuvlo::core::ViewInfo;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 constexpr std::string_view kView =
     R"({"viewId":"v1","name":"Board","type":"kanban",)"

@@ -9,13 +9,13 @@
 namespace {
 
 using namespace workspace_test;
-using nuvlo::AnyDictionaryValue;
-using nuvlo::Date;
-using nuvlo::MemberData;
-using nuvlo::WorkspaceData;
-using nuvlo::WorkspaceInvitationData;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::AnyDictionaryValue;
+using nuvlo::runtime::Date;
+using nuvlo::core::MemberData;
+using nuvlo::core::WorkspaceData;
+using nuvlo::core::WorkspaceInvitationData;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 const std::string kWorkspace =
     R"({"workspaceId":"w1","ownerId":"o1","name":"Studio","memberNum":3,"removedMemberNum":1,"logo":"logo.png",)"
@@ -125,7 +125,7 @@ TEST(WorkspaceData, EnumerationsDecodeStrictly) {
     EXPECT_EQ(encodeJSON(HasEmbedding::embedded), R"("Embedded")");
     expectDecodeFailure<HasEmbedding>({"otherCase", R"("InProgress")", dataCorrupted, ""});
     EXPECT_EQ(decodeJSON<Domain>(R"("")"), Domain::empty);
-    const std::string testDomain(nuvlo::testWorkspaceDomainHost());
+    const std::string testDomain(nuvlo::core::testWorkspaceDomainHost());
     EXPECT_FALSE(testDomain.empty());
     EXPECT_EQ(testDomain.find(':'), std::string::npos) << testDomain;
     EXPECT_EQ(decodeJSON<Domain>(encodeJSON(testDomain)), Domain::testWorkspaceDomain);

@@ -16,8 +16,8 @@
 
 namespace workspace_test {
 
-using nuvlo::coding::DecodingError;
-using nuvlo::coding::DecodingErrorKind;
+using nuvlo::core::coding::DecodingError;
+using nuvlo::core::coding::DecodingErrorKind;
 
 inline boost::json::object& objectAt(boost::json::value& root, std::string_view dottedPath, std::string& lastKey) {
     boost::json::object* object = &root.as_object();
@@ -50,7 +50,7 @@ inline std::string edited(std::string_view json,
         }
         object = std::move(kept);
     }
-    return nuvlo::coding::serializeJSON(root);
+    return nuvlo::core::coding::serializeJSON(root);
 }
 
 inline std::string without(std::string_view json, std::initializer_list<std::string_view> erase) {
@@ -69,11 +69,11 @@ template <class T>
 void expectDecodeFailure(const DecodeFailure& expected) {
     SCOPED_TRACE(expected.name);
     try {
-        (void)nuvlo::coding::decodeJSON<T>(expected.json);
+        (void)nuvlo::core::coding::decodeJSON<T>(expected.json);
         ADD_FAILURE() << "decoded " << expected.json;
     } catch (const DecodingError& error) {
         EXPECT_EQ(error.kind(), expected.kind) << error.what();
-        EXPECT_EQ(nuvlo::coding::describe(error.codingPath()), expected.path) << error.what();
+        EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), expected.path) << error.what();
         if (!expected.description.empty()) {
             EXPECT_EQ(error.debugDescription(), expected.description);
         }
@@ -88,7 +88,7 @@ void expectDecodeFailures(std::initializer_list<DecodeFailure> cases) {
 // Decoding then encoding gives the same text back (samples are written in the wire key order).
 template <class T>
 void expectRoundTrip(std::string_view json) {
-    EXPECT_EQ(nuvlo::coding::encodeJSON(nuvlo::coding::decodeJSON<T>(json)), json);
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(nuvlo::core::coding::decodeJSON<T>(json)), json);
 }
 
 template <class T>

@@ -10,12 +10,12 @@
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace {
 
-using nuvlo::NuvloAuthMiddleware;
-using nuvlo::UserInfo;
+using nuvlo::store::NuvloAuthMiddleware;
+using nuvlo::core::UserInfo;
 using nuvlo::testing::runTask;
 
 UserInfo user(std::optional<std::string> token) {
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(AuthMiddleware, TheItemIsNamedByTheWebHostAndTheApplication) {
-    EXPECT_EQ(NuvloAuthMiddleware::keychainService(), nuvlo::NuvloEnv::domain());
+    EXPECT_EQ(NuvloAuthMiddleware::keychainService(), nuvlo::core::NuvloEnv::domain());
     EXPECT_EQ(NuvloAuthMiddleware::keychainAccount(), nuvlo::store::applicationID());
 }
 
@@ -65,7 +65,7 @@ TEST_F(AuthMiddleware, AUserWithoutATokenChangesNothing) {
 }
 
 TEST_F(AuthMiddleware, AStoredUserWithoutTokenLeavesTheTokenAlone) {
-    runTask(nuvlo::web::KeychainHelper::shared().saveValue(user(std::nullopt), NuvloAuthMiddleware::keychainService(),
+    runTask(orvane::web::KeychainHelper::shared().saveValue(user(std::nullopt), NuvloAuthMiddleware::keychainService(),
                                                            NuvloAuthMiddleware::keychainAccount()));
     middleware.setToken(std::nullopt);
     const auto loaded = runTask(middleware.loadAuthInfo());

@@ -9,7 +9,7 @@
 
 #include "NuvloStore/StoreDeployment.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "StoreServiceSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "Platform/SocketIO/Socket.h"
 #include "support/AwaitTask.h"
 #include "support/LocalService.h"
@@ -20,14 +20,14 @@
 namespace {
 
 using namespace std::chrono_literals;
-using nuvlo::NuvloAIAgentSocketClient;
-using nuvlo::aiagentsocket::AIAgentSocketError;
+using nuvlo::store::NuvloAIAgentSocketClient;
+using nuvlo::store::AIAgentSocketError;
 using nuvlo::testing::awaitTask;
 using nuvlo::testing::control;
 using nuvlo::testing::spin;
 using nuvlo::testing::waitUntil;
 using Status = NuvloAIAgentSocketClient::Status;
-using Message = nuvlo::AIAgentConversationSession::Message;
+using Message = nuvlo::core::AIAgentConversationSession::Message;
 
 // A capture as the capture flow sends it: an uploaded image link with its size, the recognised
 // text keyed by image index, the item's ID and the generating state.
@@ -43,7 +43,7 @@ Message captureMessage(const std::string& id) {
 
 // The text of a message's first card, which the agent fills with its reply.
 std::string firstCardText(const Message& message) {
-    const auto& element = std::get<nuvlo::CardElement::TextElement>(message.actionCards.at(0).elements.at(0).value);
+    const auto& element = std::get<nuvlo::core::CardElement::TextElement>(message.actionCards.at(0).elements.at(0).value);
     return element.args ? element.args->text : std::string();
 }
 
@@ -70,7 +70,7 @@ protected:
         });
         statusSubscription = client->subscribeStatus([this](const Status& status) { statuses.push_back(status); });
         client->onEvents = [this](NuvloAIAgentSocketClient::IncomingMessage message) -> QCoro::Task<void> {
-            updates.push_back(std::get<nuvlo::aiagentsocket::UpdateMessage>(std::move(message)));
+            updates.push_back(std::get<nuvlo::store::UpdateMessage>(std::move(message)));
             co_return;
         };
         return *client;
@@ -90,7 +90,7 @@ protected:
     }
 
     NuvloAIAgentSocketClient::NewMessagePayload capturePayload(const std::string& conversationID, const std::string& id) {
-        return {conversationID, captureMessage(id), nuvlo::AIAgentConversationSession::ConversationType::workspace,
+        return {conversationID, captureMessage(id), nuvlo::core::AIAgentConversationSession::ConversationType::workspace,
                 "w-team", "g-team-memory", "m-alice", true};
     }
 
@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<NuvloAIAgentSocketClient> client;
     std::vector<Status> statuses;
     nuvlo::runtime::Subscription statusSubscription;
-    std::vector<nuvlo::aiagentsocket::UpdateMessage> updates;
+    std::vector<nuvlo::store::UpdateMessage> updates;
 };
 
 TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
@@ -116,7 +116,7 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     EXPECT_EQ(startConversation(c), conversationID);  // the same conversation again
 
     // A capture is answered with exactly one Markdown link to the post it became.
-    const auto reply = awaitTask(nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "CAPTURE-1")));
+    const auto reply = awaitTask(nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "CAPTURE-1")));
     EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::localWebHost() + "/w-team/", 0), 0u) << reply;
     EXPECT_EQ(reply.back(), ')');
 
@@ -151,10 +151,10 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     const auto session = awaitTask(c.syncConversation({conversationID}));
     EXPECT_EQ(session.conversationID, conversationID);
     EXPECT_EQ(session.agentConfigID, "0d0e0f101112131415161718191a1b1c");
-    EXPECT_EQ(session.conversationType, nuvlo::AIAgentConversationSession::ConversationType::workspace);
+    EXPECT_EQ(session.conversationType, nuvlo::core::AIAgentConversationSession::ConversationType::workspace);
     EXPECT_EQ(session.messages, messages);
     EXPECT_THROW(awaitTask(c.syncConversation({"no-such-conversation"})),
-                 nuvlo::aiagentsocket::SyncConversationInvalidResponseData);
+                 nuvlo::store::SyncConversationInvalidResponseData);
 
     EXPECT_EQ(awaitTask(c.executeToolConfig({"tool-1", "input"})), "Tool tool-1 ran on: input");
 
@@ -162,7 +162,7 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     EXPECT_TRUE(awaitTask(c.listConversationMessages(list)).empty());
     EXPECT_THROW(awaitTask(c.listConversationMessages({std::nullopt, 10, std::string("no-such-conversation"),
                                                        NuvloAIAgentSocketClient::ListConversationMessagesConfig::ListType::chat})),
-                 nuvlo::aiagentsocket::ListConversationMessagesInvalidResponseData);
+                 nuvlo::store::ListConversationMessagesInvalidResponseData);
 }
 
 TEST_F(AIAgentSocket, UnansweredRequestsEndAtTheirTimeOuts) {
@@ -176,7 +176,7 @@ TEST_F(AIAgentSocket, UnansweredRequestsEndAtTheirTimeOuts) {
     auto sending = [&]() -> QCoro::Task<void> {
         try {
             // The call in a statement of its own: GCC 12 mishandles argument temporaries in co_await.
-            auto request = nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "LOST-1"));
+            auto request = nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "LOST-1"));
             co_await std::move(request);
         } catch (...) {
             error = std::current_exception();
@@ -191,8 +191,8 @@ TEST_F(AIAgentSocket, UnansweredRequestsEndAtTheirTimeOuts) {
     ASSERT_TRUE(done);
     try {
         std::rethrow_exception(error);
-    } catch (const nuvlo::coding::DecodingError& decoding) {
-        EXPECT_EQ(decoding.kind(), nuvlo::coding::DecodingErrorKind::typeMismatch);
+    } catch (const nuvlo::core::coding::DecodingError& decoding) {
+        EXPECT_EQ(decoding.kind(), nuvlo::core::coding::DecodingErrorKind::typeMismatch);
     }
 
     // Clearing completes without error after 10 seconds.
@@ -256,7 +256,7 @@ TEST_F(AIAgentSocket, RefusedTokenSetsTheErrorStatus) {
     c.connect("wrong-token", true);
     ASSERT_TRUE(waitUntil([&] { return c.status() == Status::error; }));
     EXPECT_NE(logLines.str().find("debug|socket connect error: [\"unauthorized\"]"), std::string::npos) << logLines.str();
-    EXPECT_EQ(c.socket()->status(), nuvlo::socketio::SocketStatus::disconnected);
+    EXPECT_EQ(c.socket()->status(), nuvlo::platform::socketio::SocketStatus::disconnected);
 }
 
 TEST_F(AIAgentSocket, DisconnectEndsTheConnectionUntilTheNextConnect) {
@@ -288,7 +288,7 @@ TEST_F(AIAgentSocket, UndecodableServerEventsAreLoggedAndDropped) {
 TEST_F(AIAgentSocket, LogsNeitherTheTokenNorTheURLAndNothingWhenOff) {
     auto& c = connected();
     const std::string conversationID = startConversation(c);
-    awaitTask(nuvlo::newMessage<std::string>(c, capturePayload(conversationID, "LOGGED-1")));
+    awaitTask(nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "LOGGED-1")));
     c.connect("wrong-" + token, true);
     ASSERT_TRUE(waitUntil([&] { return c.status() == Status::error; }));
     const std::string lines = logLines.str();

@@ -23,11 +23,12 @@
 
 namespace {
 
-using namespace nuvlo;
+using namespace nuvlo::core;
+using namespace nuvlo::store;
 using API = NuvloWebAPI;
 using nuvlo::testing::runTask;
 namespace support = nuvlo::testing;
-using web::APIError;
+using orvane::web::APIError;
 
 class Repository : public ::testing::Test {
 protected:
@@ -299,8 +300,8 @@ TEST_F(Repository, TheRequestOnTheWire) {
 TEST_F(Repository, ConstructionAndLogOptions) {
     const NuvloWebRepository environment;
     EXPECT_EQ(environment.baseURL, "https://" + NuvloEnv::apiDomain());
-    EXPECT_EQ(environment.logLevel, web::LogOptions{web::LogOption::error});
-    const NuvloWebRepository verbose = environment.with({web::LogOption::request, web::LogOption::error});
+    EXPECT_EQ(environment.logLevel, orvane::web::LogOptions{orvane::web::LogOption::error});
+    const NuvloWebRepository verbose = environment.with({orvane::web::LogOption::request, orvane::web::LogOption::error});
     EXPECT_EQ(verbose.logLevel.size(), 2u);
     EXPECT_EQ(environment.logLevel.size(), 1u);
     EXPECT_EQ(verbose.baseURL, environment.baseURL);

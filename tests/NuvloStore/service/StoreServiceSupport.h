@@ -13,10 +13,10 @@ namespace nuvlo::testing {
 inline constexpr const char* kAliceEmail = "alice@nuvlo.test";
 inline constexpr const char* kAlicePassword = "alice-local-password";
 
-inline NuvloWebRepository localRepository(std::function<void()> unauthorized = [] {}) {
-    return NuvloWebRepository(web::URLSession::shared(), serviceURL(),
-                              {web::LogOption::request, web::LogOption::response, web::LogOption::data,
-                               web::LogOption::error},
+inline store::NuvloWebRepository localRepository(std::function<void()> unauthorized = [] {}) {
+    return store::NuvloWebRepository(orvane::web::URLSession::shared(), serviceURL(),
+                              {orvane::web::LogOption::request, orvane::web::LogOption::response, orvane::web::LogOption::data,
+                               orvane::web::LogOption::error},
                               std::move(unauthorized));
 }
 

@@ -10,11 +10,11 @@
 
 namespace {
 
-using namespace nuvlo::aiagentsocket;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::DecodingError;
-using nuvlo::coding::DecodingErrorKind;
-using nuvlo::coding::encodeJSON;
+using namespace nuvlo::store;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::DecodingError;
+using nuvlo::core::coding::DecodingErrorKind;
+using nuvlo::core::coding::encodeJSON;
 namespace json = boost::json;
 
 // A whole agent record as the service sends it; only its configuration ID varies.
@@ -113,13 +113,13 @@ TEST(AIAgentSocketPayloads, EventNamesAndTheirOnlyReadings) {
     }
     EXPECT_EQ(socketEventNamed("clearMessages"), std::nullopt);
     EXPECT_EQ(socketEventNamed("NewMessage"), std::nullopt);
-    EXPECT_EQ(nuvlo::coding::rawValue(IntergrationType::github), "github");
-    EXPECT_EQ(nuvlo::coding::rawValue(IntergrationType::notion), "notion");
+    EXPECT_EQ(nuvlo::core::coding::rawValue(IntergrationType::github), "github");
+    EXPECT_EQ(nuvlo::core::coding::rawValue(IntergrationType::notion), "notion");
 }
 
 TEST(AIAgentSocketWire, RequestsCarryOnePayloadUnderArguments) {
-    EXPECT_EQ(nuvlo::coding::serializeJSON(requestItems(EmptyData{})), R"([{"arguments":[{}]}])");
-    EXPECT_EQ(nuvlo::coding::serializeJSON(requestItems(ConversationConfig{"c1"})),
+    EXPECT_EQ(nuvlo::core::coding::serializeJSON(requestItems(EmptyData{})), R"([{"arguments":[{}]}])");
+    EXPECT_EQ(nuvlo::core::coding::serializeJSON(requestItems(ConversationConfig{"c1"})),
               R"([{"arguments":[{"conversationId":"c1"}]}])");
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using nuvlo::NuvloAuthMiddleware;
+using nuvlo::store::NuvloAuthMiddleware;
 
 TEST(AuthToken, ARefusedTokenIsExpiredOnce) {
     NuvloAuthMiddleware& middleware = NuvloAuthMiddleware::shared();

@@ -18,46 +18,46 @@
 
 namespace {
 
-using nuvlo::NuvloAuthMiddleware;
-using API = nuvlo::NuvloWebAPI;
-using nuvlo::web::APIError;
-using nuvlo::web::urlRequest;
-using nuvlo::web::URLRequest;
+using nuvlo::store::NuvloAuthMiddleware;
+using API = nuvlo::store::NuvloWebAPI;
+using orvane::web::APIError;
+using orvane::web::urlRequest;
+using orvane::web::URLRequest;
 
 constexpr const char* kBase = "https://api.test";
 const std::string W = "/f2b/v1/workspaces/w1";
 
-nuvlo::NuvloBlock block() {
-    return nuvlo::coding::decodeJSON<nuvlo::NuvloBlock>(
+nuvlo::core::NuvloBlock block() {
+    return nuvlo::core::coding::decodeJSON<nuvlo::core::NuvloBlock>(
         R"({"id":"b1","type":"rich_texts","indent":0,"elements":[{"id":"e1","type":"text","text":"Hi"}]})");
 }
 // The block as the document model writes it; the table embeds it unchanged.
-std::string blockJSON() { return nuvlo::coding::encodeJSON(block()); }
+std::string blockJSON() { return nuvlo::core::coding::encodeJSON(block()); }
 
-nuvlo::NextQuery pagingQuery(bool withGroupBy) {
-    nuvlo::NextQuery query;
+nuvlo::core::NextQuery pagingQuery(bool withGroupBy) {
+    nuvlo::core::NextQuery query;
     query.memberID = "m1";
     query.limit = 20;
-    nuvlo::NextQuerySort sort;
+    nuvlo::core::NextQuerySort sort;
     sort.type = "create_on";
     sort.isDescent = true;
-    sort.next = nuvlo::NextQuerySort::Next{std::int64_t{12}};
+    sort.next = nuvlo::core::NextQuerySort::Next{std::int64_t{12}};
     query.sorts = {sort};
-    query.filters = std::vector<nuvlo::FilterData>{};
+    query.filters = std::vector<nuvlo::core::FilterData>{};
     if (withGroupBy) {
-        nuvlo::FilterData filter;
+        nuvlo::core::FilterData filter;
         filter.fieldID = "f1";
-        filter.type = nuvlo::FieldInfo::FieldType::multiSelect;
-        filter.value.value = nuvlo::FieldDatumValue::Strings{"x"};
-        filter.filterOperator = nuvlo::FilterOperator::contains;
+        filter.type = nuvlo::core::FieldInfo::FieldType::multiSelect;
+        filter.value.value = nuvlo::core::FieldDatumValue::Strings{"x"};
+        filter.filterOperator = nuvlo::core::FilterOperator::contains;
         query.groupByFilters = filter;
     }
     return query;
 }
 
-API::ListGroupViewNuvlosStatQuery statisticsQuery(std::optional<nuvlo::FilterLogicalOperator> logical) {
+API::ListGroupViewNuvlosStatQuery statisticsQuery(std::optional<nuvlo::core::FilterLogicalOperator> logical) {
     API::ListGroupViewNuvlosStatQuery query;
-    query.groupBy = {"f1", nuvlo::FieldInfo::FieldType::singleSelect, {}};
+    query.groupBy = {"f1", nuvlo::core::FieldInfo::FieldType::singleSelect, {}};
     query.filterLogicalOperator = logical;
     return query;
 }
@@ -117,7 +117,7 @@ std::vector<Row> rows() {
         {"getWorkspaceInvitations", API::GetWorkspaceInvitations{"w1"}, "GET", "/f2b/v1/workspace/w1/workspaceInvitations",
          "", {}, {}},
         {"createWorkspaceInvitation",
-         API::CreateWorkspaceInvitation{"w1", {"w1", "m1", nuvlo::MemberData::Role::aasistant, {"a.test"}, {}, false}},
+         API::CreateWorkspaceInvitation{"w1", {"w1", "m1", nuvlo::core::MemberData::Role::aasistant, {"a.test"}, {}, false}},
          "POST", "/f2b/v1/workspace/w1/workspaceInvitations", "", json,
          R"({"workspaceId":"w1","memberId":"m1","role":"Assistant","allowedEmailDomains":["a.test"],)"
          R"("allowedEmails":[],"needConfirm":false})"},
@@ -136,11 +136,11 @@ std::vector<Row> rows() {
         {"listWorkspaceMembers -3", API::ListWorkspaceMembers{"w1", -3}, "GET", W + "/members?limit=-3", "", {}, {}},
         {"listGroupMembers", API::ListGroupMembers{"w1", "g1"}, "GET", W + "/groups/g1/members?limit=1024", "", {}, {}},
         {"createGroup",
-         API::CreateGroup{"w1", {"Design", std::nullopt, {}, false, "m1", nuvlo::GroupData::ChannelType::database}},
+         API::CreateGroup{"w1", {"Design", std::nullopt, {}, false, "m1", nuvlo::core::GroupData::ChannelType::database}},
          "POST", W + "/groups", "", json,
          R"({"name":"Design","memberIds":[],"isWorkspacePublic":false,"ownerId":"m1","channelType":"database"})"},
         {"createPersonalGroup",
-         API::CreatePersonalGroup{"w1", "m1", {"Mine", "", {"m2"}, true, "m1", nuvlo::GroupData::ChannelType::post}},
+         API::CreatePersonalGroup{"w1", "m1", {"Mine", "", {"m2"}, true, "m1", nuvlo::core::GroupData::ChannelType::post}},
          "POST", W + "/members/m1/channels", "", json,
          R"({"name":"Mine","icon":"","memberIds":["m2"],"isWorkspacePublic":true,"ownerId":"m1","channelType":"post"})"},
         {"listWorkspaceGroups", API::ListWorkspaceGroups{"w1", "m1"}, "GET", W + "/myChannels?memberId=m1", "", {}, {}},
@@ -156,7 +156,7 @@ std::vector<Row> rows() {
          "&filters=%5B%5D",
          {}, {}},
         {"listGroupViewNuvlosStat OR",
-         API::ListGroupViewNuvlosStat{"w1", "g1", statisticsQuery(nuvlo::FilterLogicalOperator::or_)}, "GET",
+         API::ListGroupViewNuvlosStat{"w1", "g1", statisticsQuery(nuvlo::core::FilterLogicalOperator::or_)}, "GET",
          W + "/groups/g1/nuvlos/stats",
          "groupBy=%7B%22fieldId%22%3A%22f1%22%2C%22type%22%3A%22single_select%22%2C%22groups%22%3A%5B%5D%7D"
          "&filterLogicalOperator=OR&filters=%5B%5D",
@@ -169,7 +169,7 @@ std::vector<Row> rows() {
              R"(],"mentionedMemberIds":[],"referNuvloIds":[],"medias":[],"files":[]})"},
         {"listNuvlos",
          API::ListNuvlos{"w1", {std::nullopt, "g1", std::nullopt, "m1", std::nullopt, std::nullopt,
-                                nuvlo::Date::fromSecondsSince1970(1700000000.9), 20, API::ListNuvlosQuery::Order::desc,
+                                nuvlo::runtime::Date::fromSecondsSince1970(1700000000.9), 20, API::ListNuvlosQuery::Order::desc,
                                 std::nullopt}},
          "GET", W + "/nuvlos", "receiverIds=g1&memberId=m1&until=1700000000&limit=20&order=-1", {}, {}},
         {"listGroupNuvlos", API::ListGroupNuvlos{"w1", "g1", pagingQuery(false)}, "GET", W + "/groups/g1/nuvlos",
@@ -199,7 +199,7 @@ std::vector<Row> rows() {
          "/nuvlo/workspaces/w1/members/m1/dmNuvlos", "", json, R"({"targetMemberId":"m2"})"},
         {"listWorkspaceDirectMessages",
          API::ListWorkspaceDirectMessages{"w1", "m1",
-                                          {nuvlo::Date::fromSecondsSince1970(-2.5), 10, API::ListQuery::Order::desc}},
+                                          {nuvlo::runtime::Date::fromSecondsSince1970(-2.5), 10, API::ListQuery::Order::desc}},
          "GET", "/nuvlo/workspaces/w1/members/m1/dmNuvlos", "until=-2&limit=10&order=-1", {}, {}},
         {"getWorkspaceDirectMessagesUnreadCount", API::GetWorkspaceDirectMessagesUnreadCount{"w1", "m1"}, "GET",
          "/nuvlo/workspaces/w1/members/m1/dmUnreadCount", "", {}, {}},
@@ -289,9 +289,9 @@ TEST_F(EndpointTable, HeadersWithoutAToken) {
 TEST_F(EndpointTable, EveryReadMakesANewTraceAndTime) {
     const API endpoint = API::GetSupportedConnections{};
     EXPECT_NE(endpoint.headers()->at("nuvlo-trace-id"), endpoint.headers()->at("nuvlo-trace-id"));
-    const auto first = nuvlo::coding::Coder<API::NuvloWebAPIQuery>::encode(API::NuvloWebAPIQuery{});
+    const auto first = nuvlo::core::coding::Coder<API::NuvloWebAPIQuery>::encode(API::NuvloWebAPIQuery{});
     EXPECT_EQ(first.at("apiVersion").as_int64(), 2);
-    EXPECT_NEAR(static_cast<double>(first.at("version").as_int64()), nuvlo::Date::now().secondsSince1970() * 1000,
+    EXPECT_NEAR(static_cast<double>(first.at("version").as_int64()), nuvlo::runtime::Date::now().secondsSince1970() * 1000,
                 5000);
 }
 
@@ -320,11 +320,11 @@ TEST_F(EndpointTable, IDsArePercentEncodedPerSegment) {
 // without its query.
 TEST_F(EndpointTable, UnencodableQueryTextFailsTheRequest) {
     API::ListGroupViewNuvlosStatQuery query = statisticsQuery(std::nullopt);
-    nuvlo::FilterData filter;
+    nuvlo::core::FilterData filter;
     filter.fieldID = "f";
     filter.value.value = std::numeric_limits<double>::infinity();
     query.filters = {filter};
-    EXPECT_THROW(urlRequest(API(API::ListGroupViewNuvlosStat{"w1", "g1", query}), kBase), nuvlo::coding::EncodingError);
+    EXPECT_THROW(urlRequest(API(API::ListGroupViewNuvlosStat{"w1", "g1", query}), kBase), nuvlo::core::coding::EncodingError);
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "support/AwaitTask.h"
 
 namespace {
 
-using nuvlo::NuvloAIAgentSocketClient;
-using nuvlo::NuvloAIAgentSocketLogger;
+using nuvlo::store::NuvloAIAgentSocketClient;
+using nuvlo::store::NuvloAIAgentSocketLogger;
 using Status = NuvloAIAgentSocketClient::Status;
-using nuvlo::aiagentsocket::AIAgentSocketError;
+using nuvlo::store::AIAgentSocketError;
 
 struct CapturedLog {
     std::ostringstream lines;
@@ -36,7 +36,7 @@ TEST(NuvloAIAgentSocketClient, StatusTexts) {
                                                          {Status::disconnected, "Disconnected"},
                                                          {Status::reconnecting, "Reconnecting"},
                                                          {Status::error, "Error"}};
-    for (const auto& [status, text] : texts) EXPECT_EQ(nuvlo::toString(status), text);
+    for (const auto& [status, text] : texts) EXPECT_EQ(nuvlo::store::toString(status), text);
     EXPECT_STREQ(AIAgentSocketError(AIAgentSocketError::Code::socketNil).what(), "Socket is nil");
 }
 
@@ -61,7 +61,7 @@ TEST(NuvloAIAgentSocketClient, RequestsWithoutASocket) {
     EXPECT_EQ(client.socket(), nullptr);
 
     EXPECT_TRUE(nuvlo::testing::awaitTask(client.listPublishedAgentConfigs()).empty());
-    EXPECT_THROW(nuvlo::testing::awaitTask(client.startConversationInWorkspace({})), nuvlo::aiagentsocket::ConversationIDInvalidError);
+    EXPECT_THROW(nuvlo::testing::awaitTask(client.startConversationInWorkspace({})), nuvlo::store::ConversationIDInvalidError);
 
     const auto expectSocketNil = [](auto task) {
         try {
@@ -73,7 +73,7 @@ TEST(NuvloAIAgentSocketClient, RequestsWithoutASocket) {
     };
     expectSocketNil(client.syncConversation({"c1"}));
     expectSocketNil(client.listConversationMessages({}));
-    expectSocketNil(nuvlo::newMessage<std::string>(client, {}));
+    expectSocketNil(nuvlo::store::newMessage<std::string>(client, {}));
     expectSocketNil(client.executeToolConfig({"t", "in"}));
     expectSocketNil(client.clearConversation({"c1"}));
 }

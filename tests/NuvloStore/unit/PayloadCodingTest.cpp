@@ -9,8 +9,8 @@
 
 namespace {
 
-using namespace nuvlo::coding;
-using API = nuvlo::NuvloWebAPI;
+using namespace nuvlo::core::coding;
+using API = nuvlo::store::NuvloWebAPI;
 
 // Decoding `json` as T fails with `kind`, and for a missing key names it.
 template <class T>
@@ -34,7 +34,7 @@ TEST(WorkspacePayloads, Coding) {
     expectFailure<Type>(R"("Team")", DecodingErrorKind::dataCorrupted);
     EXPECT_EQ(decodeJSON<Type>(R"("team")"), Type::team);
 
-    EXPECT_EQ(encodeJSON(API::CreateWorkspaceInvitationPayload{"w", "m", nuvlo::MemberData::Role::aasistant, {}, {}, false}),
+    EXPECT_EQ(encodeJSON(API::CreateWorkspaceInvitationPayload{"w", "m", nuvlo::core::MemberData::Role::aasistant, {}, {}, false}),
               R"({"workspaceId":"w","memberId":"m","role":"Assistant","allowedEmailDomains":[],"allowedEmails":[],)"
               R"("needConfirm":false})");
     expectFailure<API::CreateWorkspaceInvitationPayload>(
@@ -116,9 +116,9 @@ TEST(ListQueries, Coding) {
     EXPECT_EQ(encodeJSON(API::MemberOnlyQuery{"m"}), R"({"memberId":"m"})");
     EXPECT_EQ(encodeJSON(API::ListPinNuvloQuery{"m"}), R"({"memberId":"m"})");
 
-    API::ListGroupViewNuvlosStatQuery::GroupBy groupBy{"f", nuvlo::FieldInfo::FieldType::singleSelect, {}};
+    API::ListGroupViewNuvlosStatQuery::GroupBy groupBy{"f", nuvlo::core::FieldInfo::FieldType::singleSelect, {}};
     EXPECT_EQ(encodeJSON(groupBy), R"({"fieldId":"f","type":"single_select","groups":[]})");
-    EXPECT_EQ(encodeJSON(API::ListGroupViewNuvlosStatStringifiedQuery{"{}", nuvlo::FilterLogicalOperator::and_, "[]"}),
+    EXPECT_EQ(encodeJSON(API::ListGroupViewNuvlosStatStringifiedQuery{"{}", nuvlo::core::FilterLogicalOperator::and_, "[]"}),
               R"({"groupBy":"{}","filterLogicalOperator":"AND","filters":"[]"})");
 }
 
@@ -168,17 +168,17 @@ TEST(AccountPayloads, Coding) {
 }
 
 TEST(FormBodies, Layout) {
-    const std::string boundary = nuvlo::makeUUIDString();
-    EXPECT_EQ(nuvlo::webapi::multipartBody(boost::json::object{{"grant_type", "email_password"}}, boundary),
+    const std::string boundary = nuvlo::core::makeUUIDString();
+    EXPECT_EQ(nuvlo::store::multipartBody(boost::json::object{{"grant_type", "email_password"}}, boundary),
               "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"grant_type\"\r\n\r\nemail_password\r\n--" +
                   boundary + "--\r\n");
     // Never a part for "boundary" or "data"; booleans as words, other values as empty parts.
-    EXPECT_EQ(nuvlo::webapi::multipartBody(
+    EXPECT_EQ(nuvlo::store::multipartBody(
                   boost::json::object{{"boundary", "x"}, {"data", "y"}, {"flag", false}, {"n", 3}}, "B"),
               "\r\n--B\r\nContent-Disposition: form-data; name=\"flag\"\r\n\r\nfalse"
               "\r\n--B\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n"
               "\r\n--B--\r\n");
-    EXPECT_EQ(nuvlo::webapi::multipartBody(boost::json::object{}, "B"), "\r\n--B--\r\n");
+    EXPECT_EQ(nuvlo::store::multipartBody(boost::json::object{}, "B"), "\r\n--B--\r\n");
 
     expectFailure<API::NuvloWebAPIQuery>(R"({"version":1})", DecodingErrorKind::keyNotFound, "apiVersion");
 }

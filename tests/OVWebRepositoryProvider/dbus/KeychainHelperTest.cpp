@@ -12,21 +12,21 @@
 
 #include "NuvloCore/Identifier.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
 
 namespace {
 
 using nuvlo::testing::CapturingSink;
 using nuvlo::testing::runTask;
-using nuvlo::web::KeychainError;
-using nuvlo::web::KeychainHelper;
+using orvane::web::KeychainError;
+using orvane::web::KeychainHelper;
 
 struct Profile {
     std::string name;
     std::optional<std::string> token;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("name", &Profile::name), optional("token", &Profile::token)};
     }
 };
@@ -45,7 +45,7 @@ protected:
     }
 
     // A service name of this test alone, so runs never see each other's items.
-    const std::string service = "test.nuvlo." + nuvlo::makeUUIDString();
+    const std::string service = "test.nuvlo." + nuvlo::core::makeUUIDString();
     KeychainHelper& keychain = KeychainHelper::shared();
     static inline std::shared_ptr<CapturingSink> sink;
 

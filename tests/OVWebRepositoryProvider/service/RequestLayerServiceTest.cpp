@@ -12,7 +12,7 @@
 
 #include "NuvloCore/Coding/DecodingError.h"
 #include "OVWebRepositoryProvider/APIError.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "OVWebRepositoryProvider/TestCall.h"
@@ -20,16 +20,16 @@
 
 namespace {
 
-using namespace nuvlo::web;
+using namespace orvane::web;
 using nuvlo::testing::control;
 using nuvlo::testing::runTask;
 using nuvlo::testing::serviceURL;
-using nuvlo::web::testing::TestCall;
+using orvane::web::testing::TestCall;
 
 struct Health {
     bool ok = false;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("ok", &Health::ok)};
     }
 };
@@ -111,12 +111,12 @@ TEST_F(RequestLayer, EmptyAndNonJSONBodies) {
     injectFault(R"({"path":"/health","status":204,"body":""})");
     EXPECT_EQ(runTask(repository.call<std::string>(health())), "");
     injectFault(R"({"path":"/health","status":204,"body":""})");
-    EXPECT_THROW(runTask(repository.call<Health>(health())), nuvlo::coding::DecodingError);
+    EXPECT_THROW(runTask(repository.call<Health>(health())), nuvlo::core::coding::DecodingError);
 
     injectFault(R"({"path":"/health","status":200,"body":"plain text answer"})");
     EXPECT_EQ(runTask(repository.call<std::string>(health())), "plain text answer");
     injectFault(R"({"path":"/health","mode":"malformed"})");
-    EXPECT_THROW(runTask(repository.call<Health>(health())), nuvlo::coding::DecodingError);
+    EXPECT_THROW(runTask(repository.call<Health>(health())), nuvlo::core::coding::DecodingError);
 }
 
 TEST_F(RequestLayer, CompressedAndChunkedAnswers) {
@@ -133,7 +133,7 @@ TEST_F(RequestLayer, SendsTheRequestAsBuilt) {
         std::string b;
         std::string a;
         static constexpr auto codingFields() {
-            using namespace nuvlo::coding;
+            using namespace nuvlo::core::coding;
             return std::tuple{required("b", &Query::b), required("a", &Query::a)};
         }
     };

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace nuvlo::web;
+using namespace orvane::web;
 
 TEST(APIError, DescriptionTexts) {
     EXPECT_EQ(APIError::invalidURL().errorDescription(), "Invalid URL");

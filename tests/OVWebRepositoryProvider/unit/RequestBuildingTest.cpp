@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "NuvloCore/Coding/JSONCoding.h"
-#include "NuvloCore/Date.h"
+#include "NuvloRuntime/Date.h"
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
 #include "OVWebRepositoryProvider/TestCall.h"
 
 namespace {
 
-using namespace nuvlo::web;
-using nuvlo::Date;
-using nuvlo::web::testing::TestCall;
+using namespace orvane::web;
+using nuvlo::runtime::Date;
+using orvane::web::testing::TestCall;
 
 struct Common {
     std::int64_t version = 0;
     std::int64_t apiVersion = 0;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("version", &Common::version), required("apiVersion", &Common::apiVersion)};
     }
 };
@@ -36,11 +36,11 @@ struct Forms {
     double fraction = 0;
     bool yes = false;
     bool no = false;
-    Date at;
+    nuvlo::runtime::Date at;
     std::optional<std::string> absent;
     std::vector<std::string> list;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{required("text", &Forms::text),       required("count", &Forms::count),
                           required("whole", &Forms::whole),     required("fraction", &Forms::fraction),
                           required("yes", &Forms::yes),         required("no", &Forms::no),
@@ -52,7 +52,7 @@ struct Forms {
 struct Nothing {
     std::optional<std::string> note;
     static constexpr auto codingFields() {
-        using namespace nuvlo::coding;
+        using namespace nuvlo::core::coding;
         return std::tuple{optional("note", &Nothing::note)};
     }
 };
@@ -116,7 +116,7 @@ TEST(RequestBuilding, NoQueryObjectsOrEmptyOnesLeaveNoQuestionMark) {
 
 TEST(RequestBuilding, QueryValueForms) {
     TestCall endpoint = call("/q");
-    endpoint.query_ = encodable(Forms{"a/b", -12, 2.0, 0.25, true, false, Date::fromSecondsSince1970(1.9),
+    endpoint.query_ = encodable(Forms{"a/b", -12, 2.0, 0.25, true, false, nuvlo::runtime::Date::fromSecondsSince1970(1.9),
                                       std::nullopt, {"x", "y"}});
     EXPECT_EQ(urlRequest(endpoint, "https://h").url,
               "https://h/q?text=a%2Fb&count=-12&whole=2&fraction=0.25&yes=1&no=0&at=1"
@@ -171,15 +171,15 @@ TEST(RequestBuilding, MethodTexts) {
 
 TEST(RequestBuilding, BodiesWriteWholeSeconds) {
     struct Stamp {
-        Date at;
+        nuvlo::runtime::Date at;
         std::string name;
         static constexpr auto codingFields() {
-            using namespace nuvlo::coding;
+            using namespace nuvlo::core::coding;
             return std::tuple{required("at", &Stamp::at), required("name", &Stamp::name)};
         }
     };
-    EXPECT_EQ(encodeBody(Stamp{Date::fromSecondsSince1970(-2.9), "n"}), R"({"at":-2,"name":"n"})");
-    EXPECT_EQ(nuvlo::coding::encodeJSON(Stamp{Date::fromSecondsSince1970(2.5), "n"}), R"({"at":2.5,"name":"n"})");
+    EXPECT_EQ(encodeBody(Stamp{nuvlo::runtime::Date::fromSecondsSince1970(-2.9), "n"}), R"({"at":-2,"name":"n"})");
+    EXPECT_EQ(nuvlo::core::coding::encodeJSON(Stamp{nuvlo::runtime::Date::fromSecondsSince1970(2.5), "n"}), R"({"at":2.5,"name":"n"})");
 }
 
 TEST(RequestBuilding, MultipartLayout) {
@@ -188,14 +188,14 @@ TEST(RequestBuilding, MultipartLayout) {
         bool flag = true;
         std::int64_t n = 3;
         static constexpr auto codingFields() {
-            using namespace nuvlo::coding;
+            using namespace nuvlo::core::coding;
             return std::tuple{required("a", &Form::a), required("flag", &Form::flag), required("n", &Form::n)};
         }
     };
     struct Single {
         std::string a;
         static constexpr auto codingFields() {
-            using namespace nuvlo::coding;
+            using namespace nuvlo::core::coding;
             return std::tuple{required("a", &Single::a)};
         }
     };

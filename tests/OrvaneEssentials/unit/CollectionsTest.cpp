@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace orvane;
+using namespace orvane::essentials;
 
 struct Post {
     std::string id;

@@ -10,10 +10,10 @@
 
 namespace {
 
-using orvane::DomainError;
-using orvane::Loadable;
-using orvane::LoadableError;
-using orvane::LoadableState;
+using orvane::essentials::DomainError;
+using orvane::essentials::Loadable;
+using orvane::essentials::LoadableError;
+using orvane::essentials::LoadableState;
 using Names = Loadable<std::vector<std::string>>;
 using Number = Loadable<int>;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace orvane;
+using namespace orvane::essentials;
 
 TEST(DataKind, FirstByteDecides) {
     struct Row {

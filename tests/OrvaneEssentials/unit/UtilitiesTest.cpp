@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace orvane;
+using namespace orvane::essentials;
 namespace fs = std::filesystem;
 
 std::string unitLetter(SpanUnit unit, std::int64_t) { return std::string(1, rawValue(unit)[0]); }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/Socket.h"
 #include "support/LocalService.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using namespace nuvlo::socketio;
+using namespace nuvlo::platform::socketio;
 using nuvlo::testing::control;
 using nuvlo::testing::spin;
 using nuvlo::testing::waitUntil;

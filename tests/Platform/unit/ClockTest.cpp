@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(ManualClock, TimersScheduledWhileAdvancingRunWhenDue) {
 }
 
 TEST(ManualClock, DateMovesWithTime) {
-    ManualClock clock(nuvlo::Date::fromSecondsSince1970(1000));
+    ManualClock clock(nuvlo::runtime::Date::fromSecondsSince1970(1000));
     clock.advance(1500ms);
     EXPECT_DOUBLE_EQ(clock.currentDate().secondsSince1970(), 1001.5);
 }
@@ -104,7 +105,7 @@ TEST(Clock, CoroutineSleepResumesWhenTheClockAdvances) {
 }
 
 TEST(SystemClock, SingleShotAndCancellationOnTheEventLoop) {
-    auto& clock = nuvlo::runtime::systemClock();
+    auto& clock = nuvlo::platform::systemClock();
     int fired = 0;
     auto cancelled = clock.schedule(0ms, [&] { fired += 100; });
     cancelled.cancel();

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "Platform/SocketIO/ReconnectBackoff.h"
 
 namespace {
@@ -10,9 +10,9 @@ namespace {
 using namespace std::chrono_literals;
 using nuvlo::runtime::Duration;
 using nuvlo::runtime::ManualClock;
-using nuvlo::socketio::ReconnectPolicy;
-using nuvlo::socketio::Reconnector;
-using nuvlo::socketio::reconnectDelay;
+using nuvlo::platform::socketio::ReconnectPolicy;
+using nuvlo::platform::socketio::Reconnector;
+using nuvlo::platform::socketio::reconnectDelay;
 
 TEST(ReconnectDelay, GrowsFromTenToThirtySecondsSpreadByHalf) {
     const ReconnectPolicy policy;  // 10 s, at most 30 s, randomisation 0.5, no attempt limit

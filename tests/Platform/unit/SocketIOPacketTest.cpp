@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace nuvlo::socketio;
+using namespace nuvlo::platform::socketio;
 namespace json = boost::json;
 
 struct SocketPacketCase {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "NuvloDeployment.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "Platform/Runtime/UserDefaults.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using nuvlo::runtime::UserDefaults;
+using nuvlo::platform::UserDefaults;
 
 class UserDefaultsTest : public testing::Test {
 protected:

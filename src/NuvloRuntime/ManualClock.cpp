@@ -1,4 +1,4 @@
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 
 namespace nuvlo::runtime {
 

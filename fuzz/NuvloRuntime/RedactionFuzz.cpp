@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 
 // Log text is outside input: whatever it holds, redaction must finish without a fault.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

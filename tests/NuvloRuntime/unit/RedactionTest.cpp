@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Runtime/Published.h"
+#include "NuvloRuntime/Published.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <coroutine>
 #include <functional>
 
-#include "NuvloCore/Date.h"
-#include "Platform/Runtime/TimerHandle.h"
+#include "NuvloRuntime/Date.h"
+#include "NuvloRuntime/TimerHandle.h"
 
 namespace nuvlo::runtime {
 
@@ -31,9 +31,6 @@ public:
     // Runs `action` every `interval` until the handle goes.
     [[nodiscard]] TimerHandle scheduleRepeating(Duration interval, std::function<void()> action);
 };
-
-// The real clock on Qt timers.
-Clock& systemClock();
 
 // co_await sleepFor(clock, 2s) inside a coroutine; destroying the suspended coroutine cancels
 // the timer.

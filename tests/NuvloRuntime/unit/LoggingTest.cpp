@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace {
 

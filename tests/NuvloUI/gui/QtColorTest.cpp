@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 
-#include "NuvloUI/Qt/ClipboardPasteboard.h"
 #include "NuvloUI/Qt/QtColor.h"
 
 namespace {
@@ -37,17 +34,6 @@ TEST(QtColor, TagBackgroundWidensOnlySideways) {
     EXPECT_EQ(image.pixelColor(20, 10), QColor(0xFE, 0xE2, 0xE2));
     EXPECT_EQ(image.pixelColor(20, 2).alpha(), 0);  // nothing above
     EXPECT_EQ(image.pixelColor(1, 10).alpha(), 0);  // beyond the 6 points
-}
-
-TEST(ClipboardPasteboard, CopiesPlainTextReplacingTheClipboard) {
-    QImage image(2, 2, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QGuiApplication::clipboard()->setImage(image);
-    ClipboardPasteboard::install();
-    orvane::PasteboardHelper::shared().copy("caf\xC3\xA9 \xF0\x9F\x98\x80");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
-    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
-    orvane::PasteboardHelper::setShared(nullptr);
 }
 
 }  // namespace

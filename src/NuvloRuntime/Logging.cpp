@@ -1,4 +1,4 @@
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/dist_sink.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 
 namespace nuvlo::runtime {
 

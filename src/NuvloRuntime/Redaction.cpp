@@ -1,4 +1,4 @@
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Redaction.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 namespace nuvlo::runtime {
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace nuvlo::platformgui {
+
+// The session's clipboard. Setting a value replaces everything the clipboard held, so no stale
+// format of an earlier copy is pasted.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    virtual void setText(const QString& text) = 0;
+    // An encoded PNG, offered as image/png (and as an image to programs that ask for one).
+    virtual void setPNG(const QByteArray& png) = 0;
+};
+
+}  // namespace nuvlo::platformgui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <Qt>
+
+#include <cstdint>
+#include <functional>
+
+namespace nuvlo::platformgui {
+
+// A key combination held system-wide: a key symbol (X11 keysym values, which Qt's key codes for
+// letters and digits equal) and at least one modifier.
+struct HotkeyChord {
+    std::uint32_t keySymbol = 0;
+    Qt::KeyboardModifiers modifiers;
+    friend bool operator==(const HotkeyChord&, const HotkeyChord&) = default;
+};
+
+// The system-wide capture hotkey. `grab` replaces the previous chord and throws PlatformGuiError
+// (hotkeyTaken, unsupportedSession) when the session will not give it to us.
+class GlobalHotkey {
+public:
+    virtual ~GlobalHotkey() = default;
+    virtual void grab(const HotkeyChord& chord) = 0;
+    virtual void release() = 0;
+    virtual void setPressedHandler(std::function<void()> handler) = 0;
+};
+
+}  // namespace nuvlo::platformgui

@@ -1,0 +1,36 @@
+#include "PlatformGui/PlatformServices.h"
+
+#include <QGuiApplication>
+
+#include "PlatformGui/Backends/NullBackend.h"
+#include "PlatformGui/Clipboard/QtClipboard.h"
+
+namespace nuvlo::platformgui {
+
+SessionKind sessionKindOf(std::string_view qpaPlatformName) {
+    if (qpaPlatformName == "xcb") return SessionKind::x11;
+    if (qpaPlatformName.starts_with("wayland")) return SessionKind::wayland;
+    return SessionKind::none;
+}
+
+PlatformServices loadPlatformServices(SessionKind session) {
+    PlatformServices services;
+    services.session = session;
+    // Qt's clipboard serves both desktop sessions; without one, copies stay in memory.
+    if (session == SessionKind::none) {
+        services.clipboard = std::make_unique<InMemoryClipboard>();
+    } else {
+        services.clipboard = std::make_unique<QtClipboard>();
+    }
+    services.screenCapture = std::make_unique<NullScreenCapture>();
+    services.hotkey = std::make_unique<NullGlobalHotkey>();
+    services.tray = std::make_unique<NullTray>();
+    services.notifications = std::make_unique<NullNotifications>();
+    return services;
+}
+
+PlatformServices loadPlatformServices() {
+    return loadPlatformServices(sessionKindOf(QGuiApplication::platformName().toStdString()));
+}
+
+}  // namespace nuvlo::platformgui

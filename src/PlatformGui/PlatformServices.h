@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "PlatformGui/Clipboard/Clipboard.h"
+#include "PlatformGui/Hotkey/GlobalHotkey.h"
+#include "PlatformGui/Notifications/Notifications.h"
+#include "PlatformGui/ScreenCapture/ScreenCapture.h"
+#include "PlatformGui/Tray/Tray.h"
+
+namespace nuvlo::platformgui {
+
+// Which desktop session the program runs in, from Qt's platform plug-in name.
+enum class SessionKind {
+    x11,      // "xcb" (also XWayland-only programs)
+    wayland,  // "wayland", "wayland-egl"
+    none,     // "offscreen", "minimal" and anything else: no desktop services
+};
+
+SessionKind sessionKindOf(std::string_view qpaPlatformName);
+
+// The desktop services of one session, made once by the composition root and passed on.
+struct PlatformServices {
+    SessionKind session = SessionKind::none;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<ScreenCapture> screenCapture;
+    std::unique_ptr<GlobalHotkey> hotkey;
+    std::unique_ptr<Tray> tray;
+    std::unique_ptr<Notifications> notifications;
+};
+
+// Picks the backend of `session`. Every service is present; one the backend lacks is its null
+// form, which reports the service missing.
+PlatformServices loadPlatformServices(SessionKind session);
+// The same for the running QGuiApplication's session.
+PlatformServices loadPlatformServices();
+
+}  // namespace nuvlo::platformgui

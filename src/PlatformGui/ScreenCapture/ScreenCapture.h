@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QCoroTask>
+
+#include <vector>
+
+namespace nuvlo::platformgui {
+
+// One monitor's frozen picture: `geometry` in logical (device-independent) coordinates of the
+// virtual desktop, `image` at the monitor's native pixel size.
+struct MonitorImage {
+    QString name;
+    QRect geometry;
+    qreal devicePixelRatio = 1.0;
+    QImage image;
+};
+
+// Reads every monitor once. Throws PlatformGuiError when any monitor cannot be read: a capture
+// is all monitors or nothing, never silently partial or empty.
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    virtual QCoro::Task<std::vector<MonitorImage>> captureMonitors() = 0;
+};
+
+}  // namespace nuvlo::platformgui
