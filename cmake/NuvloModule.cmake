@@ -2,6 +2,7 @@
 #   nuvlo_module(<Module> [DEPENDS <public deps>...] [PRIVATE <private deps>...])
 function(nuvlo_module name)
   cmake_parse_arguments(M "" "" "DEPENDS;PRIVATE" ${ARGN})
+  nuvlo_check_module_dependencies(${name} ${M_DEPENDS} ${M_PRIVATE})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources INCLUDE REGEX "\\.(c|cpp)$")
