@@ -1,0 +1,37 @@
+#pragma once
+
+// The program's desktop entry: it names the program as the handler of its URL schemes, so the
+// browser's redirect to "<scheme>://callback?..." at the end of a sign-in starts the program with
+// that URL ("Exec=<program> %u"). The URL itself (and any token in it) only ever reaches the
+// program's command line, never the entry.
+
+#include <QCoroTask>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace nuvlo::platform {
+
+struct DesktopEntry {
+    std::string applicationID;         // the entry's file is <applicationID>.desktop
+    std::string name;                  // shown in menus
+    std::string program;               // absolute path of the executable
+    std::vector<std::string> schemes;  // URL schemes the program opens
+};
+
+// The entry's text. Throws DesktopEntryError (invalidValue) for an empty or control-character
+// name, a relative or control-character program path, an application ID that is not a plain file
+// name, or a scheme that is not one.
+std::string desktopEntryText(const DesktopEntry& entry);
+
+// $XDG_DATA_HOME/applications/<applicationID>.desktop (~/.local/share when unset).
+QString desktopEntryPath(const std::string& applicationID);
+
+// Writes the entry (atomically) when it is missing or differs, for instance after the program
+// moved, and then makes it the default handler of its schemes with `xdg-mime default`. An entry
+// already in place is left alone, so a handler the user chose later stays chosen. Returns
+// whether it wrote the entry. Throws DesktopEntryError.
+QCoro::Task<bool> installDesktopEntry(DesktopEntry entry);
+
+}  // namespace nuvlo::platform
