@@ -1,0 +1,153 @@
+#include "NuvloAuth/WebAuthenticationSession.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QRandomGenerator>
+
+#include <spdlog/logger.h>
+
+#include <array>
+#include <cstdint>
+
+#include "NuvloAuth/BrowserLauncher.h"
+#include "NuvloAuth/URLQueryItems.h"
+#include "NuvloAuth/WebAuthenticationSessionError.h"
+#include "Platform/Runtime/Logging.h"
+#include "Platform/Runtime/Redaction.h"
+
+namespace nuvlo::auth {
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& log() {
+    static const auto logger = runtime::logger("WebAuthenticationSession");
+    return logger;
+}
+
+// 128 random bits as 32 hexadecimal digits: unguessable by the page that would forge a callback.
+std::string newState() {
+    std::array<std::uint32_t, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string state;
+    for (const std::uint32_t word : words) {
+        for (int shift = 28; shift >= 0; shift -= 4) state += kDigits[(word >> shift) & 0xF];
+    }
+    return state;
+}
+
+QUrl withState(const QUrl& url, const std::string& state) {
+    // The query is extended as encoded text, so what the caller encoded stays as it was.
+    QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty()) query += QLatin1Char('&');
+    query += QStringLiteral("state=") + QString::fromStdString(state);
+    QUrl result = url;
+    result.setQuery(query, QUrl::StrictMode);
+    return result;
+}
+
+void drop(std::string_view url, const char* reason) {
+    log()->error("Dropped a sign-in callback ({}): {}", reason, runtime::redactURL(url));
+}
+
+}  // namespace
+
+struct WebAuthenticationSession::Pending {
+    std::string scheme;  // lowercase
+    std::string state;
+    runtime::Clock::TimePoint deadline;
+    Completion completion;
+    runtime::TimerHandle timer;
+};
+
+WebAuthenticationSession::WebAuthenticationSession(BrowserLauncher& launcher, runtime::Clock& clock,
+                                                   runtime::Duration timeLimit)
+    : launcher_(launcher), clock_(clock), timeLimit_(timeLimit) {}
+
+WebAuthenticationSession::~WebAuthenticationSession() {
+    if (pending_) {
+        finish(std::move(pending_), std::nullopt,
+               std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::cancelled)));
+    }
+}
+
+void WebAuthenticationSession::start(const QUrl& url, const std::string& callbackScheme, Completion completion) {
+    std::unique_ptr<Pending> previous = std::move(pending_);
+
+    auto pending = std::make_unique<Pending>();
+    pending->scheme = urlScheme(callbackScheme + ":").value_or(std::string());
+    pending->state = newState();
+    pending->deadline = clock_.now() + timeLimit_;
+    pending->completion = std::move(completion);
+    pending->timer = clock_.schedule(timeLimit_, [this] { expire(); });
+    const QUrl address = withState(url, pending->state);
+    pending_ = std::move(pending);
+
+    if (previous) {
+        log()->info("A new sign-in replaces the one still pending");
+        finish(std::move(previous), std::nullopt,
+               std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::superseded)));
+    }
+    if (!launcher_.open(address)) {
+        log()->error("The browser could not be opened for the sign-in");
+        finish(std::move(pending_), std::nullopt,
+               std::make_exception_ptr(
+                   WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::browserUnavailable)));
+    }
+}
+
+bool WebAuthenticationSession::handleCallback(std::string_view url) {
+    const auto scheme = urlScheme(url);
+    if (!scheme) {
+        drop(url, "not a URL");
+        return false;
+    }
+    if (!pending_) {
+        drop(url, "no sign-in is pending");
+        return false;
+    }
+    if (*scheme != pending_->scheme) {
+        drop(url, "another scheme than the pending sign-in's");
+        return false;
+    }
+    if (clock_.now() >= pending_->deadline) {
+        drop(url, "the sign-in has timed out");
+        expire();
+        return false;
+    }
+    const auto items = urlQueryItems(url);
+    if (!items) {
+        drop(url, "its query cannot be read");
+        return false;
+    }
+    for (const auto& item : *items) {
+        if (item.name == "state" && item.value != pending_->state) {
+            // Left pending: the page that sent this must not be able to end the user's sign-in.
+            drop(url, "its state is not the pending sign-in's");
+            return false;
+        }
+    }
+    finish(std::move(pending_), std::string(url), nullptr);
+    return true;
+}
+
+void WebAuthenticationSession::expire() {
+    if (!pending_) return;
+    log()->error("The sign-in timed out without a callback");
+    finish(std::move(pending_), std::nullopt,
+           std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::timedOut)));
+}
+
+void WebAuthenticationSession::finish(std::unique_ptr<Pending> pending, std::optional<std::string> url,
+                                      std::exception_ptr error) {
+    pending->timer.cancel();
+    // Later, so a completion that starts another sign-in never runs inside this one's bookkeeping.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [completion = std::move(pending->completion), url = std::move(url), error]() mutable {
+            completion(std::move(url), error);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace nuvlo::auth
