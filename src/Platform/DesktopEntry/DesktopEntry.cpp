@@ -10,7 +10,9 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <chrono>
 
 #include "Platform/DesktopEntry/DesktopEntryError.h"
@@ -53,14 +55,27 @@ std::string escapedString(const std::string& text) {
     return out;
 }
 
-// The program as the first argument of Exec: always quoted, with the characters that are special
-// inside quotes escaped, a literal "%" doubled (field codes start with it), and then escaped once
-// more as a string value (that escape is undone first when the entry is read).
+// Characters that make an Exec argument need quotes.
+bool isReservedInExec(char c) {
+    static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    return kReserved.find(c) != std::string_view::npos;
+}
+
+// The program as the first argument of Exec. Quoted only when it holds a reserved character:
+// the generic xdg-open (no desktop environment) splits Exec at spaces and cannot read quotes.
+// Inside quotes the characters special there are escaped; a literal "%" is doubled (field codes
+// start with it); and the result is escaped once more as a string value (that escape is undone
+// first when the entry is read).
 std::string execArgument(const std::string& program) {
-    std::string quoted = "\"";
+    std::string argument;
     for (const char c : program) {
+        if (c == '%') argument += '%';
+        argument += c;
+    }
+    if (std::none_of(program.begin(), program.end(), isReservedInExec)) return escapedString(argument);
+    std::string quoted = "\"";
+    for (const char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
         quoted += c;
     }
     quoted += '"';
