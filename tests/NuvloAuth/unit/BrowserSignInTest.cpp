@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NuvloAuth/BrowserLauncher.h"
+#include "NuvloAuth/NuvloAuthHelper.h"
+#include "NuvloAuth/SignInError.h"
+#include "NuvloAuth/WebAuthenticationSession.h"
+#include "NuvloAuth/WebAuthenticationSessionError.h"
+#include "NuvloCore/NuvloEnv.h"
+#include "Platform/Runtime/Logging.h"
+#include "Platform/Runtime/ManualClock.h"
+#include "support/AwaitTask.h"
+
+namespace {
+
+using namespace nuvlo::auth;
+using namespace std::chrono_literals;
+using nuvlo::testing::awaitTask;
+using SessionKind = WebAuthenticationSessionError::Kind;
+
+// Plays the browser: remembers what it was asked to open.
+class FakeBrowser final : public BrowserLauncher {
+public:
+    bool open(const QUrl& url) override {
+        opened.push_back(url);
+        return works;
+    }
+    std::string lastState() const {
+        return QUrlQuery(opened.back()).queryItemValue(QStringLiteral("state")).toStdString();
+    }
+
+    std::vector<QUrl> opened;
+    bool works = true;
+};
+
+class LogCapture {
+public:
+    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
+        nuvlo::runtime::addLogSink(sink_);
+    }
+    ~LogCapture() { nuvlo::runtime::removeLogSink(sink_); }
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    spdlog::sink_ptr sink_;
+};
+
+template <class Error>
+Error errorOf(QCoro::Task<std::string> task) {
+    try {
+        const std::string token = awaitTask(std::move(task));
+        ADD_FAILURE() << "signed in with " << token;
+    } catch (const Error& error) {
+        return error;
+    }
+    throw std::logic_error("unreachable");
+}
+
+class BrowserSignIn : public ::testing::Test {
+protected:
+    std::string callback(const std::string& token, const std::string& state) const {
+        return "nuvlocapture://callback?token=" + token + "&state=" + state;
+    }
+
+    FakeBrowser browser;
+    nuvlo::runtime::ManualClock clock;
+    WebAuthenticationSession session{browser, clock};
+    NuvloAuthHelper helper{session};
+};
+
+TEST_F(BrowserSignIn, OpensTheAuthorizationPageWithAStateAndReturnsTheTokenOfItsCallback) {
+    auto signIn = helper.loginViaBrowser("NuvloCapture");
+    ASSERT_EQ(browser.opened.size(), 1u);
+    const std::string state = browser.lastState();
+    EXPECT_EQ(state.size(), 32u);
+    EXPECT_EQ(browser.opened.front().toString(QUrl::FullyEncoded).toStdString(),
+              "https://" + nuvlo::NuvloEnv::domain() + "/app/authorization?third_party=NuvloCapture&state=" + state);
+    EXPECT_TRUE(helper.running.get());
+
+    // The scheme is compared without regard to case, as browsers lowercase it.
+    EXPECT_TRUE(session.handleCallback(callback("tok-1", state)));
+    EXPECT_EQ(awaitTask(std::move(signIn)), "tok-1");
+    EXPECT_FALSE(helper.running.get());
+
+    // A second sign-in has a state of its own.
+    auto again = helper.loginViaBrowser("NuvloCapture");
+    EXPECT_NE(browser.lastState(), state);
+    EXPECT_FALSE(session.handleCallback(callback("tok-2", state)));
+    EXPECT_TRUE(session.handleCallback(callback("tok-2", browser.lastState())));
+    EXPECT_EQ(awaitTask(std::move(again)), "tok-2");
+}
+
+TEST_F(BrowserSignIn, CallbacksThatDoNotAnswerThePendingSignInAreDroppedWithoutEndingIt) {
+    LogCapture log;
+    EXPECT_FALSE(session.handleCallback(callback("unsolicited-secret", "whatever")));
+
+    auto signIn = helper.loginViaBrowser("NuvloCapture");
+    const std::string state = browser.lastState();
+    const std::string refused[] = {
+        callback("forged-secret-1", "0123456789abcdef0123456789abcdef"),
+        callback("forged-secret-2", state + "0"),
+        "nuvlocapture://callback?token=forged-secret-3&state=" + state + "&state=other",
+        "nuvlocapture://callback?token=forged-secret-4&state",
+        "othercapture://callback?token=forged-secret-5&state=" + state,
+        "nuvlocapture://callback?token=forged-secret-6&state=" + state + "%zz",
+        "not a url token=forged-secret-7",
+    };
+    for (const auto& url : refused) EXPECT_FALSE(session.handleCallback(url)) << url;
+    EXPECT_TRUE(session.isPending());
+
+    EXPECT_TRUE(session.handleCallback(callback("good", state)));
+    EXPECT_EQ(awaitTask(std::move(signIn)), "good");
+    // Once only.
+    EXPECT_FALSE(session.handleCallback(callback("good", state)));
+
+    const std::string text = log.text();
+    EXPECT_NE(text.find("no sign-in is pending"), std::string::npos) << text;
+    EXPECT_NE(text.find("state is not the pending sign-in's"), std::string::npos) << text;
+    for (const char* secret : {"unsolicited-secret", "forged-secret", "good"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+    }
+}
+
+TEST_F(BrowserSignIn, ACallbackWithoutStateIsTakenWhilePending) {
+    // A deployed service may not echo the state.
+    auto signIn = helper.loginViaBrowser("NuvloCapture");
+    EXPECT_TRUE(session.handleCallback("nuvlocapture://callback?token=plain"));
+    EXPECT_EQ(awaitTask(std::move(signIn)), "plain");
+}
+
+TEST_F(BrowserSignIn, ASignInNobodyFinishesEndsAtTheTimeLimitAndLateCallbacksAreDropped) {
+    auto signIn = helper.loginViaBrowser("NuvloCapture");
+    const std::string state = browser.lastState();
+    clock.advance(10min - 1ms);
+    EXPECT_TRUE(session.isPending());
+    clock.advance(1ms);
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(signIn)).kind(), SessionKind::timedOut);
+    EXPECT_FALSE(helper.running.get());
+    EXPECT_FALSE(session.handleCallback(callback("late", state)));
+
+    // Just inside the limit still counts.
+    auto inTime = helper.loginViaBrowser("NuvloCapture");
+    clock.advance(10min - 1ms);
+    EXPECT_TRUE(session.handleCallback(callback("in-time", browser.lastState())));
+    EXPECT_EQ(awaitTask(std::move(inTime)), "in-time");
+}
+
+TEST_F(BrowserSignIn, ANewSignInEndsThePendingOneWithItsOwnError) {
+    auto first = helper.loginViaBrowser("NuvloCapture");
+    const std::string firstState = browser.lastState();
+    auto second = helper.loginViaBrowser("NuvloCapture");
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(first)).kind(), SessionKind::superseded);
+    EXPECT_TRUE(helper.running.get());  // the second is still under way
+
+    EXPECT_FALSE(session.handleCallback(callback("first", firstState)));
+    EXPECT_TRUE(session.handleCallback(callback("second", browser.lastState())));
+    EXPECT_EQ(awaitTask(std::move(second)), "second");
+    EXPECT_FALSE(helper.running.get());
+}
+
+TEST_F(BrowserSignIn, FailuresOfTheSignInItself) {
+    // An address that is no URL, or a scheme that can never call back: no browser opens.
+    EXPECT_EQ(errorOf<SignInError>(helper.loginViaBrowser("nuvlo capture")), SignInError::invalidURL());
+    EXPECT_EQ(errorOf<SignInError>(helper.loginViaBrowser("")), SignInError::invalidURL());
+    EXPECT_EQ(errorOf<SignInError>(helper.authenticate("https://exa mple.test/app", "nuvlocapture")),
+              SignInError::invalidURL());
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_FALSE(helper.running.get());
+
+    // A callback without a usable token.
+    auto noToken = helper.loginViaBrowser("NuvloCapture");
+    EXPECT_TRUE(session.handleCallback("nuvlocapture://callback?Token=abc&state=" + browser.lastState()));
+    EXPECT_EQ(errorOf<SignInError>(std::move(noToken)), SignInError::invalidResponse());
+    EXPECT_FALSE(helper.running.get());
+
+    // No browser to open.
+    browser.works = false;
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(helper.loginViaBrowser("NuvloCapture")).kind(),
+              SessionKind::browserUnavailable);
+    EXPECT_FALSE(session.isPending());
+}
+
+TEST_F(BrowserSignIn, TheCallerIsNeverLeftWaiting) {
+    // The helper goes while its sign-in is pending.
+    auto gone = std::make_unique<NuvloAuthHelper>(session);
+    auto signIn = gone->loginViaBrowser("NuvloCapture");
+    gone.reset();
+    EXPECT_TRUE(session.handleCallback(callback("tok", browser.lastState())));
+    EXPECT_EQ(errorOf<SignInError>(std::move(signIn)), SignInError::missSelf());
+
+    // The session goes while a sign-in is pending.
+    auto shortLived = std::make_unique<WebAuthenticationSession>(browser, clock);
+    NuvloAuthHelper other(*shortLived);
+    auto cancelled = other.loginViaBrowser("NuvloCapture");
+    shortLived.reset();
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(cancelled)).kind(), SessionKind::cancelled);
+}
+
+}  // namespace
