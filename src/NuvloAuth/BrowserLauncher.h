@@ -1,17 +1,14 @@
 #pragma once
 
+#include <functional>
+
 class QUrl;
 
 namespace nuvlo::auth {
 
-// Opens a page in the user's web browser. The application installs the desktop's own opener;
-// tests install one that plays the browser.
-class BrowserLauncher {
-public:
-    virtual ~BrowserLauncher() = default;
-
-    // Hands `url` to the browser; false when no browser could be asked to open it.
-    virtual bool open(const QUrl& url) = 0;
-};
+// Opens a page in the user's web browser; false when no browser could be asked to open it. The
+// application passes the desktop's opener (platformgui::openInBrowser); tests pass one that
+// plays the browser.
+using BrowserLauncher = std::function<bool(const QUrl& url)>;
 
 }  // namespace nuvlo::auth

@@ -77,7 +77,7 @@ std::string NuvloAuthHelper::authorizationAddress(std::string_view scheme) {
     // Encoded, so a scheme can never add query items of its own or break the address.
     const QByteArray encoded = QUrl::toPercentEncoding(
         QString::fromUtf8(scheme.data(), static_cast<qsizetype>(scheme.size())));
-    return "https://" + NuvloEnv::domain() + "/app/authorization?third_party=" + encoded.toStdString();
+    return "https://" + core::NuvloEnv::domain() + "/app/authorization?third_party=" + encoded.toStdString();
 }
 
 QCoro::Task<std::string> NuvloAuthHelper::loginViaBrowser(std::string scheme) {

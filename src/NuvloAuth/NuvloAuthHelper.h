@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "NuvloCore/Workspace/TokenInfo.h"
-#include "Platform/Runtime/Published.h"
+#include "NuvloRuntime/Published.h"
 
 namespace nuvlo::auth {
 
@@ -55,7 +55,7 @@ public:
 
     // The token's claims, or nothing when the text is not a token with a header object and a
     // claims object holding "sub", "scope", "iat" and "exp". No signature or time is checked.
-    static std::optional<TokenInfo> decodeToken(std::string_view token);
+    static std::optional<core::TokenInfo> decodeToken(std::string_view token);
 
 private:
     WebAuthenticationSession& session_;

@@ -21,7 +21,7 @@ struct Payload {
     std::int64_t exp = 0;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("sub", &Payload::sub), required("scope", &Payload::scope),
                           required("iat", &Payload::iat), required("exp", &Payload::exp)};
     }
@@ -29,7 +29,7 @@ struct Payload {
 
 }  // namespace
 
-std::optional<TokenInfo> NuvloAuthHelper::decodeToken(std::string_view token) {
+std::optional<core::TokenInfo> NuvloAuthHelper::decodeToken(std::string_view token) {
     const std::size_t firstDot = token.find('.');
     if (firstDot == std::string_view::npos) return std::nullopt;
     const std::size_t secondDot = token.find('.', firstDot + 1);
@@ -41,10 +41,10 @@ std::optional<TokenInfo> NuvloAuthHelper::decodeToken(std::string_view token) {
     const auto claims = decodeBase64URL(claimsPart);
     if (!header || !claims) return std::nullopt;
     try {
-        if (!coding::parseJSON(*header).is_object()) return std::nullopt;
-        const Payload payload = coding::decodeJSON<Payload>(*claims);
-        return TokenInfo{payload.sub, payload.iat, payload.exp, payload.scope, std::string(token)};
-    } catch (const coding::DecodingError&) {
+        if (!core::coding::parseJSON(*header).is_object()) return std::nullopt;
+        const Payload payload = core::coding::decodeJSON<Payload>(*claims);
+        return core::TokenInfo{payload.sub, payload.iat, payload.exp, payload.scope, std::string(token)};
+    } catch (const core::coding::DecodingError&) {
         return std::nullopt;
     }
 }

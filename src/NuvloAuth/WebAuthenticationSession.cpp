@@ -9,11 +9,10 @@
 #include <array>
 #include <cstdint>
 
-#include "NuvloAuth/BrowserLauncher.h"
 #include "NuvloAuth/URLQueryItems.h"
 #include "NuvloAuth/WebAuthenticationSessionError.h"
-#include "Platform/Runtime/Logging.h"
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/Redaction.h"
 
 namespace nuvlo::auth {
 
@@ -60,9 +59,9 @@ struct WebAuthenticationSession::Pending {
     runtime::TimerHandle timer;
 };
 
-WebAuthenticationSession::WebAuthenticationSession(BrowserLauncher& launcher, runtime::Clock& clock,
+WebAuthenticationSession::WebAuthenticationSession(BrowserLauncher launcher, runtime::Clock& clock,
                                                    runtime::Duration timeLimit)
-    : launcher_(launcher), clock_(clock), timeLimit_(timeLimit) {}
+    : launcher_(std::move(launcher)), clock_(clock), timeLimit_(timeLimit) {}
 
 WebAuthenticationSession::~WebAuthenticationSession() {
     if (pending_) {
@@ -88,7 +87,7 @@ void WebAuthenticationSession::start(const QUrl& url, const std::string& callbac
         finish(std::move(previous), std::nullopt,
                std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::superseded)));
     }
-    if (!launcher_.open(address)) {
+    if (!launcher_ || !launcher_(address)) {
         log()->error("The browser could not be opened for the sign-in");
         finish(std::move(pending_), std::nullopt,
                std::make_exception_ptr(

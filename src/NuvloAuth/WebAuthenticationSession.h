@@ -21,11 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloAuth/BrowserLauncher.h"
+#include "NuvloRuntime/Clock.h"
 
 namespace nuvlo::auth {
-
-class BrowserLauncher;
 
 class WebAuthenticationSession {
 public:
@@ -36,7 +35,7 @@ public:
 
     static constexpr std::chrono::minutes kDefaultTimeLimit{10};
 
-    WebAuthenticationSession(BrowserLauncher& launcher, runtime::Clock& clock,
+    WebAuthenticationSession(BrowserLauncher launcher, runtime::Clock& clock,
                              runtime::Duration timeLimit = kDefaultTimeLimit);
     // A sign-in still pending ends with `cancelled`.
     ~WebAuthenticationSession();
@@ -60,7 +59,7 @@ private:
     void finish(std::unique_ptr<Pending> pending, std::optional<std::string> url, std::exception_ptr error);
     void expire();
 
-    BrowserLauncher& launcher_;
+    BrowserLauncher launcher_;
     runtime::Clock& clock_;
     runtime::Duration timeLimit_;
     std::unique_ptr<Pending> pending_;

@@ -16,7 +16,7 @@
 #include <chrono>
 
 #include "Platform/DesktopEntry/DesktopEntryError.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::platform {
 

@@ -69,7 +69,7 @@ void forwardToRunningInstance(const QString& socketPath, const InstanceMessage& 
     if (reader.state() == InstanceFrameReader::State::complete) {
         try {
             accepted = decodeInstanceReply(reader.payload()).accepted;
-        } catch (const coding::DecodingError&) {
+        } catch (const core::coding::DecodingError&) {
             accepted = false;
         }
     }

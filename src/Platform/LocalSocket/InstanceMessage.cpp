@@ -24,9 +24,9 @@ std::string frame(const std::string& payload) {
 
 template <class Record>
 Record decodeVersioned(std::string_view payload) {
-    Record record = coding::decodeJSON<Record>(payload);
+    Record record = core::coding::decodeJSON<Record>(payload);
     if (record.version != kInstanceMessageVersion) {
-        throw coding::DecodingError(coding::DecodingErrorKind::dataCorrupted, {coding::CodingKey::key("version")},
+        throw core::coding::DecodingError(core::coding::DecodingErrorKind::dataCorrupted, {core::coding::CodingKey::key("version")},
                                     "Unsupported message version " + std::to_string(record.version) + ".");
     }
     return record;
@@ -34,8 +34,8 @@ Record decodeVersioned(std::string_view payload) {
 
 }  // namespace
 
-std::string encodeInstanceFrame(const InstanceMessage& message) { return frame(coding::encodeJSON(message)); }
-std::string encodeInstanceFrame(const InstanceReply& reply) { return frame(coding::encodeJSON(reply)); }
+std::string encodeInstanceFrame(const InstanceMessage& message) { return frame(core::coding::encodeJSON(message)); }
+std::string encodeInstanceFrame(const InstanceReply& reply) { return frame(core::coding::encodeJSON(reply)); }
 
 InstanceMessage decodeInstanceMessage(std::string_view payload) { return decodeVersioned<InstanceMessage>(payload); }
 InstanceReply decodeInstanceReply(std::string_view payload) { return decodeVersioned<InstanceReply>(payload); }

@@ -29,7 +29,7 @@ struct InstanceMessage {
     std::optional<std::string> workingDirectory;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("version", &InstanceMessage::version),
                           required("arguments", &InstanceMessage::arguments),
                           optional("workingDirectory", &InstanceMessage::workingDirectory)};
@@ -41,7 +41,7 @@ struct InstanceReply {
     bool accepted = false;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("version", &InstanceReply::version), required("accepted", &InstanceReply::accepted)};
     }
 };
@@ -50,7 +50,7 @@ struct InstanceReply {
 std::string encodeInstanceFrame(const InstanceMessage& message);
 std::string encodeInstanceFrame(const InstanceReply& reply);
 
-// The record of a frame's payload. Throws coding::DecodingError when it is not JSON of the
+// The record of a frame's payload. Throws core::coding::DecodingError when it is not JSON of the
 // record's shape or carries another version.
 InstanceMessage decodeInstanceMessage(std::string_view payload);
 InstanceReply decodeInstanceReply(std::string_view payload);

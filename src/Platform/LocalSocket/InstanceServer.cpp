@@ -8,8 +8,8 @@
 #include "NuvloCore/Coding/DecodingError.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstanceError.h"
-#include "Platform/Runtime/Clock.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::platform {
 
@@ -92,7 +92,7 @@ void InstanceServer::read(QLocalSocket* socket) {
     InstanceMessage message;
     try {
         message = decodeInstanceMessage(connection.reader.payload());
-    } catch (const coding::DecodingError&) {
+    } catch (const core::coding::DecodingError&) {
         // The error's text may quote the message, which may hold a sign-in token.
         return finish(socket, false, "the message is malformed");
     }

@@ -11,7 +11,8 @@
 #include "Platform/LocalSocket/InstanceClient.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstanceError.h"
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace nuvlo::platform {
 
@@ -47,7 +48,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options, co
         return nullptr;
     }
     try {
-        runtime::Clock& clock = options.clock ? *options.clock : runtime::systemClock();
+        runtime::Clock& clock = options.clock ? *options.clock : systemClock();
         auto server = std::make_unique<InstanceServer>(socketPath(options.directory), options.owner, clock);
         return std::unique_ptr<SingleInstance>(new SingleInstance(lock, std::move(server)));
     } catch (...) {

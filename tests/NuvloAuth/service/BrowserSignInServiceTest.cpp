@@ -19,14 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "NuvloAuth/BrowserLauncher.h"
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloAuth/WebAuthenticationSession.h"
 #include "NuvloAuth/WebAuthenticationSessionError.h"
 #include "NuvloDeployment.h"
 #include "Platform/LocalSocket/SingleInstance.h"
 #include "Platform/Network/TrustedAuthorities.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "support/AwaitTask.h"
 #include "support/LocalService.h"
 
@@ -58,11 +57,11 @@ QNetworkRequest verifiedRequest(const QUrl& url) {
 // Plays the user's browser: loads the sign-in page, submits its form, follows the redirect to
 // the application's scheme by starting the program with the URL (what the desktop does for a
 // scheme URL), and remembers each step.
-class ServiceBrowser final : public BrowserLauncher {
+class ServiceBrowser {
 public:
     explicit ServiceBrowser(QString instanceDirectory) : instanceDirectory_(std::move(instanceDirectory)) {}
 
-    bool open(const QUrl& url) override {
+    bool open(const QUrl& url) {
         opened.push_back(url);
         visits_.push_back(visit(url));
         return true;
@@ -175,7 +174,7 @@ protected:
     std::unique_ptr<nuvlo::platform::SingleInstance> instance;
     ServiceBrowser browser{instanceDirectory};
     nuvlo::runtime::ManualClock clock;
-    WebAuthenticationSession session{browser, clock};
+    WebAuthenticationSession session{[this](const QUrl& url) { return browser.open(url); }, clock};
     NuvloAuthHelper helper{session};
     std::vector<bool> handedOver;  // per forwarded URL: whether the sign-in took it
 };

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "NuvloAuth/BrowserLauncher.h"
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloAuth/SignInError.h"
 #include "NuvloAuth/WebAuthenticationSession.h"
 #include "NuvloAuth/WebAuthenticationSessionError.h"
 #include "NuvloCore/NuvloEnv.h"
-#include "Platform/Runtime/Logging.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "support/AwaitTask.h"
 
 namespace {
@@ -29,9 +28,9 @@ using nuvlo::testing::awaitTask;
 using SessionKind = WebAuthenticationSessionError::Kind;
 
 // Plays the browser: remembers what it was asked to open.
-class FakeBrowser final : public BrowserLauncher {
+class FakeBrowser {
 public:
-    bool open(const QUrl& url) override {
+    bool open(const QUrl& url) {
         opened.push_back(url);
         return works;
     }
@@ -75,7 +74,7 @@ protected:
 
     FakeBrowser browser;
     nuvlo::runtime::ManualClock clock;
-    WebAuthenticationSession session{browser, clock};
+    WebAuthenticationSession session{[this](const QUrl& url) { return browser.open(url); }, clock};
     NuvloAuthHelper helper{session};
 };
 
@@ -85,7 +84,7 @@ TEST_F(BrowserSignIn, OpensTheAuthorizationPageWithAStateAndReturnsTheTokenOfIts
     const std::string state = browser.lastState();
     EXPECT_EQ(state.size(), 32u);
     EXPECT_EQ(browser.opened.front().toString(QUrl::FullyEncoded).toStdString(),
-              "https://" + nuvlo::NuvloEnv::domain() + "/app/authorization?third_party=NuvloCapture&state=" + state);
+              "https://" + nuvlo::core::NuvloEnv::domain() + "/app/authorization?third_party=NuvloCapture&state=" + state);
     EXPECT_TRUE(helper.running.get());
 
     // The scheme is compared without regard to case, as browsers lowercase it.
@@ -200,7 +199,8 @@ TEST_F(BrowserSignIn, TheCallerIsNeverLeftWaiting) {
     EXPECT_EQ(errorOf<SignInError>(std::move(signIn)), SignInError::missSelf());
 
     // The session goes while a sign-in is pending.
-    auto shortLived = std::make_unique<WebAuthenticationSession>(browser, clock);
+    auto shortLived =
+        std::make_unique<WebAuthenticationSession>([this](const QUrl& url) { return browser.open(url); }, clock);
     NuvloAuthHelper other(*shortLived);
     auto cancelled = other.loginViaBrowser("NuvloCapture");
     shortLived.reset();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <optional>
 #include <string>
 
@@ -7,9 +9,8 @@
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloAuth/SignInError.h"
 #include "NuvloAuth/WebAuthenticationSession.h"
-#include "NuvloAuth/XdgOpenLauncher.h"
 #include "NuvloCore/NuvloEnv.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ TEST(CallbackToken, FirstItemNamedTokenExactlyGivesTheToken) {
         {"no scheme?token=abc", std::nullopt},
     };
     nuvlo::runtime::ManualClock clock;
-    XdgOpenLauncher launcher;
-    WebAuthenticationSession session(launcher, clock);
+    WebAuthenticationSession session([](const QUrl&) { return false; }, clock);
     NuvloAuthHelper helper(session);
     for (const Case& c : cases) {
         helper.running.set(true);
@@ -57,7 +57,7 @@ TEST(CallbackToken, FirstItemNamedTokenExactlyGivesTheToken) {
 }
 
 TEST(AuthorizationAddress, SchemeIsPercentEncodedIntoTheQuery) {
-    const std::string host = nuvlo::NuvloEnv::domain();
+    const std::string host = nuvlo::core::NuvloEnv::domain();
     EXPECT_EQ(NuvloAuthHelper::authorizationAddress("NuvloCapture"),
               "https://" + host + "/app/authorization?third_party=NuvloCapture");
     // A scheme can neither add query items of its own nor end the address.

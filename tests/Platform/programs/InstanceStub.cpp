@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         auto instance = SingleInstance::claim(options, message);
         if (!instance) return 0;
         instance->server().setHandler([](InstanceMessage received) {
-            std::cout << "message " << nuvlo::coding::encodeJSON(received) << std::endl;
+            std::cout << "message " << nuvlo::core::coding::encodeJSON(received) << std::endl;
         });
         std::cout << "ready " << QCoreApplication::applicationPid() << std::endl;
         return app.exec();

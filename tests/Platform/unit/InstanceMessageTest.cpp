@@ -75,7 +75,7 @@ TEST(InstanceMessage, PayloadsThatAreNotAVersionOneMessageAreRefused) {
         R"({"version":1,"arguments":["a"],"workingDirectory":7})",
     };
     for (const char* payload : payloads) {
-        EXPECT_THROW(decodeInstanceMessage(payload), nuvlo::coding::DecodingError) << payload;
+        EXPECT_THROW(decodeInstanceMessage(payload), nuvlo::core::coding::DecodingError) << payload;
     }
     // Keys a later version may add are ignored.
     EXPECT_EQ(decodeInstanceMessage(R"({"version":1,"arguments":[],"sentAt":5})").arguments.size(), 0u);

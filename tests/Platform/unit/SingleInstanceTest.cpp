@@ -23,7 +23,7 @@
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstance.h"
 #include "Platform/LocalSocket/SingleInstanceError.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "support/LocalService.h"
 
 namespace {
@@ -67,7 +67,7 @@ public:
         std::size_t start = 0;
         while ((start = output_.find("message ", start)) != std::string::npos) {
             const std::size_t end = output_.find('\n', start);
-            result.push_back(nuvlo::coding::decodeJSON<InstanceMessage>(output_.substr(start + 8, end - start - 8)));
+            result.push_back(nuvlo::core::coding::decodeJSON<InstanceMessage>(output_.substr(start + 8, end - start - 8)));
             start = end;
         }
         return result;
