@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "NuvloAWS/HTTP/HTTPResponseParser.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parser.finish();
         const auto response = parser.takeResponse();
         (void)response.header("Content-Type");
-    } catch (const nuvlo::aws::TransportError&) {
+    } catch (const nuvlo::aws::HTTPTransportError&) {
     }
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "NuvloAWS/NuvloAWSProvider.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "NuvloAWS/AWSLogging.h"
 #include "NuvloAWS/Client/AWSClient.h"
@@ -11,30 +10,27 @@
 #include "NuvloAWS/S3/S3Client.h"
 #include "NuvloAWS/Signing/URIEncoding.h"
 #include "NuvloAWS/URLError.h"
+#include "OrvaneEssentials/SharedInstance.h"
 #include "Platform/Runtime/SystemClock.h"
 
 namespace nuvlo::aws {
 
 namespace {
 
-std::optional<ObjectStorageLocation>& sharedLocation() {
-    static std::optional<ObjectStorageLocation> location;
-    return location;
+orvane::essentials::SharedInstance<NuvloAWSProvider>& sharedProvider() {
+    static orvane::essentials::SharedInstance<NuvloAWSProvider> instance(
+        "No object-storage provider has been installed (NuvloAWSProvider::setShared).");
+    return instance;
 }
 
 }  // namespace
 
-NuvloAWSProvider& NuvloAWSProvider::shared() {
-    // Never destroyed: its sockets must not outlive the application object at exit.
-    static NuvloAWSProvider* const provider = [] {
-        Options options;
-        if (sharedLocation()) options.location = *sharedLocation();
-        return new NuvloAWSProvider(std::move(options));
-    }();
-    return *provider;
-}
+NuvloAWSProvider& NuvloAWSProvider::shared() { return sharedProvider().get(); }
 
-void NuvloAWSProvider::setSharedLocation(ObjectStorageLocation location) { sharedLocation() = std::move(location); }
+// The installer uninstalls it before the application object ends: its sockets must not outlive it.
+void NuvloAWSProvider::setShared(std::shared_ptr<NuvloAWSProvider> provider) {
+    sharedProvider().install(std::move(provider));
+}
 
 NuvloAWSProvider::NuvloAWSProvider(Options options)
     : options_(std::move(options)),

@@ -39,11 +39,9 @@ public:
         std::function<std::shared_ptr<CredentialsProvider>()> credentials;
     };
 
-    // The process-wide provider, made on first use and kept for the whole run.
+    // The provider the application installed; std::logic_error when none has been installed.
     static NuvloAWSProvider& shared();
-    // Where the shared provider finds its bucket and assets host; set it before the first
-    // shared(). Without it the process environment is read (OSS_BUCKET, OSS_ASSETS_DOMAIN).
-    static void setSharedLocation(ObjectStorageLocation location);
+    static void setShared(std::shared_ptr<NuvloAWSProvider> provider);
 
     explicit NuvloAWSProvider(Options options);
     ~NuvloAWSProvider();
@@ -54,7 +52,7 @@ public:
     // its public URL. The stored content type is the MIME type of the extension; the caller's
     // `contentType` is used only for extensions without a known one. The key and the URL are
     // checked before anything is sent: URLError (badURL) when they cannot be formed. Otherwise
-    // the storage request's errors, unchanged: S3Error, TransportError, CognitoIdentityError.
+    // the storage request's errors, unchanged: S3Error, HTTPTransportError, CognitoIdentityError.
     QCoro::Task<QUrl> upload(QByteArray data, FileType fileType, std::string fileExtension,
                              std::string contentType = "application/octet-stream");
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "NuvloRuntime/Redaction.h"
+#include "OrvaneEssentials/DomainError.h"
 
 namespace nuvlo::runtime {
 
@@ -71,5 +72,19 @@ std::shared_ptr<spdlog::logger> logger(std::string_view component) {
 void addLogSink(spdlog::sink_ptr sink) { registry().sink->add_sink(std::move(sink)); }
 
 void removeLogSink(const spdlog::sink_ptr& sink) { registry().sink->remove_sink(sink); }
+
+std::string errorLogText(const std::exception& error, std::string_view context) {
+    std::string text = context.empty() ? std::string() : std::string(context) + ": ";
+    text += error.what();
+    if (const auto* domainError = dynamic_cast<const orvane::essentials::DomainError*>(&error)) {
+        text += " [" + domainError->domain() + " " + std::to_string(domainError->code()) +
+                (domainError->retryable() ? ", retryable]" : "]");
+    }
+    return text;
+}
+
+void logError(spdlog::logger& logger, const std::exception& error, std::string_view context) {
+    logger.error("{}", errorLogText(error, context));
+}
 
 }  // namespace nuvlo::runtime

@@ -9,7 +9,9 @@
 #include <spdlog/common.h>
 #include <spdlog/logger.h>
 
+#include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace nuvlo::runtime {
@@ -20,5 +22,11 @@ std::shared_ptr<spdlog::logger> logger(std::string_view component);
 // it is removed. Tests use this to see what reached the log.
 void addLogSink(spdlog::sink_ptr sink);
 void removeLogSink(const spdlog::sink_ptr& sink);
+
+// One error-level line for any error: "<context>: <description>", and for the project's errors
+// (orvane::essentials::DomainError) " [<domain> <code>]", with ", retryable" inside the brackets
+// when a repeat may succeed. Without a context the line starts with the description.
+std::string errorLogText(const std::exception& error, std::string_view context = {});
+void logError(spdlog::logger& logger, const std::exception& error, std::string_view context = {});
 
 }  // namespace nuvlo::runtime

@@ -1,5 +1,7 @@
 #include "OVWebRepositoryProvider/APIError.h"
 
+#include <QNetworkReply>
+
 namespace orvane::web {
 
 namespace {
@@ -25,24 +27,61 @@ std::string describeHeaders(const APIError::Headers& headers) {
     return out + "]";
 }
 
-APIError::APIError(Kind kind) : kind_(kind) {
+namespace {
+
+std::string describe(APIError::Kind kind, int status, const std::string& reason,
+                     const std::optional<APIError::Headers>& headers) {
     switch (kind) {
-        case Kind::httpCode: break;
-        case Kind::invalidURL: description_ = "Invalid URL"; break;
-        case Kind::unexpectedResponse: description_ = "Unexpected response from the server"; break;
-        case Kind::imageDeserialization: description_ = "Cannot deserialize image from Data"; break;
-        case Kind::parameterInvalid: description_ = "Parameter invalid"; break;
+        case APIError::Kind::httpCode:
+            return "Unexpected HTTP code: " + std::to_string(status) + ", reason: " + reason +
+                   ", response headers: " + describeHeaders(headers.value_or(APIError::Headers{}));
+        case APIError::Kind::invalidURL: return "Invalid URL";
+        case APIError::Kind::unexpectedResponse: return "Unexpected response from the server";
+        case APIError::Kind::imageDeserialization: return "Cannot deserialize image from Data";
+        case APIError::Kind::parameterInvalid: return "Parameter invalid";
+    }
+    return {};
+}
+
+// Statuses that say "not now" rather than "not this request".
+bool isPassingStatus(int status) {
+    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+// Failures of the network rather than of the request.
+bool isPassingNetworkFailure(int code) {
+    switch (code) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyTimeoutError:
+            return true;
+        default:
+            return false;
     }
 }
 
+}  // namespace
+
+APIError::APIError(Kind kind, int status, std::string reason, std::optional<Headers> headers)
+    : DomainError("OVWebRepositoryProvider.APIError", static_cast<std::int64_t>(kind),
+                  describe(kind, status, reason, headers), kind == Kind::httpCode && isPassingStatus(status)),
+      kind_(kind),
+      status_(status),
+      reason_(std::move(reason)),
+      headers_(std::move(headers)),
+      description_(what()) {}
+
 APIError APIError::httpCode(int status, std::string reason, std::optional<Headers> headers) {
-    APIError error(Kind::httpCode);
-    error.status_ = status;
-    error.reason_ = std::move(reason);
-    error.headers_ = std::move(headers);
-    error.description_ = "Unexpected HTTP code: " + std::to_string(status) + ", reason: " + error.reason_ +
-                         ", response headers: " + describeHeaders(error.headers_.value_or(Headers{}));
-    return error;
+    return APIError(Kind::httpCode, status, std::move(reason), std::move(headers));
 }
+
+RequestTransportError::RequestTransportError(int code, const std::string& text)
+    : DomainError("OVWebRepositoryProvider.RequestTransportError", code, text, isPassingNetworkFailure(code)) {}
 
 }  // namespace orvane::web

@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "OrvaneEssentials/DomainError.h"
+
 namespace orvane::web {
 
 // The request layer's error for status and response problems.
-class APIError : public std::exception {
+class APIError : public orvane::essentials::DomainError {
 public:
     enum class Kind { httpCode, invalidURL, unexpectedResponse, imageDeserialization, parameterInvalid };
     using Headers = std::map<std::string, std::string>;
@@ -27,10 +29,10 @@ public:
 
     // "Unexpected HTTP code: 404, reason: ..., response headers: [...]", "Invalid URL", ...
     const std::string& errorDescription() const noexcept { return description_; }
-    const char* what() const noexcept override { return description_.c_str(); }
 
 private:
-    explicit APIError(Kind kind);
+    explicit APIError(Kind kind) : APIError(kind, 0, {}, std::nullopt) {}
+    APIError(Kind kind, int status, std::string reason, std::optional<Headers> headers);
 
     Kind kind_;
     int status_ = 0;
@@ -42,21 +44,19 @@ private:
 // The textual form of a header dictionary: ["name": "value", ...], [:] when empty.
 std::string describeHeaders(const APIError::Headers& headers);
 
-// A request that never got an HTTP answer: no connection, TLS refused, time-out, cancellation.
-// `code` is the network layer's error number (QNetworkReply::NetworkError).
-class TransportError : public std::runtime_error {
+// A request of the request layer that never got an HTTP answer: no connection, TLS refused,
+// time-out, cancellation. `code` is the network layer's error number (QNetworkReply::NetworkError).
+class RequestTransportError : public orvane::essentials::DomainError {
 public:
-    TransportError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
-    int code() const noexcept { return code_; }
-
-private:
-    int code_;
+    RequestTransportError(int code, const std::string& text);
+    int code() const noexcept { return static_cast<int>(DomainError::code()); }
 };
 
 // A value that had to flatten to a JSON object flattened to something else.
-class NotDictionaryError : public std::runtime_error {
+class NotDictionaryError : public orvane::essentials::DomainError {
 public:
-    NotDictionaryError() : std::runtime_error("The value does not encode as a JSON object.") {}
+    NotDictionaryError()
+        : DomainError("OVWebRepositoryProvider.NotDictionaryError", 0, "The value does not encode as a JSON object.") {}
 };
 
 }  // namespace orvane::web

@@ -14,6 +14,7 @@
 
 #include "NuvloDeployment.h"
 #include "NuvloRuntime/Logging.h"
+#include "OrvaneEssentials/SharedInstance.h"
 
 namespace orvane::web {
 
@@ -125,12 +126,17 @@ QCoro::Task<Outcome> onSecretStoreQueue(std::function<Outcome()> job) {
     co_return co_await future;
 }
 
+orvane::essentials::SharedInstance<KeychainHelper>& sharedKeychain() {
+    static orvane::essentials::SharedInstance<KeychainHelper> instance(
+        "No keychain helper has been installed (KeychainHelper::setShared).");
+    return instance;
+}
+
 }  // namespace
 
-KeychainHelper& KeychainHelper::shared() {
-    static KeychainHelper helper;
-    return helper;
-}
+KeychainHelper& KeychainHelper::shared() { return sharedKeychain().get(); }
+
+void KeychainHelper::setShared(std::shared_ptr<KeychainHelper> helper) { sharedKeychain().install(std::move(helper)); }
 
 KeychainHelper::KeychainHelper() : logger_(nuvlo::runtime::logger("KeychainHelper")) {}
 

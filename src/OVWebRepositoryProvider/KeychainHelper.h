@@ -4,10 +4,10 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "NuvloCore/Coding/JSONCoding.h"
+#include "OrvaneEssentials/DomainError.h"
 
 namespace spdlog {
 class logger;
@@ -17,13 +17,11 @@ namespace orvane::web {
 
 // The secret store could not do what was asked: no Secret Service on the session bus, a locked
 // collection, a refused D-Bus call. `status` is the helper's status number (KeychainHelper::Status).
-class KeychainError : public std::runtime_error {
+class KeychainError : public orvane::essentials::DomainError {
 public:
-    KeychainError(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
-    int status() const noexcept { return status_; }
-
-private:
-    int status_;
+    KeychainError(int status, const std::string& text)
+        : DomainError("OVWebRepositoryProvider.KeychainError", status, text) {}
+    int status() const noexcept { return static_cast<int>(code()); }
 };
 
 // Small secrets of the application as items of the desktop's Secret Service (libsecret), each
@@ -40,7 +38,11 @@ public:
         failure = -25293,
     };
 
+    KeychainHelper();
+
+    // The helper the application installed; std::logic_error when none has been installed.
     static KeychainHelper& shared();
+    static void setShared(std::shared_ptr<KeychainHelper> helper);
 
     // Stores the bytes under (service, account), replacing an item that is already there.
     // Throws KeychainError when the store cannot be written.
@@ -61,7 +63,6 @@ public:
     QCoro::Task<void> deleteItem(std::string service, std::string account);
 
 private:
-    KeychainHelper();
     void logReadFailure(const std::string& service) const;
 
     std::shared_ptr<spdlog::logger> logger_;

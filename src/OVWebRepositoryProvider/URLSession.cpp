@@ -61,13 +61,8 @@ URLSession::URLSession(QSslConfiguration tls) : tls_(std::move(tls)) {
 
 URLSession::~URLSession() { delete manager_.data(); }
 
-std::shared_ptr<URLSession> URLSession::shared() {
-    thread_local std::shared_ptr<URLSession> session = std::make_shared<URLSession>(defaultTLSConfiguration());
-    return session;
-}
-
 QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
-    if (!manager_) throw TransportError(QNetworkReply::OperationCanceledError, "The network session has ended.");
+    if (!manager_) throw RequestTransportError(QNetworkReply::OperationCanceledError, "The network session has ended.");
     const QUrl url = QUrl::fromEncoded(bytes(request.url), QUrl::StrictMode);
     if (!url.isValid()) throw APIError::invalidURL();
 
@@ -84,7 +79,7 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError) {
-            throw TransportError(reply->error(), reply->errorString().toStdString());
+            throw RequestTransportError(reply->error(), reply->errorString().toStdString());
         }
         throw APIError::unexpectedResponse();
     }

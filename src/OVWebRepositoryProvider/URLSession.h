@@ -25,7 +25,8 @@ struct HTTPResponse {
 
 // Sends requests over one QNetworkAccessManager: TLS always verified against the configured
 // CAs, proxies from the system configuration, redirects only within the same origin (a bearer
-// token never travels to another host). Use it from the thread that created it.
+// token never travels to another host). Use it from the thread that created it. The application
+// makes one and passes it to every client.
 class URLSession {
 public:
     explicit URLSession(QSslConfiguration tls);
@@ -33,10 +34,7 @@ public:
     URLSession(const URLSession&) = delete;
     URLSession& operator=(const URLSession&) = delete;
 
-    // The session of the calling thread with the default TLS settings, made on first use.
-    static std::shared_ptr<URLSession> shared();
-
-    // Awaits the answer. Throws TransportError when no HTTP answer arrives (connection refused,
+    // Awaits the answer. Throws RequestTransportError when no HTTP answer arrives (connection refused,
     // TLS failure, time-out), APIError::unexpectedResponse when the answer is not HTTP.
     QCoro::Task<HTTPResponse> send(URLRequest request);
 

@@ -28,7 +28,7 @@ std::string loggableText(const std::exception_ptr& error) {
         }
         return "APIError: " + nuvlo::runtime::redactText(APIError::httpCode(apiError.status(), apiError.reason(),
                                                                      std::move(headers)).errorDescription());
-    } catch (const TransportError& transport) {
+    } catch (const RequestTransportError& transport) {
         return "TransportError(" + std::to_string(transport.code()) + "): " + nuvlo::runtime::redactText(transport.what());
     } catch (const nuvlo::core::coding::DecodingError& decoding) {
         return std::string("DecodingError: ") + decoding.what();
@@ -51,12 +51,16 @@ WebRepositoryProvider::WebRepositoryProvider(LogOptions logLevel, std::shared_pt
       hooks(std::move(hooks)) {}
 
 WebRepositoryProvider::CallContext WebRepositoryProvider::context() const {
-    return CallContext{logLevel, logger, session, baseURL, hooks, unauthorizedGate};
+    return CallContext{logLevel, logger, session, baseURL, hooks, unauthorizedGate, authorizeRequest};
 }
+
+URLRequest WebRepositoryProvider::request(const APICall& endpoint) const { return context().build(endpoint); }
 
 URLRequest WebRepositoryProvider::CallContext::build(const APICall& endpoint) const {
     try {
-        return urlRequest(endpoint, baseURL);
+        URLRequest request = urlRequest(endpoint, baseURL);
+        if (authorizeRequest) authorizeRequest(request);
+        return request;
     } catch (...) {
         logFailure(std::current_exception());
         throw;

@@ -37,12 +37,16 @@ public:
     // Sends the endpoint's request and decodes the accepted answer as T (a JSON body; for
     // std::string a body that is no JSON string is returned as its UTF-8 text). Runs in the
     // caller's task and never retries. Throws APIError (status outside `codes`, no HTTP
-    // answer), TransportError, nuvlo::core::coding::DecodingError, or what building the request throws; each
+    // answer), RequestTransportError, nuvlo::core::coding::DecodingError, or what building the request throws; each
     // failure is logged first when logLevel holds `error`. A 401 runs hooks.unauthorizeHandler
     // once, before the error reaches the caller. The endpoint is read before the first
     // suspension, so a temporary is fine.
     template <class T>
     QCoro::Task<T> call(const APICall& endpoint, HTTPCodes codes = HTTPCodes::success) const;
+
+    // The request call() sends for the endpoint, credentials included. Throws what building it
+    // throws (logged as call() logs it).
+    URLRequest request(const APICall& endpoint) const;
 
 protected:
     WebRepositoryProvider(LogOptions logLevel, std::shared_ptr<spdlog::logger> logger,
@@ -51,6 +55,9 @@ protected:
     // Decides, for a request answered with 401, whether the unauthorised hook runs. A client
     // whose requests share one sign-in sets it so that a burst of 401s signs out once.
     std::function<bool(const URLRequest&)> unauthorizedGate;
+
+    // Adds the client's credentials to each request it builds, before anything is sent or logged.
+    std::function<void(URLRequest&)> authorizeRequest;
 
 private:
     // What one call uses, copied when it starts so that it never reaches back into a client
@@ -62,6 +69,7 @@ private:
         std::string baseURL;
         WebRepositoryHook hooks;
         std::function<bool(const URLRequest&)> unauthorizedGate;
+        std::function<void(URLRequest&)> authorizeRequest;
 
         URLRequest build(const APICall& endpoint) const;
         // Everything up to the accepted body: logging, sending, status check, the 401 hook.

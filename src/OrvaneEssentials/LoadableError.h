@@ -4,13 +4,15 @@
 #include <exception>
 #include <string>
 
+#include "OrvaneEssentials/DomainError.h"
+
 namespace orvane::essentials {
 
 // The description of any error: what() of a standard exception, "Unexpected" for anything else.
 std::string errorDescription(const std::exception_ptr& error);
 
 // The error a failed Loadable carries.
-class LoadableError : public std::exception {
+class LoadableError : public DomainError {
 public:
     enum class Kind { unexpected, cancelled, notFound, parameterError };
 
@@ -29,11 +31,13 @@ public:
     // The wrapped error of `unexpected`, else empty.
     const std::exception_ptr& underlyingError() const noexcept { return underlying_; }
     const std::string& description() const noexcept { return description_; }
-    const char* what() const noexcept override { return description_.c_str(); }
 
 private:
     LoadableError(Kind kind, std::string description, std::exception_ptr underlying)
-        : kind_(kind), description_(std::move(description)), underlying_(std::move(underlying)) {}
+        : DomainError("OrvaneEssentials.LoadableError", static_cast<std::int64_t>(kind), description),
+          kind_(kind),
+          description_(std::move(description)),
+          underlying_(std::move(underlying)) {}
 
     Kind kind_;
     std::string description_;

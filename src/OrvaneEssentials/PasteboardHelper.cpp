@@ -1,26 +1,20 @@
 #include "OrvaneEssentials/PasteboardHelper.h"
 
-#include <mutex>
-#include <stdexcept>
+#include "OrvaneEssentials/SharedInstance.h"
 
 namespace orvane::essentials {
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<PasteboardHelper> sharedHelper;
+SharedInstance<PasteboardHelper>& slot() {
+    static SharedInstance<PasteboardHelper> instance("No clipboard has been installed (PasteboardHelper::setShared).");
+    return instance;
+}
 
 }  // namespace
 
-PasteboardHelper& PasteboardHelper::shared() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedHelper) throw std::logic_error("No clipboard has been installed (PasteboardHelper::setShared).");
-    return *sharedHelper;
-}
+PasteboardHelper& PasteboardHelper::shared() { return slot().get(); }
 
-void PasteboardHelper::setShared(std::shared_ptr<PasteboardHelper> helper) {
-    std::lock_guard lock(sharedMutex);
-    sharedHelper = std::move(helper);
-}
+void PasteboardHelper::setShared(std::shared_ptr<PasteboardHelper> helper) { slot().install(std::move(helper)); }
 
 }  // namespace orvane::essentials

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include "OrvaneEssentials/DomainError.h"
 
 namespace orvane::essentials {
 
 // The general error without detail; its description is "Unexpected".
-class UnexpectedError : public std::runtime_error {
+class UnexpectedError : public DomainError {
 public:
-    UnexpectedError() : std::runtime_error("Unexpected") {}
+    UnexpectedError() : DomainError("OrvaneEssentials.UnexpectedError", 0, "Unexpected") {}
 };
 
 }  // namespace orvane::essentials

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "OrvaneEssentials/DomainError.h"
 
 namespace nuvlo::platformgui {
 
 // What a desktop service of this session could not do.
-class PlatformGuiError : public std::runtime_error {
+class PlatformGuiError : public orvane::essentials::DomainError {
 public:
     enum class Code {
         unsupportedSession,  // the session offers no such service (or no backend exists for it)
@@ -15,11 +16,9 @@ public:
         serviceUnavailable,  // the desktop service (bus name, tray host) is not there
     };
 
-    PlatformGuiError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
-    Code code() const noexcept { return code_; }
-
-private:
-    Code code_;
+    PlatformGuiError(Code code, const std::string& message)
+        : DomainError("PlatformGui.PlatformGuiError", static_cast<std::int64_t>(code), message) {}
+    Code code() const noexcept { return static_cast<Code>(DomainError::code()); }
 };
 
 }  // namespace nuvlo::platformgui

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "OVWebRepositoryProvider/URLSession.h"
 
 namespace nuvlo::testing {
@@ -72,6 +73,14 @@ inline std::string serviceURL(const char* role = "api") {
     return "https://127.0.0.1:" + std::to_string(servicePort(role));
 }
 
+// The tests' URL session (the deployment's TLS settings, which trust the local service's CA),
+// made on first use on the test's thread.
+inline std::shared_ptr<orvane::web::URLSession> testSession() {
+    thread_local std::shared_ptr<orvane::web::URLSession> session =
+        std::make_shared<orvane::web::URLSession>(orvane::web::defaultTLSConfiguration());
+    return session;
+}
+
 // POST /__control/<name> with a JSON body; gives the answer's JSON.
 inline QJsonDocument control(const std::string& name, const std::string& json = "{}") {
     orvane::web::URLRequest request;
@@ -79,7 +88,7 @@ inline QJsonDocument control(const std::string& name, const std::string& json = 
     request.url = serviceURL() + "/__control/" + name;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = json;
-    const orvane::web::HTTPResponse response = runTask(orvane::web::URLSession::shared()->send(request));
+    const orvane::web::HTTPResponse response = runTask(testSession()->send(request));
     if (response.status != 200) throw std::runtime_error("control " + name + " failed: " + response.body);
     return QJsonDocument::fromJson(QByteArray::fromStdString(response.body));
 }
@@ -89,7 +98,7 @@ inline QJsonArray receivedRequests() {
     orvane::web::URLRequest request;
     request.method = "GET";
     request.url = serviceURL() + "/__control/requests";
-    const orvane::web::HTTPResponse response = runTask(orvane::web::URLSession::shared()->send(request));
+    const orvane::web::HTTPResponse response = runTask(testSession()->send(request));
     return QJsonDocument::fromJson(QByteArray::fromStdString(response.body)).array();
 }
 
@@ -98,7 +107,7 @@ inline void clearReceivedRequests() {
     orvane::web::URLRequest request;
     request.method = "DELETE";
     request.url = serviceURL() + "/__control/requests";
-    runTask(orvane::web::URLSession::shared()->send(request));
+    runTask(testSession()->send(request));
 }
 
 // Collects every log record it is given (level and text).

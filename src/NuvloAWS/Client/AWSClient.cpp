@@ -1,6 +1,6 @@
 #include "NuvloAWS/Client/AWSClient.h"
 
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -9,7 +9,7 @@ AWSClient::AWSClient(std::shared_ptr<HTTPClient> http, std::shared_ptr<Credentia
     : http_(std::move(http)), credentials_(std::move(credentials)), retryPolicy_(std::move(retryPolicy)) {}
 
 QCoro::Task<void> AWSClient::shutdown() {
-    if (http_->isShutDown()) throw TransportError(TransportErrorKind::shutDown, "the client is already shut down");
+    if (http_->isShutDown()) throw HTTPTransportError(HTTPTransportErrorKind::shutDown, "the client is already shut down");
     http_->shutdown();
     co_return;
 }

@@ -22,7 +22,7 @@ public:
     runtime::Clock& clock() const noexcept { return http_->clock(); }
 
     // Closes the kept-alive connections; calls under way, and calls of uploads that started
-    // before, still complete. Throws TransportError (shutDown) when the client was already shut
+    // before, still complete. Throws HTTPTransportError (shutDown) when the client was already shut
     // down.
     QCoro::Task<void> shutdown();
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "NuvloAWS/Credentials/CognitoIdentityError.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 #include "NuvloAWS/S3/S3Error.h"
 
 namespace nuvlo::aws {
@@ -17,8 +17,6 @@ double randomJitter() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
 }
 
-bool isTransientStatus(int status) { return status == 500 || status == 502 || status == 503 || status == 504; }
-
 }  // namespace
 
 runtime::Duration RetryPolicy::delayBeforeRetry(int retry) const {
@@ -29,32 +27,15 @@ runtime::Duration RetryPolicy::delayBeforeRetry(int retry) const {
 }
 
 bool RetryPolicy::isRetryable(const std::exception_ptr& error) {
+    // Each error of the client knows whether a repeat may succeed; any other error is final.
     try {
         std::rethrow_exception(error);
-    } catch (const TransportError& transport) {
-        switch (transport.kind()) {
-            case TransportErrorKind::hostNotFound:
-            case TransportErrorKind::connectFailed:
-            case TransportErrorKind::timedOut:
-            case TransportErrorKind::connectionClosed:
-                return true;
-            default:
-                return false;
-        }
+    } catch (const HTTPTransportError& transport) {
+        return transport.retryable();
     } catch (const S3Error& s3) {
-        switch (s3.code()) {
-            case S3ErrorCode::internalError:
-            case S3ErrorCode::serviceUnavailable:
-            case S3ErrorCode::slowDown:
-            case S3ErrorCode::requestTimeout:
-            case S3ErrorCode::expiredToken:  // the caller has dropped the cached credentials
-                return true;
-            default:
-                return isTransientStatus(s3.httpStatus());
-        }
+        return s3.retryable();
     } catch (const CognitoIdentityError& cognito) {
-        return isTransientStatus(cognito.httpStatus()) || cognito.type() == "TooManyRequestsException" ||
-               cognito.type() == "ThrottlingException" || cognito.type() == "InternalErrorException";
+        return cognito.retryable();
     } catch (...) {
         return false;
     }

@@ -15,7 +15,7 @@ class HTTPClient;
 
 // The two calls of the identity service that unauthenticated identities need, in its JSON 1.1
 // protocol (POST / with X-Amz-Target, unsigned). Errors: CognitoIdentityError for error
-// statuses, TransportError, and the coding layer's DecodingError for a malformed answer.
+// statuses, HTTPTransportError, and the coding layer's DecodingError for a malformed answer.
 class CognitoIdentityClient {
 public:
     CognitoIdentityClient(std::shared_ptr<HTTPClient> http, Endpoint endpoint, RetryPolicy retryPolicy);

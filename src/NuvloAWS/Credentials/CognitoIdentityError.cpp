@@ -31,8 +31,11 @@ std::string shapeName(std::string_view text) {
 }  // namespace
 
 CognitoIdentityError::CognitoIdentityError(int httpStatus, std::string type, std::string message)
-    : std::runtime_error("identity service error " + std::to_string(httpStatus) + (type.empty() ? "" : " " + type) +
-                         (message.empty() ? "" : ": " + message)),
+    : DomainError("NuvloAWS.CognitoIdentityError", httpStatus,
+                  "identity service error " + std::to_string(httpStatus) + (type.empty() ? "" : " " + type) +
+                      (message.empty() ? "" : ": " + message),
+                  isTransientStatus(httpStatus) || type == "TooManyRequestsException" ||
+                      type == "ThrottlingException" || type == "InternalErrorException"),
       httpStatus_(httpStatus),
       type_(std::move(type)),
       message_(std::move(message)) {}

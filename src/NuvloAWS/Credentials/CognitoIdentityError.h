@@ -1,15 +1,16 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "NuvloAWS/HTTP/HTTPResponse.h"
+#include "OrvaneEssentials/DomainError.h"
 
 namespace nuvlo::aws {
 
 // The identity service answered with an error status ("NotAuthorizedException",
-// "ResourceNotFoundException", "TooManyRequestsException", ...).
-class CognitoIdentityError : public std::runtime_error {
+// "ResourceNotFoundException", "TooManyRequestsException", ...). Retryable: a passing server fault
+// or throttling.
+class CognitoIdentityError : public orvane::essentials::DomainError {
 public:
     CognitoIdentityError(int httpStatus, std::string type, std::string message);
 

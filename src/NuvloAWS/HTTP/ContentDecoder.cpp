@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -15,7 +15,7 @@ struct ContentDecoder::Stream {
     bool receivedInput = false;
 
     void start(int windowBits) {
-        if (inflateInit2(&z, windowBits) != Z_OK) throw TransportError(TransportErrorKind::malformedResponse, "zlib init failed");
+        if (inflateInit2(&z, windowBits) != Z_OK) throw HTTPTransportError(HTTPTransportErrorKind::malformedResponse, "zlib init failed");
         initialized = true;
     }
     ~Stream() {
@@ -35,7 +35,7 @@ std::string trimmedLowercase(std::string_view text) {
 }
 
 [[noreturn]] void failMalformed(const std::string& detail) {
-    throw TransportError(TransportErrorKind::malformedResponse, detail, true);
+    throw HTTPTransportError(HTTPTransportErrorKind::malformedResponse, detail, true);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void ContentDecoder::decode(std::string_view input, std::string& out) {
     if (input.empty()) return;
     if (encoding_ == Encoding::identity) {
         if (out.size() + input.size() > maxDecodedBytes_) {
-            throw TransportError(TransportErrorKind::responseTooLarge, "body exceeds the limit", true);
+            throw HTTPTransportError(HTTPTransportErrorKind::responseTooLarge, "body exceeds the limit", true);
         }
         out.append(input);
         return;
@@ -99,7 +99,7 @@ void ContentDecoder::inflateInto(std::string_view input, std::string& out) {
         const int rc = inflate(&z, Z_NO_FLUSH);
         const std::size_t produced = sizeof buffer - z.avail_out;
         if (out.size() + produced > maxDecodedBytes_) {
-            throw TransportError(TransportErrorKind::responseTooLarge, "decoded body exceeds the limit", true);
+            throw HTTPTransportError(HTTPTransportErrorKind::responseTooLarge, "decoded body exceeds the limit", true);
         }
         out.append(buffer, produced);
         if (rc == Z_STREAM_END) {
@@ -115,7 +115,7 @@ void ContentDecoder::inflateInto(std::string_view input, std::string& out) {
         const int rc = inflate(&z, Z_NO_FLUSH);
         const std::size_t produced = sizeof buffer - z.avail_out;
         if (out.size() + produced > maxDecodedBytes_) {
-            throw TransportError(TransportErrorKind::responseTooLarge, "decoded body exceeds the limit", true);
+            throw HTTPTransportError(HTTPTransportErrorKind::responseTooLarge, "decoded body exceeds the limit", true);
         }
         out.append(buffer, produced);
         if (rc == Z_STREAM_END) stream_->ended = true;

@@ -22,7 +22,7 @@ public:
     ContentDecoder(const ContentDecoder&) = delete;
     ContentDecoder& operator=(const ContentDecoder&) = delete;
 
-    // Appends the decoded form of `input` to `out`. Throws TransportError (malformedResponse,
+    // Appends the decoded form of `input` to `out`. Throws HTTPTransportError (malformedResponse,
     // responseTooLarge).
     void decode(std::string_view input, std::string& out);
     // The body has ended: throws when the compressed stream is incomplete.

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -11,7 +11,7 @@ Endpoint Endpoint::parse(std::string_view url) {
     const bool originOnly = parsed.path().isEmpty() || parsed.path() == QLatin1String("/");
     if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty() || !originOnly ||
         parsed.hasQuery() || parsed.hasFragment() || !parsed.userInfo().isEmpty()) {
-        throw TransportError(TransportErrorKind::invalidRequest, "not an https origin: " + std::string(url));
+        throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "not an https origin: " + std::string(url));
     }
     Endpoint endpoint;
     endpoint.host = parsed.host().toStdString();

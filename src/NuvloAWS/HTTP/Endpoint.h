@@ -12,7 +12,7 @@ struct Endpoint {
     std::uint16_t port = 443;
 
     // "https://host[:port]" with nothing after the origin but an optional "/". Throws
-    // TransportError (invalidRequest) for anything else.
+    // HTTPTransportError (invalidRequest) for anything else.
     static Endpoint parse(std::string_view url);
 
     // The Host header: the port only when it is not 443, IPv6 addresses in brackets.

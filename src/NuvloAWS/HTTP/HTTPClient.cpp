@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -55,8 +55,8 @@ QCoro::Task<HTTPResponse> HTTPClient::send(Endpoint endpoint, HTTPRequest reques
             HTTPResponse response = co_await connection->exchange(request, options_.limits);
             if (!shutDown_ && connection->isReusable()) keepIdle(std::move(connection));
             co_return response;
-        } catch (const TransportError& error) {
-            stale = reused && error.kind() == TransportErrorKind::connectionClosed && !error.responseStarted();
+        } catch (const HTTPTransportError& error) {
+            stale = reused && error.kind() == HTTPTransportErrorKind::connectionClosed && !error.responseStarted();
             if (!stale) throw;
         }
     }

@@ -35,7 +35,7 @@ public:
     HTTPClient(const HTTPClient&) = delete;
     HTTPClient& operator=(const HTTPClient&) = delete;
 
-    // Throws TransportError. A kept-alive connection that turns out to have been closed by the
+    // Throws HTTPTransportError. A kept-alive connection that turns out to have been closed by the
     // server before it answered is replaced once by a fresh one.
     QCoro::Task<HTTPResponse> send(Endpoint endpoint, HTTPRequest request);
 

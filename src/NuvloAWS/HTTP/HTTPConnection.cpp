@@ -7,7 +7,7 @@
 #include <QSslSocket>
 #include <QUrl>
 
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -37,27 +37,27 @@ QNetworkProxy proxyFor(const Endpoint& endpoint) {
     return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
-TransportErrorKind kindOf(QAbstractSocket::SocketError error, bool connecting) {
+HTTPTransportErrorKind kindOf(QAbstractSocket::SocketError error, bool connecting) {
     switch (error) {
         case QAbstractSocket::HostNotFoundError:
-            return TransportErrorKind::hostNotFound;
+            return HTTPTransportErrorKind::hostNotFound;
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
         case QAbstractSocket::SslInvalidUserDataError:
-            return TransportErrorKind::tlsFailed;
+            return HTTPTransportErrorKind::tlsFailed;
         case QAbstractSocket::ProxyAuthenticationRequiredError:
         case QAbstractSocket::ProxyConnectionRefusedError:
         case QAbstractSocket::ProxyConnectionClosedError:
         case QAbstractSocket::ProxyConnectionTimeoutError:
         case QAbstractSocket::ProxyNotFoundError:
         case QAbstractSocket::ProxyProtocolError:
-            return TransportErrorKind::proxyFailed;
+            return HTTPTransportErrorKind::proxyFailed;
         case QAbstractSocket::SocketTimeoutError:
-            return TransportErrorKind::timedOut;
+            return HTTPTransportErrorKind::timedOut;
         case QAbstractSocket::RemoteHostClosedError:
-            return connecting ? TransportErrorKind::connectFailed : TransportErrorKind::connectionClosed;
+            return connecting ? HTTPTransportErrorKind::connectFailed : HTTPTransportErrorKind::connectionClosed;
         default:
-            return connecting ? TransportErrorKind::connectFailed : TransportErrorKind::connectionClosed;
+            return connecting ? HTTPTransportErrorKind::connectFailed : HTTPTransportErrorKind::connectionClosed;
     }
 }
 
@@ -136,13 +136,13 @@ void HTTPConnection::wake() {
 HTTPConnection::Activity HTTPConnection::activity(runtime::Duration timeout) { return Activity(*this, timeout); }
 
 void HTTPConnection::throwSocketError(bool connecting, bool responseStarted) const {
-    auto kind = error_ ? kindOf(*error_, connecting) : TransportErrorKind::connectionClosed;
+    auto kind = error_ ? kindOf(*error_, connecting) : HTTPTransportErrorKind::connectionClosed;
     std::string detail = errorText_.toStdString();
     if (!tlsErrors_.isEmpty()) {
-        kind = TransportErrorKind::tlsFailed;
+        kind = HTTPTransportErrorKind::tlsFailed;
         detail = tlsErrors_.join(QStringLiteral("; ")).toStdString();
     }
-    throw TransportError(kind, endpoint_.hostHeader() + (detail.empty() ? "" : ": " + detail), responseStarted);
+    throw HTTPTransportError(kind, endpoint_.hostHeader() + (detail.empty() ? "" : ": " + detail), responseStarted);
 }
 
 QCoro::Task<std::unique_ptr<HTTPConnection>> HTTPConnection::open(Endpoint endpoint, QSslConfiguration tls,
@@ -158,7 +158,7 @@ QCoro::Task<std::unique_ptr<HTTPConnection>> HTTPConnection::open(Endpoint endpo
         const auto remaining = std::chrono::duration_cast<runtime::Duration>(deadline - clock.now());
         if (remaining <= runtime::Duration::zero() || !co_await c.activity(remaining)) {
             if (c.socket_->isEncrypted()) break;
-            throw TransportError(TransportErrorKind::timedOut, "connecting to " + c.endpoint_.hostHeader());
+            throw HTTPTransportError(HTTPTransportErrorKind::timedOut, "connecting to " + c.endpoint_.hostHeader());
         }
     }
     c.lastUsed_ = clock.now();
@@ -169,7 +169,7 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
     reusable_ = false;
     const std::string head = serializeRequestHead(request);
     if (closed_ || error_ || socket_->state() != QAbstractSocket::ConnectedState) {
-        throw TransportError(TransportErrorKind::connectionClosed, endpoint_.hostHeader() + ": connection already closed");
+        throw HTTPTransportError(HTTPTransportErrorKind::connectionClosed, endpoint_.hostHeader() + ": connection already closed");
     }
     socket_->write(head.data(), static_cast<qint64>(head.size()));
     // The body goes out a TLS record at a time with a small window of unsent bytes: handing the
@@ -206,7 +206,7 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
             break;
         }
         if (timedOut) {
-            throw TransportError(TransportErrorKind::timedOut, "waiting for " + endpoint_.hostHeader(), parser.hasStarted());
+            throw HTTPTransportError(HTTPTransportErrorKind::timedOut, "waiting for " + endpoint_.hostHeader(), parser.hasStarted());
         }
         timedOut = !co_await activity(timeouts_.idle);
     }

@@ -31,12 +31,12 @@ struct HTTPTimeouts {
 // on the given clock. Lives and is used on one thread.
 class HTTPConnection : public QObject {
 public:
-    // Connects and completes the TLS handshake. Throws TransportError.
+    // Connects and completes the TLS handshake. Throws HTTPTransportError.
     static QCoro::Task<std::unique_ptr<HTTPConnection>> open(Endpoint endpoint, QSslConfiguration tls,
                                                              runtime::Clock& clock, HTTPTimeouts timeouts);
     ~HTTPConnection() override;
 
-    // Sends the request and reads its response. Throws TransportError.
+    // Sends the request and reads its response. Throws HTTPTransportError.
     QCoro::Task<HTTPResponse> exchange(HTTPRequest request, HTTPResponseLimits limits);
 
     // Whether the last response left the connection open and clean for another request.

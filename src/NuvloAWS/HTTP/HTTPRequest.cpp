@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "NuvloAWS/HTTP/HTTPResponse.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -35,17 +35,17 @@ bool hasHeader(const HTTPRequest& request, std::string_view name) {
 }  // namespace
 
 std::string serializeRequestHead(const HTTPRequest& request) {
-    if (!isToken(request.method)) throw TransportError(TransportErrorKind::invalidRequest, "bad method");
-    if (!isTarget(request.target)) throw TransportError(TransportErrorKind::invalidRequest, "bad request target");
+    if (!isToken(request.method)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad method");
+    if (!isTarget(request.target)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad request target");
     std::string head = request.method + ' ' + request.target + " HTTP/1.1\r\n";
     for (const auto& [name, value] : request.headers) {
         if (!isToken(name) || !isFieldValue(value)) {
-            throw TransportError(TransportErrorKind::invalidRequest, "bad header " + (isToken(name) ? name : std::string("name")));
+            throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad header " + (isToken(name) ? name : std::string("name")));
         }
         // The body is framed by its length and nothing else.
         if ((equalsIgnoringCase(name, "Content-Length") && value != std::to_string(request.body.size())) ||
             equalsIgnoringCase(name, "Transfer-Encoding")) {
-            throw TransportError(TransportErrorKind::invalidRequest, "body framing header does not match the body");
+            throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "body framing header does not match the body");
         }
         head += name + ": " + value + "\r\n";
     }

@@ -20,7 +20,7 @@ struct HTTPRequest {
 };
 
 // The request line and headers, with Content-Length and Accept-Encoding added when the caller
-// did not give them. Throws TransportError (invalidRequest) for text that would break the
+// did not give them. Throws HTTPTransportError (invalidRequest) for text that would break the
 // framing (line breaks or control characters, a method or header name that is not a token).
 std::string serializeRequestHead(const HTTPRequest& request);
 

@@ -17,4 +17,6 @@ std::optional<std::string_view> HTTPResponse::header(std::string_view name) cons
     return std::nullopt;
 }
 
+bool isTransientStatus(int status) noexcept { return status == 500 || status == 502 || status == 503 || status == 504; }
+
 }  // namespace nuvlo::aws

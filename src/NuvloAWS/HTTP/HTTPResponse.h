@@ -20,6 +20,9 @@ struct HTTPResponse {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// 500, 502, 503, 504: a fault of the server that a later repeat may not meet.
+bool isTransientStatus(int status) noexcept;
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace nuvlo::aws

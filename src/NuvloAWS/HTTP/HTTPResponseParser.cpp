@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "NuvloAWS/HTTP/ContentDecoder.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
@@ -35,7 +35,7 @@ struct HTTPResponseParser::Callbacks {
     static void countHeaderBytes(HTTPResponseParser& p, std::size_t length) {
         p.headerBytes_ += length;
         if (p.headerBytes_ > p.limits_.maxHeaderBytes) {
-            throw TransportError(TransportErrorKind::responseTooLarge, "response headers exceed the limit", true);
+            throw HTTPTransportError(HTTPTransportErrorKind::responseTooLarge, "response headers exceed the limit", true);
         }
     }
 
@@ -68,7 +68,7 @@ struct HTTPResponseParser::Callbacks {
         return guarded(parser, [&](HTTPResponseParser& p) {
             auto& s = *p.state_;
             if (p.response_.headers.size() >= p.limits_.maxHeaderCount) {
-                throw TransportError(TransportErrorKind::responseTooLarge, "too many response headers", true);
+                throw HTTPTransportError(HTTPTransportErrorKind::responseTooLarge, "too many response headers", true);
             }
             p.response_.headers.emplace_back(std::move(s.field), std::move(s.value));
             s.field.clear();
@@ -83,7 +83,7 @@ struct HTTPResponseParser::Callbacks {
             const auto encodingHeader = p.response_.header("Content-Encoding");
             const auto encoding = ContentDecoder::encodingNamed(encodingHeader.value_or(""));
             if (!encoding) {
-                throw TransportError(TransportErrorKind::malformedResponse,
+                throw HTTPTransportError(HTTPTransportErrorKind::malformedResponse,
                                      "unsupported content encoding " + std::string(*encodingHeader), true);
             }
             s.decoder = std::make_unique<ContentDecoder>(*encoding, p.limits_.maxBodyBytes);
@@ -162,7 +162,7 @@ std::size_t HTTPResponseParser::feed(std::string_view data) {
         return stop ? static_cast<std::size_t>(stop - data.data()) : data.size();
     }
     const char* reason = llhttp_get_error_reason(parser);
-    error_ = std::make_exception_ptr(TransportError(TransportErrorKind::malformedResponse,
+    error_ = std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::malformedResponse,
                                                     std::string(llhttp_errno_name(rc)) + (reason ? std::string(" ") + reason : ""),
                                                     true));
     std::rethrow_exception(error_);
@@ -178,7 +178,7 @@ void HTTPResponseParser::finish() {
         if (rc == HPE_OK && complete_) return;
         if (rc == HPE_PAUSED && complete_) return;
     }
-    error_ = std::make_exception_ptr(TransportError(TransportErrorKind::connectionClosed,
+    error_ = std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::connectionClosed,
                                                     started_ ? "response cut short" : "no response", started_));
     std::rethrow_exception(error_);
 }

@@ -27,10 +27,10 @@ public:
     HTTPResponseParser& operator=(const HTTPResponseParser&) = delete;
 
     // Consumes bytes up to the end of the response and returns how many it took; bytes past the
-    // end are left alone. Throws TransportError (malformedResponse, responseTooLarge).
+    // end are left alone. Throws HTTPTransportError (malformedResponse, responseTooLarge).
     std::size_t feed(std::string_view data);
     // The peer closed the connection: ends a body that runs to the end of the connection, or
-    // throws TransportError (connectionClosed) when the response is incomplete.
+    // throws HTTPTransportError (connectionClosed) when the response is incomplete.
     void finish();
 
     bool isComplete() const noexcept { return complete_; }

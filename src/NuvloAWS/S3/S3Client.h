@@ -30,7 +30,7 @@ class S3Client {
 public:
     S3Client(std::shared_ptr<AWSClient> client, std::string region, Endpoint endpoint);
 
-    // PUT /{Bucket}/{Key+}?x-id=PutObject. Throws S3Error for an error status, TransportError,
+    // PUT /{Bucket}/{Key+}?x-id=PutObject. Throws S3Error for an error status, HTTPTransportError,
     // and the credential provider's errors.
     QCoro::Task<PutObjectResult> putObject(PutObjectRequest request);
 

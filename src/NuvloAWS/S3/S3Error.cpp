@@ -45,8 +45,27 @@ S3ErrorCode s3ErrorCodeNamed(std::string_view code) noexcept {
     return S3ErrorCode::other;
 }
 
+namespace {
+
+// Whether a repeat may succeed; the retry policy of the client repeats exactly these.
+bool repeatMaySucceed(int httpStatus, S3ErrorCode code) {
+    switch (code) {
+        case S3ErrorCode::internalError:
+        case S3ErrorCode::serviceUnavailable:
+        case S3ErrorCode::slowDown:
+        case S3ErrorCode::requestTimeout:
+        case S3ErrorCode::expiredToken:
+            return true;
+        default:
+            return isTransientStatus(httpStatus);
+    }
+}
+
+}  // namespace
+
 S3Error::S3Error(int httpStatus, std::string code, std::string message, std::string requestID, std::string resource)
-    : std::runtime_error(describe(httpStatus, code, message)),
+    : DomainError("NuvloAWS.S3Error", httpStatus, describe(httpStatus, code, message),
+                  repeatMaySucceed(httpStatus, s3ErrorCodeNamed(code))),
       httpStatus_(httpStatus),
       code_(s3ErrorCodeNamed(code)),
       codeText_(std::move(code)),

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "NuvloAWS/HTTP/HTTPResponse.h"
+#include "OrvaneEssentials/DomainError.h"
 
 namespace nuvlo::aws {
 
@@ -32,8 +32,9 @@ enum class S3ErrorCode {
 
 S3ErrorCode s3ErrorCodeNamed(std::string_view code) noexcept;
 
-// A storage request answered with an error status.
-class S3Error : public std::runtime_error {
+// A storage request answered with an error status. Retryable: a passing server fault, throttling,
+// a request time-out, or expired credentials (which the client drops before it repeats).
+class S3Error : public orvane::essentials::DomainError {
 public:
     S3Error(int httpStatus, std::string code, std::string message, std::string requestID, std::string resource = {});
 

@@ -38,7 +38,7 @@ std::string makeMessage(DecodingErrorKind kind, const CodingPath& path, const st
 }  // namespace
 
 DecodingError::DecodingError(DecodingErrorKind kind, CodingPath path, std::string debugDescription)
-    : std::runtime_error(makeMessage(kind, path, debugDescription)),
+    : DomainError("NuvloCore.DecodingError", static_cast<std::int64_t>(kind), makeMessage(kind, path, debugDescription)),
       kind_(kind),
       path_(std::move(path)),
       debugDescription_(std::move(debugDescription)) {}

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "OrvaneEssentials/DomainError.h"
+
 namespace nuvlo::core::coding {
 
 // One step of a coding path: an object key or an array index.
@@ -31,7 +33,7 @@ std::string_view toString(DecodingErrorKind kind) noexcept;
 
 // The decoder's error: what went wrong and where. For keyNotFound the path ends with the
 // missing key; for the other kinds it ends at the value that failed.
-class DecodingError : public std::runtime_error {
+class DecodingError : public orvane::essentials::DomainError {
 public:
     DecodingError(DecodingErrorKind kind, CodingPath path, std::string debugDescription);
 
@@ -46,9 +48,10 @@ private:
 };
 
 // A value that has no JSON form (a non-finite number, for instance).
-class EncodingError : public std::runtime_error {
+class EncodingError : public orvane::essentials::DomainError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EncodingError(const std::string& description)
+        : DomainError("NuvloCore.EncodingError", 0, description) {}
 };
 
 }  // namespace nuvlo::core::coding

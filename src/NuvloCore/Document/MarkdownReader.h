@@ -1,16 +1,18 @@
 #pragma once
 
-#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "NuvloCore/Document/AttributedText.h"
+#include "OrvaneEssentials/DomainError.h"
 
 namespace nuvlo::core {
 
 // The Markdown reader could not produce a document.
-class MarkdownError : public std::runtime_error {
+class MarkdownError : public orvane::essentials::DomainError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit MarkdownError(const std::string& description)
+        : DomainError("NuvloCore.MarkdownError", 0, description) {}
 };
 
 // Reads Markdown (CommonMark with tables and strikethrough) into attributed text: each run

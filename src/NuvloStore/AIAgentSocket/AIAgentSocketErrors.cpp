@@ -6,20 +6,24 @@
 
 namespace nuvlo::store {
 
-const char* AIAgentSocketError::what() const noexcept {
-    switch (code_) {
-        case Code::socketNil: return "Socket is nil";
-        case Code::socketReplaced: return "Socket was replaced by a new connection";
+namespace {
+
+const char* text(AIAgentSocketError::Code code) {
+    switch (code) {
+        case AIAgentSocketError::Code::socketNil: return "Socket is nil";
+        case AIAgentSocketError::Code::socketReplaced: return "Socket was replaced by a new connection";
     }
     return "Socket is nil";
 }
 
-const char* SocketError::what() const noexcept {
-    switch (code_) {
-        case Code::responseTypeError: return "Socket response is not an array or has no items.";
-    }
-    return "Socket response is not an array or has no items.";
-}
+}  // namespace
+
+AIAgentSocketError::AIAgentSocketError(Code code)
+    : DomainError("NuvloStore.AIAgentSocketError", static_cast<std::int64_t>(code), text(code)) {}
+
+SocketError::SocketError(Code code)
+    : DomainError("NuvloStore.SocketError", static_cast<std::int64_t>(code),
+                  "Socket response is not an array or has no items.") {}
 
 std::string describeError(const std::exception& error) {
     if (const auto* decoding = dynamic_cast<const core::coding::DecodingError*>(&error)) {

@@ -162,68 +162,80 @@ QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(platform::socketio::
     co_return std::move(result.items);
 }
 
+template <class Result>
+QCoro::Task<Result> NuvloAIAgentSocketClient::request(SocketEvent event, json::array items,
+                                                      std::function<Result()> withoutSocket,
+                                                      std::function<Result(const json::array&)> read,
+                                                      runtime::Duration timeout) {
+    if (socket_ == nullptr) co_return withoutSocket();
+    auto exchanging = exchange(*socket_, event, std::move(items), timeout);
+    const json::array acknowledgement = co_await std::move(exchanging);
+    co_return read(acknowledgement);
+}
+
+namespace {
+
+// The answer of a request made without a socket.
+template <class Result>
+std::function<Result()> socketNil() {
+    return []() -> Result { throw AIAgentSocketError(AIAgentSocketError::Code::socketNil); };
+}
+
+template <class Result, class Error>
+std::function<Result()> failWith() {
+    return []() -> Result { throw Error(); };
+}
+
+// The entry `read` finds in an acknowledgement, or Error when there is none.
+template <class Error, class Entry>
+auto entryOr(std::optional<Entry> (*read)(const json::array&)) {
+    return [read](const json::array& items) -> Entry {
+        std::optional<Entry> entry = read(items);
+        if (!entry) throw Error();
+        return std::move(*entry);
+    };
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<AgentRecord>> NuvloAIAgentSocketClient::listPublishedAgentConfigs() {
-    if (socket_ == nullptr) co_return {};
-    auto exchanging = exchange(*socket_, SocketEvent::listPublishedAgentConfigs,
-                               requestItems(EmptyData{}), kRequestTimeout);
-    const json::array items = co_await std::move(exchanging);
-    co_return agentsFromAcknowledgement(items);
+    return request<std::vector<AgentRecord>>(SocketEvent::listPublishedAgentConfigs, requestItems(EmptyData{}),
+                                             [] { return std::vector<AgentRecord>{}; }, agentsFromAcknowledgement);
 }
 
 QCoro::Task<std::string> NuvloAIAgentSocketClient::startConversationInWorkspace(StartConversationPayload payload) {
-    if (socket_ == nullptr) throw ConversationIDInvalidError();
-    auto exchanging = exchange(*socket_, SocketEvent::startConversationInWorkspace,
-                               requestItems(payload), kRequestTimeout);
-    const json::array items = co_await std::move(exchanging);
-    auto conversationID = conversationIDFromAcknowledgement(items);
-    if (!conversationID) throw ConversationIDInvalidError();
-    co_return std::move(*conversationID);
+    return request<std::string>(SocketEvent::startConversationInWorkspace, requestItems(payload),
+                                failWith<std::string, ConversationIDInvalidError>(),
+                                entryOr<ConversationIDInvalidError>(conversationIDFromAcknowledgement));
 }
 
-QCoro::Task<ConversationSessionRecord> NuvloAIAgentSocketClient::syncConversation(
-    ConversationConfig payload) {
-    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    auto exchanging = exchange(*socket_, SocketEvent::syncConversation,
-                               requestItems(payload), kRequestTimeout);
-    const json::array items = co_await std::move(exchanging);
-    auto conversation = conversationFromAcknowledgement(items);
-    if (!conversation) throw SyncConversationInvalidResponseData();
-    co_return std::move(*conversation);
+QCoro::Task<ConversationSessionRecord> NuvloAIAgentSocketClient::syncConversation(ConversationConfig payload) {
+    return request<ConversationSessionRecord>(SocketEvent::syncConversation, requestItems(payload),
+                                              socketNil<ConversationSessionRecord>(),
+                                              entryOr<SyncConversationInvalidResponseData>(conversationFromAcknowledgement));
 }
 
 QCoro::Task<std::vector<ConversationMessageRecord>> NuvloAIAgentSocketClient::listConversationMessages(
     ListConversationMessagesConfig payload) {
-    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    auto exchanging = exchange(*socket_, SocketEvent::listConversationMessages,
-                               requestItems(payload), kRequestTimeout);
-    const json::array items = co_await std::move(exchanging);
-    auto messages = messagesFromAcknowledgement(items);
-    if (!messages) throw ListConversationMessagesInvalidResponseData();
-    co_return std::move(*messages);
+    return request<std::vector<ConversationMessageRecord>>(
+        SocketEvent::listConversationMessages, requestItems(payload), socketNil<std::vector<ConversationMessageRecord>>(),
+        entryOr<ListConversationMessagesInvalidResponseData>(messagesFromAcknowledgement));
 }
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::newMessageAcknowledgement(NewMessagePayload payload) {
-    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    auto exchanging = exchange(*socket_, SocketEvent::newMessage,
-                               requestItems(payload), kRequestTimeout);
-    json::array items = co_await std::move(exchanging);
-    co_return items;
+    return request<json::array>(SocketEvent::newMessage, requestItems(payload), socketNil<json::array>(),
+                                [](const json::array& items) { return items; });
 }
 
 QCoro::Task<std::string> NuvloAIAgentSocketClient::executeToolConfig(ExecuteToolConfigPayload payload) {
-    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
-    auto exchanging = exchange(*socket_, SocketEvent::executeToolConfig,
-                               requestItems(payload), kRequestTimeout);
-    const json::array items = co_await std::move(exchanging);
-    co_return toolReplyFromAcknowledgement(items);
+    return request<std::string>(SocketEvent::executeToolConfig, requestItems(payload), socketNil<std::string>(),
+                                toolReplyFromAcknowledgement);
 }
 
 QCoro::Task<void> NuvloAIAgentSocketClient::clearConversation(ConversationConfig payload) {
-    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
     // Acknowledgement or time-out alike: the answer's content is not read.
-    auto exchanging = exchange(*socket_, SocketEvent::clearMessages,
-                               requestItems(payload), kClearTimeout);
-    [[maybe_unused]] json::array items = co_await std::move(exchanging);
+    return request<void>(SocketEvent::clearMessages, requestItems(payload), socketNil<void>(),
+                         [](const json::array&) {}, kClearTimeout);
 }
 
 }  // namespace nuvlo::store

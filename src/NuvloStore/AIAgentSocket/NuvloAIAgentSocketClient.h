@@ -117,6 +117,12 @@ public:
     // AIAgentSocketError::socketReplaced.
 
 private:
+    // One request: without a socket `withoutSocket` answers or throws; otherwise the event is
+    // emitted with the request's data items and `read` makes the result of the acknowledgement.
+    template <class Result>
+    QCoro::Task<Result> request(SocketEvent event, boost::json::array items, std::function<Result()> withoutSocket,
+                                std::function<Result(const boost::json::array&)> read,
+                                runtime::Duration timeout = kRequestTimeout);
     // Emits one request and waits for its acknowledgement items (["NO ACK"] after the time-out).
     QCoro::Task<boost::json::array> exchange(platform::socketio::Socket& socket, SocketEvent event, boost::json::array items,
                                              runtime::Duration timeout);

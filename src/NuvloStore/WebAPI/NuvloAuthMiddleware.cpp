@@ -5,15 +5,28 @@
 #include "NuvloStore/StoreDeployment.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
 #include "NuvloRuntime/Logging.h"
+#include "OrvaneEssentials/SharedInstance.h"
 
 namespace nuvlo::store {
 
-NuvloAuthMiddleware& NuvloAuthMiddleware::shared() {
-    static NuvloAuthMiddleware middleware;
-    return middleware;
+namespace {
+
+orvane::essentials::SharedInstance<NuvloAuthMiddleware>& sharedMiddleware() {
+    static orvane::essentials::SharedInstance<NuvloAuthMiddleware> instance(
+        "No auth middleware has been installed (NuvloAuthMiddleware::setShared).");
+    return instance;
 }
 
-NuvloAuthMiddleware::NuvloAuthMiddleware() : logger_(runtime::logger("AuthMiddleware")) {}
+}  // namespace
+
+NuvloAuthMiddleware& NuvloAuthMiddleware::shared() { return sharedMiddleware().get(); }
+
+void NuvloAuthMiddleware::setShared(std::shared_ptr<NuvloAuthMiddleware> middleware) {
+    sharedMiddleware().install(std::move(middleware));
+}
+
+NuvloAuthMiddleware::NuvloAuthMiddleware(std::shared_ptr<orvane::web::KeychainHelper> keychain)
+    : keychain_(std::move(keychain)), logger_(runtime::logger("AuthMiddleware")) {}
 
 const std::string& NuvloAuthMiddleware::keychainService() {
     static const std::string service = core::NuvloEnv::domain();
@@ -44,7 +57,7 @@ bool NuvloAuthMiddleware::expireToken(std::string_view refused) {
 
 QCoro::Task<std::optional<core::UserInfo>> NuvloAuthMiddleware::loadAuthInfo() {
     std::optional<core::UserInfo> user =
-        co_await orvane::web::KeychainHelper::shared().read<core::UserInfo>(keychainService(), keychainAccount());
+        co_await keychain_->read<core::UserInfo>(keychainService(), keychainAccount());
     if (!user) {
         logger_->info("no auth info.");
         co_return std::nullopt;
@@ -56,12 +69,12 @@ QCoro::Task<std::optional<core::UserInfo>> NuvloAuthMiddleware::loadAuthInfo() {
 QCoro::Task<void> NuvloAuthMiddleware::saveAuthInfo(core::UserInfo user) {
     if (!user.token) co_return;
     setToken(user.token);
-    co_await orvane::web::KeychainHelper::shared().saveValue(std::move(user), keychainService(), keychainAccount());
+    co_await keychain_->saveValue(std::move(user), keychainService(), keychainAccount());
 }
 
 QCoro::Task<void> NuvloAuthMiddleware::clearAuthInfo() {
     setToken(std::nullopt);
-    co_await orvane::web::KeychainHelper::shared().deleteItem(keychainService(), keychainAccount());
+    co_await keychain_->deleteItem(keychainService(), keychainAccount());
 }
 
 }  // namespace nuvlo::store

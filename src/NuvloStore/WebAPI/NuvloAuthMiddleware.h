@@ -14,13 +14,21 @@ namespace spdlog {
 class logger;
 }
 
+namespace orvane::web {
+class KeychainHelper;
+}
+
 namespace nuvlo::store {
 
 // The bearer token of the signed-in user for the whole process, and the keychain item that
 // keeps the signed-in user between runs. The token may be read from any thread.
 class NuvloAuthMiddleware {
 public:
+    explicit NuvloAuthMiddleware(std::shared_ptr<orvane::web::KeychainHelper> keychain);
+
+    // The middleware the application installed; std::logic_error when none has been installed.
     static NuvloAuthMiddleware& shared();
+    static void setShared(std::shared_ptr<NuvloAuthMiddleware> middleware);
 
     // The keychain item: the web application's host (fixed at first use) and the application's ID.
     static const std::string& keychainService();
@@ -47,8 +55,7 @@ public:
     QCoro::Task<void> clearAuthInfo();
 
 private:
-    NuvloAuthMiddleware();
-
+    std::shared_ptr<orvane::web::KeychainHelper> keychain_;
     std::shared_ptr<spdlog::logger> logger_;
     mutable std::mutex mutex_;
     std::optional<std::string> token_;

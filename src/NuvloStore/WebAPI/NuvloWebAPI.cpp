@@ -7,7 +7,6 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloCore/Identifier.h"
 #include "NuvloStore/StoreDeployment.h"
-#include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/EncodableValue.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
@@ -249,8 +248,6 @@ std::optional<orvane::web::HeaderFields> NuvloWebAPI::headers() const {
         {"nuvlo-trace-id", traceID()},
         {"nuvlo-api-version", "2"},
     };
-    if (const auto token = NuvloAuthMiddleware::shared().token()) fields["Authorization"] = "Bearer " + *token;
-
     const Route request = route(case_);
     if (const auto* formBody = std::get_if<FormBody>(&request.body)) {
         if (std::holds_alternative<LoginViaPassword>(case_)) {

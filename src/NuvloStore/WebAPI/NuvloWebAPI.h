@@ -127,8 +127,9 @@ public:
 
     std::string path() const override;
     orvane::web::APIMethod method() const override;
-    // Accept, a new trace ID, the API version, the bearer token when signed in, and by case the
-    // Basic client credential, the multipart content type and length, or the JSON content type.
+    // Accept, a new trace ID, the API version, and by case the Basic client credential, the
+    // multipart content type and length, or the JSON content type. The table is a pure value:
+    // the repository adds the signed-in user's bearer token (NuvloWebRepository).
     std::optional<orvane::web::HeaderFields> headers() const override;
     std::optional<orvane::web::Encodable> commonQuery() const override;
     std::optional<orvane::web::Encodable> query() const override;

@@ -1,6 +1,7 @@
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
 
 #include "NuvloCore/NuvloEnv.h"
+#include "NuvloStore/Services.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloRuntime/Logging.h"
 
@@ -8,23 +9,31 @@ namespace nuvlo::store {
 
 using orvane::web::HTTPCodes;
 
-NuvloWebRepository::NuvloWebRepository()
-    : NuvloWebRepository(orvane::web::URLSession::shared(), "https://" + core::NuvloEnv::apiDomain(), {orvane::web::LogOption::error},
-                         [] {}) {}
+NuvloWebRepository::NuvloWebRepository(const Services& services)
+    : NuvloWebRepository(services.urlSession, services.authMiddleware, "https://" + core::NuvloEnv::apiDomain(),
+                         {orvane::web::LogOption::error}, [] {}) {}
 
-NuvloWebRepository::NuvloWebRepository(std::shared_ptr<orvane::web::URLSession> session, std::string baseURL,
+NuvloWebRepository::NuvloWebRepository(std::shared_ptr<orvane::web::URLSession> session,
+                                       std::shared_ptr<NuvloAuthMiddleware> auth, std::string baseURL,
                                        orvane::web::LogOptions logLevel, std::function<void()> unauthorizeHandler)
     : WebRepositoryProvider(std::move(logLevel), runtime::logger("NuvloWebRepository"), std::move(session),
                             std::move(baseURL), orvane::web::WebRepositoryHook{std::move(unauthorizeHandler)}) {
-    refuseTokensOnce();
+    useToken(std::move(auth));
 }
 
-void NuvloWebRepository::refuseTokensOnce() {
-    unauthorizedGate = [](const orvane::web::URLRequest& request) {
+void NuvloWebRepository::useToken(std::shared_ptr<NuvloAuthMiddleware> auth) {
+    if (!auth) return;
+    // The token is read as each request is built, so a sign-in or sign-out applies to the next
+    // request of every copy.
+    authorizeRequest = [auth](orvane::web::URLRequest& request) {
+        if (request.headers.contains("Authorization")) return;
+        if (const auto token = auth->token()) request.headers["Authorization"] = "Bearer " + *token;
+    };
+    unauthorizedGate = [auth](const orvane::web::URLRequest& request) {
         const auto authorization = request.headers.find("Authorization");
         constexpr std::string_view bearer = "Bearer ";
         if (authorization == request.headers.end() || !authorization->second.starts_with(bearer)) return false;
-        return NuvloAuthMiddleware::shared().expireToken(std::string_view(authorization->second).substr(bearer.size()));
+        return auth->expireToken(std::string_view(authorization->second).substr(bearer.size()));
     };
 }
 
@@ -34,94 +43,87 @@ NuvloWebRepository NuvloWebRepository::with(orvane::web::LogOptions logLevel) co
     return copy;
 }
 
-// Each operation sends one case and hands back the answer or the error unchanged. The case is a
-// named local: temporaries inside a co_await expression are not safe with every compiler.
+template <class T>
+QCoro::Task<T> NuvloWebRepository::send(API endpoint) const {
+    // The case is a named parameter: temporaries inside a co_await expression are not safe with
+    // every compiler.
+    co_return co_await call<T>(endpoint, HTTPCodes::success);
+}
 
 QCoro::Task<std::string> NuvloWebRepository::ackNuvloComments(std::string workspaceID, std::string nuvlo,
                                                               API::ACKNuvloCommentsPayload payload) const {
-    const API endpoint = API::AckNuvloComments{std::move(workspaceID), std::move(nuvlo), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::AckNuvloComments{std::move(workspaceID), std::move(nuvlo), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::ackGroup(std::string workspaceID, std::string group,
                                                       API::AckGroupPayload payload) const {
-    const API endpoint = API::AckGroup{std::move(workspaceID), std::move(group), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::AckGroup{std::move(workspaceID), std::move(group), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::pinNuvlo(std::string workspaceID, std::string group, std::string nuvlo,
                                                       API::PinNuvloPayload payload) const {
-    const API endpoint = API::PinNuvlo{std::move(workspaceID), std::move(group), std::move(nuvlo), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(
+        API::PinNuvlo{std::move(workspaceID), std::move(group), std::move(nuvlo), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::unpinNuvlo(std::string workspaceID, std::string group,
                                                         std::string nuvlo) const {
-    const API endpoint = API::UnpinNuvlo{std::move(workspaceID), std::move(group), std::move(nuvlo)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::UnpinNuvlo{std::move(workspaceID), std::move(group), std::move(nuvlo)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::deleteNuvloReaction(std::string workspaceID, std::string nuvlo,
                                                                  std::string reaction,
                                                                  API::MemberOnlyPayload payload) const {
-    const API endpoint =
-        API::DeleteNuvloReaction{std::move(workspaceID), std::move(nuvlo), std::move(reaction), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(
+        API::DeleteNuvloReaction{std::move(workspaceID), std::move(nuvlo), std::move(reaction), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::starNuvlo(std::string workspaceID, std::string nuvlo,
                                                        API::StarNuvloPayload payload) const {
-    const API endpoint = API::StarNuvlo{std::move(workspaceID), std::move(nuvlo), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::StarNuvlo{std::move(workspaceID), std::move(nuvlo), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::unstarNuvlo(std::string workspaceID, std::string nuvlo,
                                                          API::UnstarNuvloPayload payload) const {
-    const API endpoint = API::UnstarNuvlo{std::move(workspaceID), std::move(nuvlo), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::UnstarNuvlo{std::move(workspaceID), std::move(nuvlo), std::move(payload)});
 }
 
 QCoro::Task<core::AnyQueryStreamable<core::NuvloData>> NuvloWebRepository::listGroupNuvlos(std::string workspaceID,
                                                                                std::string group,
                                                                                core::NextQuery payload) const {
-    const API endpoint = API::ListGroupNuvlos{std::move(workspaceID), std::move(group), std::move(payload)};
-    co_return co_await call<core::AnyQueryStreamable<core::NuvloData>>(endpoint, HTTPCodes::success);
+    return send<core::AnyQueryStreamable<core::NuvloData>>(
+        API::ListGroupNuvlos{std::move(workspaceID), std::move(group), std::move(payload)});
 }
 
 QCoro::Task<NuvloWebAPI::CopyNuvloResponse> NuvloWebRepository::copyNuvlo(std::string workspaceID, std::string nuvlo,
                                                                           API::CopyNuvloPayload payload) const {
-    const API endpoint = API::CopyNuvlo{std::move(workspaceID), std::move(nuvlo), std::move(payload)};
-    co_return co_await call<API::CopyNuvloResponse>(endpoint, HTTPCodes::success);
+    return send<API::CopyNuvloResponse>(API::CopyNuvlo{std::move(workspaceID), std::move(nuvlo), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::addNuvloLastView(std::string workspaceID, std::string nuvlo,
                                                               API::AddNuvloLastViewPayload payload) const {
-    const API endpoint = API::AddNuvloLastView{std::move(workspaceID), std::move(nuvlo), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::AddNuvloLastView{std::move(workspaceID), std::move(nuvlo), std::move(payload)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::updateUserData(std::string userID,
                                                             API::UpdateUserDataPayload payload) const {
-    const API endpoint = API::UpdateUserData{std::move(userID), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(API::UpdateUserData{std::move(userID), std::move(payload)});
 }
 
 QCoro::Task<core::GroupViewNuvlosStat> NuvloWebRepository::listGroupViewNuvlosStat(
     std::string workspaceID, std::string group, API::ListGroupViewNuvlosStatQuery query) const {
-    const API endpoint = API::ListGroupViewNuvlosStat{std::move(workspaceID), std::move(group), std::move(query)};
-    co_return co_await call<core::GroupViewNuvlosStat>(endpoint, HTTPCodes::success);
+    return send<core::GroupViewNuvlosStat>(
+        API::ListGroupViewNuvlosStat{std::move(workspaceID), std::move(group), std::move(query)});
 }
 
 QCoro::Task<std::string> NuvloWebRepository::sendWorkspaceInvitations(std::string workspaceID, std::string invitation,
                                                                       API::SendEmailPayload payload) const {
-    const API endpoint =
-        API::SendWorkspaceInvitations{std::move(workspaceID), std::move(invitation), std::move(payload)};
-    co_return co_await call<std::string>(endpoint, HTTPCodes::success);
+    return send<std::string>(
+        API::SendWorkspaceInvitations{std::move(workspaceID), std::move(invitation), std::move(payload)});
 }
 
 QCoro::Task<core::AnyStreamable<core::Connection>> NuvloWebRepository::getSupportedConnections() const {
-    const API endpoint = API::GetSupportedConnections{};
-    co_return co_await call<core::AnyStreamable<core::Connection>>(endpoint, HTTPCodes::success);
+    return send<core::AnyStreamable<core::Connection>>(API::GetSupportedConnections{});
 }
 
 }  // namespace nuvlo::store

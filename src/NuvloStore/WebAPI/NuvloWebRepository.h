@@ -16,18 +16,24 @@
 
 namespace nuvlo::store {
 
+class NuvloAuthMiddleware;
+struct Services;
+
 // The client of the workspace JSON API: requests of the endpoint table NuvloWebAPI go to
-// "https://" + the API host. A value: copies carry their own log options and hook. A 401 runs
-// the hook only for a request that carried the process's current token, and clears that token,
-// so a burst of refused requests signs out once.
+// "https://" + the API host, each with the auth middleware's bearer token when it holds one (a
+// request with its own "Authorization" keeps it). A value: copies carry their own log options
+// and hook. A 401 runs the hook only for a request that carried the middleware's current token,
+// and clears that token, so a burst of refused requests signs out once.
 class NuvloWebRepository final : public orvane::web::WebRepositoryProvider {
 public:
     using API = NuvloWebAPI;
 
-    // The repository of the current environment: logs errors only, shared session, no hook.
-    NuvloWebRepository();
-    NuvloWebRepository(std::shared_ptr<orvane::web::URLSession> session, std::string baseURL, orvane::web::LogOptions logLevel,
-                       std::function<void()> unauthorizeHandler);
+    // The repository of the current environment over the application's session and auth
+    // middleware: logs errors only, no hook.
+    explicit NuvloWebRepository(const Services& services);
+    // Without an auth middleware requests carry no token and a 401 never signs anyone out.
+    NuvloWebRepository(std::shared_ptr<orvane::web::URLSession> session, std::shared_ptr<NuvloAuthMiddleware> auth,
+                       std::string baseURL, orvane::web::LogOptions logLevel, std::function<void()> unauthorizeHandler);
 
     NuvloWebRepository with(orvane::web::LogOptions logLevel) const;
 
@@ -57,7 +63,11 @@ public:
     QCoro::Task<core::AnyStreamable<core::Connection>> getSupportedConnections() const;
 
 private:
-    void refuseTokensOnce();
+    // Sends one case of the table and hands back the accepted answer or the error unchanged.
+    template <class T>
+    QCoro::Task<T> send(API endpoint) const;
+
+    void useToken(std::shared_ptr<NuvloAuthMiddleware> auth);
 };
 
 }  // namespace nuvlo::store

@@ -5,7 +5,7 @@
 #include <QNetworkProxy>
 
 #include "NuvloAWS/HTTP/HTTPClient.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 #include "NuvloAWS/service/ConnectProxy.h"
 #include "NuvloAWS/service/LocalService.h"
 #include "Platform/Runtime/SystemClock.h"
@@ -31,10 +31,10 @@ protected:
         extra["mode"] = mode;
         service().control("fault", extra);
     }
-    static TransportError transportErrorOf(QCoro::Task<HTTPResponse> task, nuvlo::runtime::ManualClock* clock = nullptr) {
+    static HTTPTransportError transportErrorOf(QCoro::Task<HTTPResponse> task, nuvlo::runtime::ManualClock* clock = nullptr) {
         try {
             runTask(std::move(task), clock);
-        } catch (const TransportError& error) {
+        } catch (const HTTPTransportError& error) {
             return error;
         }
         throw std::runtime_error("the request did not fail");
@@ -73,7 +73,7 @@ TEST_F(HTTPConnectionTest, ReplacesAKeptConnectionThatCloses) {
 TEST_F(HTTPConnectionTest, RejectsACertificateFromAnAuthorityItWasNotToldToTrust) {
     HTTPClient client(TLSTrust::systemOnly(), nuvlo::platform::systemClock());
     const auto error = transportErrorOf(client.send(service().endpoint("resource"), health()));
-    EXPECT_EQ(error.kind(), TransportErrorKind::tlsFailed) << error.what();
+    EXPECT_EQ(error.kind(), HTTPTransportErrorKind::tlsFailed) << error.what();
     EXPECT_TRUE(service().requests("resource").empty());
 }
 
@@ -84,7 +84,7 @@ TEST_F(HTTPConnectionTest, TimesOutOnTheInjectedClock) {
     HTTPClient client(TLSTrust::fromEnvironment(), clock, options);
     fault("delay", {{"delayMs", 20000}});
     const auto error = transportErrorOf(client.send(service().endpoint("resource"), health()), &clock);
-    EXPECT_EQ(error.kind(), TransportErrorKind::timedOut) << error.what();
+    EXPECT_EQ(error.kind(), HTTPTransportErrorKind::timedOut) << error.what();
 }
 
 // Qt never sends loopback traffic to a proxy, so the tunnel is shown with a name that is not
@@ -100,7 +100,7 @@ TEST_F(HTTPConnectionTest, TunnelsThroughTheApplicationProxyAndStillVerifiesTheH
 
     const Endpoint named{"storage.nuvlo.test", 443};
     const auto error = transportErrorOf(client.send(named, {"GET", "/health", {{"Host", named.hostHeader()}}, {}}));
-    EXPECT_EQ(error.kind(), TransportErrorKind::tlsFailed) << error.what();
+    EXPECT_EQ(error.kind(), HTTPTransportErrorKind::tlsFailed) << error.what();
     ASSERT_EQ(proxy.connectLines().size(), 1);
     EXPECT_EQ(proxy.connectLines().front().toStdString(), "CONNECT storage.nuvlo.test:443 HTTP/1.1");
 

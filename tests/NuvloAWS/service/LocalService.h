@@ -20,7 +20,7 @@
 #include <variant>
 
 #include "NuvloAWS/HTTP/HTTPClient.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "Platform/Runtime/SystemClock.h"
 

@@ -7,7 +7,7 @@
 #include "NuvloAWS/Client/AWSClient.h"
 #include "NuvloAWS/Credentials/CognitoIdentityClient.h"
 #include "NuvloAWS/Credentials/CredentialsProvider.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 #include "NuvloAWS/NuvloAWSProvider.h"
 #include "NuvloAWS/S3/S3Client.h"
 #include "NuvloAWS/S3/S3Error.h"

@@ -6,7 +6,7 @@
 
 #include "NuvloAWS/HTTP/HTTPRequest.h"
 #include "NuvloAWS/HTTP/HTTPResponseParser.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(HTTPResponseParser, LeavesBytesAfterTheResponse) {
 struct FailureCase {
     std::string name;
     std::string wire;
-    TransportErrorKind kind;
+    HTTPTransportErrorKind kind;
     bool atEnd = false;  // fails only when the connection ends
 };
 
@@ -140,7 +140,7 @@ TEST_P(ResponseFailure, ThrowsTheTypedError) {
         parser.feed(c.wire);
         if (c.atEnd) parser.finish();
         FAIL() << "no error";
-    } catch (const TransportError& error) {
+    } catch (const HTTPTransportError& error) {
         EXPECT_EQ(error.kind(), c.kind) << error.what();
         EXPECT_EQ(error.responseStarted(), !c.wire.empty());
     }
@@ -149,23 +149,23 @@ TEST_P(ResponseFailure, ThrowsTheTypedError) {
 INSTANTIATE_TEST_SUITE_P(
     Wire, ResponseFailure,
     testing::ValuesIn(std::vector<FailureCase>{
-        {"NotHTTP", "SSH-2.0-OpenSSH\r\n", TransportErrorKind::malformedResponse},
-        {"BadChunkSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", TransportErrorKind::malformedResponse},
+        {"NotHTTP", "SSH-2.0-OpenSSH\r\n", HTTPTransportErrorKind::malformedResponse},
+        {"BadChunkSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", HTTPTransportErrorKind::malformedResponse},
         {"LengthAndChunked", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
-         TransportErrorKind::malformedResponse},
+         HTTPTransportErrorKind::malformedResponse},
         {"UnknownEncoding", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 1\r\n\r\nx",
-         TransportErrorKind::malformedResponse},
+         HTTPTransportErrorKind::malformedResponse},
         {"CorruptGzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\n\r\nnot gzip at!",
-         TransportErrorKind::malformedResponse},
+         HTTPTransportErrorKind::malformedResponse},
         {"TruncatedGzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + compress(kText, 31).substr(0, 40),
-         TransportErrorKind::malformedResponse, true},
+         HTTPTransportErrorKind::malformedResponse, true},
         {"GzipBomb", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + compress(std::string(100000, 'a'), 31),
-         TransportErrorKind::responseTooLarge},
+         HTTPTransportErrorKind::responseTooLarge},
         {"BodyTooLarge", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'),
-         TransportErrorKind::responseTooLarge},
-        {"HeadersTooLarge", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300, 'h') + "\r\n\r\n", TransportErrorKind::responseTooLarge},
-        {"CutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", TransportErrorKind::connectionClosed, true},
-        {"NothingAtAll", "", TransportErrorKind::connectionClosed, true},
+         HTTPTransportErrorKind::responseTooLarge},
+        {"HeadersTooLarge", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300, 'h') + "\r\n\r\n", HTTPTransportErrorKind::responseTooLarge},
+        {"CutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", HTTPTransportErrorKind::connectionClosed, true},
+        {"NothingAtAll", "", HTTPTransportErrorKind::connectionClosed, true},
     }),
     [](const auto& info) { return info.param.name; });
 
@@ -187,8 +187,8 @@ TEST(HTTPRequestHead, WritesLengthAndRefusesTextThatBreaksFraming) {
         try {
             serializeRequestHead(bad);
             ADD_FAILURE() << "accepted " << bad.method << " " << bad.target;
-        } catch (const TransportError& error) {
-            EXPECT_EQ(error.kind(), TransportErrorKind::invalidRequest);
+        } catch (const HTTPTransportError& error) {
+            EXPECT_EQ(error.kind(), HTTPTransportErrorKind::invalidRequest);
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "NuvloAWS/Client/RetryPolicy.h"
 #include "NuvloAWS/Credentials/CognitoIdentityError.h"
-#include "NuvloAWS/HTTP/TransportError.h"
+#include "NuvloAWS/HTTP/HTTPTransportError.h"
 #include "NuvloAWS/S3/S3Error.h"
 #include "NuvloAWS/S3/S3ErrorDocument.h"
 #include "NuvloAWS/URLError.h"
@@ -91,12 +91,12 @@ TEST(RetryPolicy, BacksOffExponentiallyWithJitterUpToTheCap) {
 
 TEST(RetryPolicy, RetriesTransientFailuresOnly) {
     const std::vector<std::pair<std::exception_ptr, bool>> cases{
-        {std::make_exception_ptr(TransportError(TransportErrorKind::connectionClosed, "")), true},
-        {std::make_exception_ptr(TransportError(TransportErrorKind::timedOut, "")), true},
-        {std::make_exception_ptr(TransportError(TransportErrorKind::connectFailed, "")), true},
-        {std::make_exception_ptr(TransportError(TransportErrorKind::tlsFailed, "")), false},
-        {std::make_exception_ptr(TransportError(TransportErrorKind::malformedResponse, "")), false},
-        {std::make_exception_ptr(TransportError(TransportErrorKind::shutDown, "")), false},
+        {std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::connectionClosed, "")), true},
+        {std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::timedOut, "")), true},
+        {std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::connectFailed, "")), true},
+        {std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::tlsFailed, "")), false},
+        {std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::malformedResponse, "")), false},
+        {std::make_exception_ptr(HTTPTransportError(HTTPTransportErrorKind::shutDown, "")), false},
         {std::make_exception_ptr(S3Error(503, "SlowDown", "", "")), true},
         {std::make_exception_ptr(S3Error(500, "InternalError", "", "")), true},
         {std::make_exception_ptr(S3Error(504, "", "", "")), true},

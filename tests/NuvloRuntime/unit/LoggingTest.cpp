@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NuvloRuntime/Logging.h"
+#include "OrvaneEssentials/DomainError.h"
 
 namespace {
 
@@ -28,6 +29,34 @@ private:
     std::ostringstream stream_;
     spdlog::sink_ptr sink_;
 };
+
+TEST(Logging, OneCallLogsAnyErrorWithTheFieldsOfTheProjectsErrors) {
+    using orvane::essentials::DomainError;
+    struct Row {
+        const char* name;
+        std::exception_ptr error;
+        std::string_view context;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"plain", std::make_exception_ptr(std::runtime_error("disk full")), "save", "save: disk full"},
+        {"no context", std::make_exception_ptr(std::logic_error("bad state")), "", "bad state"},
+        {"domain", std::make_exception_ptr(DomainError("NuvloAWS.S3Error", 403, "S3 error 403 AccessDenied")), "upload",
+         "upload: S3 error 403 AccessDenied [NuvloAWS.S3Error 403]"},
+        {"retryable", std::make_exception_ptr(DomainError("NuvloAWS.HTTPTransportError", 5, "timed out", true)), "put",
+         "put: timed out [NuvloAWS.HTTPTransportError 5, retryable]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture capture;
+        try {
+            std::rethrow_exception(row.error);
+        } catch (const std::exception& error) {
+            nuvlo::runtime::logError(*logger("NuvloStore"), error, row.context);
+        }
+        EXPECT_EQ(capture.text(), "[NuvloStore] error: " + row.line + "\n");
+    }
+}
 
 TEST(Logging, OneLoggerPerComponentNamedAfterIt) {
     const auto store = logger("NuvloStore");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NuvloCore/NuvloEnv.h"
+#include "NuvloStore/Services.h"
 #include "NuvloStore/StoreDeployment.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
@@ -36,7 +37,8 @@ protected:
         middleware.setToken(std::nullopt);
     }
 
-    NuvloAuthMiddleware& middleware = NuvloAuthMiddleware::shared();
+    const nuvlo::store::Services services = nuvlo::store::makeServices();
+    NuvloAuthMiddleware& middleware = *services.authMiddleware;
     std::shared_ptr<nuvlo::testing::CapturingSink> sink;
 };
 
@@ -65,8 +67,8 @@ TEST_F(AuthMiddleware, AUserWithoutATokenChangesNothing) {
 }
 
 TEST_F(AuthMiddleware, AStoredUserWithoutTokenLeavesTheTokenAlone) {
-    runTask(orvane::web::KeychainHelper::shared().saveValue(user(std::nullopt), NuvloAuthMiddleware::keychainService(),
-                                                           NuvloAuthMiddleware::keychainAccount()));
+    runTask(services.keychain->saveValue(user(std::nullopt), NuvloAuthMiddleware::keychainService(),
+                                            NuvloAuthMiddleware::keychainAccount()));
     middleware.setToken(std::nullopt);
     const auto loaded = runTask(middleware.loadAuthInfo());
     ASSERT_TRUE(loaded);

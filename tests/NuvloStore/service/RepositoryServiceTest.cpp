@@ -34,16 +34,15 @@ class Repository : public ::testing::Test {
 protected:
     void SetUp() override {
         support::control("reset");
-        NuvloAuthMiddleware::shared().setToken(std::nullopt);
-        repository = support::localRepository([this] { ++hookRuns; });
+        services.authMiddleware->setToken(std::nullopt);
     }
-    void TearDown() override { NuvloAuthMiddleware::shared().setToken(std::nullopt); }
+    void TearDown() override { services.authMiddleware->setToken(std::nullopt); }
 
     void signIn() {
         const auto auth = runTask(repository.call<AuthData>(
             API(API::LoginViaPassword{{support::kAliceEmail, support::kAlicePassword}})));
         EXPECT_EQ(auth.tokenType, "Bearer");
-        NuvloAuthMiddleware::shared().setToken(auth.accessToken);
+        services.authMiddleware->setToken(auth.accessToken);
     }
 
     template <class T>
@@ -51,8 +50,9 @@ protected:
         return runTask(repository.call<T>(endpoint));
     }
 
-    NuvloWebRepository repository;
+    const Services services = support::localServices();
     int hookRuns = 0;
+    NuvloWebRepository repository = support::localRepository(services, [this] { ++hookRuns; });
 };
 
 TEST_F(Repository, SignInAndTheSignedInUser) {
@@ -75,7 +75,7 @@ TEST_F(Repository, SignInAndTheSignedInUser) {
         EXPECT_EQ(error.status(), 401);
     }
     EXPECT_EQ(hookRuns, 0);
-    EXPECT_TRUE(NuvloAuthMiddleware::shared().token());
+    EXPECT_TRUE(services.authMiddleware->token());
 }
 
 TEST_F(Repository, SignUpWithAnEmailedCode) {
@@ -251,7 +251,7 @@ TEST_F(Repository, AnswersThatDoNotDecode) {
 // sees its error, and only for the token that was refused.
 TEST_F(Repository, ConcurrentRefusalsRunTheHookOnce) {
     signIn();
-    const auto token = NuvloAuthMiddleware::shared().token();
+    const auto token = services.authMiddleware->token();
     support::control("fault", R"({"path":"/f2b/v1/connection/supportedConnections","status":401,"count":5})");
     std::vector<QCoro::Task<int>> calls;
     for (int i = 0; i < 5; ++i) {
@@ -270,10 +270,10 @@ TEST_F(Repository, ConcurrentRefusalsRunTheHookOnce) {
     for (auto& call : calls) refused += runTask(std::move(call));
     EXPECT_EQ(refused, 5);
     EXPECT_EQ(hookRuns, 1);
-    EXPECT_FALSE(NuvloAuthMiddleware::shared().token());
+    EXPECT_FALSE(services.authMiddleware->token());
 
     // The service itself refuses a token it does not know: the hook runs once more.
-    NuvloAuthMiddleware::shared().setToken("no-such-token");
+    services.authMiddleware->setToken("no-such-token");
     EXPECT_THROW(runTask(repository.getSupportedConnections()), APIError);
     EXPECT_EQ(hookRuns, 2);
     // Without a token there is nobody to sign out.
@@ -298,7 +298,7 @@ TEST_F(Repository, TheRequestOnTheWire) {
 }
 
 TEST_F(Repository, ConstructionAndLogOptions) {
-    const NuvloWebRepository environment;
+    const NuvloWebRepository environment(services);
     EXPECT_EQ(environment.baseURL, "https://" + NuvloEnv::apiDomain());
     EXPECT_EQ(environment.logLevel, orvane::web::LogOptions{orvane::web::LogOption::error});
     const NuvloWebRepository verbose = environment.with({orvane::web::LogOption::request, orvane::web::LogOption::error});

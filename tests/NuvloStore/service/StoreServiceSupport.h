@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "NuvloStore/Services.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
 #include "OVWebRepositoryProvider/ServiceSupport.h"
 
@@ -13,8 +14,17 @@ namespace nuvlo::testing {
 inline constexpr const char* kAliceEmail = "alice@nuvlo.test";
 inline constexpr const char* kAlicePassword = "alice-local-password";
 
-inline store::NuvloWebRepository localRepository(std::function<void()> unauthorized = [] {}) {
-    return store::NuvloWebRepository(orvane::web::URLSession::shared(), serviceURL(),
+// The services of a service test: the tests' session (which trusts the local service), the rest
+// as the application makes them.
+inline store::Services localServices() {
+    store::Services given;
+    given.urlSession = testSession();
+    return store::makeServices(std::move(given));
+}
+
+inline store::NuvloWebRepository localRepository(const store::Services& services,
+                                                 std::function<void()> unauthorized = [] {}) {
+    return store::NuvloWebRepository(services.urlSession, services.authMiddleware, serviceURL(),
                               {orvane::web::LogOption::request, orvane::web::LogOption::response, orvane::web::LogOption::data,
                                orvane::web::LogOption::error},
                               std::move(unauthorized));

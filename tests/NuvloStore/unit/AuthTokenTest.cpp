@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+#include "OVWebRepositoryProvider/KeychainHelper.h"
 
 namespace {
 
 using nuvlo::store::NuvloAuthMiddleware;
 
 TEST(AuthToken, ARefusedTokenIsExpiredOnce) {
-    NuvloAuthMiddleware& middleware = NuvloAuthMiddleware::shared();
+    NuvloAuthMiddleware middleware(std::make_shared<orvane::web::KeychainHelper>());
     middleware.setToken("t-1");
     EXPECT_FALSE(middleware.expireToken("t-0")) << "an older token says nothing about the current one";
     EXPECT_EQ(middleware.token(), "t-1");
@@ -22,7 +23,7 @@ TEST(AuthToken, ARefusedTokenIsExpiredOnce) {
 }
 
 TEST(AuthToken, ConcurrentRefusalsExpireItOnceAndReadersSeeWholeValues) {
-    NuvloAuthMiddleware& middleware = NuvloAuthMiddleware::shared();
+    NuvloAuthMiddleware middleware(std::make_shared<orvane::web::KeychainHelper>());
     for (int round = 0; round < 50; ++round) {
         const std::string token = "token-" + std::to_string(round) + std::string(64, 'x');
         middleware.setToken(token);

@@ -13,6 +13,8 @@
 #include "NuvloStore/StoreDeployment.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/WebAPI/NuvloWebAPI.h"
+#include "NuvloStore/WebAPI/NuvloWebRepository.h"
+#include "OVWebRepositoryProvider/KeychainHelper.h"
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
 
@@ -224,10 +226,15 @@ std::vector<Row> rows() {
     };
 }
 
+// The table is a pure value; the bearer token comes from the repository that sends its requests,
+// so requests are built as the repository builds them (it only builds here: no session).
 class EndpointTable : public ::testing::Test {
 protected:
-    void SetUp() override { NuvloAuthMiddleware::shared().setToken("token-1"); }
-    void TearDown() override { NuvloAuthMiddleware::shared().setToken(std::nullopt); }
+    void SetUp() override { auth->setToken("token-1"); }
+
+    const std::shared_ptr<NuvloAuthMiddleware> auth =
+        std::make_shared<NuvloAuthMiddleware>(std::make_shared<orvane::web::KeychainHelper>());
+    const nuvlo::store::NuvloWebRepository repository{nullptr, auth, kBase, {}, [] {}};
 };
 
 TEST_F(EndpointTable, EveryCase) {
@@ -235,7 +242,7 @@ TEST_F(EndpointTable, EveryCase) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
         covered.insert(row.endpoint.endpoint().index());
-        const URLRequest request = urlRequest(row.endpoint, kBase);
+        const URLRequest request = repository.request(row.endpoint);
         EXPECT_EQ(request.method, row.method);
 
         // The path with its own items, then the common query (the time in milliseconds and the
@@ -279,11 +286,11 @@ TEST_F(EndpointTable, EveryCase) {
 }
 
 TEST_F(EndpointTable, HeadersWithoutAToken) {
-    NuvloAuthMiddleware::shared().setToken(std::nullopt);
-    EXPECT_FALSE(API(API::GetSupportedConnections{}).headers()->contains("Authorization"));
-    EXPECT_EQ(API(API::LoginViaPassword{login()}).headers()->at("Authorization").size(), 70u);
-    NuvloAuthMiddleware::shared().setToken("");
-    EXPECT_EQ(API(API::GetSupportedConnections{}).headers()->at("Authorization"), "Bearer ");
+    auth->setToken(std::nullopt);
+    EXPECT_FALSE(repository.request(API(API::GetSupportedConnections{})).headers.contains("Authorization"));
+    EXPECT_EQ(repository.request(API(API::LoginViaPassword{login()})).headers.at("Authorization").size(), 70u);
+    auth->setToken("");
+    EXPECT_EQ(repository.request(API(API::GetSupportedConnections{})).headers.at("Authorization"), "Bearer ");
 }
 
 TEST_F(EndpointTable, EveryReadMakesANewTraceAndTime) {

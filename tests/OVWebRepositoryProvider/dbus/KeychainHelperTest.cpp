@@ -46,7 +46,7 @@ protected:
 
     // A service name of this test alone, so runs never see each other's items.
     const std::string service = "test.nuvlo." + nuvlo::core::makeUUIDString();
-    KeychainHelper& keychain = KeychainHelper::shared();
+    KeychainHelper keychain;
     static inline std::shared_ptr<CapturingSink> sink;
 
     std::vector<std::string> texts(spdlog::level::level_enum level) {
@@ -167,7 +167,7 @@ TEST(KeychainIsolated, EveryCallFailsAsUnavailable) {
             EXPECT_EQ(error.status(), KeychainHelper::notAvailable) << error.what();
         }
     };
-    KeychainHelper& keychain = KeychainHelper::shared();
+    KeychainHelper keychain;
     expectUnavailable(keychain.save("secret", "test.nuvlo.none", "a"));
     expectUnavailable([](KeychainHelper& helper) -> QCoro::Task<void> {
         co_await helper.read("test.nuvlo.none", "a");

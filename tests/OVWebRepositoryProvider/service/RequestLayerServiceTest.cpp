@@ -36,7 +36,7 @@ struct Health {
 
 class TestRepository final : public WebRepositoryProvider {
 public:
-    explicit TestRepository(std::shared_ptr<URLSession> session = URLSession::shared(), std::string base = serviceURL())
+    explicit TestRepository(std::shared_ptr<URLSession> session = nuvlo::testing::testSession(), std::string base = serviceURL())
         : WebRepositoryProvider({LogOption::request, LogOption::error}, nuvlo::runtime::logger("TestRepository"),
                                 std::move(session), std::move(base), {}) {}
 };
@@ -156,15 +156,15 @@ TEST_F(RequestLayer, SendsTheRequestAsBuilt) {
 }
 
 TEST_F(RequestLayer, NoAnswerIsATransportErrorAndNoHook) {
-    TestRepository repository(URLSession::shared(), "https://127.0.0.1:1");
+    TestRepository repository(nuvlo::testing::testSession(), "https://127.0.0.1:1");
     int hookRuns = 0;
     repository.hooks.unauthorizeHandler = [&] { ++hookRuns; };
-    EXPECT_THROW(runTask(repository.call<Health>(health())), TransportError);
+    EXPECT_THROW(runTask(repository.call<Health>(health())), RequestTransportError);
     // The network layer resends an idempotent request a few times when a connection closes, so
     // the connection is dropped more than once.
     injectFault(R"({"path":"/health","mode":"drop","count":20})");
     TestRepository dropped;
-    EXPECT_THROW(runTask(dropped.call<Health>(health())), TransportError);
+    EXPECT_THROW(runTask(dropped.call<Health>(health())), RequestTransportError);
     EXPECT_EQ(hookRuns, 0);
 }
 
@@ -183,7 +183,7 @@ TEST_F(RequestLayer, CertificatesFromAnotherCAAreRefused) {
         try {
             runTask(repository.call<Health>(health()));
             ADD_FAILURE() << "accepted a certificate of an untrusted CA";
-        } catch (const TransportError& error) {
+        } catch (const RequestTransportError& error) {
             EXPECT_EQ(error.code(), QNetworkReply::SslHandshakeFailedError) << error.what();
         }
     }

@@ -136,11 +136,13 @@ TEST(Errors, UnexpectedAndDomainErrors) {
 }
 
 TEST(HapticsCenter, UnsupportedAndTapIsHarmless) {
+    HapticsCenter::setShared(std::make_shared<HapticsCenter>());
     auto& center = HapticsCenter::shared();
     EXPECT_EQ(&center, &HapticsCenter::shared());
     EXPECT_FALSE(center.isSupported());
     center.playTransient();
     center.playTransient();
+    HapticsCenter::setShared(nullptr);
 }
 
 class RecordingPasteboard final : public PasteboardHelper {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "OrvaneEssentials/DomainError.h"
 
 namespace nuvlo::aws {
 
 // Why an HTTP exchange failed below the level of HTTP statuses.
-enum class TransportErrorKind {
+enum class HTTPTransportErrorKind {
     invalidRequest,     // the request could not be written (bad header text, bad endpoint)
     hostNotFound,
     connectFailed,      // refused, unreachable, or reset while connecting
@@ -20,19 +21,21 @@ enum class TransportErrorKind {
     shutDown,           // the client was shut down
 };
 
-std::string_view toString(TransportErrorKind kind) noexcept;
+std::string_view toString(HTTPTransportErrorKind kind) noexcept;
 
-class TransportError : public std::runtime_error {
+// An exchange of the storage client's own HTTP connection that failed below HTTP. Retryable: the
+// host was not found, the connection failed, was closed early or timed out.
+class HTTPTransportError : public orvane::essentials::DomainError {
 public:
-    TransportError(TransportErrorKind kind, const std::string& detail, bool responseStarted = false);
+    HTTPTransportError(HTTPTransportErrorKind kind, const std::string& detail, bool responseStarted = false);
 
-    TransportErrorKind kind() const noexcept { return kind_; }
+    HTTPTransportErrorKind kind() const noexcept { return kind_; }
     // Whether any byte of a response had arrived: a request that failed before that may be
     // repeated on a fresh connection without the server having answered it.
     bool responseStarted() const noexcept { return responseStarted_; }
 
 private:
-    TransportErrorKind kind_;
+    HTTPTransportErrorKind kind_;
     bool responseStarted_;
 };
 
