@@ -34,8 +34,7 @@ NuvloWebRepository NuvloWebRepository::with(orvane::web::LogOptions logLevel) co
     return copy;
 }
 
-// Each operation sends one case and hands back the answer or the error unchanged. The case is a
-// named local: temporaries inside a co_await expression are not safe with every compiler.
+// Each operation sends one case and hands back the answer or the error unchanged.
 
 QCoro::Task<std::string> NuvloWebRepository::ackNuvloComments(std::string workspaceID, std::string nuvlo,
                                                               API::ACKNuvloCommentsPayload payload) const {
