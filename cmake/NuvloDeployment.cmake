@@ -20,6 +20,7 @@ set(NUVLO_AGENT_CONFIG_ID_DEV "0d0e0f101112131415161718191a1b1c" CACHE STRING "D
 set(NUVLO_AGENT_CONFIG_ID_LIVE "a1b2c3d4e5f60718293a4b5c6d7e8f90" CACHE STRING "Live agent configuration ID (32 lowercase hex digits)")
 
 set(NUVLO_APPLICATION_ID "app.nuvlo.capture" CACHE STRING "Application ID (settings folder, log subsystem)")
+set(NUVLO_PRODUCT_NAME "Nuvlo Capture" CACHE STRING "Name of the application as people see it (empty: none)")
 set(NUVLO_TEST_BUILD_ID "app.nuvlo.capture.test" CACHE STRING "Application ID of the test build")
 
 # Object storage (Cognito-style credentials and S3-style uploads).

@@ -6,6 +6,7 @@
 
 #include "NuvloAWS/URLError.h"
 #include "NuvloCore/Identifier.h"
+#include "OrvaneEssentials/UTF8.h"
 
 namespace nuvlo::aws {
 
@@ -23,49 +24,13 @@ constexpr std::array kLayouts{
 
 constexpr std::size_t kMaxKeyBytes = 1024;
 
-bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < minimum[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 bool hasControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 void requireSegment(std::string_view value) {
     if (value.empty() || value == "." || value == ".." || value.find('/') != std::string_view::npos ||
-        hasControlCharacter(value) || !isValidUTF8(value)) {
+        hasControlCharacter(value) || !orvane::essentials::isValidUTF8(value)) {
         throw URLError(URLError::Code::badURL, "\"" + std::string(value) + "\" cannot be part of an object key");
     }
 }
@@ -104,7 +69,7 @@ std::string FileType::objectKey(runtime::Date now, std::string_view fileExtensio
         pattern.remove_prefix(close + 1);
     }
     if (fileExtension.find('/') != std::string_view::npos || hasControlCharacter(fileExtension) ||
-        !isValidUTF8(fileExtension)) {
+        !orvane::essentials::isValidUTF8(fileExtension)) {
         throw URLError(URLError::Code::badURL, "\"" + std::string(fileExtension) + "\" cannot be a file extension");
     }
     key += '.';

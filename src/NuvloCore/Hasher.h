@@ -23,12 +23,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "NuvloCore/Date.h"
 #include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "NuvloCore/Date.h"
 
 namespace nuvlo::core {
 
@@ -164,3 +164,12 @@ struct FieldHash {
 };
 
 }  // namespace nuvlo::core
+
+// std::hash for a record, so it can key unordered containers and page merges.
+#define NUVLO_STD_HASH(Type)                                       \
+    template <>                                                    \
+    struct std::hash<Type> {                                       \
+        std::size_t operator()(const Type& value) const {          \
+            return ::nuvlo::core::hashValues(value);               \
+        }                                                          \
+    }

@@ -70,7 +70,7 @@ int hexValue(char c) {
 }
 
 // A hexadecimal number from the start, after an optional 0x; 0 without a leading digit. Too
-// many digits saturate, as the platform's scanner does.
+// many digits saturate at the largest value rather than wrap.
 std::uint64_t scanHex(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexValue(text[2]) >= 0) {
         text.remove_prefix(2);

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "OrvaneEssentials/UTF8.h"
+
 namespace orvane::web {
 
-bool isValidUTF8(std::string_view bytes) noexcept;
+using orvane::essentials::isValidUTF8;
 
 // The bytes when they are valid UTF-8, else the empty text.
 std::string utf8OrEmpty(std::string_view bytes);

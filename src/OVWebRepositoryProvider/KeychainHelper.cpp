@@ -145,7 +145,6 @@ void KeychainHelper::logReadFailure(const std::string& service) const {
 }
 
 QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, std::string account) {
-    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
     std::function<Outcome()> job = [data = std::move(data), service, account] { return store(data, service, account); };
     const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
     if (outcome.status != success) logger_->error("Error: {}", outcome.status);

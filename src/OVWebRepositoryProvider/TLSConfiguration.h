@@ -12,7 +12,7 @@ QSslConfiguration tlsConfiguration(const QStringList& extraCAFiles);
 // The CA files the deployment asks to trust (nuvlo::platform::configuredExtraCAFiles()).
 const QStringList& configuredExtraCAFiles();
 
-// The platform's verified configuration with the deployment's extra authorities.
+// The verified configuration every client uses, with the deployment's extra authorities.
 QSslConfiguration defaultTLSConfiguration();
 
 }  // namespace orvane::web

@@ -40,7 +40,7 @@ public:
     // answer), RequestTransportError, nuvlo::core::coding::DecodingError, or what building the request throws; each
     // failure is logged first when logLevel holds `error`. A 401 runs hooks.unauthorizeHandler
     // once, before the error reaches the caller. The endpoint is read before the first
-    // suspension, so a temporary is fine.
+    // suspension.
     template <class T>
     QCoro::Task<T> call(const APICall& endpoint, HTTPCodes codes = HTTPCodes::success) const;
 

@@ -39,6 +39,12 @@ const std::string& bundleShortVersion() {
     return version;
 }
 
+std::optional<std::string> bundleDisplayName() {
+    const std::string_view name = nuvlo::deployment::productName;
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
 fs::path resourceDirectory() {
     auto& folder = resourceFolder();
     std::lock_guard lock(folder.mutex);

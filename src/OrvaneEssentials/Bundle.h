@@ -1,6 +1,6 @@
 #pragma once
 
-// What the application knows about itself: its versions and its resource folder.
+// What the application knows about itself: its name, its versions and its resource folder.
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +12,10 @@ namespace orvane::essentials {
 // The build's version (the project version), read once.
 const std::string& bundleVersion();
 const std::string& bundleShortVersion();
+
+// The application's name as people see it (the deployment's product name); nothing when the
+// deployment gives none.
+std::optional<std::string> bundleDisplayName();
 
 // The folder of the application's own resource files: the one set at start-up, else
 // "resources" beside the executable.

@@ -119,7 +119,7 @@ public:
         }
     }
 
-    // Ends a load: back to the last value, or failed with the platform's "user cancelled" error
+    // Ends a load: back to the last value, or failed with the "user cancelled" DomainError
     // when there was none. Other states stay as they are.
     void cancelLoading() {
         if (state_ != State::isLoading) return;

@@ -12,9 +12,6 @@
 
 namespace orvane::essentials {
 
-namespace {
-
-// Byte offsets where characters start, plus the end of the text.
 std::vector<std::size_t> characterBoundaries(std::string_view text) {
     std::vector<std::size_t> boundaries{0};
     if (text.empty()) return boundaries;
@@ -32,6 +29,8 @@ std::vector<std::size_t> characterBoundaries(std::string_view text) {
     utext_close(utext);
     return boundaries;
 }
+
+namespace {
 
 std::string replaceAll(const std::string& text, const char* pattern, bool& failed) {
     UErrorCode status = U_ZERO_ERROR;

@@ -8,10 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::essentials {
 
 std::size_t characterCount(std::string_view text);
+
+// The byte offsets at which characters start, followed by the size of the text.
+std::vector<std::size_t> characterBoundaries(std::string_view text);
 
 // The character `offset` characters from the start; std::out_of_range beyond the last one.
 std::string_view characterAt(std::string_view text, std::size_t offset);

@@ -71,7 +71,6 @@ QCoro::Task<std::string> CognitoIdentityClient::call(std::string operation, std:
                        {"Content-Type", "application/x-amz-json-1.1"},
                        {"X-Amz-Target", "AWSCognitoIdentityService." + operation}};
     request.body = QByteArray::fromStdString(body);
-    // Named: GCC 12 destroys class-type temporaries of a co_await expression twice.
     const auto attempt = [this, request]() -> QCoro::Task<std::string> {
         const HTTPResponse response = co_await http_->send(endpoint_, request);
         if (!response.isSuccess()) throw CognitoIdentityError::fromResponse(response);

@@ -19,8 +19,6 @@ QCoro::Task<PutObjectResult> S3Client::putObject(PutObjectRequest request) {
     const std::string payloadHash =
         sha256Hex(std::string_view(request.body.constData(), static_cast<std::size_t>(request.body.size())));
 
-    // Named rather than written into the co_await expression: GCC 12 destroys class-type
-    // temporaries of such an expression twice.
     const auto attempt = [&]() -> QCoro::Task<PutObjectResult> {
         const AWSCredentials credentials = co_await client->credentials().credentials();
         SignableRequest signable{"PUT", path, {{"x-id", "PutObject"}}, {}, payloadHash};

@@ -71,8 +71,6 @@ Message Message::fromSystemText(std::string systemText, std::optional<std::strin
 }
 
 }  // namespace nuvlo::core
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentConversationSession)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentConversationSession::Message)
 
 namespace nuvlo::core::coding {
 

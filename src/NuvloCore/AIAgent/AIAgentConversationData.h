@@ -17,7 +17,7 @@
 #include "NuvloCore/AIAgent/ActionCard.h"
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Image/RGBAImage.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 
@@ -46,7 +46,7 @@ struct AIAgentConversationSession {
             static Media image(Image image) { return {std::move(image)}; }
 
             bool operator==(const Media&) const = default;
-            std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+            std::size_t hashValue() const { return hashValues(value); }
         };
 
         // Uploaded images handed to the message constructors: their URLs in order, and the text

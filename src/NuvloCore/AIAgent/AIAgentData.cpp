@@ -24,10 +24,6 @@ std::vector<AIAgentData> sortedByAppDecoration(const std::vector<AIAgentData>& a
 }
 
 }  // namespace nuvlo::core
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData::Tool)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData::Tool::DisplayInfo)
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AIAgentData::Tool::Intg)
 
 namespace nuvlo::core::coding {
 

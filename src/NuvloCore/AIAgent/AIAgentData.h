@@ -14,7 +14,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/URL.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 

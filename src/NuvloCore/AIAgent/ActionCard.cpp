@@ -12,7 +12,6 @@ ActionCard ActionCard::fromText(std::string text) {
 }
 
 }  // namespace nuvlo::core
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::ActionCard)
 
 namespace nuvlo::core::coding {
 

@@ -15,7 +15,7 @@
 
 #include "NuvloCore/AIAgent/CardElement.h"
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 
@@ -31,7 +31,7 @@ struct ActionCard {
             std::variant<std::int64_t, std::string> value;
 
             bool operator==(const PaddingValue&) const = default;
-            std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+            std::size_t hashValue() const { return hashValues(value); }
         };
 
         std::optional<std::string> background;

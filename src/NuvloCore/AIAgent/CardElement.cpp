@@ -19,7 +19,7 @@ static_assert(ActionCardElement<CardElement::TaskElement>);
 static_assert(ActionCardElement<CardElement::NuvloContentElement>);
 static_assert(ActionCardElement<CardElement::ToggleListElement>);
 
-std::size_t CardElement::hashValue() const { return HashCombiner::hashOf(value); }
+std::size_t CardElement::hashValue() const { return hashValues(value); }
 
 }  // namespace nuvlo::core
 namespace nuvlo::core::coding {
@@ -60,7 +60,9 @@ Element decodeKind(ElementType type, const ValueReader& reader) {
 }  // namespace
 
 Element Coder<Element>::decode(const ValueReader& reader) {
-    return decodeKind(reader.required<ElementType>("type"), reader);
+    const auto code = reader.required<std::string>("type");
+    if (const auto type = enumFromRawValue<ElementType>(code)) return decodeKind(*type, reader);
+    return {Coder<Element::UnknownElement>::decode(reader)};
 }
 
 boost::json::value Coder<Element>::encode(const Element& element) {
@@ -98,6 +100,14 @@ Element::UnsupportedElement Coder<Element::UnsupportedElement>::decode(const Val
 }
 
 boost::json::value Coder<Element::UnsupportedElement>::encode(const Element::UnsupportedElement& element) {
+    return parseJSON(element.json);
+}
+
+Element::UnknownElement Coder<Element::UnknownElement>::decode(const ValueReader& reader) {
+    return {reader.required<std::string>("type"), serializeJSON(reader.object())};
+}
+
+boost::json::value Coder<Element::UnknownElement>::encode(const Element::UnknownElement& element) {
     return parseJSON(element.json);
 }
 

@@ -19,14 +19,14 @@
 #include "NuvloCore/Identifier.h"
 #include "NuvloCore/Image/RGBAImage.h"
 #include "NuvloCore/Workspace/FieldInfo.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Workspace/NuvloData.h"
 
 namespace nuvlo::core {
 
 struct CardElement {
     // The wire values of "type". Ten of them select a kind; the others are elements this client
-    // has no kind for (see UnsupportedElement).
+    // has no kind for (see UnsupportedElement). Any other text is an UnknownElement.
     enum class ElementType {
         button,
         googleButton,
@@ -236,7 +236,7 @@ struct CardElement {
         std::variant<LocalImageElement, AirImageElement> value;
 
         bool operator==(const ImageElement&) const = default;
-        std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+        std::size_t hashValue() const { return hashValues(value); }
     };
 
     using AirImageElement = ImageElement::AirImageElement;
@@ -276,7 +276,18 @@ struct CardElement {
         std::string json;
 
         bool operator==(const UnsupportedElement&) const = default;
-        std::size_t hashValue() const { return HashCombiner().add(type).add(json).value(); }
+        std::size_t hashValue() const { return hashValues(type, json); }
+    };
+
+    // An element whose "type" text names no type this client knows: a newer service may add
+    // kinds. Kept like an unsupported element, with its type text, so the card around it
+    // still decodes and the element is written back unchanged; views draw nothing for it.
+    struct UnknownElement {
+        std::string type;
+        std::string json;
+
+        bool operator==(const UnknownElement&) const = default;
+        std::size_t hashValue() const { return hashValues(json); }
     };
 
     // A wire record that no other record holds: JSON coding only.
@@ -310,7 +321,8 @@ struct CardElement {
 
     // The cases in order; a case's position is part of the element's hash.
     using Value = std::variant<TextElement, ButtonElement, GroupElement, TextFieldElement, TextareaElement, LinkElement,
-                               ImageElement, IconElement, NuvloContentElement, ToggleListElement, UnsupportedElement>;
+                               ImageElement, IconElement, NuvloContentElement, ToggleListElement, UnsupportedElement,
+                               UnknownElement>;
 
     Value value;
 
@@ -327,7 +339,7 @@ concept ActionCardElement = coding::DeclaredRecord<T> && std::equality_comparabl
     element.id;
     { element.type } -> std::same_as<CardElement::ElementType&>;
     { element.args } -> std::same_as<std::optional<typename T::Args>&>;
-    { HashCombiner::hashOf(element) } -> std::same_as<std::size_t>;
+    { hashValues(element) } -> std::same_as<std::size_t>;
 };
 
 }  // namespace nuvlo::core
@@ -361,4 +373,5 @@ NUVLO_DECLARE_CODER(nuvlo::core::CardElement);
 NUVLO_DECLARE_CODER(nuvlo::core::CardElement::TextElement);
 NUVLO_DECLARE_CODER(nuvlo::core::CardElement::ImageElement);
 NUVLO_DECLARE_CODER(nuvlo::core::CardElement::UnsupportedElement);
+NUVLO_DECLARE_CODER(nuvlo::core::CardElement::UnknownElement);
 NUVLO_STD_HASH(nuvlo::core::CardElement);

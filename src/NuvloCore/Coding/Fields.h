@@ -13,6 +13,7 @@
 
 #include <boost/json/fwd.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -68,6 +69,17 @@ struct EnumCases;
 
 template <class E>
 concept DeclaredEnumeration = requires { EnumCases<E>::cases; };
+
+// True when the declared texts list every value of the enumeration once, in its order (value i
+// at position i): lookups may then index the table by value.
+template <class E>
+    requires DeclaredEnumeration<E>
+constexpr bool enumCasesInOrder() {
+    for (std::size_t i = 0; i < EnumCases<E>::cases.size(); ++i) {
+        if (EnumCases<E>::cases[i].first != static_cast<E>(i)) return false;
+    }
+    return true;
+}
 
 // The declared enumeration value of a text, or nothing.
 template <class E>

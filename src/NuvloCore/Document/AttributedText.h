@@ -5,6 +5,7 @@
 // only in each run's presentation intent, inline style as a font or inline intent bits, images
 // as an image URL.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -89,6 +90,14 @@ struct TextRun {
     bool operator==(const TextRun&) const = default;
 };
 
+// A stretch of text counted in UTF-16 code units, as the editor's Qt text positions count.
+struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+
+    bool operator==(const TextRange&) const = default;
+};
+
 class AttributedText {
 public:
     AttributedText() = default;
@@ -105,6 +114,12 @@ public:
     const std::vector<TextRun>& runs() const noexcept { return runs_; }
     std::string string() const;
     bool empty() const noexcept { return runs_.empty(); }
+
+    // From the start over the whole text.
+    TextRange fullRange() const;
+    // The pieces between the occurrences of `separator` (one character), each with its
+    // attributes. Empty pieces stay: a separator at either end or two in a row yield one there.
+    std::vector<AttributedText> split(std::string_view separator) const;
 
     bool operator==(const AttributedText&) const = default;
 

@@ -33,7 +33,6 @@ struct BackgroundColoredElement {
     }
 
     bool operator==(const BackgroundColoredElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

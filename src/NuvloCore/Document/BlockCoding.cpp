@@ -2,6 +2,7 @@
 // is compiled once for all block kinds.
 
 #include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/Document/DecimalInteger.h"
 #include "NuvloCore/Document/NuvloBlock.h"
 
@@ -171,10 +172,27 @@ NuvloBlock decodeCase(Case kind, const coding::ValueReader& reader, std::index_s
 
 }  // namespace
 
+// A code this program does not know is no error: the block is kept as it came.
 NuvloBlock coding::Coder<NuvloBlock>::decode(const ValueReader& reader) {
-    const auto type = reader.required<BlockType>("type");
-    return decodeCase(caseOf(type), reader, std::make_index_sequence<std::variant_size_v<NuvloBlock::Payload>>{});
+    const auto code = reader.required<std::string>("type");
+    const auto type = nuvlo::core::block::blockTypeFromRawValue(code);
+    return decodeCase(type ? caseOf(*type) : Case::unsupported, reader,
+                      std::make_index_sequence<std::variant_size_v<NuvloBlock::Payload>>{});
 }
+
+UnsupportedBlock coding::Coder<UnsupportedBlock>::decode(const ValueReader& reader) {
+    const auto& object = reader.object();
+    UnsupportedBlock block{.typeCode = reader.required<std::string>("type"), .json = coding::serializeJSON(reader.json())};
+    if (const auto* id = object.if_contains("id"); id != nullptr && id->is_string()) {
+        block.id = std::string(id->get_string());
+    }
+    if (const auto* indent = object.if_contains("indent"); indent != nullptr && indent->is_int64()) {
+        block.indent = indent->get_int64();
+    }
+    return block;
+}
+
+json::value coding::Coder<UnsupportedBlock>::encode(const UnsupportedBlock& block) { return coding::parseJSON(block.json); }
 
 json::value coding::Coder<NuvloBlock>::encode(const NuvloBlock& block) {
     return std::visit([](const auto& kind) { return coding::encode(kind); }, block.payload());

@@ -101,9 +101,12 @@ bool walk(const std::vector<NuvloBlock>& blocks, const std::function<bool(const 
 
 std::string plainText(const std::vector<NuvloBlock>& blocks) {
     std::string text;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += blocks[i].plainText();
+    bool first = true;
+    for (const auto& block : blocks) {
+        if (block.kind() == NuvloBlock::Case::unsupported) continue;
+        if (!first) text += '\n';
+        first = false;
+        text += block.plainText();
     }
     return text;
 }
@@ -122,14 +125,20 @@ std::vector<NuvloBlock> blocksFromPlainText(std::string_view text) {
     return blocks;
 }
 
-AttributedText attributedTextFromBlocks(const std::vector<NuvloBlock>& blocks, double fontSize) {
+AttributedText attributedTextFromBlocks(const std::vector<NuvloBlock>& allBlocks, double fontSize) {
+    std::vector<const NuvloBlock*> blocks;
+    for (const auto& block : allBlocks) {
+        if (block.kind() != NuvloBlock::Case::unsupported) blocks.push_back(&block);
+    }
     AttributedText result;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         AttributedText piece;
-        if (const auto* elements = blocks[i].elements()) {
-            for (const auto& element : *elements) piece.append(element.text(), attributesOf(element.type(), fontSize));
+        if (const auto* elements = blocks[i]->elements()) {
+            for (const auto& element : *elements) {
+                if (const auto type = element.type()) piece.append(element.text(), attributesOf(*type, fontSize));
+            }
         }
-        piece.setPresentationIntent(presentationIntentOf(blocks[i].type()));
+        piece.setPresentationIntent(presentationIntentOf(*blocks[i]->type()));
         if (i + 1 < blocks.size()) piece.append("\n", {});
         result.append(piece);
     }

@@ -13,7 +13,7 @@
 
 namespace nuvlo::core {
 
-// The plain texts of the blocks, one line each.
+// The plain texts of the blocks, one line each; unsupported blocks give no line.
 std::string plainText(const std::vector<NuvloBlock>& blocks);
 
 // One paragraph per line (split at line feeds only), empty lines included.
@@ -22,7 +22,8 @@ std::vector<NuvloBlock> blocksFromPlainText(std::string_view text);
 // The text of each block's elements with its block structure as presentation intent (headings
 // and paragraphs; other blocks carry none), one run per element: italic runs as emphasis, bold
 // runs in the bold font, the rest in the regular font of `fontSize`. Blocks are separated by a
-// line feed without attributes. Blocks without inline elements add no characters.
+// line feed without attributes. Blocks without inline elements add no characters; unsupported
+// blocks and elements are left out.
 AttributedText attributedTextFromBlocks(const std::vector<NuvloBlock>& blocks, double fontSize);
 
 // One block per run that has a presentation intent (runs without one are dropped), chosen by

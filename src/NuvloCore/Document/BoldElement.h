@@ -28,7 +28,6 @@ struct BoldElement {
     }
 
     bool operator==(const BoldElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -30,7 +30,6 @@ struct CheckboxBlockValue {
     }
 
     bool operator==(const CheckboxBlockValue&) const = default;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -32,7 +32,6 @@ struct ChecklistBlock {
     }
 
     bool operator==(const ChecklistBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -31,7 +31,6 @@ struct CodeBlock {
     }
 
     bool operator==(const CodeBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -31,7 +31,6 @@ struct ColoredElement {
     }
 
     bool operator==(const ColoredElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -20,7 +20,6 @@ struct ColoredElementValue {
         return std::tuple{required("color", &ColoredElementValue::color)};
     }
     bool operator==(const ColoredElementValue&) const = default;
-    void hashInto(Hasher& hasher) const;
 };
 
 // The background colour of a background-coloured element, as the service words it.
@@ -32,7 +31,6 @@ struct BackgroundColoredElementValue {
         return std::tuple{required("backgroundColor", &BackgroundColoredElementValue::backgroundColor)};
     }
     bool operator==(const BackgroundColoredElementValue&) const = default;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -25,7 +25,6 @@ struct DividerBlock {
     }
 
     bool operator==(const DividerBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

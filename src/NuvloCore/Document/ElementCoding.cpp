@@ -2,6 +2,7 @@
 // machinery is compiled once for all element kinds.
 
 #include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloCore/Identifier.h"
 
@@ -97,9 +98,25 @@ NuvloElement decodeCase(Case kind, const coding::ValueReader& reader, std::index
 
 }  // namespace
 
+// A code this program does not know is no error: the element is kept as it came.
 NuvloElement coding::Coder<NuvloElement>::decode(const ValueReader& reader) {
-    const auto type = reader.required<ElementType>("type");
-    return decodeCase(caseOf(type), reader, std::make_index_sequence<std::variant_size_v<NuvloElement::Payload>>{});
+    const auto code = reader.required<std::string>("type");
+    const auto type = nuvlo::core::element::elementTypeFromRawValue(code);
+    return decodeCase(type ? caseOf(*type) : Case::unsupported, reader,
+                      std::make_index_sequence<std::variant_size_v<NuvloElement::Payload>>{});
+}
+
+UnsupportedElement coding::Coder<UnsupportedElement>::decode(const ValueReader& reader) {
+    UnsupportedElement element{.typeCode = reader.required<std::string>("type"),
+                               .json = coding::serializeJSON(reader.json())};
+    if (const auto* id = reader.object().if_contains("id"); id != nullptr && id->is_string()) {
+        element.id = std::string(id->get_string());
+    }
+    return element;
+}
+
+boost::json::value coding::Coder<UnsupportedElement>::encode(const UnsupportedElement& element) {
+    return coding::parseJSON(element.json);
 }
 
 boost::json::value coding::Coder<NuvloElement>::encode(const NuvloElement& element) {

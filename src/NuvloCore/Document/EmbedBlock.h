@@ -28,7 +28,6 @@ struct EmbedBlock {
     }
 
     bool operator==(const EmbedBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

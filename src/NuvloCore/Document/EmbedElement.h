@@ -28,7 +28,6 @@ struct EmbedElement {
     }
 
     bool operator==(const EmbedElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -28,7 +28,6 @@ struct FileBlock {
     }
 
     bool operator==(const FileBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -28,7 +28,6 @@ struct GalleryBlock {
     }
 
     bool operator==(const GalleryBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -1,7 +1,6 @@
 #include "NuvloCore/Document/HeadlineBlock.h"
 
 #include "NuvloCore/Document/NuvloElement.h"
-#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core::block {
 
@@ -11,7 +10,5 @@ HeadlineBlock HeadlineBlock::withText(std::string id, BlockType type, std::int64
 }
 
 bool HeadlineBlock::operator==(const HeadlineBlock&) const = default;
-
-void HeadlineBlock::hashInto(Hasher& hasher) const { hasher.combine(id, type, indent, elements); }
 
 }  // namespace nuvlo::core::block

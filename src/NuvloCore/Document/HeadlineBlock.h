@@ -31,7 +31,6 @@ struct HeadlineBlock {
     }
 
     bool operator==(const HeadlineBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -28,7 +28,6 @@ struct ImageBlock {
     }
 
     bool operator==(const ImageBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

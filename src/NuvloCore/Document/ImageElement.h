@@ -28,7 +28,6 @@ struct ImageElement {
     }
 
     bool operator==(const ImageElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -6,19 +6,12 @@ namespace nuvlo::core::element {
 
 bool ImageData::operator==(const ImageData&) const = default;
 
-void ImageData::hashInto(Hasher& hasher) const {
-    hasher.combine(id, url, name, uploaded, uploadFailed, naturalWidth, naturalHeight);
-}
-
 bool LocalImageData::operator==(const LocalImageData&) const = default;
 
 void LocalImageData::hashInto(Hasher& hasher) const { hasher.combine(filename, image, naturalWidth, naturalHeight); }
 
 bool ImageElementValue::operator==(const ImageElementValue&) const = default;
 
-void ImageElementValue::hashInto(Hasher& hasher) const {
-    hasher.combine(storage.index());
-    std::visit([&](const auto& payload) { payload.hashInto(hasher); }, storage);
-}
+void ImageElementValue::hashInto(Hasher& hasher) const { hasher.combine(storage); }
 
 }  // namespace nuvlo::core::element

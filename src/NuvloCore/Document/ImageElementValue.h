@@ -36,7 +36,6 @@ struct ImageData {
     }
 
     bool operator==(const ImageData&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 // An image held in memory (not yet uploaded). It has no wire form of its own; two local images

@@ -29,7 +29,6 @@ struct InlineCodeElement {
     }
 
     bool operator==(const InlineCodeElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

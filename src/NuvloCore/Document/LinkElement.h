@@ -30,7 +30,6 @@ struct LinkElement {
     }
 
     bool operator==(const LinkElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

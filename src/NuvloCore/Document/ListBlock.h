@@ -36,7 +36,6 @@ struct ListBlock {
     }
 
     bool operator==(const ListBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -28,7 +28,6 @@ struct NestableBlock {
     }
 
     bool operator==(const NestableBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

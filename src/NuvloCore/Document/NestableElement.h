@@ -30,7 +30,6 @@ struct NestableElement {
     }
 
     bool operator==(const NestableElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -2,7 +2,8 @@
 
 // One block of a post's or comment's content, of any kind; a content is a list of blocks, and
 // the container kinds make it a tree. Its wire form is its kind's flat object; the "type" code
-// selects the kind on decoding.
+// selects the kind on decoding, and a code this program does not know keeps the object as an
+// unsupported block.
 
 #include <concepts>
 #include <cstddef>
@@ -37,6 +38,7 @@
 #include "NuvloCore/Document/TableBlock.h"
 #include "NuvloCore/Document/TaskBlock.h"
 #include "NuvloCore/Document/TextBlock.h"
+#include "NuvloCore/Document/UnsupportedBlock.h"
 #include "NuvloCore/Document/VoteBlock.h"
 #include "NuvloCore/Document/WebBookmarkBlock.h"
 #include "NuvloCore/Document/WebBookmarkBlockValue.h"
@@ -92,6 +94,7 @@ public:
     using ProgressBlock = block::ProgressBlock;
     using ProgressBlockValue = block::ProgressBlockValue;
     using TableBlock = block::TableBlock;
+    using UnsupportedBlock = block::UnsupportedBlock;
 
     // The cases, numbered as the payload alternatives below (the number takes part in hashing).
     enum class Case {
@@ -112,10 +115,11 @@ public:
         vote,
         progress,
         table,
+        unsupported,
     };
     using Payload = std::variant<TextBlock, HeadlineBlock, CodeBlock, ListBlock, ChecklistBlock, DividerBlock,
                                  GalleryBlock, ImageBlock, EmbedBlock, WebBookmarkBlock, ReferenceBlock, FileBlock,
-                                 NestableBlock, TaskBlock, VoteBlock, ProgressBlock, TableBlock>;
+                                 NestableBlock, TaskBlock, VoteBlock, ProgressBlock, TableBlock, UnsupportedBlock>;
 
     template <class Kind>
         requires std::is_constructible_v<Payload, Kind&&> && (!std::is_same_v<std::decay_t<Kind>, NuvloBlock>)
@@ -140,8 +144,8 @@ public:
     }
 
     const std::string& id() const noexcept;
-    // The code it was decoded or built with, whatever the case.
-    BlockType type() const noexcept;
+    // The code it was decoded or built with, whatever the case; nothing for an unsupported block.
+    std::optional<BlockType> type() const noexcept;
     std::int64_t indent() const noexcept;
 
     // The inline elements of paragraphs, headings, code blocks, list and checkbox items;
@@ -155,7 +159,7 @@ public:
     const std::vector<NuvloBlock>* blocks() const noexcept;
 
     // The text of its elements, or of its child blocks, joined end to end; empty for media,
-    // dividers, references, progress bars and tables.
+    // dividers, references, progress bars, tables and unsupported blocks.
     std::string plainText() const;
 
     bool operator==(const NuvloBlock&) const;

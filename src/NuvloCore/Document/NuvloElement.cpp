@@ -1,15 +1,51 @@
 #include "NuvloCore/Document/NuvloElement.h"
 
 #include "NuvloCore/Hasher.h"
+#include "NuvloCore/Helpers/VariantIndex.h"
 
 namespace nuvlo::core {
+
+namespace {
+
+using Case = NuvloElement::Case;
+
+// The case numbers are the payload's alternative numbers: kind() and the coders rely on it.
+template <class Kind>
+constexpr Case caseHolding() {
+    return static_cast<Case>(variantIndexOf<Kind, NuvloElement::Payload>());
+}
+static_assert(std::variant_size_v<NuvloElement::Payload> == static_cast<std::size_t>(Case::unsupported) + 1);
+static_assert(caseHolding<NuvloElement::TextElement>() == Case::text &&
+              caseHolding<NuvloElement::ImageElement>() == Case::image &&
+              caseHolding<NuvloElement::UserElement>() == Case::user &&
+              caseHolding<NuvloElement::NestableElement>() == Case::nestable &&
+              caseHolding<NuvloElement::URLElement>() == Case::url &&
+              caseHolding<NuvloElement::EmbedElement>() == Case::embed &&
+              caseHolding<NuvloElement::ColoredElement>() == Case::colored &&
+              caseHolding<NuvloElement::BackgroundColoredElement>() == Case::backgroundColored &&
+              caseHolding<NuvloElement::LinkElement>() == Case::link &&
+              caseHolding<NuvloElement::UnsupportedElement>() == Case::unsupported);
+// The type-code table names every code once, in the enumeration's order.
+static_assert(coding::enumCasesInOrder<element::ElementType>() &&
+              coding::EnumCases<element::ElementType>::cases.size() ==
+                  static_cast<std::size_t>(element::ElementType::smartText) + 1);
+
+}  // namespace
 
 const std::string& NuvloElement::id() const noexcept {
     return std::visit([](const auto& kind) -> const std::string& { return kind.id; }, payload_);
 }
 
-NuvloElement::ElementType NuvloElement::type() const noexcept {
-    return std::visit([](const auto& kind) { return kind.type; }, payload_);
+std::optional<NuvloElement::ElementType> NuvloElement::type() const noexcept {
+    return std::visit(
+        [](const auto& kind) -> std::optional<ElementType> {
+            if constexpr (requires { kind.type; }) {
+                return kind.type;
+            } else {
+                return std::nullopt;
+            }
+        },
+        payload_);
 }
 
 std::string NuvloElement::text() const {
@@ -17,8 +53,10 @@ std::string NuvloElement::text() const {
         [](const auto& kind) -> std::string {
             if constexpr (requires { kind.text(); }) {
                 return kind.text();
-            } else {
+            } else if constexpr (requires { kind.text; }) {
                 return kind.text;
+            } else {
+                return {};
             }
         },
         payload_);
@@ -38,10 +76,7 @@ const std::vector<NuvloElement>* NuvloElement::elements() const noexcept {
 
 bool NuvloElement::operator==(const NuvloElement&) const = default;
 
-void NuvloElement::hashInto(Hasher& hasher) const {
-    hasher.combine(payload_.index());
-    std::visit([&](const auto& kind) { kind.hashInto(hasher); }, payload_);
-}
+void NuvloElement::hashInto(Hasher& hasher) const { hasher.combine(payload_); }
 
 namespace {
 void appendText(std::string& out, const std::vector<NuvloElement>& elements) {
@@ -50,7 +85,7 @@ void appendText(std::string& out, const std::vector<NuvloElement>& elements) {
             [&](const auto& kind) {
                 if constexpr (requires { kind.text(); }) {
                     appendText(out, kind.elements);
-                } else {
+                } else if constexpr (requires { kind.text; }) {
                     out += kind.text;
                 }
             },

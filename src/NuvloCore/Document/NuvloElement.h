@@ -1,10 +1,12 @@
 #pragma once
 
 // One inline run of a block's content, of any kind: the node of the inline tree. Its wire form
-// is its kind's flat object; the "type" code selects the kind on decoding.
+// is its kind's flat object; the "type" code selects the kind on decoding, and a code this
+// program does not know keeps the object as an unsupported element.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -24,6 +26,7 @@
 #include "NuvloCore/Document/NestableElement.h"
 #include "NuvloCore/Document/TextElement.h"
 #include "NuvloCore/Document/URLElement.h"
+#include "NuvloCore/Document/UnsupportedElement.h"
 #include "NuvloCore/Document/UserElement.h"
 
 namespace nuvlo::core {
@@ -49,11 +52,12 @@ public:
     using LinkElement = element::LinkElement;
     using BoldElement = element::BoldElement;
     using InlineCodeElement = element::InlineCodeElement;
+    using UnsupportedElement = element::UnsupportedElement;
 
     // The cases, numbered as the payload alternatives below (the number takes part in hashing).
-    enum class Case { text, image, user, nestable, url, embed, colored, backgroundColored, link };
+    enum class Case { text, image, user, nestable, url, embed, colored, backgroundColored, link, unsupported };
     using Payload = std::variant<TextElement, ImageElement, UserElement, NestableElement, URLElement, EmbedElement,
-                                 ColoredElement, BackgroundColoredElement, LinkElement>;
+                                 ColoredElement, BackgroundColoredElement, LinkElement, UnsupportedElement>;
 
     template <class Kind>
         requires std::is_constructible_v<Payload, Kind&&> && (!std::is_same_v<std::decay_t<Kind>, NuvloElement>)
@@ -73,10 +77,10 @@ public:
     }
 
     const std::string& id() const noexcept;
-    // The code it was decoded or built with, whatever the case.
-    ElementType type() const noexcept;
+    // The code it was decoded or built with, whatever the case; nothing for an unsupported element.
+    std::optional<ElementType> type() const noexcept;
     // Its own text, or for nestable and coloured runs the text of their children; a link gives
-    // its stored text, not its children's.
+    // its stored text, not its children's; an unsupported element has none.
     std::string text() const;
     std::string description() const { return text(); }
     // The children of nestable, coloured, background-coloured and link runs; nullptr otherwise.

@@ -28,7 +28,6 @@ struct ProgressBlock {
     }
 
     bool operator==(const ProgressBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -20,7 +20,6 @@ struct ProgressBlockValue {
     }
 
     bool operator==(const ProgressBlockValue&) const = default;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -25,7 +25,6 @@ struct ReferenceBlock {
     }
 
     bool operator==(const ReferenceBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

@@ -28,8 +28,7 @@ struct TableBlock {
         }
 
         bool operator==(const TableBlockValue&) const = default;
-        void hashInto(Hasher& hasher) const;
-    };
+        };
 
     std::string id;
     BlockType type = BlockType::table;
@@ -44,7 +43,6 @@ struct TableBlock {
     }
 
     bool operator==(const TableBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

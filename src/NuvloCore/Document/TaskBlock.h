@@ -28,7 +28,6 @@ struct TaskBlock {
     }
 
     bool operator==(const TaskBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

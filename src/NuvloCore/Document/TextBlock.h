@@ -28,7 +28,6 @@ struct TextBlock {
     }
 
     bool operator==(const TextBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

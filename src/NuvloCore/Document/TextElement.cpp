@@ -1,6 +1,5 @@
 #include "NuvloCore/Document/TextElement.h"
 
-#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Identifier.h"
 
 namespace nuvlo::core::element {
@@ -10,7 +9,5 @@ TextElement TextElement::make(std::string text, ElementType type) {
 }
 
 bool TextElement::operator==(const TextElement&) const = default;
-
-void TextElement::hashInto(Hasher& hasher) const { hasher.combine(id, text, type); }
 
 }  // namespace nuvlo::core::element

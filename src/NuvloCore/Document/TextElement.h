@@ -29,7 +29,6 @@ struct TextElement {
     }
 
     bool operator==(const TextElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -27,7 +27,6 @@ struct URLElement {
     }
 
     bool operator==(const URLElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

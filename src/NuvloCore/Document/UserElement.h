@@ -27,7 +27,6 @@ struct UserElement {
     }
 
     bool operator==(const UserElement&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::element

@@ -32,7 +32,6 @@ struct VoteBlock {
     }
 
     bool operator==(const VoteBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

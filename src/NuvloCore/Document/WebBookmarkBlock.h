@@ -28,7 +28,6 @@ struct WebBookmarkBlock {
     }
 
     bool operator==(const WebBookmarkBlock&) const;
-    void hashInto(Hasher& hasher) const;
 };
 
 }  // namespace nuvlo::core::block

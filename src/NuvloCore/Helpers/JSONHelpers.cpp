@@ -15,6 +15,13 @@ void appendIndent(std::string& out, int depth) { out.append(static_cast<std::siz
 
 void append(std::string& out, const json::value& value, JSONWritingOptions options, int depth) {
     const bool pretty = has(options, JSONWritingOptions::prettyPrinted);
+    // Pretty-printed, an empty container keeps its two line breaks: "{\n\n}" at its own indent.
+    if (pretty && ((value.is_array() && value.get_array().empty()) || (value.is_object() && value.get_object().empty()))) {
+        out += value.is_array() ? "[\n\n" : "{\n\n";
+        appendIndent(out, depth);
+        out += value.is_array() ? ']' : '}';
+        return;
+    }
     if (value.is_array()) {
         const auto& elements = value.get_array();
         out += '[';

@@ -18,7 +18,7 @@ namespace nuvlo::core {
 // Options of re-serialised JSON text.
 enum class JSONWritingOptions : unsigned {
     none = 0,
-    prettyPrinted = 1,  // two-space indentation, "key" : value
+    prettyPrinted = 1,  // two-space indentation, "key" : value, empty containers as "{\n\n}"
     sortedKeys = 2,     // object keys in byte order
 };
 constexpr JSONWritingOptions operator|(JSONWritingOptions a, JSONWritingOptions b) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 
@@ -27,7 +27,7 @@ struct AnyDictionaryValue {
 
     bool isNull() const noexcept { return std::holds_alternative<Null>(value); }
     bool operator==(const AnyDictionaryValue&) const = default;
-    std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+    std::size_t hashValue() const { return hashValues(value); }
 };
 
 }  // namespace nuvlo::core

@@ -9,7 +9,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Date.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Workspace/MemberData.h"
 #include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Workspace/ReactionData.h"

@@ -2,8 +2,6 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::RelationData)
-
 namespace nuvlo::core::coding {
 
 namespace {

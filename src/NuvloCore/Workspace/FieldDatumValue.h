@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 
@@ -40,7 +40,7 @@ struct FieldDatumValue {
 
     bool isNull() const noexcept { return std::holds_alternative<Null>(value); }
     bool operator==(const FieldDatumValue&) const = default;
-    std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+    std::size_t hashValue() const { return hashValues(value); }
 };
 
 }  // namespace nuvlo::core

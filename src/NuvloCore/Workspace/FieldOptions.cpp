@@ -2,8 +2,6 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::FieldOptions)
-
 namespace nuvlo::core::coding {
 
 using Color = FieldOptions::FieldOptionInfo::FieldOptionColor;

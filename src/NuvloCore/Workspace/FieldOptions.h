@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 

@@ -2,8 +2,6 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::FilterData)
-
 namespace nuvlo::core::coding {
 
 using FilterDataValue = FilterData::FilterDataValue;

@@ -12,7 +12,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Workspace/FieldDatumValue.h"
 #include "NuvloCore/Workspace/FieldInfo.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 
@@ -48,7 +48,7 @@ struct FilterData {
         Value value;
 
         bool operator==(const FilterDataValue&) const = default;
-        std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+        std::size_t hashValue() const { return hashValues(value); }
     };
 
     std::string fieldID;

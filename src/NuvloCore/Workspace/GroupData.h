@@ -11,7 +11,7 @@
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Workspace/FieldInfo.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Workspace/ViewInfo.h"
 
 namespace nuvlo::core {

@@ -1,9 +1,5 @@
 #include "NuvloCore/Workspace/GroupViewNuvlosStat.h"
 
-#include "NuvloCore/Coding/Coder.h"
-
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::GroupViewNuvlosStat)
-
 namespace nuvlo::core {
 
 const std::vector<GroupViewNuvlosStat::StatValue>& GroupViewNuvlosStat::defaultStats() {

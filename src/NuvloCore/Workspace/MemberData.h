@@ -10,7 +10,7 @@
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloCore/Date.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 

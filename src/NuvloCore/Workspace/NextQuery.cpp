@@ -7,8 +7,6 @@
 #include "NuvloCore/Workspace/ViewInfo.h"
 #include "NuvloCore/Workspace/WorkspaceData.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::NextQuery)
-
 namespace nuvlo::core {
 
 namespace {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 
 namespace nuvlo::core {
 
@@ -20,7 +20,7 @@ struct NextQuerySort {
         Value value;
 
         bool operator==(const Next&) const = default;
-        std::size_t hashValue() const { return HashCombiner::hashOf(value); }
+        std::size_t hashValue() const { return hashValues(value); }
     };
 
     std::string type;

@@ -10,7 +10,7 @@
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Workspace/CommentData.h"
 #include "NuvloCore/Workspace/FieldDatumValue.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Workspace/MemberData.h"
 #include "NuvloCore/Document/NuvloBlock.h"
 #include "NuvloCore/Workspace/ReactionData.h"

@@ -12,7 +12,7 @@
 #include "NuvloCore/Date.h"
 #include "NuvloCore/Workspace/FieldInfo.h"
 #include "NuvloCore/Workspace/FilterData.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Workspace/NextQuerySort.h"
 
 namespace nuvlo::core {

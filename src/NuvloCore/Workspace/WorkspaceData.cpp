@@ -4,8 +4,6 @@
 
 #include "NuvloCore/Coding/Coder.h"
 
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::WorkspaceData)
-
 namespace nuvlo::core {
 
 std::string_view testWorkspaceDomainHost() noexcept {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Workspace/HashCombiner.h"
+#include "NuvloCore/Hasher.h"
 #include "NuvloCore/Workspace/MemberData.h"
 
 namespace nuvlo::core {

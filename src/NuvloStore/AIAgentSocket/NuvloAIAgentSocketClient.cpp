@@ -152,8 +152,6 @@ void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(platform::socketio::Socket& socket, SocketEvent event,
                                                               json::array items, runtime::Duration timeout) {
-    // No temporaries inside co_await expressions (GCC 12 destroys some of them twice): every
-    // awaited call is made in a statement of its own first.
     AcknowledgementAwaiter awaiter(socket, std::string(eventName(event)), std::move(items), timeout);
     AckResult result = co_await awaiter;
     if (result.outcome == AckResult::Outcome::cancelled) {

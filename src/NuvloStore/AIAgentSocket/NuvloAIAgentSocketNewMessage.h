@@ -12,8 +12,6 @@ namespace nuvlo::store {
 // acknowledgement holds no unit, and the decoding error of any other shape (a time-out too).
 template <class Result>
 QCoro::Task<Result> newMessage(NuvloAIAgentSocketClient& client, NuvloAIAgentSocketClient::NewMessagePayload payload) {
-    // The call first, then the co_await: GCC 12 destroys argument temporaries of a call made
-    // inside a co_await expression twice.
     auto acknowledging = client.newMessageAcknowledgement(std::move(payload));
     const boost::json::array items = co_await std::move(acknowledging);
     co_return newMessageResultFromAcknowledgement<Result>(items);

@@ -43,10 +43,9 @@ NuvloWebRepository NuvloWebRepository::with(orvane::web::LogOptions logLevel) co
     return copy;
 }
 
+// Each operation sends one case and hands back the answer or the error unchanged.
 template <class T>
 QCoro::Task<T> NuvloWebRepository::send(API endpoint) const {
-    // The case is a named parameter: temporaries inside a co_await expression are not safe with
-    // every compiler.
     co_return co_await call<T>(endpoint, HTTPCodes::success);
 }
 

@@ -19,18 +19,20 @@ const QStringList& configuredExtraCAFiles() {
     return files;
 }
 
-const QList<QSslCertificate>& configuredExtraAuthorities() {
-    static const QList<QSslCertificate> authorities = [] {
-        QList<QSslCertificate> certificates;
-        for (const QString& file : configuredExtraCAFiles()) {
-            const auto read = QSslCertificate::fromPath(file, QSsl::Pem);
-            if (read.isEmpty()) {
-                runtime::logger("TLS")->error("No CA certificate could be read from {}", file.toStdString());
-            }
-            certificates += read;
+QList<QSslCertificate> authoritiesFromFiles(const QStringList& files) {
+    QList<QSslCertificate> certificates;
+    for (const QString& file : files) {
+        const auto read = QSslCertificate::fromPath(file, QSsl::Pem);
+        if (read.isEmpty()) {
+            runtime::logger("TLS")->error("No CA certificate could be read from {}", file.toStdString());
         }
-        return certificates;
-    }();
+        certificates += read;
+    }
+    return certificates;
+}
+
+const QList<QSslCertificate>& configuredExtraAuthorities() {
+    static const QList<QSslCertificate> authorities = authoritiesFromFiles(configuredExtraCAFiles());
     return authorities;
 }
 

@@ -12,7 +12,10 @@ namespace nuvlo::platform {
 // test CA is trusted; every TLS client of the program takes its extra authorities from here.
 const QStringList& configuredExtraCAFiles();
 
-// The certificates of configuredExtraCAFiles(); an unreadable file is logged and adds nothing.
+// The PEM certificates of the files; a file without any is logged and adds nothing.
+QList<QSslCertificate> authoritiesFromFiles(const QStringList& files);
+
+// authoritiesFromFiles(configuredExtraCAFiles()), read once.
 const QList<QSslCertificate>& configuredExtraAuthorities();
 
 // A TLS configuration with peer verification on, TLS 1.2 or later, trusting the system's

@@ -81,7 +81,7 @@ TEST(AIAgentActionCard, DecodeFailures) {
         {"elementsNotArray", edited(kBareCard, {{"elements", "{}"}}), typeMismatch, "elements"},
         {"directionUnknown", edited(kBareCard, {{"args", R"({"direction":"up"})"}}), dataCorrupted, "args.direction"},
         {"fulfillText", edited(kBareCard, {{"args", R"({"fulfill":"true"})"}}), typeMismatch, "args.fulfill"},
-        {"badElement", edited(kCard, {{"elements", R"([{"type":"text"},{"type":"Text"}])"}}), dataCorrupted,
+        {"badElement", edited(kCard, {{"elements", R"([{"type":"text"},{"type":5}])"}}), typeMismatch,
          "elements[1].type"},
     };
     expectDecodeFailures<ActionCard>(failures);

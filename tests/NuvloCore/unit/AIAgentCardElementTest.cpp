@@ -101,8 +101,6 @@ TEST(AIAgentCardElement, DecodeFailures) {
         R"({"id":"g","type":"elements","children":[{"id":"o","type":"toggleList","children":[)"
         R"({"id":"g2","type":"elements","children":[{"type":"text"},{"type":"text","args":{}}]}]}]})";
     expectDecodeFailures<CardElement>({
-        {"typeInOtherCase", R"({"id":"t","type":"Text"})", dataCorrupted, "type",
-         "Cannot initialize ElementType from invalid String value Text"},
         {"typeNumber", R"({"id":"t","type":5})", typeMismatch, "type"},
         {"typeMissing", R"({"id":"t","args":{"text":"x"}})", keyNotFound, "type"},
         {"typeNull", R"({"id":"t","type":null})", valueNotFound, "type"},

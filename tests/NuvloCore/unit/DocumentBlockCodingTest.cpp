@@ -267,8 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "type"},
         FailureCase{"numberType", R"({"id":"b","type":9,"indent":0,"elements":[]})", DecodingErrorKind::typeMismatch,
                     "type"},
-        FailureCase{"caseNameAsCode", R"({"id":"b","type":"richText","indent":0,"elements":[]})",
-                    DecodingErrorKind::dataCorrupted, "type"},
         FailureCase{"noIndent", R"({"id":"b","type":"hr"})", DecodingErrorKind::keyNotFound, "indent"},
         FailureCase{"textIndent", R"({"id":"b","type":"hr","indent":"0"})", DecodingErrorKind::typeMismatch, "indent"},
         FailureCase{"fractionalIndent", R"({"id":"b","type":"hr","indent":1.5})", DecodingErrorKind::dataCorrupted,
@@ -400,17 +398,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"voteBallotAsString",
                     R"({"id":"b","type":"vote","indent":0,"blocks":[],"userDefinedValue":{"a":"M-1"}})",
                     DecodingErrorKind::typeMismatch, "userDefinedValue.a"},
-        FailureCase{"unknownCodeDeepInTheTree",
+        FailureCase{"badBlockDeepInTheTree",
                     R"({"id":"q","type":"quote","indent":0,"blocks":[{"id":"p","type":"hr","indent":0},)"
-                    R"({"id":"t","type":"todos","indent":0,"blocks":[{"id":"x","type":"todo","indent":0}]}]})",
-                    DecodingErrorKind::dataCorrupted, "blocks[1].blocks[0].type"}),
+                    R"({"id":"t","type":"todos","indent":0,"blocks":[{"id":"x","type":"hr","indent":"0"}]}]})",
+                    DecodingErrorKind::typeMismatch, "blocks[1].blocks[0].indent"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentBlockFailure, OneBadBlockFailsTheWholeList) {
     const auto error = decodingError<std::vector<NuvloBlock>>(
-        R"([{"id":"a","type":"hr","indent":0},{"id":"b","type":"divider","indent":0}])");
+        R"([{"id":"a","type":"hr","indent":0},{"id":"b","type":"hr","indent":0.5}])");
     EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted);
-    EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), "[1].type");
+    EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), "[1].indent");
 }
 
 // ---- Embed heights and decimal integers ----

@@ -142,12 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"noType", R"({"id":"e","text":"a"})", DecodingErrorKind::keyNotFound, "type"},
         FailureCase{"nullType", R"({"id":"e","text":"a","type":null})", DecodingErrorKind::valueNotFound, "type"},
         FailureCase{"numberType", R"({"id":"e","text":"a","type":1})", DecodingErrorKind::typeMismatch, "type"},
-        FailureCase{"unknownType", R"({"id":"e","text":"a","type":"strong"})", DecodingErrorKind::dataCorrupted,
-                    "type"},
-        FailureCase{"typeInOtherLetterCase", R"({"id":"e","text":"a","type":"Bold"})", DecodingErrorKind::dataCorrupted,
-                    "type"},
-        FailureCase{"caseNameAsCode", R"({"id":"e","text":"a","type":"inlineCode","elements":[]})",
-                    DecodingErrorKind::dataCorrupted, "type"},
         FailureCase{"notAnObject", R"(["text"])", DecodingErrorKind::typeMismatch, ""},
         FailureCase{"textWithoutID", R"({"text":"a","type":"text"})", DecodingErrorKind::keyNotFound, "id"},
         FailureCase{"textWithNumberText", R"({"id":"e","text":5,"type":"text"})", DecodingErrorKind::typeMismatch,
@@ -180,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodingErrorKind::typeMismatch, "value"},
         FailureCase{"childDeepInside",
                     R"({"id":"a","type":"bold","elements":[{"id":"b","type":"italic","elements":[)"
-                    R"({"id":"c","text":"x","type":"text"},{"id":"d","text":"y","type":"shout"}]}]})",
-                    DecodingErrorKind::dataCorrupted, "elements[0].elements[1].type"}),
+                    R"({"id":"c","text":"x","type":"text"},{"id":"d","text":5,"type":"text"}]}]})",
+                    DecodingErrorKind::typeMismatch, "elements[0].elements[1].text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentElementFailure, ImageValueMismatchHasItsOwnText) {
@@ -194,8 +188,8 @@ TEST(DocumentElementFailure, ImageValueMismatchHasItsOwnText) {
 
 TEST(DocumentElementFailure, AListFailsAsAWhole) {
     const auto error = decodingError<std::vector<NuvloElement>>(
-        R"([{"id":"a","text":"ok","type":"text"},{"id":"b","text":"no","type":"shout"}])");
-    EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted);
+        R"([{"id":"a","text":"ok","type":"text"},{"id":"b","text":"no"}])");
+    EXPECT_EQ(error.kind(), DecodingErrorKind::keyNotFound);
     EXPECT_EQ(nuvlo::core::coding::describe(error.codingPath()), "[1].type");
 }
 

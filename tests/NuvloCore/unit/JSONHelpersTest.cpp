@@ -57,6 +57,10 @@ TEST(JSONHelpers, JSONString) {
     EXPECT_EQ(jsonString(query, true), "%7B%22groupId%22:%22G%201%22,%22sorts%22:%5B%22b%22,%22a%22%5D%7D");
     EXPECT_EQ(jsonString(std::map<std::string, int>{{"b", 1}}, false, JSONWritingOptions::prettyPrinted, false),
               "{\n  \"b\" : 1\n}");
+    // Empty containers keep their line breaks, at their own depth.
+    EXPECT_EQ(serializeJSON(json::object{{"a", json::object{}}, {"b", json::array{}}}, JSONWritingOptions::prettyPrinted),
+              "{\n  \"a\" : {\n\n  },\n  \"b\" : [\n\n  ]\n}");
+    EXPECT_EQ(serializeJSON(json::array{}, JSONWritingOptions::prettyPrinted), "[\n\n]");
     json::object unsorted{{"z", 1}, {"a", json::array{1, 2}}};
     EXPECT_EQ(serializeJSON(unsorted, JSONWritingOptions::sortedKeys), R"({"a":[1,2],"z":1})");
     EXPECT_THROW(jsonString(Unencodable{INFINITY}), coding::EncodingError);

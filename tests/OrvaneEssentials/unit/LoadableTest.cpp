@@ -159,7 +159,7 @@ TEST(Loadable, CancelLoading) {
     without.cancelLoading();
     ASSERT_EQ(without.state(), LoadableState::failed);
     EXPECT_EQ(without.error()->kind(), LoadableError::Kind::unexpected);
-    EXPECT_EQ(without.error()->description(), "Canceled by user");  // the platform text, no full stop
+    EXPECT_EQ(without.error()->description(), "Canceled by user");  // the cancellation error's own text, no full stop
     try {
         std::rethrow_exception(without.error()->underlyingError());
     } catch (const DomainError& error) {

@@ -113,6 +113,9 @@ TEST(URLHelpers, WithoutQuery) {
 TEST(Bundle, VersionsAndResources) {
     EXPECT_EQ(bundleVersion(), nuvlo::deployment::applicationVersion);
     EXPECT_EQ(bundleShortVersion(), nuvlo::deployment::applicationVersion);
+    // The deployment's product name (an empty one would give nothing).
+    EXPECT_EQ(bundleDisplayName(), std::optional<std::string>(nuvlo::deployment::productName));
+    EXPECT_FALSE(bundleDisplayName()->empty());
 
     const fs::path folder = fs::temp_directory_path() / ("nuvlo-resources-" + std::to_string(::getpid()));
     fs::create_directories(folder / "sub");

@@ -1,5 +1,0 @@
-#include "NuvloCore/Workspace/AuthData.h"
-
-#include "NuvloCore/Coding/Coder.h"
-
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::AuthData)

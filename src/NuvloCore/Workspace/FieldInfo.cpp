@@ -1,5 +1,0 @@
-#include "NuvloCore/Workspace/FieldInfo.h"
-
-#include "NuvloCore/Coding/Coder.h"
-
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::FieldInfo)

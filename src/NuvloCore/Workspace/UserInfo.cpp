@@ -1,5 +1,0 @@
-#include "NuvloCore/Workspace/UserInfo.h"
-
-#include "NuvloCore/Coding/Coder.h"
-
-NUVLO_DEFINE_RECORD_CODER(nuvlo::core::UserInfo)
