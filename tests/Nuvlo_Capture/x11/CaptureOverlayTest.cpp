@@ -88,7 +88,8 @@ public:
     QCoro::Task<std::vector<MonitorImage>> captureMonitors() override {
         auto capturing = inner_.captureMonitors();
         last = co_await std::move(capturing);
-        co_return last;
+        std::vector<MonitorImage> images = last;  // QCoro moves from an lvalue given to co_return
+        co_return images;
     }
     std::vector<MonitorImage> last;
 
