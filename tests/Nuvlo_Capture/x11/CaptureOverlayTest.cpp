@@ -271,6 +271,7 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     // A narrow selection at the far right: its centred toolbar sticks out of the monitor.
     dragOn(view, {size.width() - 40, size.height() - 200}, {size.width() - 1, size.height() - 150});
     EXPECT_GT(view.toolbar().geometry().right(), size.width());
+    QTest::qWait(50);
     saveScreenshot("toolbar-off-screen");
 
     QTest::keyClick(&view, Qt::Key_Escape);
