@@ -27,7 +27,7 @@ start_xvfb() {
     local display
     for display in $(seq 91 120); do
         [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
-        Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$display" -screen 0 1920x1080x24 -screen 1 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         NUVLO_STARTED_PIDS+=($!)
         for _ in $(seq 1 50); do
             [[ -e /tmp/.X11-unix/X$display ]] && { export DISPLAY=":$display"; return 0; }

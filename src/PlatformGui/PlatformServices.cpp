@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "PlatformGui/Backends/NullBackend.h"
+#include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
 
 namespace nuvlo::platformgui {
@@ -22,7 +23,11 @@ PlatformServices loadPlatformServices(SessionKind session) {
     } else {
         services.clipboard = std::make_unique<QtClipboard>();
     }
-    services.screenCapture = std::make_unique<NullScreenCapture>();
+    if (session == SessionKind::x11) {
+        services.screenCapture = std::make_unique<X11ScreenCapture>();
+    } else {
+        services.screenCapture = std::make_unique<NullScreenCapture>();
+    }
     services.hotkey = std::make_unique<NullGlobalHotkey>();
     services.tray = std::make_unique<NullTray>();
     services.notifications = std::make_unique<NullNotifications>();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QRect>
 #include <QString>
 #include <QCoroTask>
@@ -10,8 +12,11 @@
 namespace nuvlo::platformgui {
 
 // One monitor's frozen picture: `geometry` in logical (device-independent) coordinates of the
-// virtual desktop, `image` at the monitor's native pixel size.
+// virtual desktop, `image` at the monitor's native pixel size. `screen` is the QScreen it was read
+// from (several X screens can share a name and a position, so overlays find theirs by it).
+// Copies of a MonitorImage share the pixels.
 struct MonitorImage {
+    QPointer<QScreen> screen;
     QString name;
     QRect geometry;
     qreal devicePixelRatio = 1.0;

@@ -1,0 +1,188 @@
+#include "Nuvlo_Capture/CaptureStore.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+
+#include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
+#include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
+#include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
+#include "Nuvlo_Capture/Overlay/ResultGeometry.h"
+#include "NuvloRuntime/Logging.h"
+#include "PlatformGui/PlatformGuiError.h"
+
+namespace nuvlo::capture {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int countOverlaysOnScreen() {
+    int count = 0;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->title() == QLatin1String(CaptureOverlayWindow::kTitle) && window->isVisible() && window->isExposed()) ++count;
+    }
+    return count;
+}
+
+// The application's other windows give way to the capture: every visible one that has a name
+// (the application's own windows do) and can take the keyboard. Overlays have no name.
+void closeOtherWindows() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->objectName().isEmpty()) continue;
+        if (qobject_cast<CaptureOverlayWindow*>(widget)) continue;
+        const Qt::WindowType type = widget->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) continue;
+        if (widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) continue;
+        widget->close();
+    }
+}
+
+}  // namespace
+
+CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,
+                           QDBusConnection systemBus)
+    : screenCapture_(screenCapture), clock_(clock), onScreenOverlays_(countOverlaysOnScreen) {
+    context_.clipboard = &clipboard;
+    context_.clock = &clock;
+    systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                      SLOT(prepareForSleep(bool)));
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleOverlayCheck(); });
+}
+
+CaptureStore::~CaptureStore() {
+    closeAllOverlayWindows();
+    delete copyCard_.data();
+}
+
+void CaptureStore::setStores(PostStore* postStore, AppStore* appStore, WindowManager* windowManager) {
+    context_.postStore = postStore;
+    context_.appStore = appStore;
+    context_.windowManager = windowManager;
+}
+
+void CaptureStore::post(const char* name) { emit notificationPosted(QString::fromLatin1(name)); }
+
+void CaptureStore::startCapture() { auto started = capture(); }
+
+QCoro::Task<void> CaptureStore::capture() {
+    if (!windows_.empty() || freezing_) co_return;
+    freezing_ = true;
+    std::vector<platformgui::MonitorImage> monitors;
+    try {
+        auto freezing = screenCapture_.captureMonitors();
+        monitors = co_await std::move(freezing);
+    } catch (const platformgui::PlatformGuiError& error) {
+        // A monitor that cannot be read cancels the capture on all of them.
+        runtime::logger("Capture")->error("Capture cancelled: {}", error.what());
+        freezing_ = false;
+        co_return;
+    }
+    freezing_ = false;
+    const bool everyMonitorHasAScreen =
+        std::all_of(monitors.begin(), monitors.end(), [](const auto& monitor) { return monitor.screen && !monitor.image.isNull(); });
+    if (monitors.empty() || !everyMonitorHasAScreen || !windows_.empty()) co_return;
+
+    previousFocus_ = QGuiApplication::focusWindow();
+    closeOtherWindows();
+    for (const auto& monitor : monitors) openOverlayWindow(monitor);
+}
+
+void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+        if ((*it)->monitorScreen() == monitor.screen) {
+            // Out of the set first, so its closing replaces it instead of ending the capture.
+            CaptureOverlayWindow* old = *it;
+            windows_.erase(it);
+            old->close();
+            break;
+        }
+    }
+    if (!context_.postStore || !context_.appStore || !context_.windowManager) return;
+    post(kWillBeginCaptureProcess);
+
+    auto* window = new CaptureOverlayWindow(monitor, context_);
+    CaptureOverlayView& view = window->view();
+    connect(window, &CaptureOverlayWindow::willClose, this, &CaptureStore::overlayWillClose);
+    connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
+    connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
+    // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
+    connect(
+        this, &CaptureStore::notificationPosted, &view,
+        [view = &view](const QString& name) {
+            if (name == QLatin1String(kDidPerfromCaptureOnScreen)) view->captureBeganOnSomeMonitor();
+        },
+        Qt::QueuedConnection);
+    window->show();
+    window->raise();
+    windows_.push_back(window);
+    post(kDidBeginCaptureProcess);
+}
+
+void CaptureStore::overlayWillClose(CaptureOverlayWindow* window) {
+    const auto it = std::find(windows_.begin(), windows_.end(), window);
+    if (it == windows_.end()) return;  // a replaced overlay, or one this handler is closing
+    windows_.erase(it);
+    for (CaptureOverlayWindow* other : std::vector(windows_)) {
+        windows_.erase(std::find(windows_.begin(), windows_.end(), other));
+        other->close();
+    }
+    captureEndedOnEveryMonitor();
+}
+
+void CaptureStore::closeAllOverlayWindows() {
+    if (windows_.empty()) return;
+    for (CaptureOverlayWindow* window : std::vector(windows_)) {
+        windows_.erase(std::find(windows_.begin(), windows_.end(), window));
+        window->close();
+    }
+    captureEndedOnEveryMonitor();
+}
+
+void CaptureStore::captureEndedOnEveryMonitor() {
+    overlayCheck_.cancel();
+    // Give the keyboard back to the window that had it before the capture, when it is still there.
+    if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
+    previousFocus_.clear();
+    emit captureEnded();
+}
+
+void CaptureStore::prepareForSleep(bool sleeping) {
+    if (!sleeping) closeAllOverlayWindows();
+}
+
+void CaptureStore::scheduleOverlayCheck() {
+    if (windows_.empty()) return;
+    overlayCheck_ = clock_.schedule(100ms, [this] { verifyOverlayWindows(); });
+}
+
+void CaptureStore::verifyOverlayWindows() {
+    if (windows_.empty()) return;
+    if (onScreenOverlays_() != static_cast<int>(windows_.size())) closeAllOverlayWindows();
+}
+
+void CaptureStore::showCopiedConfirmation(QScreen* screen) {
+    if (!screen) return;
+    if (copyCard_) {
+        copyCardTimer_.cancel();
+        copyCard_->close();
+        copyCard_->deleteLater();
+    }
+    auto* card = new CopyDoneCard();
+    card->setScreen(screen);
+    card->setGeometry(copyCardFrame(QRectF(screen->geometry())).toAlignedRect());
+    card->show();
+    copyCard_ = card;
+    copyCardTimer_ = clock_.schedule(1000ms, [this] {
+        if (copyCard_) {
+            copyCard_->close();
+            copyCard_->deleteLater();
+        }
+    });
+}
+
+}  // namespace nuvlo::capture

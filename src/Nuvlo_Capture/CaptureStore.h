@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Nuvlo_Capture/CaptureContext.h"
+#include "NuvloRuntime/TimerHandle.h"
+#include "PlatformGui/ScreenCapture/ScreenCapture.h"
+
+namespace nuvlo::capture {
+
+class CaptureOverlayWindow;
+class CopyDoneCard;
+
+// Starts and ends captures: freezes every monitor, lays one overlay window over each and keeps
+// them until the capture ends. Closing any overlay (its own actions, or the system) closes all
+// of them; so does the session waking from sleep, and a focus change after which a different
+// number of overlays is on screen than the store holds. Main thread only.
+class CaptureStore final : public QObject {
+    Q_OBJECT
+public:
+    // Names of the capture's application-wide notifications, as notificationPosted carries them.
+    static constexpr const char* kWillBeginCaptureProcess = "WillBeginCaptureProcess";
+    static constexpr const char* kDidBeginCaptureProcess = "DidBeginCaptureProcess";
+    static constexpr const char* kDidPerfromCaptureOnScreen = "DidPerfromCaptureOnScreen";
+
+    // `systemBus` carries the login manager's sleep signal (tests pass a private bus).
+    CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,
+                 QDBusConnection systemBus);
+    ~CaptureStore() override;
+
+    // Set by the application after construction; overlays open only once all three are set.
+    void setStores(PostStore* postStore, AppStore* appStore, WindowManager* windowManager);
+    void setAnalytics(CaptureAnalytics* analytics) { context_.analytics = analytics; }
+    void setPngEncoder(PngEncoder encoder) { context_.encodePng = std::move(encoder); }
+    void setShowAIReply(std::function<bool()> showAIReply) { context_.showAIReply = std::move(showAIReply); }
+    // How many overlay windows are on screen now; by default counted from the application's
+    // visible, exposed windows titled "Capture Overlay".
+    void setOnScreenOverlayCounter(std::function<int()> counter) { onScreenOverlays_ = std::move(counter); }
+
+    // Returns at once; does nothing while a capture is on screen or being taken.
+    void startCapture();
+    // The same, for callers that wait for the overlays to be open.
+    QCoro::Task<void> capture();
+
+    void closeAllOverlayWindows();
+    const std::vector<CaptureOverlayWindow*>& windows() const noexcept { return windows_; }
+    bool isCapturing() const noexcept { return !windows_.empty(); }
+    // The confirmation card of the last copy, while it is shown.
+    CopyDoneCard* copyCard() const { return copyCard_; }
+
+signals:
+    void notificationPosted(const QString& name);
+    // The last overlay closed.
+    void captureEnded();
+
+private slots:
+    void prepareForSleep(bool sleeping);
+
+private:
+    void openOverlayWindow(const platformgui::MonitorImage& monitor);
+    void overlayWillClose(CaptureOverlayWindow* window);
+    void scheduleOverlayCheck();
+    void verifyOverlayWindows();
+    void showCopiedConfirmation(QScreen* screen);
+    void captureEndedOnEveryMonitor();
+    void post(const char* name);
+
+    platformgui::ScreenCapture& screenCapture_;
+    CaptureContext context_;
+    runtime::Clock& clock_;
+    std::vector<CaptureOverlayWindow*> windows_;
+    bool freezing_ = false;
+    QPointer<QWindow> previousFocus_;
+    std::function<int()> onScreenOverlays_;
+    runtime::TimerHandle overlayCheck_;
+    QPointer<CopyDoneCard> copyCard_;
+    runtime::TimerHandle copyCardTimer_;
+};
+
+}  // namespace nuvlo::capture

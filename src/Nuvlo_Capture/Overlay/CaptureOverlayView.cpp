@@ -1,0 +1,304 @@
+#include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+
+#include "Nuvlo_Capture/CaptureContext.h"
+#include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
+#include "Nuvlo_Capture/Overlay/ResultGeometry.h"
+
+namespace nuvlo::capture {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Qt::CursorShape resizeCursorOf(SelectionGrip grip) {
+    switch (grip) {
+    case SelectionGrip::top:
+    case SelectionGrip::bottom: return Qt::SizeVerCursor;
+    case SelectionGrip::leading:
+    case SelectionGrip::trailing: return Qt::SizeHorCursor;
+    case SelectionGrip::topLeading:
+    case SelectionGrip::bottomTrailing: return Qt::SizeFDiagCursor;
+    case SelectionGrip::bottomLeading:
+    case SelectionGrip::topTrailing: return Qt::SizeBDiagCursor;
+    case SelectionGrip::center: return Qt::SizeAllCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+QPixmap captureCross() {
+    QPixmap cross(32, 32);
+    cross.fill(Qt::transparent);
+    QPainter painter(&cross);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& [color, width] : {std::pair{QColor(Qt::white), 3}, std::pair{QColor(Qt::black), 1}}) {
+        painter.setPen(QPen(color, width));
+        painter.drawLine(16, 2, 16, 12);
+        painter.drawLine(16, 20, 16, 30);
+        painter.drawLine(2, 16, 12, 16);
+        painter.drawLine(20, 16, 30, 16);
+    }
+    return cross;
+}
+
+}  // namespace
+
+CaptureOverlayView::CaptureOverlayView(platformgui::MonitorImage monitor, CaptureContext& context, QWidget* parent)
+    : QWidget(parent),
+      monitor_(std::move(monitor)),
+      context_(context),
+      tracker_([this] { emit captureBegan(); }),
+      toolbar_(new CaptureToolbar(this)) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    tracker_.setMonitorSize(QSizeF(monitor_.geometry.size()));
+    toolbar_->hide();
+    connect(toolbar_, &CaptureToolbar::closeClicked, this, [this] { cancel(); });
+    connect(toolbar_, &CaptureToolbar::copyClicked, this, [this] { copyToClipboard(); });
+    connect(toolbar_, &CaptureToolbar::sendClicked, this, [this] { send(); });
+}
+
+CaptureOverlayView::~CaptureOverlayView() = default;
+
+qreal CaptureOverlayView::dimming() const {
+    const bool hoverActive = hover_ && !tracker_.isPrevented();
+    return hoverActive && !tracker_.didBeginCapture() ? 0.05 : 0.5;
+}
+
+void CaptureOverlayView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The picture is drawn scaled to points, so the shared pixels are never copied for us.
+    painter.drawImage(QRectF(rect()), monitor_.image);
+    QPainterPath dimmed;
+    dimmed.addRect(QRectF(rect()));
+    const QRectF selection = tracker_.selection();
+    QPainterPath cutOut;
+    cutOut.addRect(selection);
+    painter.fillPath(dimmed.subtracted(cutOut), QColor(0, 0, 0, qRound(255 * dimming())));
+    if (!hasSelection(selection)) return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(selection);
+    painter.setBrush(Qt::white);
+    for (SelectionGrip grip : kSelectionHandles) {
+        painter.drawEllipse(handleCenter(grip, selection), kHandleDiameter / 2, kHandleDiameter / 2);
+    }
+}
+
+void CaptureOverlayView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    tracker_.press(event->position());
+}
+
+void CaptureOverlayView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF position = event->position();
+    if (tracker_.isDragging()) {
+        tracker_.move(position);
+        selectionChanged();
+    }
+    if (pointerMonitor_) mousePos_ = position;
+    updateCursor(position);
+}
+
+void CaptureOverlayView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !tracker_.isDragging()) return;
+    const bool wasFirst = tracker_.isFirstCapture();
+    tracker_.release(event->position());
+    selectionChanged();
+    if (wasFirst && !tracker_.isFirstCapture()) unsetCursor();
+    updateCursor(event->position());
+}
+
+void CaptureOverlayView::selectionChanged() {
+    const QRectF selection = tracker_.selection();
+    if (hasSelection(selection)) {
+        toolbar_->adjustSize();
+        const QRectF frame = toolbarRect(selection, toolbar_->sizeHint(), height());
+        toolbar_->setGeometry(frame.toAlignedRect());
+        toolbar_->show();
+        toolbar_->raise();
+    } else {
+        toolbar_->hide();
+    }
+    update();
+}
+
+void CaptureOverlayView::updateCursor(QPointF position) {
+    const QRectF selection = tracker_.selection();
+    if (hasSelection(selection) && !tracker_.isFirstCapture()) {
+        for (SelectionGrip grip : kSelectionHandles) {
+            const QPointF center = handleCenter(grip, selection);
+            if (QRectF(center - QPointF(kHandleDiameter / 2, kHandleDiameter / 2), QSizeF(kHandleDiameter, kHandleDiameter))
+                    .contains(position)) {
+                setCursor(resizeCursorOf(grip));
+                return;
+            }
+        }
+        const qreal pad = kFramePadding;
+        if (selection.adjusted(-pad, -pad, pad, pad).contains(position)) {
+            setCursor(Qt::SizeAllCursor);
+            return;
+        }
+    }
+    if (pointerMonitor_ && !tracker_.didBeginCapture()) {
+        setCursor(QCursor(coordinateCursorImage(position), 16, 16));
+        return;
+    }
+    if (tracker_.isDragging()) return;  // keep what the drag began with
+    setCursor(Qt::ArrowCursor);
+}
+
+QPixmap CaptureOverlayView::coordinateCursorImage(QPointF position) {
+    const QPixmap cross = captureCross();
+    const int w = cross.width(), h = cross.height();
+    QPixmap image(w + 20, h + 20);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, cross);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    const QString text = QString::number(static_cast<long long>(position.x())) + '\n' +
+                         QString::number(static_cast<long long>(position.y()));
+    const QRectF textBox(w - 10, h - 14, 30, 28);
+    // A light shadow and a white outline keep the black digits legible on any picture.
+    painter.setPen(QColor(211, 211, 211));
+    painter.drawText(textBox.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.setPen(Qt::white);
+    for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) {
+        painter.drawText(textBox.translated(offset), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignTop, text);
+    return image;
+}
+
+void CaptureOverlayView::enterEvent(QEnterEvent* event) {
+    setHover(true);
+    updateCursor(event->position());
+}
+
+void CaptureOverlayView::leaveEvent(QEvent*) { setHover(false); }
+
+void CaptureOverlayView::setHover(bool hover) {
+    if (hover == hover_) return;
+    const bool wasActive = hover_ && !tracker_.isPrevented();
+    hover_ = hover;
+    if (!pointerMonitor_ && !pointerMonitorRetired_) pointerMonitor_ = true;
+    if (!wasActive && hover_ && !tracker_.isPrevented()) takeFocus();
+    update();
+}
+
+void CaptureOverlayView::captureBeganOnSomeMonitor() {
+    tracker_.preventCapture();
+    pointerMonitor_ = false;
+    pointerMonitorRetired_ = true;
+    if (!tracker_.isDragging()) updateCursor(mapFromGlobal(QCursor::pos()));
+    update();
+}
+
+void CaptureOverlayView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (focusedOnce_ || !context_.clock) return;
+    focusedOnce_ = true;
+    focusTimer_ = context_.clock->schedule(100ms, [this] { focusIfUnderPointer(true); });
+}
+
+void CaptureOverlayView::focusIfUnderPointer(bool followUp) {
+    QScreen* under = QGuiApplication::screenAt(QCursor::pos());
+    QScreen* mine = monitor_.screen;
+    if (under != mine) return;
+    takeFocus();
+    if (followUp) focusFollowUpTimer_ = context_.clock->schedule(200ms, [this] { takeFocus(); });
+}
+
+void CaptureOverlayView::takeFocus() {
+    QWidget* overlay = window();
+    overlay->raise();
+    overlay->activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void CaptureOverlayView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+    } else if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
+        copyToClipboard();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        send();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+std::optional<QImage> CaptureOverlayView::croppedSelection() const {
+    const auto pixels = pixelCropRect(tracker_.selection(), monitor_.devicePixelRatio, monitor_.image.size());
+    if (!pixels) return std::nullopt;
+    return monitor_.image.copy(*pixels);
+}
+
+void CaptureOverlayView::closeOverlay() { window()->close(); }
+
+void CaptureOverlayView::overlayClosing() {
+    focusTimer_.cancel();
+    focusFollowUpTimer_.cancel();
+    pointerMonitor_ = false;
+}
+
+void CaptureOverlayView::cancel() {
+    context_.record(analytics_event::cancelCaptureResult);
+    closeOverlay();
+}
+
+QCoro::Task<void> CaptureOverlayView::copyToClipboard() {
+    context_.record(analytics_event::copyCaptureResult);
+    std::optional<QImage> cropped = croppedSelection();
+    if (!cropped) co_return;  // nothing selected: the capture stays on screen
+    QPointer<CaptureOverlayView> self(this);
+    platformgui::Clipboard* clipboard = context_.clipboard;
+    auto encoding = context_.encodePng(*cropped);
+    const std::optional<QByteArray> png = co_await std::move(encoding);
+    if (!self) co_return;  // the capture was left meanwhile
+    // The clipboard changes only with a finished PNG: a failed encoding keeps what it held.
+    if (png && clipboard) {
+        clipboard->setPNG(*png);
+        emit copied(monitor_.screen);
+    }
+    closeOverlay();
+}
+
+QCoro::Task<void> CaptureOverlayView::send() {
+    context_.record(analytics_event::sendCaptureResult);
+    if (!context_.appStore || !context_.postStore) co_return;
+    std::optional<core::WorkspaceData> workspace = context_.appStore->currentWorkspace();
+    if (!workspace) co_return;
+    std::optional<core::GroupData> group = context_.appStore->currentGroup();
+    if (!group) co_return;
+    std::optional<QImage> cropped = croppedSelection();
+    if (!cropped) co_return;
+    QPointer<CaptureOverlayView> self(this);
+    const CaptureContext& context = context_;
+    auto encoding = context.encodePng(*cropped);
+    const std::optional<QByteArray> png = co_await std::move(encoding);
+    if (!self) co_return;
+    if (png && context.clipboard) context.clipboard->setPNG(*png);
+    std::string text = inputText_;
+    closeOverlay();
+    if (context.showAIReply() && context.windowManager) context.windowManager->open(AppWindow::aiSession);
+    // Sending reports its own outcome; the capture is already off the screen.
+    std::vector<QImage> images{*cropped};
+    auto posting = context.postStore->post(std::move(text), std::move(images), std::move(*workspace), std::move(*group));
+}
+
+}  // namespace nuvlo::capture

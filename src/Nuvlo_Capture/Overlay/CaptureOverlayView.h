@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QCursor>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "Nuvlo_Capture/Overlay/SelectionTracker.h"
+#include "NuvloRuntime/TimerHandle.h"
+#include "PlatformGui/ScreenCapture/ScreenCapture.h"
+
+namespace nuvlo::capture {
+
+class CaptureToolbar;
+struct CaptureContext;
+
+// The content of an overlay: the monitor's frozen picture, dimmed except for the selection, the
+// selection's frame and handles, the pointer's coordinates before anything is selected, and the
+// result toolbar with its three actions. Escape, Ctrl+C and Return work whether or not the
+// toolbar is visible (or on the monitor at all).
+class CaptureOverlayView final : public QWidget {
+    Q_OBJECT
+public:
+    CaptureOverlayView(platformgui::MonitorImage monitor, CaptureContext& context, QWidget* parent);
+    ~CaptureOverlayView() override;
+
+    const QRectF& selection() const { return tracker_.selection(); }
+    const SelectionTracker& tracker() const { return tracker_; }
+    const platformgui::MonitorImage& monitor() const { return monitor_; }
+    CaptureToolbar& toolbar() const { return *toolbar_; }
+    bool isPointerMonitorInstalled() const { return pointerMonitor_; }
+    QPointF lastPointerPosition() const { return mousePos_; }
+    // Black's opacity over the unselected part of the picture.
+    qreal dimming() const;
+
+    // The three results; each records its analytics event first.
+    void cancel();
+    QCoro::Task<void> copyToClipboard();
+    QCoro::Task<void> send();
+
+    // Another overlay began the capture (delivered after the drag that began it has returned).
+    void captureBeganOnSomeMonitor();
+    // Called by the window as it closes.
+    void overlayClosing();
+
+    // The coordinate cursor: the capture cross with the pointer's position in points beside it.
+    static QPixmap coordinateCursorImage(QPointF position);
+
+signals:
+    void captureBegan();
+    void copied(QScreen* screen);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setHover(bool hover);
+    void focusIfUnderPointer(bool followUp);
+    void takeFocus();
+    void selectionChanged();
+    void updateCursor(QPointF position);
+    std::optional<QImage> croppedSelection() const;
+    void closeOverlay();
+
+    platformgui::MonitorImage monitor_;
+    CaptureContext& context_;
+    SelectionTracker tracker_;
+    CaptureToolbar* toolbar_;
+    std::string inputText_;  // what the user wrote for a sent capture; nothing edits it yet
+    bool hover_ = false;
+    bool pointerMonitor_ = false;
+    bool pointerMonitorRetired_ = false;  // once any overlay began, coordinates stop everywhere
+    bool focusedOnce_ = false;
+    QPointF mousePos_;
+    runtime::TimerHandle focusTimer_;
+    runtime::TimerHandle focusFollowUpTimer_;
+};
+
+}  // namespace nuvlo::capture

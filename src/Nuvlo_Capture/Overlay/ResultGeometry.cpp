@@ -1,0 +1,38 @@
+#include "Nuvlo_Capture/Overlay/ResultGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nuvlo::capture {
+
+qreal toolbarOffsetY(const QRectF& selection, std::optional<qreal> monitorHeight) {
+    const qreal underSelection = selection.y() + selection.height() + kToolbarGap;
+    return std::min(monitorHeight ? *monitorHeight - kToolbarBottomReserve : qreal(0), underSelection);
+}
+
+QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<qreal> monitorHeight) {
+    const qreal width = std::max(capsule.width(), kToolbarMinimumWidth);
+    const qreal x = selection.width() >= width ? selection.x() + selection.width() - width
+                                               : selection.x() + (selection.width() - width) / 2;
+    return {x, toolbarOffsetY(selection, monitorHeight), width, capsule.height()};
+}
+
+std::optional<QRect> pixelCropRect(const QRectF& selection, qreal scale, QSize image) {
+    if (!(scale > 0)) scale = 1;
+    const double left = std::floor(selection.x() * scale), top = std::floor(selection.y() * scale);
+    const double right = std::ceil((selection.x() + selection.width()) * scale);
+    const double bottom = std::ceil((selection.y() + selection.height()) * scale);
+    if (!(right > left) || !(bottom > top)) return std::nullopt;
+    const double clampedLeft = std::max(left, 0.0), clampedTop = std::max(top, 0.0);
+    const double clampedRight = std::min(right, double(image.width())), clampedBottom = std::min(bottom, double(image.height()));
+    if (!(clampedRight > clampedLeft) || !(clampedBottom > clampedTop)) return std::nullopt;
+    return QRect(int(clampedLeft), int(clampedTop), int(clampedRight - clampedLeft), int(clampedBottom - clampedTop));
+}
+
+QRectF copyCardFrame(const QRectF& monitor) {
+    const qreal centerX = monitor.x() + monitor.width() / 2;
+    const qreal centerY = monitor.y() + monitor.height() * 0.75;
+    return {centerX - kCopyCardSide / 2, centerY - kCopyCardSide / 2, kCopyCardSide, kCopyCardSide};
+}
+
+}  // namespace nuvlo::capture

@@ -1,0 +1,37 @@
+#pragma once
+
+// Placement of the result toolbar and the copy card, and the pixel rectangle a selection cuts out
+// of a monitor's frozen image. Pure functions; rectangles in the overlay's space (points, y down)
+// unless they say pixels.
+
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+
+#include <optional>
+
+namespace nuvlo::capture {
+
+inline constexpr qreal kToolbarGap = 10;             // between the selection and the toolbar
+inline constexpr qreal kToolbarBottomReserve = 80;   // the toolbar never starts lower than this above the bottom
+inline constexpr qreal kToolbarMinimumWidth = 300;
+inline constexpr qreal kCopyCardSide = 180;
+
+// The top of the toolbar: under the selection, but never within 80 pt of the monitor's bottom.
+qreal toolbarOffsetY(const QRectF& selection, std::optional<qreal> monitorHeight);
+
+// The toolbar capsule of size `capsule`: its right edge on the selection's right edge, or centred
+// under a selection narrower than the capsule.
+QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<qreal> monitorHeight);
+
+// The pixels of `image` (the monitor's frozen picture, rows from the top) under `selection` on a
+// monitor of `scale` pixels per point: whole pixels covering the scaled rectangle, cut to the
+// image. Nothing when no pixel remains (an empty or off-image selection).
+std::optional<QRect> pixelCropRect(const QRectF& selection, qreal scale, QSize image);
+
+// The copy card's frame on `monitor` (global logical coordinates, y down): centred across, its
+// centre a quarter of the monitor's height above the bottom edge.
+QRectF copyCardFrame(const QRectF& monitor);
+
+}  // namespace nuvlo::capture

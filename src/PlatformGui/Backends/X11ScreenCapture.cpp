@@ -1,0 +1,225 @@
+#include "PlatformGui/Backends/X11ScreenCapture.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "PlatformGui/PlatformGuiError.h"
+
+namespace nuvlo::platformgui {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message) { throw PlatformGuiError(PlatformGuiError::Code::captureFailed, message); }
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "The application is not connected to an X server");
+    }
+    return x11->connection();
+}
+
+std::vector<xcb_screen_t*> rootScreens(xcb_connection_t* connection) {
+    std::vector<xcb_screen_t*> screens;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it)) screens.push_back(it.data);
+    return screens;
+}
+
+// Only the layout every current X server uses for true colour: 32 bits a pixel, least
+// significant byte first, which is QImage::Format_RGB32 in memory.
+void requireThirtyTwoBitPixels(xcb_connection_t* connection, const xcb_screen_t& screen) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) fail("The X server sends pixels most significant byte first");
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == screen.root_depth) {
+            if (it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32) return;
+            break;
+        }
+    }
+    fail("The root window's pixel format (depth " + std::to_string(screen.root_depth) + ") is not 32 bits a pixel");
+}
+
+bool serverSharesMemory(xcb_connection_t* connection) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    return extension && extension->present;
+}
+
+// A segment of our own, marked for removal at once, so it goes away when both we and the server
+// have let go of it, whatever happens to this process.
+struct SharedSegment {
+    int id = -1;
+    void* address = nullptr;
+    xcb_shm_seg_t xcbSegment = 0;
+    xcb_void_cookie_t attached{};  // checked after the image's reply, which comes later anyway
+};
+
+std::optional<SharedSegment> makeSegment(xcb_connection_t* connection, std::size_t bytes) {
+    SharedSegment segment;
+    segment.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.id < 0) return std::nullopt;
+    segment.address = shmat(segment.id, nullptr, 0);
+    if (segment.address == reinterpret_cast<void*>(-1)) {
+        shmctl(segment.id, IPC_RMID, nullptr);
+        return std::nullopt;
+    }
+    segment.xcbSegment = xcb_generate_id(connection);
+    segment.attached = xcb_shm_attach_checked(connection, segment.xcbSegment, static_cast<std::uint32_t>(segment.id), 0);
+    return segment;
+}
+
+void detachFromProcess(void* address) { shmdt(address); }
+void freeReply(void* reply) { std::free(reply); }
+
+struct Pending {
+    const X11MonitorRegion* region = nullptr;
+    xcb_window_t root = 0;
+    std::optional<SharedSegment> segment;
+    xcb_shm_get_image_cookie_t sharedCookie{};
+    xcb_get_image_cookie_t plainCookie{};
+    QImage image;
+};
+
+xcb_get_image_cookie_t requestPlain(xcb_connection_t* connection, xcb_window_t root, const QRect& r) {
+    return xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                         static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()), ~0u);
+}
+
+QImage receivePlain(xcb_connection_t* connection, xcb_get_image_cookie_t cookie, const X11MonitorRegion& region) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, &error);
+    if (!reply) {
+        const int code = error ? error->error_code : 0;
+        std::free(error);
+        fail("Monitor " + region.name.toStdString() + " could not be read (X error " + std::to_string(code) + ")");
+    }
+    const QSize size = region.native.size();
+    if (xcb_get_image_data_length(reply) < size.width() * size.height() * 4) {
+        std::free(reply);
+        fail("Monitor " + region.name.toStdString() + " came back short");
+    }
+    // The reply's buffer becomes the image's pixels; the image frees it.
+    return QImage(xcb_get_image_data(reply), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32, freeReply, reply);
+}
+
+}  // namespace
+
+X11ScreenCapture::X11ScreenCapture(xcb_connection_t* connection, MonitorSource monitors)
+    : connection_(connection), monitors_(std::move(monitors)) {}
+
+std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connection_t* connection) {
+    const std::size_t rootCount = rootScreens(connection).size();
+    int defaultScreen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &defaultScreen)) std::free(host);
+    if (defaultScreen < 0 || static_cast<std::size_t>(defaultScreen) >= rootCount) defaultScreen = 0;
+
+    // Root windows in the order Qt lists its virtual desktops.
+    std::vector<int> rootOrder{defaultScreen};
+    for (int i = 0; i < static_cast<int>(rootCount); ++i) {
+        if (i != defaultScreen) rootOrder.push_back(i);
+    }
+
+    std::vector<QList<QScreen*>> desktops;
+    std::vector<X11MonitorRegion> regions;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        std::size_t desktop = 0;
+        while (desktop < desktops.size() && !desktops[desktop].contains(screen)) ++desktop;
+        if (desktop == desktops.size()) desktops.push_back(screen->virtualSiblings());
+        if (desktop >= rootOrder.size()) fail("Qt shows more desktops than the X server has screens");
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect logical = screen->geometry();
+        // Qt keeps a scaled screen's top-left corner in device pixels and scales only its size.
+        const QRect native(logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
+                                                    static_cast<int>(std::lround(logical.height() * ratio))));
+        regions.push_back({screen, screen->name(), rootOrder[desktop], native, logical, ratio});
+    }
+    return regions;
+}
+
+QCoro::Task<std::vector<MonitorImage>> X11ScreenCapture::captureMonitors() { co_return capture(); }
+
+std::vector<MonitorImage> X11ScreenCapture::capture() {
+    xcb_connection_t* connection = connection_ ? connection_ : qtConnection();
+    if (xcb_connection_has_error(connection)) fail("The connection to the X server is broken");
+    const std::vector<X11MonitorRegion> regions = monitors_ ? monitors_() : applicationMonitors(connection);
+    const std::vector<xcb_screen_t*> roots = rootScreens(connection);
+    const bool shared = sharedMemoryAllowed_ && serverSharesMemory(connection);
+
+    std::vector<Pending> pending(regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const X11MonitorRegion& region = regions[i];
+        if (region.rootIndex < 0 || static_cast<std::size_t>(region.rootIndex) >= roots.size()) fail("No such X screen");
+        if (region.native.isEmpty()) fail("Monitor " + region.name.toStdString() + " has no pixels");
+        requireThirtyTwoBitPixels(connection, *roots[region.rootIndex]);
+        Pending& p = pending[i];
+        p.region = &region;
+        p.root = roots[region.rootIndex]->root;
+        const QRect& r = region.native;
+        if (shared) p.segment = makeSegment(connection, static_cast<std::size_t>(r.width()) * r.height() * 4);
+        if (p.segment) {
+            p.sharedCookie = xcb_shm_get_image(connection, p.root, static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                                               static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()), ~0u,
+                                               XCB_IMAGE_FORMAT_Z_PIXMAP, p.segment->xcbSegment, 0);
+        } else {
+            p.plainCookie = requestPlain(connection, p.root, r);
+        }
+    }
+    xcb_flush(connection);
+
+    // Collect every reply before reporting a failure, so no reply or segment is left behind.
+    std::optional<PlatformGuiError> firstError;
+    bool allShared = !pending.empty();
+    for (Pending& p : pending) {
+        try {
+            if (p.segment) {
+                xcb_generic_error_t* error = nullptr;
+                xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(connection, p.sharedCookie, &error);
+                std::free(xcb_request_check(connection, p.segment->attached));
+                xcb_shm_detach(connection, p.segment->xcbSegment);
+                shmctl(p.segment->id, IPC_RMID, nullptr);
+                std::free(error);
+                if (reply) {
+                    std::free(reply);
+                    const QSize size = p.region->native.size();
+                    p.image = QImage(static_cast<uchar*>(p.segment->address), size.width(), size.height(), size.width() * 4,
+                                     QImage::Format_RGB32, detachFromProcess, p.segment->address);
+                    p.segment.reset();
+                    continue;
+                }
+                // The server could not use the segment (a remote server, say): read it plainly.
+                shmdt(p.segment->address);
+                p.segment.reset();
+                allShared = false;
+                p.image = receivePlain(connection, requestPlain(connection, p.root, p.region->native), *p.region);
+            } else {
+                allShared = false;
+                p.image = receivePlain(connection, p.plainCookie, *p.region);
+            }
+        } catch (const PlatformGuiError& error) {
+            if (!firstError) firstError = error;
+        }
+    }
+    if (firstError) throw *firstError;
+    usedSharedMemory_ = allShared;
+
+    std::vector<MonitorImage> images;
+    images.reserve(pending.size());
+    for (Pending& p : pending) {
+        images.push_back({p.region->screen, p.region->name, p.region->logical, p.region->devicePixelRatio, std::move(p.image)});
+    }
+    return images;
+}
+
+}  // namespace nuvlo::platformgui

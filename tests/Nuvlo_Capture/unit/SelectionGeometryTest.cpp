@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QDebug>
+
+#include "Nuvlo_Capture/Overlay/ResultGeometry.h"
+#include "Nuvlo_Capture/Overlay/SelectionGeometry.h"
+#include "Nuvlo_Capture/Overlay/SelectionTracker.h"
+
+namespace {
+
+using namespace nuvlo::capture;
+using enum SelectionGrip;
+
+std::string describe(const QRectF& r) {
+    return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + ", " +
+           std::to_string(r.height()) + ")";
+}
+
+TEST(SelectionGeometry, SelectingDragSpansStartAndTranslationInAnyDirection) {
+    EXPECT_EQ(selectionFromDrag({300, 200}, {-200, -150}), QRectF(100, 50, 200, 150));
+    EXPECT_EQ(selectionFromDrag({100, 50}, {200, 150}), QRectF(100, 50, 200, 150));
+    EXPECT_EQ(selectionFromDrag({10, 10}, {40, 0}), QRectF(10, 10, 40, 0));
+}
+
+TEST(SelectionGeometry, GripZonesAroundEdgesAndMidlines) {
+    const QRectF square(0, 0, 200, 200);
+    const QRectF placed(100, 100, 200, 100);
+    struct Case {
+        QRectF selection;
+        QPointF press;
+        std::optional<SelectionGrip> grip;
+    };
+    const Case cases[] = {
+        {square, {50, 3}, top},                   // near the top edge, between the corner zones
+        {square, {3, 50}, center},                // near the left edge but away from its midpoint
+        {square, {3, 95}, leading},               // near the left edge's midpoint
+        {square, {5, 5}, topLeading},             // a corner
+        {square, {195, 195}, bottomTrailing},     // the opposite corner
+        {square, {195, 5}, topTrailing},
+        {square, {5, 195}, bottomLeading},
+        {square, {100, 195}, bottom},
+        {square, {195, 100}, trailing},
+        {square, {60, 60}, center},               // inside, away from every band
+        {square, {100, 100}, center},             // the centre's own band
+        {placed, {20, 120}, center},              // left of the selection, at its inner height
+        {placed, {20, 150}, std::nullopt},        // left of it at its midline: only the edge's own band grabs
+        {placed, {105, 20}, leading},             // above, within reach of the left edge
+        {placed, {20, 20}, std::nullopt},         // away from everything
+        {placed, {305, 300}, trailing},           // below, within reach of the right edge
+        {placed, {89.9, 150}, std::nullopt},      // just outside the left edge's reach
+        {placed, {90, 150}, leading},             // bands are half-open: the low end belongs
+        {placed, {200, 109}, top},                // bands are half-open: the top band ends before y + 10
+        {placed, {200, 110}, center},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gripAt(c.selection, c.press), c.grip) << describe(c.selection) << " press " << c.press.x() << "," << c.press.y();
+    }
+}
+
+TEST(SelectionGeometry, GripOfANarrowSelectionSkipsTheEmptyInnerBand) {
+    // 15 pt wide: the inner band [x+10, x+5) is empty, so only the edge and centre bands grab.
+    const QRectF narrow(100, 100, 15, 200);
+    EXPECT_EQ(gripAt(narrow, {104, 200}), leading);  // midline of a left edge that overlaps the centre band
+    EXPECT_EQ(gripAt(narrow, {120, 200}), trailing);
+    EXPECT_EQ(gripAt(narrow, {130, 150}), center);  // beside it at inner height: the inner band moves
+    EXPECT_EQ(gripAt(narrow, {130, 50}), std::nullopt);
+}
+
+TEST(SelectionGeometry, AdjustingResizesMovesAndConstrains) {
+    const QSizeF monitor(1000, 800);
+    const QRectF base(100, 100, 200, 100);
+    struct Case {
+        const char* what;
+        SelectionGrip grip;
+        QRectF atGrab;
+        QPointF translation;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"move", center, base, {50, -20}, {150, 80, 200, 100}},
+        {"move past the left and top border stops at 0", center, base, {-500, -500}, {0, 0, 200, 100}},
+        {"move past the right and bottom border stops at the monitor's size", center, base, {5000, 5000}, {800, 700, 200, 100}},
+        {"top-left corner", topLeading, base, {-20, -30}, {80, 70, 220, 130}},
+        {"top edge keeps x and width", top, base, {40, -10}, {100, 90, 200, 110}},
+        {"top-right corner", topTrailing, base, {30, 10}, {100, 110, 230, 90}},
+        {"left edge", leading, base, {-50, 0}, {50, 100, 250, 100}},
+        {"right edge", trailing, base, {25, 99}, {100, 100, 225, 100}},
+        {"bottom-left corner", bottomLeading, base, {10, 10}, {110, 100, 190, 110}},
+        {"bottom edge", bottom, base, {0, 40}, {100, 100, 200, 140}},
+        {"bottom-right corner", bottomTrailing, base, {-10, -10}, {100, 100, 190, 90}},
+        {"left edge dragged past the right edge leaves 30 pt, right edge stays", leading, base, {400, 0}, {270, 100, 30, 100}},
+        {"top edge dragged past the bottom leaves 30 pt, bottom stays", top, base, {0, 300}, {100, 170, 200, 30}},
+        {"right edge dragged past the left edge leaves 30 pt", trailing, base, {-400, 0}, {100, 100, 30, 100}},
+        {"left edge past the monitor's border stops there, right edge stays", leading, base, {-300, 0}, {0, 100, 300, 100}},
+        {"top edge past the border stops there, bottom stays", top, base, {0, -300}, {100, 0, 200, 200}},
+        {"right edge past the border stops there, left edge stays", trailing, base, {2000, 0}, {100, 100, 900, 100}},
+        {"bottom-right corner past both borders", bottomTrailing, base, {2000, 2000}, {100, 100, 900, 700}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(adjustedSelection(c.grip, c.atGrab, c.atGrab, c.translation, monitor), c.expected)
+            << c.what << ": got " << describe(adjustedSelection(c.grip, c.atGrab, c.atGrab, c.translation, monitor));
+    }
+}
+
+TEST(SelectionGeometry, SidesShorterThanTheMinimumGrowOnAnyAdjustment) {
+    // A purely horizontal first drag leaves a line; the next adjustment makes it 30 pt high.
+    const QRectF line(100, 100, 200, 0);
+    EXPECT_EQ(adjustedSelection(center, line, line, {10, 0}, QSizeF(1000, 800)), QRectF(110, 100, 200, 30));
+    EXPECT_EQ(adjustedSelection(trailing, line, line, {10, 0}, QSizeF(1000, 800)), QRectF(100, 100, 210, 30));
+}
+
+TEST(SelectionGeometry, WithoutAMonitorOnlyTheOriginIsKept) {
+    const QRectF base(100, 100, 200, 100);
+    EXPECT_EQ(adjustedSelection(center, base, base, {5000, -5000}, std::nullopt), QRectF(5100, 0, 200, 100));
+}
+
+TEST(SelectionGeometry, ASelectionWiderThanTheMonitorStartsLeftOfIt) {
+    const QRectF wide(0, 0, 1200, 100);
+    EXPECT_EQ(adjustedSelection(center, wide, wide, {10, 0}, QSizeF(1000, 800)), QRectF(-200, 0, 1200, 100));
+}
+
+TEST(SelectionGeometry, HandlesSitOnCornersAndEdgeMidpoints) {
+    const QRectF r(10, 20, 100, 50);
+    EXPECT_EQ(handleCenter(topLeading, r), QPointF(10, 20));
+    EXPECT_EQ(handleCenter(top, r), QPointF(60, 20));
+    EXPECT_EQ(handleCenter(trailing, r), QPointF(110, 45));
+    EXPECT_EQ(handleCenter(bottomLeading, r), QPointF(10, 70));
+    EXPECT_EQ(handleCenter(bottomTrailing, r), QPointF(110, 70));
+}
+
+TEST(ResultGeometry, ToolbarUnderTheSelectionAndAwayFromTheBottom) {
+    struct Case {
+        QRectF selection;
+        std::optional<qreal> monitorHeight;
+        qreal expectedY;
+    };
+    const Case cases[] = {
+        {{100, 100, 200, 100}, 1080, 210},    // 10 pt under the selection
+        {{100, 900, 200, 100}, 1080, 1000},   // bottom within 90 pt of the monitor's bottom: height - 80
+        {{100, 900, 200, 89}, 1080, 999},
+        {{100, 100, 200, 100}, std::nullopt, 0},  // no monitor: never below the top
+    };
+    for (const auto& c : cases) EXPECT_EQ(toolbarOffsetY(c.selection, c.monitorHeight), c.expectedY) << describe(c.selection);
+}
+
+TEST(ResultGeometry, ToolbarRightAlignedOrCentredUnderANarrowSelection) {
+    const QSizeF capsule(220, 44);  // narrower than the minimum: takes 300
+    EXPECT_EQ(toolbarRect({100, 100, 120, 50}, capsule, 1080), QRectF(10, 160, 300, 44));
+    EXPECT_EQ(toolbarRect({100, 100, 600, 50}, capsule, 1080), QRectF(400, 160, 300, 44));
+    EXPECT_EQ(toolbarRect({100, 100, 600, 50}, QSizeF(340, 44), 1080), QRectF(360, 160, 340, 44));
+}
+
+TEST(ResultGeometry, PixelCropFollowsTheMonitorScale) {
+    struct Case {
+        QRectF selection;
+        qreal scale;
+        QSize image;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        {{10, 20, 100, 50}, 2, {3840, 2160}, QRect(20, 40, 200, 100)},
+        {{10, 20, 100, 50}, 1, {1920, 1080}, QRect(10, 20, 100, 50)},
+        {{10.25, 20.5, 10, 10}, 1.5, {3000, 2000}, QRect(15, 30, 16, 16)},  // whole pixels covering the selection
+        {{1900, 1000, 100, 100}, 1, {1920, 1080}, QRect(1900, 1000, 20, 80)},  // cut to the image
+        {{10, 20, 100, 0}, 2, {3840, 2160}, std::nullopt},                    // a line has no pixels
+        {{2000, 20, 100, 10}, 1, {1920, 1080}, std::nullopt},                 // off the image
+        {{10, 20, 100, 50}, 0, {1920, 1080}, QRect(10, 20, 100, 50)},         // unknown scale counts as 1
+    };
+    for (const auto& c : cases) EXPECT_EQ(pixelCropRect(c.selection, c.scale, c.image), c.expected) << describe(c.selection);
+}
+
+TEST(ResultGeometry, CopyCardCentredAQuarterAboveTheBottom) {
+    EXPECT_EQ(copyCardFrame({0, 0, 1920, 1080}), QRectF(870, 720, 180, 180));
+    EXPECT_EQ(copyCardFrame({1920, 0, 1280, 1024}), QRectF(2470, 678, 180, 180));
+}
+
+struct Drag {
+    QPointF from, to;
+};
+
+void drag(SelectionTracker& tracker, Drag d, int steps = 4) {
+    tracker.press(d.from);
+    for (int i = 1; i <= steps; ++i) tracker.move(d.from + (d.to - d.from) * (qreal(i) / steps));
+    tracker.release(d.to);
+}
+
+TEST(SelectionTracker, FirstDragSelectsThenLaterDragsAdjust) {
+    int began = 0;
+    SelectionTracker tracker([&] { ++began; });
+    tracker.setMonitorSize(QSizeF(1920, 1080));
+    drag(tracker, {{300, 200}, {100, 50}});
+    EXPECT_EQ(tracker.selection(), QRectF(100, 50, 200, 150));
+    EXPECT_EQ(began, 1);
+    EXPECT_FALSE(tracker.isFirstCapture());
+
+    drag(tracker, {{200, 120}, {250, 170}});  // inside: moves
+    EXPECT_EQ(tracker.selection(), QRectF(150, 100, 200, 150));
+    drag(tracker, {{152, 102}, {132, 82}});  // top-left corner: resizes
+    EXPECT_EQ(tracker.selection(), QRectF(130, 80, 220, 170));
+    EXPECT_EQ(tracker.heldGrip(), std::nullopt);
+    EXPECT_EQ(began, 1);
+}
+
+TEST(SelectionTracker, ShortDragsChangeNothing) {
+    SelectionTracker tracker;
+    drag(tracker, {{100, 100}, {103, 103}});  // under 5 pt: no gesture at all
+    drag(tracker, {{100, 100}, {106, 106}});  // 5 to 10 pt: only the adjusting drag, inactive before a selection
+    EXPECT_EQ(tracker.selection(), QRectF());
+    EXPECT_TRUE(tracker.isFirstCapture());
+    EXPECT_FALSE(tracker.didBeginCapture());
+
+    drag(tracker, {{100, 100}, {300, 300}});
+    const QRectF selected = tracker.selection();
+    drag(tracker, {{200, 200}, {203, 202}});  // under 5 pt after selecting: still nothing
+    EXPECT_EQ(tracker.selection(), selected);
+}
+
+TEST(SelectionTracker, APreventedOverlayNeverSelects) {
+    int began = 0;
+    SelectionTracker tracker([&] { ++began; });
+    tracker.preventCapture();
+    drag(tracker, {{100, 100}, {400, 400}});
+    drag(tracker, {{105, 105}, {300, 300}});
+    EXPECT_EQ(tracker.selection(), QRectF());
+    EXPECT_EQ(began, 0);
+    EXPECT_TRUE(tracker.isPrevented());
+}
+
+TEST(SelectionTracker, TheOverlayThatBeganIsNotPreventedLater) {
+    SelectionTracker tracker;
+    tracker.press({10, 10});
+    tracker.move({100, 100});
+    tracker.preventCapture();  // its own notice arrives after the drag began here
+    tracker.move({200, 200});
+    tracker.release({200, 200});
+    EXPECT_FALSE(tracker.isPrevented());
+    EXPECT_EQ(tracker.selection(), QRectF(10, 10, 190, 190));
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QMimeData>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+
+#include "PlatformGui/x11/X11Pattern.h"
+#include "support/AwaitTask.h"
+#include "Nuvlo_Capture/CaptureStore.h"
+#include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
+#include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
+#include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
+#include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
+#include "Nuvlo_Capture/Overlay/ResultGeometry.h"
+#include "NuvloRuntime/ManualClock.h"
+#include "PlatformGui/Backends/X11ScreenCapture.h"
+#include "PlatformGui/Clipboard/QtClipboard.h"
+#include "PlatformGui/PlatformGuiError.h"
+
+namespace {
+
+using namespace nuvlo::capture;
+using namespace std::chrono_literals;
+using nuvlo::platformgui::MonitorImage;
+using nuvlo::platformgui::X11ScreenCapture;
+using nuvlo::testing::awaitTask;
+
+class FakePostStore final : public PostStore {
+public:
+    struct Call {
+        std::string text;
+        std::vector<QImage> images;
+        std::string workspaceID;
+    };
+    QCoro::Task<void> post(std::string text, std::vector<QImage> images, nuvlo::core::WorkspaceData workspace,
+                           nuvlo::core::GroupData) override {
+        calls.push_back({std::move(text), std::move(images), workspace.workspaceID});
+        if (onPost) onPost();
+        co_return;
+    }
+    std::vector<Call> calls;
+    std::function<void()> onPost;
+};
+
+class FakeAppStore final : public AppStore {
+public:
+    std::optional<nuvlo::core::WorkspaceData> currentWorkspace() const override { return workspace; }
+    std::optional<nuvlo::core::GroupData> currentGroup() const override { return group; }
+    std::optional<nuvlo::core::WorkspaceData> workspace;
+    std::optional<nuvlo::core::GroupData> group;
+};
+
+class FakeWindowManager final : public WindowManager {
+public:
+    void open(AppWindow window) override {
+        opened.push_back(window);
+        if (onOpen) onOpen();
+    }
+    std::vector<AppWindow> opened;
+    std::function<void()> onOpen;
+};
+
+class RecordingAnalytics final : public CaptureAnalytics {
+public:
+    std::optional<std::string> username() const override { return name; }
+    void record(std::string_view event, const MinimumAnalyticsPayload& payload) override {
+        events.emplace_back(event);
+        usernames.push_back(payload.username);
+    }
+    std::optional<std::string> name;
+    std::vector<std::string> events;
+    std::vector<std::string> usernames;
+};
+
+// Remembers what the real capture handed out, to check that overlays share those pixels.
+class SharingCheck final : public nuvlo::platformgui::ScreenCapture {
+public:
+    explicit SharingCheck(nuvlo::platformgui::ScreenCapture& inner) : inner_(inner) {}
+    QCoro::Task<std::vector<MonitorImage>> captureMonitors() override {
+        auto capturing = inner_.captureMonitors();
+        last = co_await std::move(capturing);
+        std::vector<MonitorImage> images = last;  // QCoro moves from an lvalue given to co_return
+        co_return images;
+    }
+    std::vector<MonitorImage> last;
+
+private:
+    nuvlo::platformgui::ScreenCapture& inner_;
+};
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+QDBusConnection privateBus() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) throw std::runtime_error("these tests need the private session bus (DBUS_SESSION_BUS_ADDRESS)");
+    return bus;
+}
+
+class CaptureOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GE(QGuiApplication::screens().size(), 2) << "the X server should show two monitors";
+        regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
+        // The scaled run checks that a selection in points cuts the right device pixels.
+        if (const QByteArray scale = qgetenv("NUVLO_EXPECT_SCALE"); !scale.isEmpty()) {
+            for (const auto& region : regions) ASSERT_EQ(region.devicePixelRatio, scale.toDouble());
+        }
+        appStore.workspace = nuvlo::core::WorkspaceData{};
+        appStore.workspace->workspaceID = "w1";
+        appStore.group = nuvlo::core::GroupData{};
+        store = std::make_unique<CaptureStore>(sharing, clipboard, clock, privateBus());
+        store->setStores(&postStore, &appStore, &windowManager);
+        store->setAnalytics(&analytics);
+        nuvlo::testing::paintPatternOnRoots();
+    }
+    void TearDown() override {
+        store.reset();
+        QTest::qWait(20);
+    }
+
+    void startAndWaitForOverlays() {
+        awaitTask(store->capture());
+        ASSERT_EQ(store->windows().size(), std::size_t(QGuiApplication::screens().size()));
+        for (auto* window : store->windows()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+    }
+    CaptureOverlayView& viewOn(int monitor) { return store->windows()[std::size_t(monitor)]->view(); }
+    QRect copyCardFrameOn(int monitor) const {
+        return copyCardFrame(QRectF(QGuiApplication::screens()[monitor]->geometry())).toAlignedRect();
+    }
+
+    static void dragOn(CaptureOverlayView& view, QPoint from, QPoint to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(&view, from + (to - from) * i / 5);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    }
+
+    static void saveScreenshot(const QString& name) {
+        // What the monitors show now, read back through the capture itself.
+        X11ScreenCapture reader;
+        const auto monitors = awaitTask(reader.captureMonitors());
+        const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture");
+        QDir().mkpath(folder);
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            monitors[i].image.save(folder + '/' + name + '-' + QString::number(i) + ".png");
+        }
+    }
+
+    std::vector<nuvlo::platformgui::X11MonitorRegion> regions;
+    X11ScreenCapture x11;
+    SharingCheck sharing{x11};
+    nuvlo::platformgui::QtClipboard clipboard;
+    nuvlo::runtime::ManualClock clock;
+    FakePostStore postStore;
+    FakeAppStore appStore;
+    FakeWindowManager windowManager;
+    RecordingAnalytics analytics;
+    std::unique_ptr<CaptureStore> store;
+};
+
+TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
+    std::vector<QString> notifications;
+    QObject::connect(store.get(), &CaptureStore::notificationPosted, [&](const QString& name) { notifications.push_back(name); });
+    startAndWaitForOverlays();
+    EXPECT_EQ(notifications, (std::vector<QString>{"WillBeginCaptureProcess", "DidBeginCaptureProcess", "WillBeginCaptureProcess",
+                                                   "DidBeginCaptureProcess"}));
+    for (std::size_t i = 0; i < store->windows().size(); ++i) {
+        CaptureOverlayWindow* window = store->windows()[i];
+        const MonitorImage& monitor = window->view().monitor();
+        SCOPED_TRACE(monitor.name.toStdString() + " " + std::to_string(i));
+        EXPECT_EQ(window->windowTitle(), "Capture Overlay");
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        ASSERT_TRUE(monitor.screen);
+        EXPECT_EQ(window->windowHandle()->screen(), monitor.screen.data());
+        EXPECT_EQ(window->frameGeometry(), monitor.screen->geometry());
+        EXPECT_EQ(nuvlo::testing::patternMismatches(monitor.image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
+        // The overlay shows the very pixels the capture read, not a copy of them.
+        EXPECT_EQ(monitor.image.constBits(), sharing.last[i].image.constBits());
+    }
+    EXPECT_FALSE(viewOn(0).toolbar().isVisible());
+
+    // A second start while the overlays are up changes nothing.
+    const auto before = store->windows();
+    awaitTask(store->capture());
+    EXPECT_EQ(store->windows(), before);
+    EXPECT_EQ(notifications.size(), 4u);
+}
+
+TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPixels) {
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(1);
+    CaptureOverlayView& other = viewOn(0);
+    dragOn(view, {300, 200}, {100, 50});
+    EXPECT_EQ(view.selection(), QRectF(100, 50, 200, 150));
+    EXPECT_TRUE(view.toolbar().isVisible());
+    ASSERT_TRUE(waitFor([&] { return other.tracker().isPrevented(); }));
+    EXPECT_FALSE(view.tracker().isPrevented());
+    EXPECT_FALSE(view.isPointerMonitorInstalled());
+    EXPECT_EQ(other.dimming(), 0.5);
+    dragOn(other, {400, 400}, {600, 600});  // the other monitor no longer selects
+    EXPECT_EQ(other.selection(), QRectF());
+
+    // Move it by its inside, then take the bottom-right handle.
+    dragOn(view, {200, 125}, {220, 145});
+    dragOn(view, {320, 215}, {340, 235});
+    EXPECT_EQ(view.selection(), QRectF(120, 70, 220, 170));
+    view.update();
+    QTest::qWait(50);
+    saveScreenshot("selection");
+
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return store->windows().empty(); }));
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"COPY_CAPTURE_RESULT"});
+    EXPECT_EQ(analytics.usernames, std::vector<std::string>{"unknown"});
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
+    const qreal scale = regions[1].devicePixelRatio;
+    ASSERT_EQ(copied.size(), QSize(qRound(220 * scale), qRound(170 * scale)));
+    EXPECT_EQ(nuvlo::testing::patternMismatches(
+                  copied, regions[1].rootIndex, regions[1].native.topLeft() + QPoint(qRound(120 * scale), qRound(70 * scale))),
+              0);
+
+    // The card: centred across the monitor, a quarter of its height above the bottom, gone after 1 s.
+    ASSERT_NE(store->copyCard(), nullptr);
+    EXPECT_EQ(store->copyCard()->geometry(), copyCardFrameOn(1));
+    QTest::qWait(50);
+    saveScreenshot("copied");
+    clock.advance(999ms);
+    EXPECT_TRUE(store->copyCard() && store->copyCard()->isVisible());
+    clock.advance(1ms);
+    EXPECT_TRUE(waitFor([&] { return store->copyCard() == nullptr; }));
+}
+
+TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFocus) {
+    QWidget previous;  // a window of the application with no name: the capture leaves it open
+    previous.setWindowTitle("previous");
+    previous.resize(200, 100);
+    previous.show();
+    previous.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&previous));
+    QWidget named;
+    named.setObjectName("aiSession");
+    named.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&named));
+
+    startAndWaitForOverlays();
+    EXPECT_FALSE(named.isVisible());
+    EXPECT_TRUE(previous.isVisible());
+    CaptureOverlayView& view = viewOn(0);
+    clock.advance(100ms);  // the overlay under the pointer takes the keyboard
+    clock.advance(200ms);
+    ASSERT_TRUE(waitFor([&] { return view.window()->isActiveWindow(); }));
+    const QSize size = view.size();
+    // A narrow selection at the far right: its centred toolbar sticks out of the monitor.
+    dragOn(view, {size.width() - 40, size.height() - 200}, {size.width() - 1, size.height() - 150});
+    EXPECT_GT(view.toolbar().geometry().right(), size.width());
+    QTest::qWait(50);
+    saveScreenshot("toolbar-off-screen");
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(store->windows().empty());
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
+    EXPECT_TRUE(waitFor([&] { return previous.isActiveWindow(); }));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirst) {
+    analytics.name = "ada";
+    std::vector<std::string> order;
+    windowManager.onOpen = [&] { order.push_back("open"); };
+    postStore.onPost = [&] { order.push_back("post"); };
+
+    appStore.workspace.reset();
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(0);
+    dragOn(view, {10, 20}, {110, 70});
+    QTest::keyClick(&view, Qt::Key_Return);  // no workspace chosen: recorded, the capture stays
+    QTest::qWait(20);
+    EXPECT_EQ(store->windows().size(), 2u);
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"SEND_CAPTURE_RESULT"});
+
+    appStore.workspace = nuvlo::core::WorkspaceData{};
+    appStore.workspace->workspaceID = "w1";
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !postStore.calls.empty(); }));
+    EXPECT_TRUE(store->windows().empty());
+    EXPECT_EQ(order, (std::vector<std::string>{"open", "post"}));
+    EXPECT_EQ(windowManager.opened, std::vector<AppWindow>{AppWindow::aiSession});
+    EXPECT_EQ(analytics.usernames.back(), "ada");
+    ASSERT_EQ(postStore.calls[0].images.size(), 1u);
+    EXPECT_EQ(postStore.calls[0].text, "");
+    EXPECT_EQ(postStore.calls[0].workspaceID, "w1");
+    const qreal scale = regions[0].devicePixelRatio;
+    const QImage& sent = postStore.calls[0].images[0];
+    EXPECT_EQ(sent.size(), QSize(qRound(100 * scale), qRound(50 * scale)));
+    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, QPoint(qRound(10 * scale), qRound(20 * scale))), 0);
+
+    // With AI replies off, the capture is posted without opening the window.
+    store->setShowAIReply([] { return false; });
+    nuvlo::testing::paintPatternOnRoots();
+    startAndWaitForOverlays();
+    dragOn(viewOn(0), {10, 20}, {110, 70});
+    QTest::keyClick(&viewOn(0), Qt::Key_Enter);
+    ASSERT_TRUE(waitFor([&] { return postStore.calls.size() == 2; }));
+    EXPECT_EQ(windowManager.opened.size(), 1u);
+}
+
+TEST_F(CaptureOverlayTest, AFailedEncodingLeavesTheClipboardAsItWas) {
+    store->setPngEncoder([](QImage) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
+    startAndWaitForOverlays();
+    dragOn(viewOn(0), {10, 20}, {110, 70});
+    QGuiApplication::clipboard()->setText("kept");
+    QTest::keyClick(&viewOn(0), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return store->windows().empty(); }));  // the capture still ends
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    EXPECT_EQ(store->copyCard(), nullptr);
+}
+
+TEST_F(CaptureOverlayTest, AMonitorThatCannotBeReadOpensNothing) {
+    auto broken = regions;
+    broken[1].native.translate(5000, 0);
+    X11ScreenCapture failing(nullptr, [&] { return broken; });
+    CaptureStore failingStore(failing, clipboard, clock, privateBus());
+    failingStore.setStores(&postStore, &appStore, &windowManager);
+    int notifications = 0;
+    QObject::connect(&failingStore, &CaptureStore::notificationPosted, [&] { ++notifications; });
+    awaitTask(failingStore.capture());
+    EXPECT_TRUE(failingStore.windows().empty());
+    EXPECT_EQ(notifications, 0);
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        EXPECT_FALSE(window->title() == "Capture Overlay" && window->isVisible());
+    }
+}
+
+TEST_F(CaptureOverlayTest, WakingFromSleepClosesEveryOverlay) {
+    // A stand-in login manager on the private bus.
+    auto manager = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), "login-manager");
+    ASSERT_TRUE(manager.isConnected());
+    ASSERT_TRUE(manager.registerService("org.freedesktop.login1"));
+    auto signal = [&](bool sleeping) {
+        auto message = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+        message << sleeping;
+        ASSERT_TRUE(manager.send(message));
+    };
+    startAndWaitForOverlays();
+    signal(true);  // going to sleep leaves the capture alone
+    QTest::qWait(200);
+    EXPECT_EQ(store->windows().size(), 2u);
+    signal(false);
+    EXPECT_TRUE(waitFor([&] { return store->windows().empty(); }));
+    manager.unregisterService("org.freedesktop.login1");
+    QDBusConnection::disconnectFromBus("login-manager");
+}
+
+TEST_F(CaptureOverlayTest, AFocusChangeWithAnOverlayGoneFromTheScreenEndsTheCapture) {
+    startAndWaitForOverlays();
+    viewOn(0).window()->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return viewOn(0).window()->isActiveWindow(); }));
+    clock.advance(100ms);
+    EXPECT_EQ(store->windows().size(), 2u);  // both on screen: nothing closes
+
+    store->windows()[1]->hide();  // something took one overlay off the screen
+    viewOn(0).window()->activateWindow();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return elsewhere.isActiveWindow(); }));
+    clock.advance(100ms);
+    EXPECT_TRUE(store->windows().empty());
+}
+
+}  // namespace
