@@ -156,7 +156,8 @@ QCoro::Task<bool> installDesktopEntry(DesktopEntry entry) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     auto coProcess = qCoro(process);
-    const bool started = co_await coProcess.start(QStringLiteral("xdg-mime"), arguments);
+    const QString program = QStringLiteral("xdg-mime");
+    const bool started = co_await coProcess.start(program, arguments);
     if (!started) {
         throw DesktopEntryError(Kind::registrationFailed, "xdg-mime cannot be started: " +
                                                               process.errorString().toStdString());
