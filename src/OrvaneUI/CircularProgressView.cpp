@@ -44,8 +44,12 @@ bool ProgressCountUp::tick() {
     counter_ += step_;
     // A falling progress counts down the same way a rising one counts up.
     const bool reached = step_ >= 0 ? counter_ >= target_ : counter_ <= target_;
+    // Rounding in the steps must not leave the count one short of (or past) the target.
+    if (reached) {
+        counter_ = target_;
+        running_ = false;
+    }
     value_ = static_cast<int>(std::trunc(counter_));
-    if (reached) running_ = false;
     return running_;
 }
 
