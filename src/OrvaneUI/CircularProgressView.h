@@ -71,6 +71,7 @@ public:
 
     explicit CircularProgressView(QWidget* parent = nullptr);
 
+    using QWidget::size;
     CircularProgressView& size(qreal size);
     CircularProgressView& lineWidth(qreal width);
     // Also forgets a stored gradient.

@@ -40,9 +40,10 @@ void OutlinedButtonStyleView::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     painter.fillPath(shape, backgroundColor());
-    // The border sits one point in from the left and right edges; top and bottom are pulled in by
-    // half the line so the whole line shows.
-    const QRectF border = QRectF(rect()).adjusted(kBorderWidth, kBorderWidth / 2, -kBorderWidth, -kBorderWidth / 2);
+    // The border line sits one point in from the left and right edges and on the top and bottom
+    // edges; the half-point offsets put it on whole pixels.
+    const qreal half = kBorderWidth / 2;
+    const QRectF border = QRectF(rect()).adjusted(kBorderWidth + half, half, -kBorderWidth - half, -half);
     QPen pen(colors_.defaultColor, kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
