@@ -36,8 +36,13 @@ AsyncButton::AsyncButton(std::optional<Role> role, Action action, QWidget* label
     area->addWidget(new ViewSizeReader(label_, [this](QSize size) {
         if (!running_) labelWidth_ = size.width();
     }));
-    area->addWidget(loadingLabel_, 0, Qt::AlignCenter);
-    loadingLabel_->hide();
+    // While running, the loading label is centred in a frame as wide as the idle label.
+    loadingFrame_ = new QWidget;
+    auto* frame = new QHBoxLayout(loadingFrame_);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(loadingLabel_, 0, Qt::AlignCenter);
+    area->addWidget(loadingFrame_);
+    loadingFrame_->hide();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,9 +127,9 @@ void AsyncButton::finish(std::exception_ptr error) {
 void AsyncButton::setRunning(bool running) {
     if (running == running_) return;
     running_ = running;
-    if (running_) loadingLabel_->setFixedWidth(labelWidth_);
+    if (running_) loadingFrame_->setFixedWidth(labelWidth_);
     label_->parentWidget()->setVisible(!running_);
-    loadingLabel_->setVisible(running_);
+    loadingFrame_->setVisible(running_);
     body_->setEnabled(!running_);
     emit runningChanged(running_);
 }

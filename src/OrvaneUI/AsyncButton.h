@@ -95,6 +95,7 @@ private:
     QWidget* labelArea_;
     QWidget* label_;
     QWidget* loadingLabel_;
+    QWidget* loadingFrame_ = nullptr;
     PrimitiveButtonWrapper* body_ = nullptr;
     QPointer<QMessageBox> alert_;
     std::exception_ptr error_;
