@@ -1,5 +1,6 @@
 #include "OrvaneUI/CircularProgressView.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -138,7 +139,10 @@ void CircularProgressView::armCountUp() {
 void CircularProgressView::countUpTick() {
     const int before = countUp_.value();
     const bool more = countUp_.tick();
-    if (countUp_.value() != before && contentUpdate_) contentUpdate_(countUp_.value());
+    if (countUp_.value() != before && contentUpdate_) {
+        contentUpdate_(countUp_.value());
+        placeContent();
+    }
     if (!more) countUpTimer_.cancel();
 }
 
@@ -150,8 +154,7 @@ void CircularProgressView::setContent(QWidget* content, std::function<void(int)>
         content_->setParent(this);
         content_->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (contentUpdate_) contentUpdate_(countUp_.value());
-        content_->adjustSize();
-        content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
+        placeContent();
         content_->show();
     }
 }
@@ -214,12 +217,21 @@ void CircularProgressView::hideEvent(QHideEvent* event) {
     countUpTimer_.cancel();
 }
 
+void CircularProgressView::placeContent() {
+    if (content_ == nullptr) return;
+    content_->adjustSize();
+    content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
+}
+
 void CircularProgressView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (content_ != nullptr) {
-        content_->adjustSize();
-        content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
-    }
+    placeContent();
+}
+
+bool CircularProgressView::event(QEvent* event) {
+    // The content asks for a new size when its text changes.
+    if (event->type() == QEvent::LayoutRequest) placeContent();
+    return QWidget::event(event);
 }
 
 }  // namespace orvane::ui

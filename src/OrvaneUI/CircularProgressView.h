@@ -102,8 +102,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void placeContent();
     void progressChanged(std::optional<double> previous);
     void armCountUp();
     void countUpTick();

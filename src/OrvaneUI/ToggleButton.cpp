@@ -39,6 +39,7 @@ ToggleButton::ToggleButton(bool isOn, std::function<void()> action, QWidget* lab
     row->setContentsMargins(0, 0, 0, 0);
     if (label != nullptr) row->addWidget(label);
     row->addWidget(switch_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The switch shows the owner's value once shown and after every change the owner makes.
     follower_ = new AppearAndChange<bool>(this, isOn_, [this](const bool& value) {
         const QSignalBlocker quiet(switch_);
