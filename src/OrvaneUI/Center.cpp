@@ -14,7 +14,7 @@ Center::Center(Qt::Orientations axes, QWidget* content, QWidget* parent)
                   axes_ & Qt::Vertical ? QSizePolicy::Expanding : inner.verticalPolicy());
 }
 
-QSize Center::sizeHint() const { return content_->sizeHint(); }
+QSize Center::sizeHint() const { return content_->sizeHint().expandedTo(content_->minimumSize()); }
 
 QSize Center::minimumSizeHint() const {
     const QSize inner = content_->minimumSizeHint();
@@ -23,8 +23,8 @@ QSize Center::minimumSizeHint() const {
 
 void Center::placeContent() {
     const QSize hint = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
-    const int w = axes_ & Qt::Horizontal ? std::min(hint.width(), width()) : width();
-    const int h = axes_ & Qt::Vertical ? std::min(hint.height(), height()) : height();
+    const int w = std::min(axes_ & Qt::Horizontal ? hint.width() : content_->maximumWidth(), width());
+    const int h = std::min(axes_ & Qt::Vertical ? hint.height() : content_->maximumHeight(), height());
     content_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 

@@ -52,6 +52,7 @@ void SingleAxisGeometryReader::placeContent() {
         size.setWidth(std::min(width(), preferred.width()));
         if (policy.horizontalPolicy() & QSizePolicy::GrowFlag) size.setWidth(width());
     }
+    size = size.boundedTo(content_->maximumSize());
     content_->setGeometry(QStyle::alignedRect(layoutDirection(), alignment_, size, rect()));
 }
 
