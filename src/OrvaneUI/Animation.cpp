@@ -4,14 +4,15 @@
 #include <QWidget>
 
 #include "OrvaneUI/Environment.h"
+#include "Platform/Runtime/SystemClock.h"
 
 namespace orvane::ui {
 
-AnimationClockKey::Value AnimationClockKey::defaultValue() { return &nuvlo::runtime::systemClock(); }
+AnimationClockKey::Value AnimationClockKey::defaultValue() { return &nuvlo::platform::systemClock(); }
 
 nuvlo::runtime::Clock& animationClock(const QWidget* widget) {
     nuvlo::runtime::Clock* clock = environment<AnimationClockKey>(widget);
-    return clock != nullptr ? *clock : nuvlo::runtime::systemClock();
+    return clock != nullptr ? *clock : nuvlo::platform::systemClock();
 }
 
 void AnimatedValue::animateTo(double target, TimePoint now, std::chrono::milliseconds duration, TimingCurve curve) {

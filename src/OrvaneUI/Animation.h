@@ -11,7 +11,7 @@
 #include <chrono>
 #include <functional>
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 #include "OrvaneUI/TimingCurve.h"
 
 class QWidget;

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/PlainLabel.h"
 #include "OrvaneUI/PrimitiveButtonWrapper.h"
 #include "OrvaneUI/SizeReaders.h"

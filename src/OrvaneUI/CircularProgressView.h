@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/Runtime/TimerHandle.h"
+#include "NuvloRuntime/TimerHandle.h"
 #include "OrvaneUI/Animation.h"
 
 namespace orvane::ui {

@@ -2,14 +2,14 @@
 
 #include <QDesktopServices>
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace orvane::ui {
 
-std::optional<QUrl> notificationLink(const QVariantMap& userInfo, const QString& webApplicationHost) {
-    const QVariant value = userInfo.value(QString::fromLatin1(kNotificationLinkKey));
-    if (value.typeId() != QMetaType::QString || webApplicationHost.isEmpty()) return std::nullopt;
-    const QUrl link(value.toString(), QUrl::StrictMode);
+std::optional<QUrl> notificationLink(const NotificationUserInfo& userInfo, const QString& webApplicationHost) {
+    const auto value = userInfo.find(kNotificationLinkKey);
+    if (value == userInfo.end() || webApplicationHost.isEmpty()) return std::nullopt;
+    const QUrl link(QString::fromStdString(value->second), QUrl::StrictMode);
     const QString scheme = link.scheme().toLower();
     if (!link.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return std::nullopt;
     if (!link.userInfo().isEmpty()) return std::nullopt;
@@ -22,10 +22,10 @@ std::optional<QUrl> notificationLink(const QVariantMap& userInfo, const QString&
     return link;
 }
 
-bool openNotificationLink(const QVariantMap& userInfo, const QString& webApplicationHost) {
+bool openNotificationLink(const NotificationUserInfo& userInfo, const QString& webApplicationHost) {
     const auto link = notificationLink(userInfo, webApplicationHost);
     if (!link) {
-        if (userInfo.contains(QString::fromLatin1(kNotificationLinkKey))) {
+        if (userInfo.contains(kNotificationLinkKey)) {
             nuvlo::runtime::logger("Notifications")->info("Notification link refused: not a link to the web application");
         }
         return false;

@@ -7,9 +7,12 @@
 
 #include <QString>
 #include <QUrl>
-#include <QVariantMap>
 
+#include <map>
 #include <optional>
+#include <string>
+
+#include "OrvaneUI/UserNotificationCenter.h"
 
 namespace orvane::ui {
 
@@ -18,9 +21,24 @@ inline constexpr const char* kNotificationLinkKey = "link";
 
 // The link of `userInfo` when it may be opened, else nothing. `webApplicationHost` is "host" or
 // "host:port".
-std::optional<QUrl> notificationLink(const QVariantMap& userInfo, const QString& webApplicationHost);
+using NotificationUserInfo = std::map<std::string, std::string>;
+
+std::optional<QUrl> notificationLink(const NotificationUserInfo& userInfo, const QString& webApplicationHost);
 
 // Opens the link when it may be opened; true when it was handed to the browser.
-bool openNotificationLink(const QVariantMap& userInfo, const QString& webApplicationHost);
+bool openNotificationLink(const NotificationUserInfo& userInfo, const QString& webApplicationHost);
+
+// The delegate that opens the link of a clicked notification, for the deployment's web
+// application host (configuration, e.g. "app.example.com" or "127.0.0.1:8443").
+class NotificationLinkOpener final : public UserNotificationCenterDelegate {
+public:
+    explicit NotificationLinkOpener(QString webApplicationHost) : host_(std::move(webApplicationHost)) {}
+    void didReceiveNotificationResponse(const NotificationUserInfo& userInfo) override {
+        openNotificationLink(userInfo, host_);
+    }
+
+private:
+    QString host_;
+};
 
 }  // namespace orvane::ui

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "OrvaneUI/WindowHelpers.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace orvane::ui {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 #include "OrvaneUI/ButtonSize.h"
 
 class QLineEdit;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace orvane::ui {
 

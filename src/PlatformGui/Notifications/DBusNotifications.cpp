@@ -1,13 +1,13 @@
 #include "PlatformGui/Notifications/DBusNotifications.h"
 
-#include <QDBusConnectionInterface>
+#include <QCoroSignal>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QCoroSignal>
+#include <QGuiApplication>
 
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
+#include "PlatformGui/PlatformGuiError.h"
 
 namespace nuvlo::platformgui {
 
@@ -15,7 +15,9 @@ namespace {
 
 auto log() { return runtime::logger("Notifications"); }
 
-// The answer to a call made without blocking the event loop.
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The answer to a call, awaited without blocking the event loop.
 QCoro::Task<QDBusMessage> reply(const QDBusConnection& connection, const QDBusMessage& message) {
     QDBusPendingCallWatcher watcher(connection.asyncCall(message));
     if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
@@ -24,17 +26,22 @@ QCoro::Task<QDBusMessage> reply(const QDBusConnection& connection, const QDBusMe
 
 }  // namespace
 
-NotifyArguments composeNotify(const LocalNotification& notification, const QStringList& capabilities,
+DBusNotificationsConfiguration DBusNotificationsConfiguration::ofApplication() {
+    return {QGuiApplication::applicationDisplayName(), QGuiApplication::desktopFileName()};
+}
+
+NotifyArguments composeNotify(const Notification& notification, const QStringList& capabilities,
                               const DBusNotificationsConfiguration& configuration) {
     NotifyArguments arguments;
     arguments.appName = configuration.applicationName;
-    arguments.summary = notification.title;
-    QString body = notification.subtitle;
-    if (!notification.body.isEmpty()) {
+    QString body = text(notification.subtitle);
+    if (!notification.body.empty()) {
         if (!body.isEmpty()) body += QLatin1Char('\n');
-        body += notification.body;
+        body += text(notification.body);
     }
-    // A server that reads markup must see outside text as text.
+    // A server that reads markup must see outside text as text. The summary is plain text for
+    // every server.
+    arguments.summary = text(notification.title);
     arguments.body = capabilities.contains(QStringLiteral("body-markup")) ? body.toHtmlEscaped() : body;
     if (capabilities.contains(QStringLiteral("actions"))) {
         arguments.actions = {QString::fromLatin1(DBusNotifications::kDefaultAction), QStringLiteral("Open")};
@@ -48,47 +55,35 @@ NotifyArguments composeNotify(const LocalNotification& notification, const QStri
     return arguments;
 }
 
-DBusNotifications::DBusNotifications(QDBusConnection connection, DBusNotificationsConfiguration configuration,
-                                     QObject* parent)
-    : QObject(parent), connection_(std::move(connection)), configuration_(std::move(configuration)) {
+DBusNotifications::DBusNotifications(QDBusConnection connection, DBusNotificationsConfiguration configuration)
+    : connection_(std::move(connection)), configuration_(std::move(configuration)) {
     connection_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                         SLOT(onActionInvoked(uint, QString)));
     connection_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                         SLOT(onNotificationClosed(uint, uint)));
-    // A new server may announce other capabilities; the old one's notifications are gone.
+    // A new server may announce other capabilities; when a server goes away, its notifications
+    // go with it. (The news of a server arriving may come after the first notification sent to
+    // it, so arrivals leave the notifications alone.)
     auto* watcher = new QDBusServiceWatcher(kService, connection_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
-        capabilities_.reset();
-        shown_.clear();
-    });
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString& oldOwner, const QString&) {
+                capabilities_.reset();
+                if (!oldOwner.isEmpty()) shown_.clear();
+            });
 }
 
-QCoro::Task<bool> DBusNotifications::serverPresent() {
-    if (!connection_.isConnected()) throw NotificationError("The session bus is not available.");
+QCoro::Task<bool> DBusNotifications::isAvailable() {
+    if (!connection_.isConnected()) co_return false;
     QDBusMessage question = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     question << QString::fromLatin1(kService);
     const QDBusMessage answer = co_await reply(connection_, question);
-    if (answer.type() == QDBusMessage::ErrorMessage) {
-        throw NotificationError("The session bus did not answer: " + answer.errorMessage().toStdString());
+    if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {
+        log()->error("The session bus did not answer: {}", answer.errorMessage().toStdString());
+        co_return false;
     }
-    co_return !answer.arguments().isEmpty() && answer.arguments().front().toBool();
-}
-
-QCoro::Task<NotificationAuthorizationStatus> DBusNotifications::authorizationStatus() {
-    try {
-        const bool present = co_await serverPresent();
-        co_return present ? NotificationAuthorizationStatus::authorized : NotificationAuthorizationStatus::notDetermined;
-    } catch (const NotificationError& error) {
-        log()->error("Notification status: {}", error.what());
-        co_return NotificationAuthorizationStatus::notDetermined;
-    }
-}
-
-QCoro::Task<bool> DBusNotifications::requestAuthorization() {
-    const bool present = co_await serverPresent();
-    co_return present;
+    co_return answer.arguments().front().toBool();
 }
 
 QCoro::Task<QStringList> DBusNotifications::capabilities() {
@@ -97,17 +92,17 @@ QCoro::Task<QStringList> DBusNotifications::capabilities() {
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     const QDBusMessage answer = co_await reply(connection_, question);
     if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {
-        log()->error("Notification capabilities: {}", answer.errorMessage().toStdString());
+        // Without an answer nothing optional is asked of the server.
+        log()->error("Notification capabilities unknown: {}", answer.errorMessage().toStdString());
         co_return QStringList();
     }
     capabilities_ = answer.arguments().front().toStringList();
     co_return *capabilities_;
 }
 
-QCoro::Task<void> DBusNotifications::send(LocalNotification notification) {
+QCoro::Task<std::uint32_t> DBusNotifications::send(Notification notification) {
     if (!connection_.isConnected()) {
-        log()->error("Notification not sent: the session bus is not available");
-        co_return;
+        throw PlatformGuiError(PlatformGuiError::Code::serviceUnavailable, "The session bus is not available");
     }
     const QStringList serverCapabilities = co_await capabilities();
     const NotifyArguments arguments = composeNotify(notification, serverCapabilities, configuration_);
@@ -116,17 +111,24 @@ QCoro::Task<void> DBusNotifications::send(LocalNotification notification) {
             << arguments.hints << arguments.expireTimeout;
     const QDBusMessage answer = co_await reply(connection_, message);
     if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {
-        log()->error("Notification not shown: {} {}", answer.errorName().toStdString(),
-                     answer.errorMessage().toStdString());
-        co_return;
+        throw PlatformGuiError(PlatformGuiError::Code::serviceUnavailable,
+                               "The notification server refused the notification: " +
+                                   answer.errorName().toStdString() + " " + answer.errorMessage().toStdString());
     }
-    shown_[answer.arguments().front().toUInt()] = std::move(notification);
+    const uint id = answer.arguments().front().toUInt();
+    shown_[id] = std::move(notification.userInfo);
+    co_return id;
+}
+
+void DBusNotifications::setActivationHandler(
+    std::function<void(const std::map<std::string, std::string>&)> handler) {
+    activationHandler_ = std::move(handler);
 }
 
 void DBusNotifications::onActionInvoked(uint id, const QString& actionKey) {
     const auto found = shown_.find(id);
     if (found == shown_.end() || actionKey != QLatin1String(kDefaultAction)) return;
-    emit responded(found->second.identifier, found->second.userInfo);
+    if (activationHandler_) activationHandler_(found->second);
 }
 
 void DBusNotifications::onNotificationClosed(uint id, uint) { shown_.erase(id); }

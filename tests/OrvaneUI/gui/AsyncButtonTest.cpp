@@ -13,7 +13,7 @@
 #include "KitTestSupport.h"
 #include "OrvaneUI/AsyncButton.h"
 #include "OrvaneUI/PrimitiveButtonWrapper.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace {
 

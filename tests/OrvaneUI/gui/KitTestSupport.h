@@ -18,7 +18,7 @@
 
 #include "OrvaneUI/Animation.h"
 #include "OrvaneUI/Environment.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 
 namespace orvane::ui::testing {
 

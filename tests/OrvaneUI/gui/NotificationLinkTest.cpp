@@ -22,7 +22,7 @@ public slots:
 
 TEST(NotificationLink, OnlyWebLinksToTheWebApplication) {
     struct Case {
-        QVariant link;
+        const char* link;
         const char* host;
         bool opens;
     };
@@ -41,7 +41,6 @@ TEST(NotificationLink, OnlyWebLinksToTheWebApplication) {
         {"javascript:alert(1)", "app.example.test", false},
         {"x-scheme://app.example.test/", "app.example.test", false},
         {"not a link", "app.example.test", false},
-        {QVariant(42), "app.example.test", false},
         {"https://app.example.test/", "", false},  // no deployment host: nothing opens
     };
     BrowserStandIn browser;
@@ -49,13 +48,16 @@ TEST(NotificationLink, OnlyWebLinksToTheWebApplication) {
     QDesktopServices::setUrlHandler("https", &browser, "open");
     QDesktopServices::setUrlHandler("file", &browser, "open");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.link.toString().toStdString());
+        SCOPED_TRACE(c.link);
         browser.opened.clear();
-        const QVariantMap userInfo{{"link", c.link}};
-        EXPECT_EQ(openNotificationLink(userInfo, c.host), c.opens);
+        // Through the delegate a clicked notification reaches.
+        NotificationLinkOpener opener(c.host);
+        opener.didReceiveNotificationResponse({{"link", c.link}});
         EXPECT_EQ(browser.opened.size(), c.opens ? 1 : 0);
+        EXPECT_EQ(openNotificationLink({{"link", c.link}}, c.host), c.opens);
     }
     EXPECT_FALSE(openNotificationLink({}, "app.example.test"));  // a failure notification carries no link
+    EXPECT_FALSE(openNotificationLink({{"url", "https://app.example.test/"}}, "app.example.test"));
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("file");

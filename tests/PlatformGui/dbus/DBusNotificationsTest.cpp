@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QSignalSpy>
-#include <QUuid>
+#include <QTest>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "PlatformGui/Notifications/DBusNotifications.h"
+#include "PlatformGui/PlatformGuiError.h"
+#include "PlatformGui/PlatformServices.h"
 #include "TestNotificationServer.h"
 #include "support/AwaitTask.h"
 
@@ -16,120 +18,134 @@ namespace {
 using namespace nuvlo::platformgui;
 using nuvlo::platformgui::testing::TestNotificationServer;
 using nuvlo::testing::awaitTask;
+using UserInfo = std::map<std::string, std::string>;
 
 const QStringList kFullCapabilities{"actions", "body", "body-markup", "sound"};
 
-// The private session bus the test scripts start; without it this test fails, it never skips.
+Notification captureNotification() {
+    return {.title = "Capture",
+            .subtitle = "Capture successfully!",
+            .body = "Tap to view detail on example.test",
+            .playsSound = true,
+            .userInfo = {{"link", "https://example.test/posts/1"}}};
+}
+
+// Gives the bus time to deliver what is under way (for checks that something did not happen).
+void settle() { QTest::qWait(150); }
+
+// Runs on the private session bus that the test scripts start; without it the test fails, it
+// never skips.
 class DBusNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
             << "DBUS_SESSION_BUS_ADDRESS is unset: start a private session bus (scripts/lib/services.sh)";
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the session bus cannot be reached";
+        client = std::make_unique<DBusNotifications>(QDBusConnection::sessionBus(),
+                                                     DBusNotificationsConfiguration{"Capture Test", "capture-test"});
+        client->setActivationHandler([this](const UserInfo& userInfo) { activations.push_back(userInfo); });
     }
 
     std::unique_ptr<TestNotificationServer> startServer(QStringList capabilities = kFullCapabilities) {
         auto server = std::make_unique<TestNotificationServer>(std::move(capabilities));
         EXPECT_TRUE(server->isRegistered()) << "another notification server owns the name";
+        settle();
         return server;
     }
 
-    DBusNotifications client{QDBusConnection::sessionBus(), {"Capture Test", "capture-test"}};
+    std::unique_ptr<DBusNotifications> client;
+    std::vector<UserInfo> activations;
 };
 
-LocalNotification captureNotification() {
-    return {QUuid::createUuid().toString(QUuid::WithoutBraces), "Capture", "Capture successfully!",
-            "Tap to view detail on example.test", true,
-            QVariantMap{{"link", "https://example.test/posts/1"}}};
-}
-
-// Waits for the server's side of an asynchronous exchange.
-void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-TEST_F(DBusNotificationsTest, SendsEachNotificationAsANewOneWithTheServersCapabilities) {
+TEST_F(DBusNotificationsTest, EachNotificationIsNewAndUsesTheServersCapabilities) {
     auto server = startServer();
-    awaitTask(client.send(captureNotification()));
-    awaitTask(client.send(captureNotification()));
+    const std::uint32_t first = awaitTask(client->send(captureNotification()));
+    const std::uint32_t second = awaitTask(client->send(captureNotification()));
+    EXPECT_NE(first, second);
     ASSERT_EQ(server->notifications().size(), 2u);
-    const auto& first = server->notifications()[0];
-    EXPECT_EQ(first.appName, "Capture Test");
-    EXPECT_EQ(first.replacesId, 0u);  // never replaces an earlier one
-    EXPECT_EQ(first.summary, "Capture");
-    EXPECT_EQ(first.body, "Capture successfully!\nTap to view detail on example.test");
-    EXPECT_EQ(first.actions, (QStringList{"default", "Open"}));
-    EXPECT_EQ(first.hints.value("sound-name").toString(), "message-new-instant");
-    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "capture-test");
-    EXPECT_EQ(first.expireTimeout, -1);
-    EXPECT_NE(server->notifications()[1].id, first.id);
+    const auto& shown = server->notifications()[0];
+    EXPECT_EQ(shown.id, first);
+    EXPECT_EQ(shown.appName, "Capture Test");
+    EXPECT_EQ(shown.replacesId, 0u);  // never replaces an earlier one
+    EXPECT_EQ(shown.summary, "Capture");
+    EXPECT_EQ(shown.body, "Capture successfully!\nTap to view detail on example.test");
+    EXPECT_EQ(shown.actions, (QStringList{"default", "Open"}));
+    EXPECT_EQ(shown.hints.value("sound-name").toString(), "message-new-instant");
+    EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "capture-test");
+    EXPECT_EQ(shown.expireTimeout, -1);
 }
 
-TEST_F(DBusNotificationsTest, ClickReportsTheUserInfoOfThatNotificationOnly) {
+TEST_F(DBusNotificationsTest, AClickHandsBackTheUserInfoOfThatNotificationOnly) {
     auto server = startServer();
-    QSignalSpy responses(&client, &DBusNotifications::responded);
-    const LocalNotification sent = captureNotification();
-    awaitTask(client.send(sent));
-    const uint id = server->notifications().back().id;
+    const std::uint32_t id = awaitTask(client->send(captureNotification()));
 
-    server->invokeAction(id + 100, "default");  // someone else's notification
+    server->invokeAction(id + 100, "default");  // not one of ours
     server->invokeAction(id, "other");          // not the click
     settle();
-    EXPECT_EQ(responses.count(), 0);
+    EXPECT_TRUE(activations.empty());
     server->invokeAction(id, "default");
-    ASSERT_TRUE(responses.wait(2000));
-    EXPECT_EQ(responses.front().at(0).toString(), sent.identifier);
-    EXPECT_EQ(responses.front().at(1).toMap().value("link").toString(), "https://example.test/posts/1");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !activations.empty(); }, 5000));
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations.front(), (UserInfo{{"link", "https://example.test/posts/1"}}));
 
-    // Once the server closed it, a late click is not reported.
+    // Once the server has closed it, a late click is not reported.
     server->close(id, 2);
     settle();
     server->invokeAction(id, "default");
     settle();
-    EXPECT_EQ(responses.count(), 1);
+    EXPECT_EQ(activations.size(), 1u);
 }
 
-TEST_F(DBusNotificationsTest, PlainServersGetPlainTextAndNoActionsOrSound) {
-    auto escaping = startServer();
-    LocalNotification marked = captureNotification();
+TEST_F(DBusNotificationsTest, MarkupIsEscapedAndPlainServersGetNoActionsOrSound) {
+    Notification marked = captureNotification();
     marked.body = "<b>Ann</b> & <a href=\"x\">co</a>";
-    awaitTask(client.send(marked));
-    // The server reads markup: the text arrives escaped.
-    EXPECT_EQ(escaping->notifications().back().body,
-              "Capture successfully!\n&lt;b&gt;Ann&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;co&lt;/a&gt;");
-    escaping.reset();
+    {
+        auto reading = startServer();
+        awaitTask(client->send(marked));
+        EXPECT_EQ(reading->notifications().back().body,
+                  "Capture successfully!\n&lt;b&gt;Ann&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;co&lt;/a&gt;");
+    }
     settle();
-
+    // A new server: its own capabilities are asked for.
     auto plain = startServer({"body"});
-    settle();
-    awaitTask(client.send(marked));
+    awaitTask(client->send(marked));
     const auto& shown = plain->notifications().back();
     EXPECT_EQ(shown.body, "Capture successfully!\n<b>Ann</b> & <a href=\"x\">co</a>");
     EXPECT_TRUE(shown.actions.isEmpty());
     EXPECT_FALSE(shown.hints.contains("sound-name"));
 }
 
-TEST_F(DBusNotificationsTest, AuthorizedWhileAServerIsThere) {
+TEST_F(DBusNotificationsTest, AvailableWhileAServerIsThereAndRefusedWithout) {
     {
         auto server = startServer();
-        EXPECT_EQ(awaitTask(client.authorizationStatus()), NotificationAuthorizationStatus::authorized);
-        EXPECT_TRUE(awaitTask(client.requestAuthorization()));
+        EXPECT_TRUE(awaitTask(client->isAvailable()));
     }
     settle();
-    EXPECT_EQ(awaitTask(client.authorizationStatus()), NotificationAuthorizationStatus::notDetermined);
-    EXPECT_FALSE(awaitTask(client.requestAuthorization()));
-    // Sending without a server fails quietly (logged).
-    awaitTask(client.send(captureNotification()));
+    EXPECT_FALSE(awaitTask(client->isAvailable()));
+    std::optional<PlatformGuiError::Code> code;
+    try {
+        awaitTask(client->send(captureNotification()));
+    } catch (const PlatformGuiError& error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code, PlatformGuiError::Code::serviceUnavailable);
 }
 
-TEST(NotifyComposition, SubtitleAndBodyLines) {
+TEST_F(DBusNotificationsTest, DesktopSessionsLoadTheBusBackend) {
+    for (const SessionKind session : {SessionKind::x11, SessionKind::wayland}) {
+        const auto services = loadPlatformServices(session);
+        EXPECT_NE(dynamic_cast<DBusNotifications*>(services.notifications.get()), nullptr);
+    }
+}
+
+TEST(NotifyComposition, SubtitleAndBodyLinesAndOptionalHints) {
     const DBusNotificationsConfiguration configuration{"App", ""};
-    LocalNotification onlyBody{"id", "Title", "", "Body", false, {}};
-    EXPECT_EQ(composeNotify(onlyBody, {}, configuration).body, "Body");
-    LocalNotification onlySubtitle{"id", "Title", "Sub", "", false, {}};
-    EXPECT_EQ(composeNotify(onlySubtitle, {}, configuration).body, "Sub");
-    const NotifyArguments quiet = composeNotify(onlySubtitle, kFullCapabilities, configuration);
-    EXPECT_FALSE(quiet.hints.contains("sound-name"));  // no sound asked for
+    EXPECT_EQ(composeNotify({.title = "T", .body = "Body"}, {}, configuration).body, "Body");
+    EXPECT_EQ(composeNotify({.title = "T", .subtitle = "Sub"}, {}, configuration).body, "Sub");
+    const NotifyArguments quiet =
+        composeNotify({.title = "<T>", .subtitle = "Sub", .playsSound = false}, kFullCapabilities, configuration);
+    EXPECT_EQ(quiet.summary, "<T>");
+    EXPECT_FALSE(quiet.hints.contains("sound-name"));
     EXPECT_FALSE(quiet.hints.contains("desktop-entry"));
 }
 
