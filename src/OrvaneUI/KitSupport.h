@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "OrvaneUI/Environment.h"
+
 class QWidget;
 
 namespace orvane::ui {
@@ -27,6 +29,16 @@ QWidget* navigationTitleCompatible(QWidget* view, const QString& title, bool hid
 inline QWidget* navigationBarTitleDisplayModeCompatible(QWidget* view, TitleDisplayModeCompatible) { return view; }
 inline QWidget* navigationBarTitleCompatible(QWidget* view, const QString&) { return view; }
 inline QWidget* navigationBarBackButtonHiddenCompatible(QWidget* view, bool) { return view; }
+
+// The refresh action the widgets inside a refreshable list find; none outside one.
+struct RefreshActionKey {
+    using Value = std::function<QCoro::Task<void>()>;
+    static constexpr const char* name = "refreshAction";
+    static Value defaultValue() { return {}; }
+};
+
+// The widgets inside `widget` find no refresh action, as if nothing around them were refreshable.
+inline void removeRefreshAction(QWidget* widget) { setEnvironment<RefreshActionKey>(widget, {}); }
 
 struct ModelListViewConfig {
     std::function<QCoro::Task<void>()> refreshable;

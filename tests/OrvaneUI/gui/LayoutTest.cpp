@@ -152,6 +152,19 @@ TEST(Environment, NearestSetterWinsAndClearingRestoresTheAncestorsValue) {
     EXPECT_EQ(environment<ModalTransitionKey>(&top), 2.5);
     clearEnvironment<ModalTransitionKey>(middle);
     EXPECT_EQ(environment<ModalTransitionKey>(leaf), 2.5);
+
+    // A refreshable list hands its action down; removing it hides it from everything inside.
+    int refreshes = 0;
+    setEnvironment<RefreshActionKey>(&top, [&]() -> QCoro::Task<void> {
+        ++refreshes;
+        co_return;
+    });
+    ASSERT_TRUE(environment<RefreshActionKey>(leaf));
+    environment<RefreshActionKey>(leaf)();
+    EXPECT_EQ(refreshes, 1);
+    removeRefreshAction(middle);
+    EXPECT_FALSE(environment<RefreshActionKey>(leaf));
+    EXPECT_TRUE(environment<RefreshActionKey>(&top));
 }
 
 TEST(ViewHelpers, ConditionalsVisibilityAndAppearAndChange) {
