@@ -13,13 +13,15 @@ namespace orvane::ui {
 
 namespace {
 
-std::string fullDescription(const std::exception_ptr& error) {
+// The whole error goes to the log, which redacts it.
+void logFailure(const std::exception_ptr& error) {
+    const auto log = nuvlo::runtime::logger("AsyncButton");
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& caught) {
-        return caught.what();
+        nuvlo::runtime::logError(*log, caught, "Action failed");
     } catch (...) {
-        return "an error that is not a standard exception";
+        log->error("Action failed with an error that is not a standard exception");
     }
 }
 
@@ -106,7 +108,7 @@ QCoro::Task<void> AsyncButton::run(QPointer<AsyncButton> self, Action action) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) nuvlo::runtime::logger("AsyncButton")->error("Action failed: {}", fullDescription(error));
+    if (error) logFailure(error);
     if (self) self->finish(error);
 }
 

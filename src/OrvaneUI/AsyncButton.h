@@ -16,6 +16,7 @@
 #include <string>
 #include <variant>
 
+#include "OrvaneEssentials/DomainError.h"
 #include "OrvaneUI/FilledButtonStyle.h"
 #include "OrvaneUI/TextButtonStyle.h"
 
@@ -34,9 +35,9 @@ public:
 };
 
 // A plain error for actions that need one to throw; it says nothing of its own.
-class AsyncButtonError : public std::exception {
+class AsyncButtonError : public orvane::essentials::DomainError {
 public:
-    const char* what() const noexcept override { return "AsyncButtonError"; }
+    AsyncButtonError() : DomainError("OrvaneUI.AsyncButtonError", 0, "AsyncButtonError") {}
 };
 
 class AsyncButton : public QWidget {

@@ -1,19 +1,19 @@
 #include "OrvaneUI/UserNotificationCenter.h"
 
 #include <exception>
-#include <memory>
 
 #include "NuvloRuntime/Logging.h"
-#include "PlatformGui/Backends/NullBackend.h"
+#include "OrvaneEssentials/SharedInstance.h"
 #include "PlatformGui/Notifications/Notifications.h"
 
 namespace orvane::ui {
 
 namespace {
 
-UserNotificationCenter*& installedCenter() {
-    static UserNotificationCenter* center = nullptr;
-    return center;
+orvane::essentials::SharedInstance<UserNotificationCenter>& slot() {
+    static orvane::essentials::SharedInstance<UserNotificationCenter> instance(
+        "No notification center has been installed (UserNotificationCenter::setShared).");
+    return instance;
 }
 
 // Runs the send to its end; the service outlives every send (it lives for the whole run).
@@ -22,7 +22,7 @@ QCoro::Task<void> deliver(nuvlo::platformgui::Notifications& service, nuvlo::pla
         auto sending = service.send(std::move(notification));
         co_await std::move(sending);
     } catch (const std::exception& error) {
-        nuvlo::runtime::logger("Notifications")->error("Notification not shown: {}", error.what());
+        nuvlo::runtime::logError(*nuvlo::runtime::logger("Notifications"), error, "Notification not shown");
     }
 }
 
@@ -34,19 +34,13 @@ UserNotificationCenter::UserNotificationCenter(nuvlo::platformgui::Notifications
     });
 }
 
-UserNotificationCenter::~UserNotificationCenter() {
-    service_.setActivationHandler({});
-    if (installedCenter() == this) installedCenter() = nullptr;
-}
+UserNotificationCenter::~UserNotificationCenter() { service_.setActivationHandler({}); }
 
-UserNotificationCenter& UserNotificationCenter::shared() {
-    if (installedCenter() != nullptr) return *installedCenter();
-    static nuvlo::platformgui::NullNotifications none;
-    static UserNotificationCenter fallback(none);
-    return fallback;
-}
+UserNotificationCenter& UserNotificationCenter::shared() { return slot().get(); }
 
-void UserNotificationCenter::setShared(UserNotificationCenter* center) { installedCenter() = center; }
+void UserNotificationCenter::setShared(std::shared_ptr<UserNotificationCenter> center) {
+    slot().install(std::move(center));
+}
 
 QCoro::Task<NotificationAuthorizationStatus> UserNotificationCenter::getAuthorizationStatus() {
     const bool available = co_await service_.isAvailable();

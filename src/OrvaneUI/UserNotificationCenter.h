@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace nuvlo::platformgui {
@@ -32,9 +33,9 @@ public:
     UserNotificationCenter(const UserNotificationCenter&) = delete;
     UserNotificationCenter& operator=(const UserNotificationCenter&) = delete;
 
-    // The center the composition root installed; until then one whose service shows nothing.
+    // The center the composition root installed; std::logic_error when none has been installed.
     static UserNotificationCenter& shared();
-    static void setShared(UserNotificationCenter* center);
+    static void setShared(std::shared_ptr<UserNotificationCenter> center);
 
     UserNotificationCenterDelegate* delegate() const noexcept { return delegate_; }
     void setDelegate(UserNotificationCenterDelegate* delegate) { delegate_ = delegate; }

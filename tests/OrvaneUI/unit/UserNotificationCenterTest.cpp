@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "OrvaneUI/UserNotificationCenter.h"
@@ -75,21 +77,20 @@ TEST(UserNotificationCenter, ClicksReachTheDelegateAndTheSharedCenterIsTheInstal
     RecordingNotifications service;
     RecordingDelegate delegate;
     {
-        UserNotificationCenter center(service);
+        auto center = std::make_shared<UserNotificationCenter>(service);
         service.activate({{"link", "x"}});  // no delegate yet: nothing happens
-        center.setDelegate(&delegate);
-        EXPECT_EQ(center.delegate(), &delegate);
+        center->setDelegate(&delegate);
+        EXPECT_EQ(center->delegate(), &delegate);
         service.activate({{"link", "https://a.test/p"}});
         EXPECT_EQ(delegate.responses, (std::vector<UserInfo>{{{"link", "https://a.test/p"}}}));
 
-        UserNotificationCenter::setShared(&center);
-        EXPECT_EQ(&UserNotificationCenter::shared(), &center);
+        UserNotificationCenter::setShared(center);
+        EXPECT_EQ(&UserNotificationCenter::shared(), center.get());
+        UserNotificationCenter::setShared(nullptr);
     }
-    // Gone with its owner: the stand-in shows nothing and reports itself unavailable.
+    // Gone with its owner, it no longer listens; and nothing stands in for an uninstalled center.
     EXPECT_FALSE(service.activate);
-    UserNotificationCenter& fallback = UserNotificationCenter::shared();
-    EXPECT_EQ(awaitTask(fallback.getAuthorizationStatus()), NotificationAuthorizationStatus::notDetermined);
-    EXPECT_NO_THROW(fallback.sendNotification("t", "s", "b", true, {}));
+    EXPECT_THROW(UserNotificationCenter::shared(), std::logic_error);
 }
 
 }  // namespace
