@@ -5,6 +5,7 @@
 #include "PlatformGui/Backends/NullBackend.h"
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
+#include "PlatformGui/Notifications/DBusNotifications.h"
 
 namespace nuvlo::platformgui {
 
@@ -30,7 +31,12 @@ PlatformServices loadPlatformServices(SessionKind session) {
     }
     services.hotkey = std::make_unique<NullGlobalHotkey>();
     services.tray = std::make_unique<NullTray>();
-    services.notifications = std::make_unique<NullNotifications>();
+    // Desktop sessions of either kind reach the notification server on the session bus.
+    if (session == SessionKind::none) {
+        services.notifications = std::make_unique<NullNotifications>();
+    } else {
+        services.notifications = std::make_unique<DBusNotifications>();
+    }
     return services;
 }
 

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "PlatformGui/Notifications/DBusNotifications.h"
+#include "PlatformGui/PlatformGuiError.h"
+#include "PlatformGui/PlatformServices.h"
+#include "TestNotificationServer.h"
+#include "support/AwaitTask.h"
+
+namespace {
+
+using namespace nuvlo::platformgui;
+using nuvlo::platformgui::testing::TestNotificationServer;
+using nuvlo::testing::awaitTask;
+using UserInfo = std::map<std::string, std::string>;
+
+const QStringList kFullCapabilities{"actions", "body", "body-markup", "sound"};
+
+Notification captureNotification() {
+    return {.title = "Capture",
+            .subtitle = "Capture successfully!",
+            .body = "Tap to view detail on example.test",
+            .playsSound = true,
+            .userInfo = {{"link", "https://example.test/posts/1"}}};
+}
+
+// Gives the bus time to deliver what is under way (for checks that something did not happen).
+void settle() { QTest::qWait(150); }
+
+// Runs on the private session bus that the test scripts start; without it the test fails, it
+// never skips.
+class DBusNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "DBUS_SESSION_BUS_ADDRESS is unset: start a private session bus (scripts/lib/services.sh)";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the session bus cannot be reached";
+        client = std::make_unique<DBusNotifications>(QDBusConnection::sessionBus(),
+                                                     DBusNotificationsConfiguration{"Capture Test", "capture-test"});
+        client->setActivationHandler([this](const UserInfo& userInfo) { activations.push_back(userInfo); });
+    }
+
+    std::unique_ptr<TestNotificationServer> startServer(QStringList capabilities = kFullCapabilities) {
+        auto server = std::make_unique<TestNotificationServer>(std::move(capabilities));
+        EXPECT_TRUE(server->isRegistered()) << "another notification server owns the name";
+        settle();
+        return server;
+    }
+
+    std::unique_ptr<DBusNotifications> client;
+    std::vector<UserInfo> activations;
+};
+
+TEST_F(DBusNotificationsTest, EachNotificationIsNewAndUsesTheServersCapabilities) {
+    auto server = startServer();
+    const std::uint32_t first = awaitTask(client->send(captureNotification()));
+    const std::uint32_t second = awaitTask(client->send(captureNotification()));
+    EXPECT_NE(first, second);
+    ASSERT_EQ(server->notifications().size(), 2u);
+    const auto& shown = server->notifications()[0];
+    EXPECT_EQ(shown.id, first);
+    EXPECT_EQ(shown.appName, "Capture Test");
+    EXPECT_EQ(shown.replacesId, 0u);  // never replaces an earlier one
+    EXPECT_EQ(shown.summary, "Capture");
+    EXPECT_EQ(shown.body, "Capture successfully!\nTap to view detail on example.test");
+    EXPECT_EQ(shown.actions, (QStringList{"default", "Open"}));
+    EXPECT_EQ(shown.hints.value("sound-name").toString(), "message-new-instant");
+    EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "capture-test");
+    EXPECT_EQ(shown.expireTimeout, -1);
+}
+
+TEST_F(DBusNotificationsTest, AClickHandsBackTheUserInfoOfThatNotificationOnly) {
+    auto server = startServer();
+    const std::uint32_t id = awaitTask(client->send(captureNotification()));
+
+    server->invokeAction(id + 100, "default");  // not one of ours
+    server->invokeAction(id, "other");          // not the click
+    settle();
+    EXPECT_TRUE(activations.empty());
+    server->invokeAction(id, "default");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !activations.empty(); }, 5000));
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations.front(), (UserInfo{{"link", "https://example.test/posts/1"}}));
+
+    // Once the server has closed it, a late click is not reported.
+    server->close(id, 2);
+    settle();
+    server->invokeAction(id, "default");
+    settle();
+    EXPECT_EQ(activations.size(), 1u);
+}
+
+TEST_F(DBusNotificationsTest, MarkupIsEscapedAndPlainServersGetNoActionsOrSound) {
+    Notification marked = captureNotification();
+    marked.body = "<b>Ann</b> & <a href=\"x\">co</a>";
+    {
+        auto reading = startServer();
+        awaitTask(client->send(marked));
+        EXPECT_EQ(reading->notifications().back().body,
+                  "Capture successfully!\n&lt;b&gt;Ann&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;co&lt;/a&gt;");
+    }
+    settle();
+    // A new server: its own capabilities are asked for.
+    auto plain = startServer({"body"});
+    awaitTask(client->send(marked));
+    const auto& shown = plain->notifications().back();
+    EXPECT_EQ(shown.body, "Capture successfully!\n<b>Ann</b> & <a href=\"x\">co</a>");
+    EXPECT_TRUE(shown.actions.isEmpty());
+    EXPECT_FALSE(shown.hints.contains("sound-name"));
+}
+
+TEST_F(DBusNotificationsTest, AvailableWhileAServerIsThereAndRefusedWithout) {
+    {
+        auto server = startServer();
+        EXPECT_TRUE(awaitTask(client->isAvailable()));
+    }
+    settle();
+    EXPECT_FALSE(awaitTask(client->isAvailable()));
+    std::optional<PlatformGuiError::Code> code;
+    try {
+        awaitTask(client->send(captureNotification()));
+    } catch (const PlatformGuiError& error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code, PlatformGuiError::Code::serviceUnavailable);
+}
+
+TEST_F(DBusNotificationsTest, DesktopSessionsLoadTheBusBackend) {
+    for (const SessionKind session : {SessionKind::x11, SessionKind::wayland}) {
+        const auto services = loadPlatformServices(session);
+        EXPECT_NE(dynamic_cast<DBusNotifications*>(services.notifications.get()), nullptr);
+    }
+}
+
+TEST(NotifyComposition, SubtitleAndBodyLinesAndOptionalHints) {
+    const DBusNotificationsConfiguration configuration{"App", ""};
+    EXPECT_EQ(composeNotify({.title = "T", .body = "Body"}, {}, configuration).body, "Body");
+    EXPECT_EQ(composeNotify({.title = "T", .subtitle = "Sub"}, {}, configuration).body, "Sub");
+    const NotifyArguments quiet =
+        composeNotify({.title = "<T>", .subtitle = "Sub", .playsSound = false}, kFullCapabilities, configuration);
+    EXPECT_EQ(quiet.summary, "<T>");
+    EXPECT_FALSE(quiet.hints.contains("sound-name"));
+    EXPECT_FALSE(quiet.hints.contains("desktop-entry"));
+}
+
+}  // namespace
