@@ -192,6 +192,8 @@ TEST_F(BrowserSignInService, ReturnsTheTokenOfTheUserWhoSignedInOnThePage) {
         // The service takes it as that user's bearer token.
         EXPECT_NE(userForToken(token, account.userID).find(account.email), std::string::npos) << account.email;
     }
+    // The callback can reach this instance before the second start has exited.
+    EXPECT_TRUE(waitUntil([&] { return browser.exitStatuses.size() == 2; }));
     EXPECT_EQ(browser.exitStatuses, (std::vector<int>{0, 0}));
     EXPECT_EQ(handedOver, (std::vector<bool>{true, true}));
 
