@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
 #include "OVWebRepositoryProvider/APIError.h"
+#include "OVWebRepositoryProvider/EncodableValue.h"
+#include "OVWebRepositoryProvider/TestCall.h"
 #include "StoreServiceSupport.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
@@ -322,6 +325,51 @@ TEST_F(Repository, TheRequestOnTheWire) {
     EXPECT_EQ(headers["nuvlo-trace-id"].toString().size(), 32);
     EXPECT_FALSE(headers.contains("content-type"));
     EXPECT_TRUE(sent["query"].toString().contains("&apiVersion=2"));
+}
+
+// The service refuses a request that lacks what the client always sends, as the real one does,
+// so the client's requests passing in the tests above shows they carry it.
+TEST_F(Repository, TheServiceRefusesRequestsWithoutTheClientsCommonParts) {
+    using web::testing::TestCall;
+    const API sendCode = API::SendCode{{"new@nuvlo.test", API::SendCodePayload::CodeType::signUp}};
+    struct Case {
+        const char* name;
+        std::function<void(TestCall&)> change;
+        int status;
+    };
+    const Case cases[] = {
+        {"as the client sends it", [](TestCall&) {}, 200},
+        {"without the API version header", [](TestCall& c) { c.headers_->erase("nuvlo-api-version"); }, 400},
+        {"with another API version header", [](TestCall& c) { (*c.headers_)["nuvlo-api-version"] = "1"; }, 400},
+        {"without a trace ID", [](TestCall& c) { c.headers_->erase("nuvlo-trace-id"); }, 400},
+        {"with a trace ID that is no hexadecimal number",
+         [](TestCall& c) { (*c.headers_)["nuvlo-trace-id"] = std::string(32, 'x'); }, 400},
+        {"without the common query", [](TestCall& c) { c.commonQuery_.reset(); }, 400},
+        {"with another API version in the query",
+         [](TestCall& c) { c.commonQuery_ = web::encodable(API::NuvloWebAPIQuery{123, 1}); }, 400},
+        {"without a content type", [](TestCall& c) { c.headers_->erase("Content-Type"); }, 415},
+        {"with the JSON body called a form",
+         [](TestCall& c) { (*c.headers_)["Content-Type"] = "multipart/form-data; boundary=b"; }, 415},
+        {"with the JSON body called text", [](TestCall& c) { (*c.headers_)["Content-Type"] = "text/plain"; }, 415},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCall call;
+        call.path_ = sendCode.path();
+        call.method_ = sendCode.method();
+        call.headers_ = sendCode.headers();
+        call.commonQuery_ = sendCode.commonQuery();
+        call.query_ = sendCode.query();
+        call.body_ = sendCode.body();
+        c.change(call);
+        int status = 200;
+        try {
+            runTask(repository.call<std::string>(call));
+        } catch (const APIError& error) {
+            status = error.status();
+        }
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 TEST_F(Repository, ConstructionAndLogOptions) {
