@@ -76,6 +76,7 @@ T runTask(QCoro::Task<T> task, runtime::ManualClock* clock, runtime::Duration st
         outcome->loop = &loop;
         QTimer deadline;
         deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         deadline.start(limit);
         QTimer ticks;

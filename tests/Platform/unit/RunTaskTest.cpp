@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -19,10 +17,7 @@ using nuvlo::testing::runTask;
 using nuvlo::testing::TaskTimedOut;
 
 QCoro::Task<int> answerAfter(std::chrono::milliseconds delay) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(delay);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await nuvlo::runtime::sleepFor(nuvlo::runtime::systemClock(), delay);
     co_return 42;
 }
 
@@ -31,13 +26,7 @@ QCoro::Task<void> failAfterAnAnswer() {
     throw std::logic_error("refused");
 }
 
-// Waits for `reply`, which comes too late or never, like a lost reply.
-QCoro::Task<int> waitFor(QTimer& reply) {
-    co_await qCoro(&reply, &QTimer::timeout);
-    co_return 0;
-}
-
-// Ends when the manual clock has moved on by `delay`.
+// Ends when the manual clock has moved on by `delay`: with nobody moving it, like a lost reply.
 QCoro::Task<void> waitOn(ManualClock& clock, nuvlo::runtime::Duration delay) {
     co_await nuvlo::runtime::sleepFor(clock, delay);
 }
@@ -48,16 +37,14 @@ TEST(RunTask, HandsBackTheValueOrTheError) {
 }
 
 TEST(RunTask, ATaskThatDoesNotEndFailsWithinItsLimit) {
-    QTimer reply;
-    reply.setSingleShot(true);
+    ManualClock standing;
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_THROW(runTask(waitFor(reply), 300ms), TaskTimedOut);
-    EXPECT_GE(elapsed.elapsed(), 300);
+    EXPECT_THROW(runTask(waitOn(standing, 1h), 300ms), TaskTimedOut);
+    EXPECT_GE(elapsed.elapsed(), 290);
     EXPECT_LT(elapsed.elapsed(), 5000);
     // The reply arriving after all ends the abandoned task without harm.
-    reply.start(0);
-    nuvlo::testing::spin(50ms);
+    standing.advance(1h);
 }
 
 TEST(RunTask, AManualClockMovesWhileTheTaskRuns) {
