@@ -330,7 +330,7 @@ TEST_F(Repository, TheRequestOnTheWire) {
 // The service refuses a request that lacks what the client always sends, as the real one does,
 // so the client's requests passing in the tests above shows they carry it.
 TEST_F(Repository, TheServiceRefusesRequestsWithoutTheClientsCommonParts) {
-    using web::testing::TestCall;
+    using orvane::web::testing::TestCall;
     const API sendCode = API::SendCode{{"new@nuvlo.test", API::SendCodePayload::CodeType::signUp}};
     struct Case {
         const char* name;
@@ -346,7 +346,7 @@ TEST_F(Repository, TheServiceRefusesRequestsWithoutTheClientsCommonParts) {
          [](TestCall& c) { (*c.headers_)["nuvlo-trace-id"] = std::string(32, 'x'); }, 400},
         {"without the common query", [](TestCall& c) { c.commonQuery_.reset(); }, 400},
         {"with another API version in the query",
-         [](TestCall& c) { c.commonQuery_ = web::encodable(API::NuvloWebAPIQuery{123, 1}); }, 400},
+         [](TestCall& c) { c.commonQuery_ = orvane::web::encodable(API::NuvloWebAPIQuery{123, 1}); }, 400},
         {"without a content type", [](TestCall& c) { c.headers_->erase("Content-Type"); }, 415},
         {"with the JSON body called a form",
          [](TestCall& c) { (*c.headers_)["Content-Type"] = "multipart/form-data; boundary=b"; }, 415},

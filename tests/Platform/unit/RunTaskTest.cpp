@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "Platform/Runtime/SystemClock.h"
 #include "support/RunTask.h"
 
 namespace {
@@ -17,7 +18,7 @@ using nuvlo::testing::runTask;
 using nuvlo::testing::TaskTimedOut;
 
 QCoro::Task<int> answerAfter(std::chrono::milliseconds delay) {
-    co_await nuvlo::runtime::sleepFor(nuvlo::runtime::systemClock(), delay);
+    co_await nuvlo::runtime::sleepFor(nuvlo::platform::systemClock(), delay);
     co_return 42;
 }
 
