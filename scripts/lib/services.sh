@@ -10,7 +10,7 @@ NUVLO_STARTED_PIDS=()
 # needs_program <program> <what needs it>
 needs_program() {
     command -v "$1" >/dev/null && return 0
-    echo "$1 is missing ($2 needs it; scripts/bootstrap installs it)" >&2
+    echo "$1 is missing (needed for $2; scripts/bootstrap installs it)" >&2
     return 1
 }
 
