@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Starting and stopping what the tests and the main job need. Sourced by scripts/test and
 # scripts/run; every function records the PID of what it started so stop_services ends exactly
 # that and nothing else. A service that cannot start (its program missing included) is an
@@ -71,21 +72,26 @@ start_session_bus() {
     local info
     info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:path=$state/dbus/bus") ||
         { echo "the private session bus did not start" >&2; return 1; }
-    export DBUS_SESSION_BUS_ADDRESS=$(echo "$info" | sed -n 1p)
-    NUVLO_STARTED_PIDS+=($(echo "$info" | sed -n 2p))
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$info")
+    export DBUS_SESSION_BUS_ADDRESS
+    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
 
     # A throw-away keyring in the state folder, unlocked with a throw-away password. The daemon
     # stays in the foreground of a background job so that $! is the daemon itself.
     local home="$state/keyring-home" control="$state/keyring-control"
     mkdir -p "$home/data"
-    mkdir -m 700 -p "$control"
+    mkdir -p "$control"
+    chmod 700 "$control"
     printf 'nuvlo-test-keyring' | HOME="$home" XDG_DATA_HOME="$home/data" \
         gnome-keyring-daemon --foreground --unlock --components=secrets --control-directory="$control" \
         >>"$state/keyring.log" 2>&1 &
-    NUVLO_STARTED_PIDS+=($!)
-    wait_for 100 $! "gnome-keyring-daemon" test -S "$control/control" &&
-        wait_for 100 $! "gnome-keyring-daemon" bus_name_owned org.freedesktop.secrets ||
-        { cat "$state/keyring.log" >&2; return 1; }
+    local keyring=$!
+    NUVLO_STARTED_PIDS+=("$keyring")
+    if ! wait_for 100 "$keyring" "gnome-keyring-daemon" test -S "$control/control" ||
+        ! wait_for 100 "$keyring" "gnome-keyring-daemon" bus_name_owned org.freedesktop.secrets; then
+        cat "$state/keyring.log" >&2
+        return 1
+    fi
 }
 
 stop_services() {
