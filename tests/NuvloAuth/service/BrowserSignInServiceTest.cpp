@@ -6,12 +6,14 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <chrono>
 #include <memory>
@@ -133,12 +135,17 @@ private:
     std::vector<QCoro::Task<void>> visits_;
 };
 
-// The user record the API gives for a bearer token, or the HTTP status when it gives none.
+// The user record the API gives for a bearer token, or the HTTP status when it gives none. The
+// request carries what the API asks of every request: the API version and a trace ID, and the
+// request time and API version in the query.
 std::string userForToken(const std::string& token, const std::string& userID) {
     QNetworkAccessManager network;
-    QNetworkRequest request = verifiedRequest(
-        QUrl(QString::fromStdString("https://" + std::string(nuvlo::deployment::aiApiHost) + "/auth/user/" + userID)));
+    const std::string query = "?version=" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "&apiVersion=2";
+    QNetworkRequest request = verifiedRequest(QUrl(QString::fromStdString(
+        "https://" + std::string(nuvlo::deployment::aiApiHost) + "/auth/user/" + userID + query)));
     request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token));
+    request.setRawHeader("nuvlo-api-version", "2");
+    request.setRawHeader("nuvlo-trace-id", QUuid::createUuid().toByteArray(QUuid::Id128).toUpper());
     QNetworkReply* reply = network.get(request);
     waitUntil([reply] { return reply->isFinished(); });
     reply->deleteLater();
