@@ -22,24 +22,19 @@ function(nuvlo_module name)
   endif()
 endfunction()
 
-# The shared folder (published test vectors) lies beside the repository; a git worktree under
-# <dir>/wt/<name> finds it one level further up.
-if(NOT NUVLO_SHARED_DIR)
-  get_filename_component(NUVLO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
-  if(NOT EXISTS "${NUVLO_SHARED_DIR}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared")
-    get_filename_component(NUVLO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../../shared" ABSOLUTE)
-  endif()
-endif()
-
 # One test executable per module and label, from tests/<Module>/<label>/*.cpp.
-#   nuvlo_test_suite(<Module> <label> [MAIN core|qt|gui] [LINKS <libs>...])
-# MAIN core runs GoogleTest alone; qt adds a QCoreApplication, gui a QApplication.
+#   nuvlo_test_suite(<Module> <label> [MAIN core|qt|gui] [LINKS <libs>...] [EXCLUDE <file names>...])
+# MAIN core runs GoogleTest alone; qt adds a QCoreApplication, gui a QApplication. EXCLUDE leaves
+# out files that a test executable of their own builds.
 function(nuvlo_test_suite module label)
-  cmake_parse_arguments(T "" "MAIN" "LINKS" ${ARGN})
+  cmake_parse_arguments(T "" "MAIN" "LINKS;EXCLUDE" ${ARGN})
   if(NOT T_MAIN)
     set(T_MAIN core)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp)
+  foreach(excluded IN LISTS T_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${label}/${excluded})
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -50,9 +45,9 @@ function(nuvlo_test_suite module label)
   if(NOT T_MAIN STREQUAL "core")
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
-  target_compile_definitions(${target} PRIVATE NUVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                             NUVLO_SHARED_DIR="${NUVLO_SHARED_DIR}")
+  target_compile_definitions(${target} PRIVATE NUVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${module}.${label} COMMAND ${target} --gtest_brief=1)
+  set_property(GLOBAL APPEND PROPERTY NUVLO_TEST_TARGETS_${label} ${target})
   if(label STREQUAL "x11")
     set(platform xcb)
   else()

@@ -1,74 +1,48 @@
 #pragma once
 
-// Helpers for tests against the local service (label "service"): its control endpoint and
-// waiting on the Qt event loop for something to happen.
+// The running local service, seen from the tests (label "service"): where it listens and its
+// control endpoint. scripts/test starts it and names its state folder in NUVLO_SERVICE_STATE;
+// the ports and the test CA come from the ready file it writes there. The control requests go
+// through a plain Qt network client of their own, not through the code under test.
+//
+// Every failure throws ServiceError and so fails the test that met it: no service, a control
+// request that is refused or lost, an answer that is no JSON.
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QJsonValue>
 
-#include <chrono>
-#include <functional>
+#include <stdexcept>
 #include <string>
-
-#include "NuvloDeployment.h"
-#include "Platform/Network/TrustedAuthorities.h"
+#include <string_view>
 
 namespace nuvlo::testing {
 
-// The local deployment's web host (the AI-action host is the same there).
-inline std::string localWebHost() { return nuvlo::deployment::aiWebHost; }
+class ServiceError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
-// Runs the event loop until `done` holds or `timeout` passes; returns whether it holds.
-// (The timed processEvents overload never waits; a ticking timer bounds each blocking wait.)
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+// The port of a family of hosts: "web", "api", "ws", "resource" or "identity".
+int servicePort(std::string_view role);
+// "127.0.0.1:<port>" and "https://127.0.0.1:<port>" of a family.
+std::string serviceHost(std::string_view role);
+std::string serviceURL(std::string_view role = "api");
 
-// Runs the event loop for a while, for "nothing happens" checks.
-inline void spin(std::chrono::milliseconds duration) {
-    waitUntil([] { return false; }, duration);
-}
+// POST /__control/<name> with a JSON body; the JSON answer.
+QJsonValue control(std::string_view name, const QJsonObject& body = {});
+// The same with the body as JSON text (a JSON object).
+QJsonValue controlWithText(std::string_view name, std::string_view json);
 
-// POST /__control/<name> with a JSON body on the web port; the JSON answer (empty on failure).
-inline QJsonObject control(const std::string& name, const QJsonObject& body = {}) {
-    static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request(QUrl(QString::fromStdString("https://" + localWebHost() + "/__control/" + name)));
-    request.setSslConfiguration(nuvlo::platform::verifiedTLSConfiguration());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    waitUntil([reply] { return reply->isFinished(); });
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return answer;
-}
+// Re-seeds the service's data and forgets its recorded requests and pending faults.
+void resetService();
 
-// GET /__control/requests: what the service recorded.
-inline QJsonArray recordedRequests() {
-    static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request(QUrl(QString::fromStdString("https://" + localWebHost() + "/__control/requests")));
-    request.setSslConfiguration(nuvlo::platform::verifiedTLSConfiguration());
-    QNetworkReply* reply = network->get(request);
-    waitUntil([reply] { return reply->isFinished(); });
-    const QJsonArray answer = QJsonDocument::fromJson(reply->readAll()).array();
-    reply->deleteLater();
-    return answer;
-}
+// The requests the service recorded since the last reset or clearing, oldest first; only those
+// of one family when `role` is given.
+QJsonArray recordedRequests(std::string_view role = {});
+void clearRecordedRequests();
 
-inline std::string agentTestToken() { return control("agent/testToken").value("token").toString().toStdString(); }
+// A token that the agent namespace of the service accepts.
+std::string agentTestToken();
 
 }  // namespace nuvlo::testing

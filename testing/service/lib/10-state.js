@@ -275,6 +275,11 @@ function install(service) {
   };
   const typeOf = (value) => (Array.isArray(value) ? 'array' : value === null ? 'null' : typeof value);
   state.body = (ctx, required = {}) => {
+    // The client marks every JSON body as such; only its DELETE requests carry one unmarked.
+    const type = String(ctx.headers['content-type'] || '');
+    if (!/^application\/json\s*(;|$)/i.test(type) && !(type === '' && ctx.method === 'DELETE')) {
+      state.fail(415, `a JSON body needs "Content-Type: application/json", not "${type}"`);
+    }
     let body;
     try {
       body = ctx.json();
@@ -288,10 +293,22 @@ function install(service) {
     return body;
   };
 
+  // What every request of the client carries, public ones too: the API version and a trace ID
+  // in the headers, the request time in milliseconds and the API version in the query.
+  const checkCommonParts = (ctx) => {
+    if (ctx.headers['nuvlo-api-version'] !== '2') state.fail(400, 'header "nuvlo-api-version: 2" missing');
+    if (!/^[0-9A-Fa-f]{32}$/.test(ctx.headers['nuvlo-trace-id'] || '')) {
+      state.fail(400, 'header "nuvlo-trace-id" must be 32 hexadecimal digits');
+    }
+    if (!/^\d+$/.test(ctx.query.get('version') || '')) state.fail(400, 'query item "version" must be milliseconds');
+    if (ctx.query.get('apiVersion') !== '2') state.fail(400, 'query item "apiVersion=2" missing');
+  };
+
   // API routes answer 401 without a valid bearer token.
   service.apiRoute = (method, pattern, handler, { public: open = false } = {}) => {
     service.route(method, pattern, async (ctx) => {
       try {
+        checkCommonParts(ctx);
         if (open) return await handler(ctx, null);
         const match = /^Bearer (.+)$/.exec(ctx.headers.authorization || '');
         const user = match ? state.findUserByToken(match[1]) : null;

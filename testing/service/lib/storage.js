@@ -1,8 +1,10 @@
 'use strict';
 // Object storage in the style of S3, path-style on the resource port: PUT /<bucket>/<key>
 // stores an object after its SigV4 signature has been checked with an independent signer
-// (@smithy/signature-v4) against keys issued by lib/identity.js. Stored objects are served at
-// their public URL: GET /upload/... (the resource host as assets host) or GET /<bucket>/upload/...
+// (@smithy/signature-v4) against keys issued by lib/identity.js, and its signed request time
+// found within 15 minutes of the service's clock (else 403 RequestTimeTooSkewed, as S3 answers).
+// Stored objects are served at their public URL: GET /upload/... (the resource host as assets
+// host) or GET /<bucket>/upload/...
 // Errors are S3's XML error documents.
 //
 // Controls: POST /__control/storage-fail {count=1, mode='error'|'drop', status=503,
@@ -20,6 +22,8 @@ const REGION = process.env.NUVLO_SERVICE_STORAGE_REGION || 'us-east-1';
 const AUTHORIZATION = /^AWS4-HMAC-SHA256 Credential=([^/\s]+)\/(\d{8})\/([^/\s]+)\/([^/\s]+)\/aws4_request,\s*SignedHeaders=([a-z0-9;-]+),\s*Signature=([0-9a-f]{64})$/;
 const AMZ_DATE = /^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})Z$/;
 const BUCKET = /^[a-z0-9][a-z0-9.-]{1,61}[a-z0-9]$/;
+// How far the signed request time may lie from the service's clock, either way.
+const MAX_SKEW_MS = 15 * 60 * 1000;
 
 function xmlEscape(text) {
   return String(text).replace(/[<>&'"]/g, (c) => ({ '<': '&lt;', '>': '&gt;', '&': '&amp;', "'": '&apos;', '"': '&quot;' }[c]));
@@ -75,6 +79,11 @@ async function verifySignature(ctx, state, resource) {
       !signedHeaders.includes('host') || !signedHeaders.includes('x-amz-date')) {
     return s3Error(400, 'AuthorizationHeaderMalformed', 'The credential scope or signed headers are not valid', resource);
   }
+  const requestTime = Date.UTC(+date[1], +date[2] - 1, +date[3], +date[4], +date[5], +date[6]);
+  if (Math.abs(requestTime - Date.now()) > MAX_SKEW_MS) {
+    return s3Error(403, 'RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.',
+      resource);
+  }
   const payloadHash = ctx.headers['x-amz-content-sha256'];
   if (!payloadHash) {
     return s3Error(400, 'InvalidRequest', 'Missing required header for this request: x-amz-content-sha256', resource);
@@ -114,7 +123,7 @@ async function verifySignature(ctx, state, resource) {
     uriEscapePath: false,
     applyChecksum: false,
   });
-  const signingDate = new Date(Date.UTC(+date[1], +date[2] - 1, +date[3], +date[4], +date[5], +date[6]));
+  const signingDate = new Date(requestTime);
   const signed = await signer.sign(request, { signingDate, signableHeaders: new Set(signedHeaders) });
   const expected = /Signature=([0-9a-f]{64})$/.exec(signed.headers.authorization)[1];
   const expectedHeaders = /SignedHeaders=([^,]+),/.exec(signed.headers.authorization)[1];

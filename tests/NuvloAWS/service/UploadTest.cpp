@@ -12,16 +12,18 @@
 #include "NuvloAWS/S3/S3Client.h"
 #include "NuvloAWS/S3/S3Error.h"
 #include "NuvloAWS/URLError.h"
-#include "NuvloAWS/service/LocalService.h"
 #include "Platform/Runtime/SystemClock.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace nuvlo::aws;
 using namespace std::chrono_literals;
-using nuvlo::aws::testing::LocalService;
-using nuvlo::aws::testing::runTask;
 using nuvlo::runtime::ManualClock;
+using nuvlo::testing::control;
+using nuvlo::testing::runTask;
+using nuvlo::testing::serviceURL;
 
 const std::string kBucket = "nuvlo-test";
 
@@ -31,19 +33,31 @@ QByteArray imageBytes(int size = 70'000) {
     return bytes;
 }
 
+// The requests of one family and method the service has recorded; with `target`, only those
+// naming that operation.
+std::size_t countRequests(const std::string& role, const std::string& method, const std::string& target = {}) {
+    std::size_t count = 0;
+    for (const auto& entry : nuvlo::testing::recordedRequests(role)) {
+        const QJsonObject request = entry.toObject();
+        if (request["method"].toString().toStdString() != method) continue;
+        if (!target.empty() && request["headers"].toObject()["x-amz-target"].toString().toStdString() != target) continue;
+        ++count;
+    }
+    return count;
+}
+
 class UploadTest : public ::testing::Test {
 protected:
-    void SetUp() override { service().reset(); }
-    static LocalService& service() { return LocalService::instance(); }
+    void SetUp() override { nuvlo::testing::resetService(); }
 
     // The provider against the local service. With a manual clock the HTTP time-outs are long,
     // so only what a test means to time (back-off, key lifetime) moves with it.
     static NuvloAWSProvider::Options options(nuvlo::runtime::Clock* clock = nullptr) {
         NuvloAWSProvider::Options options;
         const auto deployment = ObjectStorageConfiguration::fromDeployment();
-        options.configuration = {deployment.region, deployment.identityPoolID, service().origin("identity"),
-                                 service().origin("resource")};
-        const std::string assets = "127.0.0.1:" + std::to_string(service().port("resource"));
+        options.configuration = {deployment.region, deployment.identityPoolID, serviceURL("identity"),
+                                 serviceURL("resource")};
+        const std::string assets = nuvlo::testing::serviceHost("resource");
         options.location = {[] { return kBucket; }, [assets] { return assets; }};
         options.clock = clock;
         options.retryPolicy.jitter = [] { return 1.0; };
@@ -51,19 +65,18 @@ protected:
         return options;
     }
 
-    static boost::json::array storedObjects() { return service().control("storage-objects").as_array(); }
-    static std::size_t uploads() { return service().countRequests("resource", "PUT"); }
-    static std::size_t getIDCalls() {
-        return service().countRequests("identity", "POST", "AWSCognitoIdentityService.GetId");
-    }
+    static QJsonArray storedObjects() { return control("storage-objects").toArray(); }
+    static std::size_t uploads() { return countRequests("resource", "PUT"); }
+    static std::size_t getIDCalls() { return countRequests("identity", "POST", "AWSCognitoIdentityService.GetId"); }
     static std::size_t credentialCalls() {
-        return service().countRequests("identity", "POST", "AWSCognitoIdentityService.GetCredentialsForIdentity");
+        return countRequests("identity", "POST", "AWSCognitoIdentityService.GetCredentialsForIdentity");
     }
     static std::vector<std::string> uploadAccessKeys() {
         std::vector<std::string> keys;
-        for (const auto& request : service().requests("resource")) {
-            if (request.at("method").as_string() != "PUT") continue;
-            const std::string authorization(request.at("headers").at("authorization").as_string());
+        for (const auto& entry : nuvlo::testing::recordedRequests("resource")) {
+            const QJsonObject request = entry.toObject();
+            if (request["method"].toString() != "PUT") continue;
+            const std::string authorization = request["headers"].toObject()["authorization"].toString().toStdString();
             std::smatch match;
             std::regex_search(authorization, match, std::regex("Credential=([A-Z0-9]+)/"));
             keys.push_back(match[1]);
@@ -95,19 +108,22 @@ TEST_F(UploadTest, StoresSignedUploadsAndServesThemAtTheirPublicURL) {
     EXPECT_EQ(credentialCalls(), 1u);
     const auto stored = storedObjects();
     ASSERT_EQ(stored.size(), 3u);
-    for (const auto& object : stored) {
-        EXPECT_EQ(object.at("bucket").as_string(), kBucket);
-        EXPECT_EQ(object.at("contentType").as_string(), "image/png");
-        EXPECT_EQ(object.at("size").to_number<int>(), image.size());
+    for (const auto& entry : stored) {
+        const QJsonObject object = entry.toObject();
+        EXPECT_EQ(object["bucket"].toString().toStdString(), kBucket);
+        EXPECT_EQ(object["contentType"].toString(), "image/png");
+        EXPECT_EQ(object["size"].toInt(), image.size());
     }
-    const std::string resourcePrefix = "https://127.0.0.1:" + std::to_string(service().port("resource")) + "/upload/users/u1/workspaces/w1/";
+    const std::string resourcePrefix = serviceURL("resource") + "/upload/users/u1/workspaces/w1/";
     EXPECT_TRUE(urls[0].toString().toStdString().starts_with(resourcePrefix)) << urls[0].toString().toStdString();
     EXPECT_TRUE(urls[0].toString().endsWith("/shot-1.png"));
     EXPECT_TRUE(urls[2].toString(QUrl::FullyEncoded).contains("/upload/avatars/users/u%201_"));
 
+    HTTPClient http(TLSTrust::fromEnvironment(), nuvlo::platform::systemClock());
+    const auto resource = Endpoint::parse(serviceURL("resource"));
     for (const auto& url : urls) {
-        HTTPRequest get{"GET", url.path(QUrl::FullyEncoded).toStdString(), {{"Host", service().endpoint("resource").hostHeader()}}, {}};
-        const auto served = runTask(service().http().send(service().endpoint("resource"), get));
+        HTTPRequest get{"GET", url.path(QUrl::FullyEncoded).toStdString(), {{"Host", resource.hostHeader()}}, {}};
+        const auto served = runTask(http.send(resource, get));
         EXPECT_EQ(served.status, 200) << url.toString().toStdString();
         EXPECT_EQ(served.body, image.toStdString());
         EXPECT_EQ(served.header("Content-Type"), "image/png");
@@ -126,12 +142,12 @@ TEST_F(UploadTest, ReadsTheBucketOnceAndTheAssetsHostAtEveryUpload) {
     const auto second = runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "b"), "png"));
     EXPECT_EQ(first.host().toStdString(), "assets-one.example");
     EXPECT_EQ(second.host().toStdString(), "assets-two.example");
-    for (const auto& object : storedObjects()) EXPECT_EQ(object.at("bucket").as_string(), "first-bucket");
+    for (const auto& object : storedObjects()) EXPECT_EQ(object.toObject()["bucket"].toString(), "first-bucket");
 }
 
 TEST_F(UploadTest, AWrongSecretIsRefusedWithTheParsedErrorAndNotRetried) {
     auto http = std::make_shared<HTTPClient>(TLSTrust::fromEnvironment(), nuvlo::platform::systemClock());
-    CognitoIdentityClient identity(http, service().endpoint("identity"), RetryPolicy{});
+    CognitoIdentityClient identity(http, Endpoint::parse(serviceURL("identity")), RetryPolicy{});
     const auto identityID = runTask(identity.getID(ObjectStorageConfiguration::fromDeployment().identityPoolID));
     auto keys = runTask(identity.getCredentialsForIdentity(identityID));
     keys.secretAccessKey[0] = keys.secretAccessKey[0] == 'A' ? 'B' : 'A';
@@ -151,7 +167,7 @@ TEST_F(UploadTest, AWrongSecretIsRefusedWithTheParsedErrorAndNotRetried) {
 TEST_F(UploadTest, RetriesDroppedConnectionsWithBackOffOnTheClock) {
     ManualClock clock(nuvlo::runtime::Date::now());
     NuvloAWSProvider provider(options(&clock));
-    service().control("storage-fail", {{"count", 2}, {"mode", "drop"}});
+    control("storage-fail", {{"count", 2}, {"mode", "drop"}});
     const auto start = clock.now();
     const auto url = runTask(provider.upload(imageBytes(), FileType::resource("u1", "w1", "shot"), "png"), &clock);
     EXPECT_TRUE(url.isValid());
@@ -163,22 +179,25 @@ TEST_F(UploadTest, RetriesDroppedConnectionsWithBackOffOnTheClock) {
 TEST_F(UploadTest, GivesUpAfterFourRetriesWithTheLastError) {
     ManualClock clock(nuvlo::runtime::Date::now());
     NuvloAWSProvider provider(options(&clock));
-    service().control("storage-fail", {{"count", 10}, {"status", 503}, {"code", "SlowDown"}});
+    control("storage-fail", {{"count", 10}, {"status", 503}, {"code", "SlowDown"}});
     const auto error = errorOf<S3Error>(provider.upload(imageBytes(), FileType::resource("u1", "w1", "shot"), "png"), &clock);
     EXPECT_EQ(error.code(), S3ErrorCode::slowDown);
     EXPECT_EQ(error.httpStatus(), 503);
     EXPECT_EQ(uploads(), 5u);
 }
 
+// The keys live ten minutes here, so the clock can reach the refresh margin while the signed
+// request times stay within what storage accepts of the real time.
 TEST_F(UploadTest, RefreshesKeysBeforeTheyExpireByTheClock) {
+    control("identity-config", {{"lifetimeSeconds", 600}});
     ManualClock clock(nuvlo::runtime::Date::now());
     NuvloAWSProvider provider(options(&clock));
     const auto upload = [&] { runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "shot"), "png"), &clock); };
     upload();
-    clock.advance(50min);  // keys live an hour; still well before the refresh margin
+    clock.advance(4min);  // still before the five minutes of margin
     upload();
     EXPECT_EQ(credentialCalls(), 1u);
-    clock.advance(6min);  // within five minutes of expiry
+    clock.advance(2min);  // within five minutes of expiry
     upload();
     EXPECT_EQ(getIDCalls(), 1u);
     EXPECT_EQ(credentialCalls(), 2u);
@@ -188,10 +207,37 @@ TEST_F(UploadTest, RefreshesKeysBeforeTheyExpireByTheClock) {
     EXPECT_NE(keys[1], keys[2]);
 }
 
+// Storage refuses a request time more than 15 minutes away from its own clock, either way; the
+// client gives up at once, since signing again with the same clock cannot help.
+TEST_F(UploadTest, ARequestTimeFarFromTheServicesClockIsRefused) {
+    const struct {
+        std::chrono::minutes offset;
+        bool accepted;
+    } cases[] = {{-60min, false}, {-16min, false}, {-14min, true}, {14min, true}, {16min, false}, {60min, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset.count()) + " min");
+        nuvlo::testing::resetService();
+        control("identity-config", {{"lifetimeSeconds", 6 * 3600}});  // keys valid at every offset
+        ManualClock clock(nuvlo::runtime::Date::now().addingSeconds(std::chrono::duration<double>(c.offset).count()));
+        NuvloAWSProvider provider(options(&clock));
+        auto upload = provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "shot"), "png");
+        if (c.accepted) {
+            EXPECT_TRUE(runTask(std::move(upload), &clock).isValid());
+            EXPECT_EQ(storedObjects().size(), 1u);
+        } else {
+            const auto error = errorOf<S3Error>(std::move(upload), &clock);
+            EXPECT_EQ(error.httpStatus(), 403);
+            EXPECT_EQ(error.code(), S3ErrorCode::requestTimeTooSkewed);
+            EXPECT_EQ(uploads(), 1u);
+            EXPECT_TRUE(storedObjects().empty());
+        }
+    }
+}
+
 TEST_F(UploadTest, ReplacesKeysTheServiceSaysHaveExpired) {
     NuvloAWSProvider provider(options());
     runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "a"), "png"));
-    service().control("identity-expire");
+    control("identity-expire");
     runTask(provider.upload(imageBytes(1000), FileType::resource("u1", "w1", "b"), "png"));
     EXPECT_EQ(uploads(), 3u);  // one refused with ExpiredToken, then repeated with new keys
     EXPECT_EQ(credentialCalls(), 2u);
@@ -219,8 +265,8 @@ TEST_F(UploadTest, NamesThatCannotFormAKeyOrURLFailBeforeAnythingIsSent) {
     NuvloAWSProvider noBucketProvider(noBucket);
     errorOf<URLError>(noBucketProvider.upload(imageBytes(), FileType::resource("u1", "w1", "shot"), "png"));
 
-    EXPECT_TRUE(service().requests("resource").empty());
-    EXPECT_TRUE(service().requests("identity").empty());
+    EXPECT_TRUE(nuvlo::testing::recordedRequests("resource").empty());
+    EXPECT_TRUE(nuvlo::testing::recordedRequests("identity").empty());
     EXPECT_TRUE(storedObjects().empty());
 }
 

@@ -1,5 +1,6 @@
-// The published SigV4 test suite (testdata/aws-sigv4): each case gives a raw request and the
-// expected canonical request, string to sign, signature and Authorization header.
+// The published SigV4 test suite (testdata/aws-sigv4 at the top of the repository): each case
+// gives a raw request and the expected canonical request, string to sign, signature and
+// Authorization header.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace nuvlo::aws;
 
-const fs::path kVectors = fs::path(NUVLO_SHARED_DIR) / "testdata" / "aws-sigv4";
+const fs::path kVectors = fs::path(NUVLO_SOURCE_DIR) / "testdata" / "aws-sigv4";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

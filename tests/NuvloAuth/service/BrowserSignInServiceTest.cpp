@@ -6,12 +6,14 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <chrono>
 #include <memory>
@@ -26,14 +28,14 @@
 #include "Platform/LocalSocket/SingleInstance.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "NuvloRuntime/ManualClock.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 #include "support/LocalService.h"
 
 namespace {
 
 using namespace nuvlo::auth;
 using namespace std::chrono_literals;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using nuvlo::testing::control;
 using nuvlo::testing::spin;
 using nuvlo::testing::waitUntil;
@@ -133,12 +135,17 @@ private:
     std::vector<QCoro::Task<void>> visits_;
 };
 
-// The user record the API gives for a bearer token, or the HTTP status when it gives none.
+// The user record the API gives for a bearer token, or the HTTP status when it gives none. The
+// request carries what the API asks of every request: the API version and a trace ID, and the
+// request time and API version in the query.
 std::string userForToken(const std::string& token, const std::string& userID) {
     QNetworkAccessManager network;
-    QNetworkRequest request = verifiedRequest(
-        QUrl(QString::fromStdString("https://" + std::string(nuvlo::deployment::aiApiHost) + "/auth/user/" + userID)));
+    const std::string query = "?version=" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "&apiVersion=2";
+    QNetworkRequest request = verifiedRequest(QUrl(QString::fromStdString(
+        "https://" + std::string(nuvlo::deployment::aiApiHost) + "/auth/user/" + userID + query)));
     request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token));
+    request.setRawHeader("nuvlo-api-version", "2");
+    request.setRawHeader("nuvlo-trace-id", QUuid::createUuid().toByteArray(QUuid::Id128).toUpper());
     QNetworkReply* reply = network.get(request);
     waitUntil([reply] { return reply->isFinished(); });
     reply->deleteLater();
@@ -149,7 +156,7 @@ std::string userForToken(const std::string& token, const std::string& userID) {
 class BrowserSignInService : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(control("reset").value(QStringLiteral("ok")).toBool()) << "the local service does not answer";
+        ASSERT_TRUE(control("reset").toObject().value(QStringLiteral("ok")).toBool()) << "the local service does not answer";
         ASSERT_TRUE(temporary.isValid());
         instance = nuvlo::platform::SingleInstance::claim({.directory = instanceDirectory}, {});
         ASSERT_NE(instance, nullptr);
@@ -164,7 +171,7 @@ protected:
     // Hands a URL to the running instance as a later start of the program would.
     bool handOver(const std::string& url) {
         const std::size_t before = handedOver.size();
-        EXPECT_EQ(awaitTask(browser.startProgram(url)), 0) << "the second start did not exit with 0";
+        EXPECT_EQ(runTask(browser.startProgram(url)), 0) << "the second start did not exit with 0";
         EXPECT_TRUE(waitUntil([&] { return handedOver.size() > before; }));
         return handedOver.size() > before && handedOver.back();
     }
@@ -182,7 +189,7 @@ protected:
 TEST_F(BrowserSignInService, ReturnsTheTokenOfTheUserWhoSignedInOnThePage) {
     for (const Account& account : {kAlice, kBob}) {
         browser.account = account;
-        const std::string token = awaitTask(signIn());
+        const std::string token = runTask(signIn());
 
         const auto claims = NuvloAuthHelper::decodeToken(token);
         ASSERT_TRUE(claims.has_value()) << account.email;
@@ -207,7 +214,7 @@ TEST_F(BrowserSignInService, ReturnsTheTokenOfTheUserWhoSignedInOnThePage) {
 TEST_F(BrowserSignInService, UnsolicitedAndReplayedCallbacksSignNobodyIn) {
     // A page opens a genuine callback while no sign-in is under way.
     const std::string unsolicited =
-        awaitTask(browser.submit(QUrl(QString::fromStdString(NuvloAuthHelper::authorizationAddress("NuvloCapture") +
+        runTask(browser.submit(QUrl(QString::fromStdString(NuvloAuthHelper::authorizationAddress("NuvloCapture") +
                                                              "&state=0123456789abcdef0123456789abcdef")),
                                  kBob));
     ASSERT_FALSE(unsolicited.empty());
@@ -215,7 +222,7 @@ TEST_F(BrowserSignInService, UnsolicitedAndReplayedCallbacksSignNobodyIn) {
     EXPECT_FALSE(session.isPending());
     EXPECT_FALSE(helper.running.get());
 
-    const std::string token = awaitTask(signIn());
+    const std::string token = runTask(signIn());
     EXPECT_EQ(NuvloAuthHelper::decodeToken(token)->sub, "u-alice");
     // The same callback once more.
     EXPECT_FALSE(handOver(browser.callbacks.back()));
@@ -230,14 +237,14 @@ TEST_F(BrowserSignInService, ACallbackWithAnotherStateIsRefusedAndTheSignInGoesO
 
     // The user's own attempt then completes it.
     browser.forgedState.reset();
-    const std::string callback = awaitTask(browser.submit(browser.opened.back(), kAlice));
+    const std::string callback = runTask(browser.submit(browser.opened.back(), kAlice));
     EXPECT_TRUE(handOver(callback));
-    EXPECT_EQ(NuvloAuthHelper::decodeToken(awaitTask(std::move(pending)))->sub, "u-alice");
+    EXPECT_EQ(NuvloAuthHelper::decodeToken(runTask(std::move(pending)))->sub, "u-alice");
 }
 
 TEST_F(BrowserSignInService, ACallbackWithoutStateIsTakenWhileASignInIsPending) {
     control("signin", QJsonObject{{"echoState", false}});
-    const std::string token = awaitTask(signIn());
+    const std::string token = runTask(signIn());
     EXPECT_EQ(browser.callbacks.back().find("state="), std::string::npos) << browser.callbacks.back();
     EXPECT_EQ(NuvloAuthHelper::decodeToken(token)->sub, "u-alice");
 }
@@ -250,7 +257,7 @@ TEST_F(BrowserSignInService, ACallbackAfterTheTimeLimitIsRefused) {
 
     clock.advance(std::chrono::minutes(10));
     try {
-        awaitTask(std::move(pending));
+        runTask(std::move(pending));
         ADD_FAILURE() << "signed in after the time limit";
     } catch (const WebAuthenticationSessionError& error) {
         EXPECT_EQ(error.kind(), WebAuthenticationSessionError::Kind::timedOut);

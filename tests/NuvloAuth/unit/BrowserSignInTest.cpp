@@ -18,13 +18,13 @@
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/ManualClock.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace nuvlo::auth;
 using namespace std::chrono_literals;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using SessionKind = WebAuthenticationSessionError::Kind;
 
 // Plays the browser: remembers what it was asked to open.
@@ -58,7 +58,7 @@ private:
 template <class Error>
 Error errorOf(QCoro::Task<std::string> task) {
     try {
-        const std::string token = awaitTask(std::move(task));
+        const std::string token = runTask(std::move(task));
         ADD_FAILURE() << "signed in with " << token;
     } catch (const Error& error) {
         return error;
@@ -89,7 +89,7 @@ TEST_F(BrowserSignIn, OpensTheAuthorizationPageWithAStateAndReturnsTheTokenOfIts
 
     // The scheme is compared without regard to case, as browsers lowercase it.
     EXPECT_TRUE(session.handleCallback(callback("tok-1", state)));
-    EXPECT_EQ(awaitTask(std::move(signIn)), "tok-1");
+    EXPECT_EQ(runTask(std::move(signIn)), "tok-1");
     EXPECT_FALSE(helper.running.get());
 
     // A second sign-in has a state of its own.
@@ -97,7 +97,7 @@ TEST_F(BrowserSignIn, OpensTheAuthorizationPageWithAStateAndReturnsTheTokenOfIts
     EXPECT_NE(browser.lastState(), state);
     EXPECT_FALSE(session.handleCallback(callback("tok-2", state)));
     EXPECT_TRUE(session.handleCallback(callback("tok-2", browser.lastState())));
-    EXPECT_EQ(awaitTask(std::move(again)), "tok-2");
+    EXPECT_EQ(runTask(std::move(again)), "tok-2");
 }
 
 TEST_F(BrowserSignIn, CallbacksThatDoNotAnswerThePendingSignInAreDroppedWithoutEndingIt) {
@@ -119,7 +119,7 @@ TEST_F(BrowserSignIn, CallbacksThatDoNotAnswerThePendingSignInAreDroppedWithoutE
     EXPECT_TRUE(session.isPending());
 
     EXPECT_TRUE(session.handleCallback(callback("good", state)));
-    EXPECT_EQ(awaitTask(std::move(signIn)), "good");
+    EXPECT_EQ(runTask(std::move(signIn)), "good");
     // Once only.
     EXPECT_FALSE(session.handleCallback(callback("good", state)));
 
@@ -135,7 +135,7 @@ TEST_F(BrowserSignIn, ACallbackWithoutStateIsTakenWhilePending) {
     // A deployed service may not echo the state.
     auto signIn = helper.loginViaBrowser("NuvloCapture");
     EXPECT_TRUE(session.handleCallback("nuvlocapture://callback?token=plain"));
-    EXPECT_EQ(awaitTask(std::move(signIn)), "plain");
+    EXPECT_EQ(runTask(std::move(signIn)), "plain");
 }
 
 TEST_F(BrowserSignIn, ASignInNobodyFinishesEndsAtTheTimeLimitAndLateCallbacksAreDropped) {
@@ -152,7 +152,7 @@ TEST_F(BrowserSignIn, ASignInNobodyFinishesEndsAtTheTimeLimitAndLateCallbacksAre
     auto inTime = helper.loginViaBrowser("NuvloCapture");
     clock.advance(10min - 1ms);
     EXPECT_TRUE(session.handleCallback(callback("in-time", browser.lastState())));
-    EXPECT_EQ(awaitTask(std::move(inTime)), "in-time");
+    EXPECT_EQ(runTask(std::move(inTime)), "in-time");
 }
 
 TEST_F(BrowserSignIn, ANewSignInEndsThePendingOneWithItsOwnError) {
@@ -164,7 +164,7 @@ TEST_F(BrowserSignIn, ANewSignInEndsThePendingOneWithItsOwnError) {
 
     EXPECT_FALSE(session.handleCallback(callback("first", firstState)));
     EXPECT_TRUE(session.handleCallback(callback("second", browser.lastState())));
-    EXPECT_EQ(awaitTask(std::move(second)), "second");
+    EXPECT_EQ(runTask(std::move(second)), "second");
     EXPECT_FALSE(helper.running.get());
 }
 

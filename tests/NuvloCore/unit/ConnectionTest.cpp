@@ -2,6 +2,7 @@
 
 #include "NuvloCore/Workspace/AnyStreamable.h"
 #include "NuvloCore/Workspace/Connection.h"
+#include "OrvaneEssentials/Collections.h"
 #include "WorkspaceTestSupport.h"
 
 namespace {
@@ -35,12 +36,22 @@ TEST(Connection, DecodeFailures) {
     });
 }
 
+// The identity is what a page matches items by: a newer version of a record replaces the old
+// one in place, while merging pages (by whole-record equality) keeps both versions.
 TEST(Connection, RecordsDifferingOnlyInUpdateAtShareTheirIdentity) {
     const auto connection = decodeJSON<Connection>(kConnection);
     const auto updated = decodeJSON<Connection>(edited(kConnection, {{"updateAt", "300"}}));
+    const auto other = decodeJSON<Connection>(edited(kConnection, {{"supportedConnectionId", R"("c2")"}}));
     EXPECT_NE(connection, updated);
-    EXPECT_EQ(connection.id(), updated.id());
     EXPECT_EQ(hashOf(connection), hashOf(decodeJSON<Connection>(kConnection)));
+
+    const nuvlo::core::AnyStreamable<Connection> page{{other, connection}, std::nullopt};
+    EXPECT_EQ(page.updating(updated).items, (std::vector<Connection>{other, updated}));
+    EXPECT_EQ(page.updating(decodeJSON<Connection>(edited(kConnection, {{"supportedConnectionId", R"("c3")"}}))).items,
+              page.items);
+    EXPECT_EQ(page.appending({{updated}, std::nullopt}, false).items, (std::vector<Connection>{other, connection, updated}));
+    EXPECT_EQ(orvane::essentials::removingDuplicateIDs(std::vector<Connection>{connection, other, updated}, true),
+              (std::vector<Connection>{other, updated}));
 }
 
 }  // namespace

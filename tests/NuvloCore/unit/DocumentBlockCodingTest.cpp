@@ -19,39 +19,46 @@ TEST(DocumentBlockType, EveryCodeTravelsExactlyAndSelectsItsCase) {
         BlockType type;
         const char* code;
         Case kind;
+        const char* value;  // the least "userDefinedValue" the case reads, when it needs one
     };
     const Code codes[] = {
-        {BlockType::h1, "h1", Case::headline},
-        {BlockType::h2, "h2", Case::headline},
-        {BlockType::h3, "h3", Case::headline},
-        {BlockType::h4, "h4", Case::headline},
-        {BlockType::h5, "h5", Case::headline},
-        {BlockType::h6, "h6", Case::headline},
-        {BlockType::code, "code", Case::code},
-        {BlockType::list, "list", Case::list},
-        {BlockType::checkbox, "checkbox", Case::checkbox},
-        {BlockType::richText, "rich_texts", Case::text},
-        {BlockType::divider, "hr", Case::divider},
-        {BlockType::numberedList, "number_list", Case::list},
-        {BlockType::gallery, "gallery", Case::gallery},
-        {BlockType::image, "image", Case::image},
-        {BlockType::embed, "embed", Case::embed},
-        {BlockType::webBookmark, "webBookmark", Case::webBookmark},
-        {BlockType::reference, "reference", Case::reference},
-        {BlockType::file, "file", Case::file},
-        {BlockType::quote, "quote", Case::nestable},
-        {BlockType::nest, "nest", Case::nestable},
-        {BlockType::todos, "todos", Case::task},
-        {BlockType::vote, "vote", Case::vote},
-        {BlockType::progress, "progress", Case::progress},
-        {BlockType::table, "table", Case::table},
+        {BlockType::h1, "h1", Case::headline, nullptr},
+        {BlockType::h2, "h2", Case::headline, nullptr},
+        {BlockType::h3, "h3", Case::headline, nullptr},
+        {BlockType::h4, "h4", Case::headline, nullptr},
+        {BlockType::h5, "h5", Case::headline, nullptr},
+        {BlockType::h6, "h6", Case::headline, nullptr},
+        {BlockType::code, "code", Case::code, R"("swift")"},
+        {BlockType::list, "list", Case::list, nullptr},
+        {BlockType::checkbox, "checkbox", Case::checkbox, nullptr},
+        {BlockType::richText, "rich_texts", Case::text, nullptr},
+        {BlockType::divider, "hr", Case::divider, nullptr},
+        {BlockType::numberedList, "number_list", Case::list, nullptr},
+        {BlockType::gallery, "gallery", Case::gallery, nullptr},
+        {BlockType::image, "image", Case::image, R"({"id":"d","url":"https://cdn.example.com/a.png","name":"a.png"})"},
+        {BlockType::embed, "embed", Case::embed, R"({"src":"s"})"},
+        {BlockType::webBookmark, "webBookmark", Case::webBookmark, "{}"},
+        {BlockType::reference, "reference", Case::reference, nullptr},
+        {BlockType::file, "file", Case::file, "{}"},
+        {BlockType::quote, "quote", Case::nestable, nullptr},
+        {BlockType::nest, "nest", Case::nestable, nullptr},
+        {BlockType::todos, "todos", Case::task, nullptr},
+        {BlockType::vote, "vote", Case::vote, "{}"},
+        {BlockType::progress, "progress", Case::progress, R"({"progress":1})"},
+        {BlockType::table, "table", Case::table, R"({"withHeadings":false,"content":[]})"},
     };
-    for (const auto& [type, code, kind] : codes) {
+    for (const auto& [type, code, kind, value] : codes) {
+        SCOPED_TRACE(code);
         EXPECT_EQ(block::rawValue(type), code);
         EXPECT_EQ(block::blockTypeFromRawValue(code), type);
         EXPECT_EQ(nuvlo::core::coding::encodeJSON(type), "\"" + std::string(code) + "\"");
         EXPECT_EQ(nuvlo::core::coding::decodeJSON<BlockType>("\"" + std::string(code) + "\""), type);
-        (void)kind;
+        // A block with the code and the members every other case reads: the code selects the case.
+        const std::string json = R"({"id":"b","type":")" + std::string(code) + R"(","indent":0,"elements":[],"blocks":[])" +
+                                 (value ? std::string(R"(,"userDefinedValue":)") + value : std::string()) + "}";
+        const auto block = coding::decodeJSON<NuvloBlock>(json);
+        EXPECT_EQ(block.kind(), kind);
+        EXPECT_EQ(block.type(), type);
     }
     for (const char* wrong : {"richText", "rich_text", "Rich_texts", "divider", "numberedList", "webbookmark",
                               "WebBookmark", "h0", "h7", "H1", "paragraph", ""}) {

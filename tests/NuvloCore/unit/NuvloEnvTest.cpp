@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
 // Each value reads the process environment once per process, so every case runs in a fresh
 // child process (death tests in the "threadsafe" style re-execute the test binary); this
-// process itself never reads a value.
+// process itself never reads a value. The executable is built against a deployment whose hosts
+// all differ (tests/NuvloCore/CMakeLists.txt), so a host of the wrong family shows.
 
 namespace {
 
@@ -103,6 +105,12 @@ struct SwitchCase {
 };
 
 TEST(NuvloEnv, SwitchSetsEveryValueOfTheEnvironment) {
+    const std::set<std::string> hosts{
+        deployment::devWebHost,   deployment::devApiHost,   deployment::devWsHost,   deployment::devResourceHost,
+        deployment::testWebHost,  deployment::testApiHost,  deployment::testWsHost,  deployment::testResourceHost,
+        deployment::liveWebHost,  deployment::liveApiHost,  deployment::liveWsHost,  deployment::liveResourceHost,
+        deployment::aiWebHost,    deployment::aiApiHost,    deployment::aiResourceHost};
+    ASSERT_EQ(hosts.size(), 15u) << "built against a deployment whose families share hosts: a mix-up would not show";
     const std::string unchanged = deployment::agentConfigIDLive;
     const std::vector<SwitchCase> cases{
         {EnvType::dev,

@@ -2,6 +2,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -90,14 +91,20 @@ TEST(Logging, NoSecretReachesAnySink) {
 }
 
 TEST(Logging, RemovedSinkHearsNothingMore) {
-    auto capture = std::make_unique<LogCapture>();
-    logger("UserDefaults")->info("before");
-    const std::string before = capture->text();
-    capture.reset();
-    LogCapture later;
-    logger("UserDefaults")->info("after");
-    EXPECT_NE(before.find("before"), std::string::npos);
-    EXPECT_EQ(later.text().find("before"), std::string::npos);
+    std::ostringstream removed;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(removed);
+    addLogSink(sink);
+    logger("UserDefaults")->info("before removal");
+    removeLogSink(sink);
+    LogCapture remaining;
+    logger("UserDefaults")->info("after removal");
+    logger("MadeAfterRemoval")->info("after removal, new logger");
+    EXPECT_NE(removed.str().find("before removal"), std::string::npos) << removed.str();
+    EXPECT_EQ(removed.str().find("after removal"), std::string::npos) << removed.str();
+    // The records were written all the same, to the sink that stayed.
+    EXPECT_NE(remaining.text().find("[UserDefaults] info: after removal"), std::string::npos) << remaining.text();
+    EXPECT_NE(remaining.text().find("[MadeAfterRemoval] info: after removal, new logger"), std::string::npos)
+        << remaining.text();
 }
 
 TEST(Logging, LoggersMayBeCreatedFromManyThreads) {

@@ -5,13 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "NuvloCore/NuvloEnv.h"
+#include "NuvloRuntime/Logging.h"
 #include "NuvloStore/Services.h"
-#include "NuvloStore/StoreDeployment.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
-#include "OVWebRepositoryProvider/ServiceSupport.h"
-#include "NuvloRuntime/Logging.h"
+#include "support/CapturingSink.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -26,7 +25,8 @@ UserInfo user(std::optional<std::string> token) {
 class AuthMiddleware : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "needs the test session bus";
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "no session bus: the keychain needs the private bus with its keyring (run scripts/test)";
         sink = std::make_shared<nuvlo::testing::CapturingSink>();
         nuvlo::runtime::addLogSink(sink);
         runTask(middleware.clearAuthInfo());
@@ -41,11 +41,6 @@ protected:
     NuvloAuthMiddleware& middleware = *services.authMiddleware;
     std::shared_ptr<nuvlo::testing::CapturingSink> sink;
 };
-
-TEST_F(AuthMiddleware, TheItemIsNamedByTheWebHostAndTheApplication) {
-    EXPECT_EQ(NuvloAuthMiddleware::keychainService(), nuvlo::core::NuvloEnv::domain());
-    EXPECT_EQ(NuvloAuthMiddleware::keychainAccount(), nuvlo::store::applicationID());
-}
 
 TEST_F(AuthMiddleware, SavedUserComesBackWithItsToken) {
     auto saving = middleware.saveAuthInfo(user("t-1"));

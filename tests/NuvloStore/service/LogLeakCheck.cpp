@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "NuvloStore/StoreDeployment.h"
-#include "OVWebRepositoryProvider/ServiceSupport.h"
 #include "NuvloRuntime/Logging.h"
+#include "NuvloStore/StoreDeployment.h"
 #include "StoreServiceSupport.h"
+#include "support/CapturingSink.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ public:
         EXPECT_GT(records.size(), 20u) << "the suite should have logged its requests";
         const std::string secrets[] = {
             nuvlo::testing::kAlicePassword,
+            "bob-local-password",
             "neo-pass",
             "not-the-password",
             // Every token of the local service is a JWT; its header starts so in Base64.

@@ -14,7 +14,7 @@
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "Platform/SocketIO/Socket.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 #include "support/LocalService.h"
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using nuvlo::store::NuvloAIAgentSocketClient;
 using nuvlo::store::AIAgentSocketError;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using nuvlo::testing::control;
 using nuvlo::testing::spin;
 using nuvlo::testing::waitUntil;
@@ -52,7 +52,7 @@ std::string firstCardText(const Message& message) {
 class AIAgentSocket : public testing::Test {
 protected:
     void SetUp() override {
-        control("reset");
+        nuvlo::testing::resetService();
         token = nuvlo::testing::agentTestToken();
         ASSERT_FALSE(token.empty());
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logLines);
@@ -63,7 +63,7 @@ protected:
 
     NuvloAIAgentSocketClient& makeClient(nuvlo::runtime::Clock* clock = nullptr) {
         client = std::make_unique<NuvloAIAgentSocketClient>(NuvloAIAgentSocketClient::Settings{
-            .aiActionDomain = [] { return nuvlo::testing::localWebHost(); },
+            .aiActionDomain = [] { return nuvlo::testing::serviceHost("web"); },
             .clock = clock,
             .random = [] { return 0.5; },
             .systemLog = systemLog,
@@ -84,7 +84,7 @@ protected:
     }
 
     std::string startConversation(NuvloAIAgentSocketClient& c) {
-        return awaitTask(c.startConversationInWorkspace(
+        return runTask(c.startConversationInWorkspace(
             {"w-team", "m-alice", "0d0e0f101112131415161718191a1b1c",
              {{"g-team-memory", "Team", NuvloAIAgentSocketClient::StartConversationPayload::Channel::ChannelType::team}}}));
     }
@@ -107,7 +107,7 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     auto& c = connected();
     EXPECT_EQ(statuses, std::vector<Status>{Status::connected});
 
-    const auto agents = awaitTask(c.listPublishedAgentConfigs());
+    const auto agents = runTask(c.listPublishedAgentConfigs());
     ASSERT_EQ(agents.size(), 2u);
     EXPECT_EQ(agents[0].agentConfigID, "0d0e0f101112131415161718191a1b1c");
 
@@ -116,8 +116,8 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     EXPECT_EQ(startConversation(c), conversationID);  // the same conversation again
 
     // A capture is answered with exactly one Markdown link to the post it became.
-    const auto reply = awaitTask(nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "CAPTURE-1")));
-    EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::localWebHost() + "/w-team/", 0), 0u) << reply;
+    const auto reply = runTask(nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "CAPTURE-1")));
+    EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::serviceHost("web") + "/w-team/", 0), 0u) << reply;
     EXPECT_EQ(reply.back(), ')');
 
     // Then the reply is pushed, generating and then done, each event to the handler.
@@ -136,7 +136,7 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
 
     NuvloAIAgentSocketClient::ListConversationMessagesConfig list{std::nullopt, 10, conversationID,
         NuvloAIAgentSocketClient::ListConversationMessagesConfig::ListType::chat};
-    const auto messages = awaitTask(c.listConversationMessages(list));
+    const auto messages = runTask(c.listConversationMessages(list));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].messageID, "CAPTURE-1");
     // The capture comes back as it was sent, filed under the conversation.
@@ -146,21 +146,21 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     EXPECT_EQ(messages[1], answer);
     // Paging back from the reply leaves the capture only.
     list.until = messages[1].createAt;
-    EXPECT_EQ(awaitTask(c.listConversationMessages(list)).size(), 1u);
+    EXPECT_EQ(runTask(c.listConversationMessages(list)).size(), 1u);
 
-    const auto session = awaitTask(c.syncConversation({conversationID}));
+    const auto session = runTask(c.syncConversation({conversationID}));
     EXPECT_EQ(session.conversationID, conversationID);
     EXPECT_EQ(session.agentConfigID, "0d0e0f101112131415161718191a1b1c");
     EXPECT_EQ(session.conversationType, nuvlo::core::AIAgentConversationSession::ConversationType::workspace);
     EXPECT_EQ(session.messages, messages);
-    EXPECT_THROW(awaitTask(c.syncConversation({"no-such-conversation"})),
+    EXPECT_THROW(runTask(c.syncConversation({"no-such-conversation"})),
                  nuvlo::store::SyncConversationInvalidResponseData);
 
-    EXPECT_EQ(awaitTask(c.executeToolConfig({"tool-1", "input"})), "Tool tool-1 ran on: input");
+    EXPECT_EQ(runTask(c.executeToolConfig({"tool-1", "input"})), "Tool tool-1 ran on: input");
 
-    awaitTask(c.clearConversation({conversationID}));
-    EXPECT_TRUE(awaitTask(c.listConversationMessages(list)).empty());
-    EXPECT_THROW(awaitTask(c.listConversationMessages({std::nullopt, 10, std::string("no-such-conversation"),
+    runTask(c.clearConversation({conversationID}));
+    EXPECT_TRUE(runTask(c.listConversationMessages(list)).empty());
+    EXPECT_THROW(runTask(c.listConversationMessages({std::nullopt, 10, std::string("no-such-conversation"),
                                                        NuvloAIAgentSocketClient::ListConversationMessagesConfig::ListType::chat})),
                  nuvlo::store::ListConversationMessagesInvalidResponseData);
 }
@@ -236,7 +236,7 @@ TEST_F(AIAgentSocket, ReplacingTheConnectionEndsRequestsOfTheOldOne) {
     }
     ASSERT_TRUE(waitUntil([&] { return !statuses.empty(); }));
     EXPECT_EQ(statuses, std::vector<Status>{Status::connected});  // only the new socket moves the status
-    EXPECT_EQ(awaitTask(c.listPublishedAgentConfigs()).size(), 2u);
+    EXPECT_EQ(runTask(c.listPublishedAgentConfigs()).size(), 2u);
 }
 
 TEST_F(AIAgentSocket, ReconnectsAfterTheServerDropsTheConnection) {
@@ -264,7 +264,7 @@ TEST_F(AIAgentSocket, DisconnectEndsTheConnectionUntilTheNextConnect) {
     c.disconnect();
     EXPECT_EQ(c.status(), Status::disconnected);
     EXPECT_NE(logLines.str().find("debug|socket status disconnected: [\"io client disconnect\"]"), std::string::npos);
-    ASSERT_TRUE(waitUntil([] { return control("agent/connections").value("count").toInt() == 0; }));
+    ASSERT_TRUE(waitUntil([] { return control("agent/connections").toObject().value("count").toInt() == 0; }));
     c.connect(token, true);
     ASSERT_TRUE(waitUntil([&] { return c.status() == Status::connected; }));
 }
@@ -288,7 +288,7 @@ TEST_F(AIAgentSocket, UndecodableServerEventsAreLoggedAndDropped) {
 TEST_F(AIAgentSocket, LogsNeitherTheTokenNorTheURLAndNothingWhenOff) {
     auto& c = connected();
     const std::string conversationID = startConversation(c);
-    awaitTask(nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "LOGGED-1")));
+    runTask(nuvlo::store::newMessage<std::string>(c, capturePayload(conversationID, "LOGGED-1")));
     c.connect("wrong-" + token, true);
     ASSERT_TRUE(waitUntil([&] { return c.status() == Status::error; }));
     const std::string lines = logLines.str();

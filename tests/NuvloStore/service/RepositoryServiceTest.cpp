@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
 #include "OVWebRepositoryProvider/APIError.h"
-#include "OVWebRepositoryProvider/ServiceSupport.h"
+#include "OVWebRepositoryProvider/EncodableValue.h"
+#include "OVWebRepositoryProvider/TestCall.h"
 #include "StoreServiceSupport.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ using orvane::web::APIError;
 class Repository : public ::testing::Test {
 protected:
     void SetUp() override {
-        support::control("reset");
+        support::resetService();
         services.authMiddleware->setToken(std::nullopt);
     }
     void TearDown() override { services.authMiddleware->setToken(std::nullopt); }
@@ -81,7 +85,7 @@ TEST_F(Repository, SignInAndTheSignedInUser) {
 TEST_F(Repository, SignUpWithAnEmailedCode) {
     EXPECT_EQ(get<std::string>(API::SendCode{{"new@nuvlo.test", API::SendCodePayload::CodeType::signUp}}), "ok");
     const std::string code =
-        support::control("codes").object().value("new@nuvlo.test").toString().toStdString();
+        support::control("codes").toObject().value("new@nuvlo.test").toString().toStdString();
     ASSERT_EQ(code.size(), 6u);
     get<std::string>(API::Signup{API::SignupPayload::validate({"new@nuvlo.test", code})});
     get<std::string>(API::Signup{API::SignupPayload::actualSignup({"new@nuvlo.test", code, "Neo", "", "neo-pass"})});
@@ -232,13 +236,13 @@ TEST_F(Repository, ThreadsDirectMessagesAndConnections) {
 
 TEST_F(Repository, AnswersThatDoNotDecode) {
     signIn();
-    support::control("fault", R"({"path":"/f2b/v1/workspaces/w-team/nuvlos/n-welcome:copy","status":204,"body":""})");
+    support::controlWithText("fault", R"({"path":"/f2b/v1/workspaces/w-team/nuvlos/n-welcome:copy","status":204,"body":""})");
     EXPECT_THROW(runTask(repository.copyNuvlo("w-team", "n-welcome", {"g-general", "g-design", "m-alice", {}})),
                  coding::DecodingError);
-    support::control("fault", R"({"path":"/f2b/v1/workspaces/w-team/nuvlos/n-welcome:copy","status":200,"body":"{}"})");
+    support::controlWithText("fault", R"({"path":"/f2b/v1/workspaces/w-team/nuvlos/n-welcome:copy","status":200,"body":"{}"})");
     EXPECT_THROW(runTask(repository.copyNuvlo("w-team", "n-welcome", {"g-general", "g-design", "m-alice", {}})),
                  coding::DecodingError);
-    support::control("fault", R"({"path":"/f2b/v1/workspaces/w-team/groups/g-general/nuvlos","status":300})");
+    support::controlWithText("fault", R"({"path":"/f2b/v1/workspaces/w-team/groups/g-general/nuvlos","status":300})");
     try {
         runTask(repository.listGroupNuvlos("w-team", "g-general", NextQuery{}));
         ADD_FAILURE();
@@ -251,8 +255,10 @@ TEST_F(Repository, AnswersThatDoNotDecode) {
 // sees its error, and only for the token that was refused.
 TEST_F(Repository, ConcurrentRefusalsRunTheHookOnce) {
     signIn();
-    const auto token = services.authMiddleware->token();
-    support::control("fault", R"({"path":"/f2b/v1/connection/supportedConnections","status":401,"count":5})");
+    const auto refusedToken = services.authMiddleware->token();
+    ASSERT_TRUE(refusedToken);
+    support::clearRecordedRequests();
+    support::controlWithText("fault", R"({"path":"/f2b/v1/connection/supportedConnections","status":401,"count":5})");
     std::vector<QCoro::Task<int>> calls;
     for (int i = 0; i < 5; ++i) {
         calls.push_back([](const NuvloWebRepository& repo, int& runs) -> QCoro::Task<int> {
@@ -271,6 +277,31 @@ TEST_F(Repository, ConcurrentRefusalsRunTheHookOnce) {
     EXPECT_EQ(refused, 5);
     EXPECT_EQ(hookRuns, 1);
     EXPECT_FALSE(services.authMiddleware->token());
+    const QJsonArray sent = support::recordedRequests("api");
+    ASSERT_EQ(sent.size(), 5);
+    for (const auto& request : sent) {
+        EXPECT_EQ(request.toObject()["headers"].toObject()["authorization"].toString().toStdString(),
+                  "Bearer " + *refusedToken);
+    }
+
+    // A refusal that arrives after the user signed in again is about the old token: the new one
+    // stays and nobody is signed out.
+    signIn();
+    support::controlWithText(
+        "fault", R"({"path":"/f2b/v1/connection/supportedConnections","status":401,"delayMs":1500})");
+    auto late = repository.getSupportedConnections();  // sent at once with the token of now
+    const auto bob = get<AuthData>(API::LoginViaPassword{{"bob@nuvlo.test", "bob-local-password"}});
+    services.authMiddleware->setToken(bob.accessToken);
+    const auto newToken = services.authMiddleware->token();
+    ASSERT_NE(newToken, refusedToken);
+    try {
+        runTask(std::move(late));
+        ADD_FAILURE() << "the delayed refusal did not arrive";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error.status(), 401);
+    }
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_EQ(services.authMiddleware->token(), newToken);
 
     // The service itself refuses a token it does not know: the hook runs once more.
     services.authMiddleware->setToken("no-such-token");
@@ -279,14 +310,13 @@ TEST_F(Repository, ConcurrentRefusalsRunTheHookOnce) {
     // Without a token there is nobody to sign out.
     EXPECT_THROW(runTask(repository.getSupportedConnections()), APIError);
     EXPECT_EQ(hookRuns, 2);
-    (void)token;
 }
 
 TEST_F(Repository, TheRequestOnTheWire) {
     signIn();
-    support::clearReceivedRequests();
+    support::clearRecordedRequests();
     runTask(repository.unpinNuvlo("w-team", "g-general", "n-welcome"));
-    const QJsonArray requests = support::receivedRequests();
+    const QJsonArray requests = support::recordedRequests();
     const QJsonObject sent = requests.last().toObject();
     EXPECT_EQ(sent["method"].toString(), "DELETE");
     EXPECT_EQ(sent["path"].toString(), "/f2b/v1/workspaces/w-team/groups/g-general/pins/n-welcome");
@@ -295,6 +325,51 @@ TEST_F(Repository, TheRequestOnTheWire) {
     EXPECT_EQ(headers["nuvlo-trace-id"].toString().size(), 32);
     EXPECT_FALSE(headers.contains("content-type"));
     EXPECT_TRUE(sent["query"].toString().contains("&apiVersion=2"));
+}
+
+// The service refuses a request that lacks what the client always sends, as the real one does,
+// so the client's requests passing in the tests above shows they carry it.
+TEST_F(Repository, TheServiceRefusesRequestsWithoutTheClientsCommonParts) {
+    using orvane::web::testing::TestCall;
+    const API sendCode = API::SendCode{{"new@nuvlo.test", API::SendCodePayload::CodeType::signUp}};
+    struct Case {
+        const char* name;
+        std::function<void(TestCall&)> change;
+        int status;
+    };
+    const Case cases[] = {
+        {"as the client sends it", [](TestCall&) {}, 200},
+        {"without the API version header", [](TestCall& c) { c.headers_->erase("nuvlo-api-version"); }, 400},
+        {"with another API version header", [](TestCall& c) { (*c.headers_)["nuvlo-api-version"] = "1"; }, 400},
+        {"without a trace ID", [](TestCall& c) { c.headers_->erase("nuvlo-trace-id"); }, 400},
+        {"with a trace ID that is no hexadecimal number",
+         [](TestCall& c) { (*c.headers_)["nuvlo-trace-id"] = std::string(32, 'x'); }, 400},
+        {"without the common query", [](TestCall& c) { c.commonQuery_.reset(); }, 400},
+        {"with another API version in the query",
+         [](TestCall& c) { c.commonQuery_ = orvane::web::encodable(API::NuvloWebAPIQuery{123, 1}); }, 400},
+        {"without a content type", [](TestCall& c) { c.headers_->erase("Content-Type"); }, 415},
+        {"with the JSON body called a form",
+         [](TestCall& c) { (*c.headers_)["Content-Type"] = "multipart/form-data; boundary=b"; }, 415},
+        {"with the JSON body called text", [](TestCall& c) { (*c.headers_)["Content-Type"] = "text/plain"; }, 415},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCall call;
+        call.path_ = sendCode.path();
+        call.method_ = sendCode.method();
+        call.headers_ = sendCode.headers();
+        call.commonQuery_ = sendCode.commonQuery();
+        call.query_ = sendCode.query();
+        call.body_ = sendCode.body();
+        c.change(call);
+        int status = 200;
+        try {
+            runTask(repository.call<std::string>(call));
+        } catch (const APIError& error) {
+            status = error.status();
+        }
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 TEST_F(Repository, ConstructionAndLogOptions) {

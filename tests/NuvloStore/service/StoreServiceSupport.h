@@ -6,7 +6,8 @@
 
 #include "NuvloStore/Services.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
-#include "OVWebRepositoryProvider/ServiceSupport.h"
+#include "OVWebRepositoryProvider/TestSession.h"
+#include "support/LocalService.h"
 
 namespace nuvlo::testing {
 

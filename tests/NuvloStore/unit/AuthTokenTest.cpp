@@ -5,12 +5,19 @@
 #include <thread>
 #include <vector>
 
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloStore/StoreDeployment.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
 
 namespace {
 
 using nuvlo::store::NuvloAuthMiddleware;
+
+TEST(AuthToken, TheKeychainItemIsNamedByTheWebHostAndTheApplication) {
+    EXPECT_EQ(NuvloAuthMiddleware::keychainService(), nuvlo::core::NuvloEnv::domain());
+    EXPECT_EQ(NuvloAuthMiddleware::keychainAccount(), nuvlo::store::applicationID());
+}
 
 TEST(AuthToken, ARefusedTokenIsExpiredOnce) {
     NuvloAuthMiddleware middleware(std::make_shared<orvane::web::KeychainHelper>());

@@ -10,7 +10,7 @@
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
 #include "NuvloRuntime/Logging.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -60,12 +60,12 @@ TEST(NuvloAIAgentSocketClient, RequestsWithoutASocket) {
     EXPECT_EQ(client.status(), Status::disconnected);
     EXPECT_EQ(client.socket(), nullptr);
 
-    EXPECT_TRUE(nuvlo::testing::awaitTask(client.listPublishedAgentConfigs()).empty());
-    EXPECT_THROW(nuvlo::testing::awaitTask(client.startConversationInWorkspace({})), nuvlo::store::ConversationIDInvalidError);
+    EXPECT_TRUE(nuvlo::testing::runTask(client.listPublishedAgentConfigs()).empty());
+    EXPECT_THROW(nuvlo::testing::runTask(client.startConversationInWorkspace({})), nuvlo::store::ConversationIDInvalidError);
 
     const auto expectSocketNil = [](auto task) {
         try {
-            nuvlo::testing::awaitTask(std::move(task));
+            nuvlo::testing::runTask(std::move(task));
             ADD_FAILURE() << "no error";
         } catch (const AIAgentSocketError& error) {
             EXPECT_EQ(error.code(), AIAgentSocketError::Code::socketNil);

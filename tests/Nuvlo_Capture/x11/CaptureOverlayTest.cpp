@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "PlatformGui/x11/X11Pattern.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
@@ -32,7 +32,7 @@ using namespace nuvlo::capture;
 using namespace std::chrono_literals;
 using nuvlo::platformgui::MonitorImage;
 using nuvlo::platformgui::X11ScreenCapture;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 
 class FakePostStore final : public PostStore {
 public:
@@ -130,7 +130,7 @@ protected:
     }
 
     void startAndWaitForOverlays() {
-        awaitTask(store->capture());
+        runTask(store->capture());
         ASSERT_EQ(store->windows().size(), std::size_t(QGuiApplication::screens().size()));
         for (auto* window : store->windows()) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -150,7 +150,7 @@ protected:
     static void saveScreenshot(const QString& name) {
         // What the monitors show now, read back through the capture itself.
         X11ScreenCapture reader;
-        const auto monitors = awaitTask(reader.captureMonitors());
+        const auto monitors = runTask(reader.captureMonitors());
         const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture");
         QDir().mkpath(folder);
         for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -195,7 +195,7 @@ TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
 
     // A second start while the overlays are up changes nothing.
     const auto before = store->windows();
-    awaitTask(store->capture());
+    runTask(store->capture());
     EXPECT_EQ(store->windows(), before);
     EXPECT_EQ(notifications.size(), 4u);
 }
@@ -341,7 +341,7 @@ TEST_F(CaptureOverlayTest, AMonitorThatCannotBeReadOpensNothing) {
     failingStore.setStores(&postStore, &appStore, &windowManager);
     int notifications = 0;
     QObject::connect(&failingStore, &CaptureStore::notificationPosted, [&] { ++notifications; });
-    awaitTask(failingStore.capture());
+    runTask(failingStore.capture());
     EXPECT_TRUE(failingStore.windows().empty());
     EXPECT_EQ(notifications, 0);
     for (QWindow* window : QGuiApplication::topLevelWindows()) {

@@ -11,9 +11,10 @@
 #include <string>
 
 #include "NuvloCore/Identifier.h"
-#include "OVWebRepositoryProvider/KeychainHelper.h"
 #include "NuvloRuntime/Logging.h"
-#include "OVWebRepositoryProvider/ServiceSupport.h"
+#include "OVWebRepositoryProvider/KeychainHelper.h"
+#include "support/CapturingSink.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ protected:
     static void TearDownTestSuite() { nuvlo::runtime::removeLogSink(sink); }
 
     void SetUp() override {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "needs the test session bus";
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "no session bus: the keychain tests need the private bus with its keyring (run scripts/test)";
         sink->clear();
     }
 
@@ -148,17 +150,17 @@ TEST(KeychainWithoutSecretService, FailsWithTheHelpersError) {
     environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
     environment.insert("NUVLO_KEYCHAIN_ISOLATED", "1");
     isolated.setProcessEnvironment(environment);
-    isolated.start(QCoreApplication::applicationFilePath(),
-                   {"--gtest_filter=KeychainIsolated.*"});
+    isolated.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KeychainIsolated.*"});
     ASSERT_TRUE(isolated.waitForFinished(60000));
-    EXPECT_EQ(isolated.exitCode(), 0) << isolated.readAllStandardOutput().toStdString();
+    const std::string output = isolated.readAllStandardOutput().toStdString();
+    EXPECT_EQ(isolated.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "the isolated case did not run:\n" << output;
     bus.terminate();
     bus.waitForFinished();
 }
 
-// Runs only inside the process that the test above starts.
-TEST(KeychainIsolated, EveryCallFailsAsUnavailable) {
-    if (qEnvironmentVariableIsEmpty("NUVLO_KEYCHAIN_ISOLATED")) GTEST_SKIP() << "runs in its own process only";
+// Exists only inside the process that the test above starts (registered below).
+void everyCallFailsAsUnavailable() {
     auto expectUnavailable = [](QCoro::Task<void> task) {
         try {
             runTask(std::move(task));
@@ -174,5 +176,19 @@ TEST(KeychainIsolated, EveryCallFailsAsUnavailable) {
     }(keychain));
     expectUnavailable(keychain.deleteItem("test.nuvlo.none", "a"));
 }
+
+class KeychainIsolated : public ::testing::Test {};
+
+const bool isolatedCaseRegistered = [] {
+    if (qEnvironmentVariableIsEmpty("NUVLO_KEYCHAIN_ISOLATED")) return false;
+    ::testing::RegisterTest("KeychainIsolated", "EveryCallFailsAsUnavailable", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> KeychainIsolated* {
+                                struct Case final : KeychainIsolated {
+                                    void TestBody() override { everyCallFailsAsUnavailable(); }
+                                };
+                                return new Case;
+                            });
+    return true;
+}();
 
 }  // namespace

@@ -11,17 +11,19 @@
 #include <string>
 
 #include "NuvloCore/Coding/DecodingError.h"
-#include "OVWebRepositoryProvider/APIError.h"
 #include "NuvloRuntime/Logging.h"
-#include "OVWebRepositoryProvider/ServiceSupport.h"
+#include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "OVWebRepositoryProvider/TestCall.h"
 #include "OVWebRepositoryProvider/WebRepositoryProvider.h"
+#include "support/CapturingSink.h"
+#include "OVWebRepositoryProvider/TestSession.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace orvane::web;
-using nuvlo::testing::control;
 using nuvlo::testing::runTask;
 using nuvlo::testing::serviceURL;
 using orvane::web::testing::TestCall;
@@ -47,11 +49,11 @@ TestCall health() {
     return call;
 }
 
-void injectFault(const std::string& json) { control("fault", json); }
+void injectFault(const std::string& json) { nuvlo::testing::controlWithText("fault", json); }
 
 class RequestLayer : public ::testing::Test {
 protected:
-    void SetUp() override { control("reset"); }
+    void SetUp() override { nuvlo::testing::resetService(); }
 };
 
 TEST_F(RequestLayer, DecodesAnAcceptedAnswer) {
@@ -144,7 +146,7 @@ TEST_F(RequestLayer, SendsTheRequestAsBuilt) {
     call.query_ = encodable(Query{"2 2", "1&1"});
     EXPECT_TRUE(runTask(repository.call<Health>(call)).ok);
 
-    const QJsonArray requests = nuvlo::testing::receivedRequests();
+    const QJsonArray requests = nuvlo::testing::recordedRequests();
     ASSERT_EQ(requests.size(), 1);
     const QJsonObject sent = requests[0].toObject();
     EXPECT_EQ(sent["method"].toString(), "GET");

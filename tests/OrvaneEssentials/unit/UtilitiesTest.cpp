@@ -138,13 +138,21 @@ TEST(Errors, UnexpectedAndDomainErrors) {
     EXPECT_EQ(cancelled.description(), "Canceled by user");
 }
 
+// Linux has no haptics engine: a tap neither fails towards the caller nor writes anything
+// (a platform would dump its engine errors to the standard output).
 TEST(HapticsCenter, UnsupportedAndTapIsHarmless) {
     HapticsCenter::setShared(std::make_shared<HapticsCenter>());
     auto& center = HapticsCenter::shared();
     EXPECT_EQ(&center, &HapticsCenter::shared());
     EXPECT_FALSE(center.isSupported());
+    static_assert(noexcept(center.playTransient()));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     center.playTransient();
     center.playTransient();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(center.isSupported());
     HapticsCenter::setShared(nullptr);
 }
 

@@ -7,14 +7,14 @@
 #include "OrvaneUI/UserNotificationCenter.h"
 #include "PlatformGui/Notifications/Notifications.h"
 #include "PlatformGui/PlatformGuiError.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace orvane::ui;
 using nuvlo::platformgui::Notification;
 using nuvlo::platformgui::PlatformGuiError;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using UserInfo = std::map<std::string, std::string>;
 
 // A notification service that records what it was asked to show.
@@ -43,13 +43,13 @@ TEST(UserNotificationCenter, AuthorisationFollowsTheNotificationServer) {
     UserNotificationCenter center(service);
     EXPECT_FALSE(center.granted());
     EXPECT_EQ(center.badgeLabel(), 0);
-    EXPECT_EQ(awaitTask(center.getAuthorizationStatus()), NotificationAuthorizationStatus::authorized);
-    awaitTask(center.requestAuthorization());
+    EXPECT_EQ(runTask(center.getAuthorizationStatus()), NotificationAuthorizationStatus::authorized);
+    runTask(center.requestAuthorization());
     EXPECT_TRUE(center.granted());
 
     service.available = false;
-    EXPECT_EQ(awaitTask(center.getAuthorizationStatus()), NotificationAuthorizationStatus::notDetermined);
-    awaitTask(center.requestAuthorization());  // a refusal is no error
+    EXPECT_EQ(runTask(center.getAuthorizationStatus()), NotificationAuthorizationStatus::notDetermined);
+    runTask(center.requestAuthorization());  // a refusal is no error
     EXPECT_FALSE(center.granted());
 }
 

@@ -17,6 +17,7 @@
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/Socket.h"
 #include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ json::array agentsRequest() {
 class SocketIOClient : public testing::Test {
 protected:
     void SetUp() override {
-        control("reset");
+        nuvlo::testing::resetService();
         token = nuvlo::testing::agentTestToken();
         ASSERT_FALSE(token.empty());
     }
@@ -50,7 +51,7 @@ protected:
         options.connectParams = {{"token", "Bearer " + withToken}};
         options.clock = withClock;
         options.random = [] { return 0.5; };  // waits of exactly 10, 20, 30 s
-        manager = std::make_unique<Manager>(QUrl(QString::fromStdString("https://" + nuvlo::testing::localWebHost())),
+        manager = std::make_unique<Manager>(QUrl(QString::fromStdString("https://" + nuvlo::testing::serviceHost("web"))),
                                             std::move(options));
         Socket& socket = manager->socket();
         const std::pair<ClientEvent, const char*> names[] = {
@@ -129,7 +130,7 @@ TEST_F(SocketIOClient, DeclaresASilentConnectionDeadAndReconnects) {
     nuvlo::runtime::ManualClock clock;
     Socket& socket = open(token, &clock);
     ASSERT_TRUE(waitUntil([&] { return socket.status() == SocketStatus::connected; }));
-    ASSERT_EQ(control("agent/mute").value("muted").toInt(), 1);
+    ASSERT_EQ(control("agent/mute").toObject().value("muted").toInt(), 1);
 
     clock.advance(44s);  // within ping interval (25 s) + ping time-out (20 s)
     EXPECT_EQ(socket.status(), SocketStatus::connected);
@@ -151,7 +152,7 @@ TEST_F(SocketIOClient, ReconnectsAfterTheServerDropsTheConnection) {
     ASSERT_TRUE(waitUntil([&] { return socket.status() == SocketStatus::connected; }));
     const std::string firstSid = socket.sid();
 
-    ASSERT_EQ(control("agent/drop").value("dropped").toInt(), 1);
+    ASSERT_EQ(control("agent/drop").toObject().value("dropped").toInt(), 1);
     ASSERT_TRUE(waitUntil([&] { return count("reconnect ") == 1; }));
     EXPECT_EQ(count(R"(disconnect ["transport close"])"), 1);
     EXPECT_EQ(socket.status(), SocketStatus::connecting);
@@ -175,7 +176,7 @@ TEST_F(SocketIOClient, RefusedTokenEndsWithAnErrorAndNoRetries) {
     spin(200ms);
     EXPECT_EQ(count("reconnect"), 0);
     EXPECT_EQ(count("connect ["), 0);
-    EXPECT_EQ(control("agent/connections").value("count").toInt(), 0);
+    EXPECT_EQ(control("agent/connections").toObject().value("count").toInt(), 0);
 }
 
 // Without the test CA, which only explicit configuration adds, the server is not trusted.
@@ -188,7 +189,7 @@ TEST_F(SocketIOClient, VerifiesTheServersCertificate) {
     EXPECT_EQ(count("reconnect ["), 1);
     EXPECT_EQ(socket.status(), SocketStatus::connecting);
     EXPECT_EQ(count("connect ["), 0);
-    EXPECT_EQ(control("agent/connections").value("count").toInt(), 0);
+    EXPECT_EQ(control("agent/connections").toObject().value("count").toInt(), 0);
 }
 
 TEST_F(SocketIOClient, AcknowledgementTimesOutOnceAndALateOneIsIgnored) {
@@ -240,7 +241,7 @@ TEST_F(SocketIOClient, ReleasingTheManagerCancelsWhatIsPending) {
     EXPECT_TRUE(results.empty());  // never from inside the release
     ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results[0].outcome, AckResult::Outcome::cancelled);
-    ASSERT_TRUE(waitUntil([] { return control("agent/connections").value("count").toInt() == 0; }));
+    ASSERT_TRUE(waitUntil([] { return control("agent/connections").toObject().value("count").toInt() == 0; }));
 }
 
 TEST_F(SocketIOClient, DisconnectingLeavesAndClosesTheConnection) {
@@ -250,7 +251,7 @@ TEST_F(SocketIOClient, DisconnectingLeavesAndClosesTheConnection) {
     socket.disconnect();
     EXPECT_EQ(socket.status(), SocketStatus::disconnected);
     EXPECT_EQ(count(R"(disconnect ["io client disconnect"])"), 1);
-    ASSERT_TRUE(waitUntil([] { return control("agent/connections").value("count").toInt() == 0; }));
+    ASSERT_TRUE(waitUntil([] { return control("agent/connections").toObject().value("count").toInt() == 0; }));
     clock.advance(5min);
     spin(100ms);
     EXPECT_EQ(count("reconnect"), 0);

@@ -9,12 +9,12 @@
 
 #include "Platform/DesktopEntry/DesktopEntry.h"
 #include "Platform/DesktopEntry/DesktopEntryError.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace nuvlo::platform;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 
 std::string lineStarting(const std::string& text, const std::string& key) {
     const std::size_t start = text.find("\n" + key);
@@ -128,7 +128,7 @@ TEST(DesktopEntryInstall, FirstStartInstallsAndRegistersLaterStartsLeaveTheUsers
     // xdg-mime names only handlers whose program exists.
     const DesktopEntry entry = entryFor(QCoreApplication::applicationFilePath().toStdString());
 
-    EXPECT_TRUE(awaitTask(installDesktopEntry(entry)));
+    EXPECT_TRUE(runTask(installDesktopEntry(entry)));
     QFile written(desktopEntryPath(entry.applicationID));
     EXPECT_EQ(written.fileName(), folders.root.path() + "/data/applications/app.nuvlo.capture.desktop");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -145,11 +145,11 @@ TEST(DesktopEntryInstall, FirstStartInstallsAndRegistersLaterStartsLeaveTheUsers
     QProcess choose;
     choose.start(QStringLiteral("xdg-mime"), {"default", "other.desktop", "x-scheme-handler/nuvlocapture"});
     ASSERT_TRUE(choose.waitForFinished(30000));
-    EXPECT_FALSE(awaitTask(installDesktopEntry(entry)));
+    EXPECT_FALSE(runTask(installDesktopEntry(entry)));
     EXPECT_EQ(folders.defaultHandler("nuvlocapture"), "other.desktop");
 
     // The program moved: the entry follows it and is registered again.
-    EXPECT_TRUE(awaitTask(installDesktopEntry(entryFor(NUVLO_INSTANCE_STUB))));
+    EXPECT_TRUE(runTask(installDesktopEntry(entryFor(NUVLO_INSTANCE_STUB))));
     EXPECT_EQ(folders.defaultHandler("nuvlocapture"), "app.nuvlo.capture.desktop");
 }
 
@@ -166,7 +166,7 @@ TEST(DesktopEntryInstall, OpeningACallbackURLStartsTheProgramWithTheURL) {
     }
     DesktopEntry entry = entryFor(program.toStdString());
     entry.schemes = {"nuvlotest"};
-    ASSERT_TRUE(awaitTask(installDesktopEntry(entry)));
+    ASSERT_TRUE(runTask(installDesktopEntry(entry)));
 
     // What a browser does with the sign-in page's redirect. The generic xdg-open needs only to
     // believe that a display exists.

@@ -24,7 +24,7 @@
 #include "Platform/LocalSocket/SingleInstance.h"
 #include "Platform/LocalSocket/SingleInstanceError.h"
 #include "NuvloRuntime/ManualClock.h"
-#include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "PlatformGui/PlatformGuiError.h"
 #include "PlatformGui/PlatformServices.h"
 #include "TestNotificationServer.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace nuvlo::platformgui;
 using nuvlo::platformgui::testing::TestNotificationServer;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using UserInfo = std::map<std::string, std::string>;
 
 const QStringList kFullCapabilities{"actions", "body", "body-markup", "sound"};
@@ -59,8 +59,8 @@ protected:
 
 TEST_F(DBusNotificationsTest, EachNotificationIsNewAndUsesTheServersCapabilities) {
     auto server = startServer();
-    const std::uint32_t first = awaitTask(client->send(captureNotification()));
-    const std::uint32_t second = awaitTask(client->send(captureNotification()));
+    const std::uint32_t first = runTask(client->send(captureNotification()));
+    const std::uint32_t second = runTask(client->send(captureNotification()));
     EXPECT_NE(first, second);
     ASSERT_EQ(server->notifications().size(), 2u);
     const auto& shown = server->notifications()[0];
@@ -77,7 +77,7 @@ TEST_F(DBusNotificationsTest, EachNotificationIsNewAndUsesTheServersCapabilities
 
 TEST_F(DBusNotificationsTest, AClickHandsBackTheUserInfoOfThatNotificationOnly) {
     auto server = startServer();
-    const std::uint32_t id = awaitTask(client->send(captureNotification()));
+    const std::uint32_t id = runTask(client->send(captureNotification()));
 
     server->invokeAction(id + 100, "default");  // not one of ours
     server->invokeAction(id, "other");          // not the click
@@ -101,14 +101,14 @@ TEST_F(DBusNotificationsTest, MarkupIsEscapedAndPlainServersGetNoActionsOrSound)
     marked.body = "<b>Ann</b> & <a href=\"x\">co</a>";
     {
         auto reading = startServer();
-        awaitTask(client->send(marked));
+        runTask(client->send(marked));
         EXPECT_EQ(reading->notifications().back().body,
                   "Capture successfully!\n&lt;b&gt;Ann&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;co&lt;/a&gt;");
     }
     settle();
     // A new server: its own capabilities are asked for.
     auto plain = startServer({"body"});
-    awaitTask(client->send(marked));
+    runTask(client->send(marked));
     const auto& shown = plain->notifications().back();
     EXPECT_EQ(shown.body, "Capture successfully!\n<b>Ann</b> & <a href=\"x\">co</a>");
     EXPECT_TRUE(shown.actions.isEmpty());
@@ -118,13 +118,13 @@ TEST_F(DBusNotificationsTest, MarkupIsEscapedAndPlainServersGetNoActionsOrSound)
 TEST_F(DBusNotificationsTest, AvailableWhileAServerIsThereAndRefusedWithout) {
     {
         auto server = startServer();
-        EXPECT_TRUE(awaitTask(client->isAvailable()));
+        EXPECT_TRUE(runTask(client->isAvailable()));
     }
     settle();
-    EXPECT_FALSE(awaitTask(client->isAvailable()));
+    EXPECT_FALSE(runTask(client->isAvailable()));
     std::optional<PlatformGuiError::Code> code;
     try {
-        awaitTask(client->send(captureNotification()));
+        runTask(client->send(captureNotification()));
     } catch (const PlatformGuiError& error) {
         code = error.code();
     }

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 #include "PlatformGui/Backends/NullBackend.h"
 #include "PlatformGui/Clipboard/ClipboardPasteboard.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
@@ -37,7 +37,7 @@ TEST(PlatformServices, WithoutADesktopEveryMissingServiceSaysSo) {
     auto services = loadPlatformServices(SessionKind::none);
     ASSERT_TRUE(services.clipboard && services.screenCapture && services.hotkey && services.tray && services.notifications);
     EXPECT_FALSE(services.tray->isAvailable());
-    EXPECT_FALSE(nuvlo::testing::awaitTask(services.notifications->isAvailable()));
+    EXPECT_FALSE(nuvlo::testing::runTask(services.notifications->isAvailable()));
 
     auto codeOf = [](auto&& call) {
         try {
@@ -47,10 +47,10 @@ TEST(PlatformServices, WithoutADesktopEveryMissingServiceSaysSo) {
         }
         return std::optional<PlatformGuiError::Code>();
     };
-    EXPECT_EQ(codeOf([&] { nuvlo::testing::awaitTask(services.screenCapture->captureMonitors()); }),
+    EXPECT_EQ(codeOf([&] { nuvlo::testing::runTask(services.screenCapture->captureMonitors()); }),
               PlatformGuiError::Code::unsupportedSession);
     EXPECT_EQ(codeOf([&] { services.hotkey->grab({'A', Qt::ControlModifier}); }), PlatformGuiError::Code::unsupportedSession);
-    EXPECT_EQ(codeOf([&] { nuvlo::testing::awaitTask(services.notifications->send({.title = "t"})); }),
+    EXPECT_EQ(codeOf([&] { nuvlo::testing::runTask(services.notifications->send({.title = "t"})); }),
               PlatformGuiError::Code::serviceUnavailable);
 
     auto& clipboard = dynamic_cast<InMemoryClipboard&>(*services.clipboard);

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 #include "PlatformGui/x11/X11Pattern.h"
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/PlatformGuiError.h"
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace nuvlo::platformgui;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 
 TEST(X11ScreenCapture, TheX11SessionGetsTheX11Backend) {
     auto services = loadPlatformServices();
@@ -28,7 +28,7 @@ TEST(X11ScreenCapture, ReadsEveryMonitorAtNativeSizePixelExact) {
         SCOPED_TRACE(sharedMemory ? "shared memory" : "plain GetImage");
         X11ScreenCapture capture;
         capture.setSharedMemoryAllowed(sharedMemory);
-        const auto monitors = awaitTask(capture.captureMonitors());
+        const auto monitors = runTask(capture.captureMonitors());
         EXPECT_EQ(capture.usedSharedMemory(), sharedMemory);
         ASSERT_EQ(monitors.size(), std::size_t(QGuiApplication::screens().size()));
         for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -53,7 +53,7 @@ TEST(X11ScreenCapture, AMonitorThatCannotBeReadFailsTheWholeCapture) {
         X11ScreenCapture capture(nullptr, [&] { return regions; });
         capture.setSharedMemoryAllowed(sharedMemory);
         try {
-            awaitTask(capture.captureMonitors());
+            runTask(capture.captureMonitors());
             ADD_FAILURE() << "a capture with an unreadable monitor succeeded";
         } catch (const PlatformGuiError& error) {
             EXPECT_EQ(error.code(), PlatformGuiError::Code::captureFailed);
