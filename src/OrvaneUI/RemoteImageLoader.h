@@ -1,0 +1,73 @@
+#pragma once
+
+// Images from the network for the kit's views (avatars, thumbnails, the image viewer): fetched
+// over http(s) only, with the TLS configuration the caller gives (the program's verified one),
+// bounded in bytes while they arrive, decoded on a worker thread with a pixel cap, and kept in
+// a memory cache whose total size is capped. Every failure is an ImageLoadError; the views show
+// their placeholder for it.
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+
+#include <qcoro/qcorotask.h>
+
+#include "OrvaneUI/ImageDecoding.h"
+
+class QNetworkAccessManager;
+
+namespace orvane::ui {
+
+class RemoteImageLoader : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        ImageLimits limits;
+        std::int64_t cacheCapacityBytes = 64LL * 1024 * 1024;  // of decoded pixels
+        int maxRedirects = 5;
+        std::chrono::milliseconds transferTimeout{30'000};
+    };
+
+    enum class CachePolicy { useCache, reloadIgnoringCache };
+
+    // `network` may be null: the loader then makes its own.
+    RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, Options options, QObject* parent = nullptr);
+    RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, QObject* parent = nullptr);
+
+    // Only http and https URLs with a host are fetched.
+    static bool isLoadableURL(const QUrl& url);
+
+    // Throws ImageLoadError. The URL is not cached when the policy says reload; the result is
+    // cached either way (when it fits).
+    QCoro::Task<QImage> load(QUrl url, CachePolicy policy = CachePolicy::useCache);
+
+    bool isCached(const QUrl& url) const;
+    std::int64_t cachedBytes() const;
+    int cachedCount() const;
+    void clearCache();
+    const Options& options() const noexcept { return options_; }
+
+private:
+    QCoro::Task<QByteArray> fetch(QUrl url);
+
+    QNetworkAccessManager* network_;
+    QSslConfiguration tls_;
+    Options options_;
+    QCache<QString, QImage> cache_;
+};
+
+// The loader the kit's image views inside a widget use (see Environment.h); the composition
+// root sets it on its windows. Without one, remote images show their placeholder.
+struct RemoteImageLoaderKey {
+    using Value = RemoteImageLoader*;
+    static constexpr const char* name = "remoteImageLoader";
+    static Value defaultValue() { return nullptr; }
+};
+
+}  // namespace orvane::ui
