@@ -7,12 +7,20 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "OrvaneUI/CircularProgressView.h"
 
 namespace orvane::ui {
 namespace {
 
 using End = LoadableListController::End;
+
+// Lays out what changed now instead of on the next turn: a layout that grows asks its parent
+// to lay out again, so the requests travel up one level per round.
+void settleLayouts() {
+    for (int round = 0; round < 4; ++round) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 QWidget* emptyView() {
     auto* view = new QWidget();
@@ -39,7 +47,7 @@ public:
 
     void scrollTo(const QString& rowID, ScrollAnchor anchor) override {
         if (!area_ || !list_ || !area_->widget()) return;
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // rows at their places first
+        settleLayouts();  // rows at their places first
         QWidget* row = list_->rowWidget(rowID);
         if (!row) return;
         const int top = row->mapTo(area_->widget(), QPoint(0, 0)).y();
@@ -150,7 +158,7 @@ void LoadableListContentView::setContent(QString viewID, QStringList ids) {
     rebuildItems();
     rebuildStateRows();
     if (newView) {
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settleLayouts();
         controller_->viewIDChanged();
         // The rows on screen are counted afresh.
         std::erase_if(visible_, [](const QString& id) { return id != "top" && id != "bottom"; });
@@ -165,15 +173,25 @@ void LoadableListContentView::refresh() {
 }
 
 void LoadableListContentView::rebuildItems() {
-    for (const QPointer<QWidget>& row : itemRows_) delete row;
-    itemRows_.clear();
-    std::erase_if(visible_, [](const QString& id) { return id != "top" && id != "bottom"; });
+    // A row keeps its identity across rebuilds: one still among the items has not disappeared;
+    // one that is gone has.
+    const std::vector<QPointer<QWidget>> previous = std::exchange(itemRows_, {});
+    for (const QPointer<QWidget>& row : previous) {
+        if (!row) continue;
+        const QString id = row->property("loadableListID").toString();
+        if (visible_.contains(id) && !ids_.contains(id)) {
+            visible_.erase(id);
+            controller_->itemRowDisappeared(row->property("loadableListIndex").toInt(), id);
+        }
+        delete row;
+    }
     int position = layout_->indexOf(topAnchor_) + 1;
     for (int index = 0; index < ids_.size(); ++index) {
         QWidget* row = content_ ? content_(index, ids_[index]) : emptyView();
         row->setProperty("loadableListIndex", index);
         row->setProperty("loadableListID", ids_[index]);
         layout_->insertWidget(position++, row);
+        row->show();  // now, not on the next turn, so the row counts in the layout at once
         itemRows_.emplace_back(row);
     }
 }
@@ -203,12 +221,14 @@ void LoadableListContentView::rebuildStateRows() {
         row->setProperty("loadableListArmed", controller_->isArmed(end));
         const int position = end == End::above ? layout_->indexOf(topAnchor_) + 1 : layout_->indexOf(bottomAnchor_);
         layout_->insertWidget(position, row);
+        row->show();
         slot = row;
     }
     delete placeholder_;
     if (controller_->isPlaceholderShown()) {
         QWidget* view = config()->placeholder ? config()->placeholder() : emptyView();
         layout_->insertWidget(layout_->indexOf(bottomLoading_ ? bottomLoading_.data() : bottomAnchor_), view);
+        view->show();
         placeholder_ = view;
     }
     scheduleVisibilityCheck();
@@ -280,7 +300,7 @@ bool LoadableListContentView::isInViewport(const QWidget* row) const {
 }
 
 void LoadableListContentView::checkVisibility() {
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settleLayouts();
     // Anchors.
     const std::pair<QWidget*, End> anchors[] = {{topAnchor_, End::above}, {bottomAnchor_, End::below}};
     for (const auto& [anchor, end] : anchors) {

@@ -67,11 +67,7 @@ void LoadableListController::later(std::chrono::milliseconds delay, std::functio
 
 void LoadableListController::listAppeared() {
     listLog()->debug("LoadableListContentView onAppear");
-    if (config_->startFromBottom) {
-        scroll("bottom", ScrollAnchor::none);
-        // Once more after the first layout pass, when the rows have their heights.
-        later(std::chrono::milliseconds::zero(), [this] { scroll("bottom", ScrollAnchor::none); });
-    }
+    if (config_->startFromBottom) scroll("bottom", ScrollAnchor::none);
     if (!config_->manuallyLoad) {
         // Not before the list has been laid out once: until then the rows show the activator.
         later(std::chrono::milliseconds::zero(), [this] {
@@ -79,6 +75,11 @@ void LoadableListController::listAppeared() {
             below_.ready = true;
             changed();
         });
+    }
+    if (config_->startFromBottom) {
+        // Once more after the first layout pass, when the rows (armed loading rows included)
+        // have their heights, so the list really opens at its end.
+        later(std::chrono::milliseconds::zero(), [this] { scroll("bottom", ScrollAnchor::none); });
     }
 }
 

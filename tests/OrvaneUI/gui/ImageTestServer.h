@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -25,6 +26,8 @@ public:
     }
 
     void add(const QString& name, QByteArray bytes) { images_[name] = std::move(bytes); }
+    // Requests for `name` get no answer (a load that is still running).
+    void hold(const QString& name) { held_.insert(name); }
     QUrl url(const QString& name) const {
         return QUrl(QString("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name));
     }
@@ -38,6 +41,7 @@ private:
         ++requests_;
         const QByteArray path = request.split(' ').value(1).mid(1);
         buffers_.remove(socket);
+        if (held_.contains(QString::fromUtf8(path))) return;
         const auto found = images_.find(QString::fromUtf8(path));
         QByteArray response;
         if (found == images_.end()) {
@@ -52,6 +56,7 @@ private:
 
     QTcpServer server_;
     QMap<QString, QByteArray> images_;
+    QSet<QString> held_;
     QMap<QTcpSocket*, QByteArray> buffers_;
     int requests_ = 0;
 };

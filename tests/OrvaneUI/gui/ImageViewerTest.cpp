@@ -101,6 +101,18 @@ TEST_F(ImageViewerTest, RemoteImagesWithAndWithoutASmallVersion) {
     }
 }
 
+TEST_F(ImageViewerTest, OnlyTheSpinnerShowsWhileTheImageLoads) {
+    server.hold("slow.png");
+    auto* view = add(new ImageViewerView(server.url("slow.png"), std::nullopt, Renderer::cached));
+    nuvlo::testing::spin(std::chrono::milliseconds(200));
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_FALSE(view->shownImage());
+    EXPECT_TRUE(view->errorText().isEmpty());
+    saveScreenshot(grabbed(window.get()), "image-viewer-loading");
+    delete view;  // going away mid-load is safe
+    nuvlo::testing::spin(std::chrono::milliseconds(50));
+}
+
 TEST_F(ImageViewerTest, TheWindowIsSizedToTheImageWithinTheScreen) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect frame = screen->geometry();

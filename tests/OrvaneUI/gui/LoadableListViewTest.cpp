@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "OrvaneUI/LoadableLazyVStack.h"
 #include "OrvaneUI/LoadableListContentView.h"
@@ -125,6 +127,44 @@ TEST_F(LoadableListViewTest, ManualLoadingShowsTheActivatorUntilTheUserAsks) {
     settle(500ms);
     EXPECT_EQ(loads, 1) << "the activator shows again after the load";
     EXPECT_TRUE(activator);
+}
+
+TEST_F(LoadableListViewTest, ALoadAboveKeepsTheRowTheUserWasLookingAtInPlace) {
+    auto* area = new QScrollArea();
+    area->setWidgetResizable(true);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    int first = 100;
+    LoadableListContentView* list = nullptr;
+    list = new LoadableListContentView("history", numbered(first, 20), rowLabel, clock, body);
+    list->scrollProxy(list->makeScrollProxy(area))
+        .hasAbove(true)
+        .startFromBottom(true)
+        .onEvents([&](LoadableListEvent event) -> QCoro::Task<void> {
+            if (event == LoadableListEvent::onLoadingAbove && first > 0) {
+                first -= 20;  // older rows arrive above
+                list->setContent("history", numbered(first, 120 - first));
+            }
+            co_return;
+        });
+    column->addWidget(list);
+    column->addStretch();
+    area->setWidget(body);
+    add(area);
+    settle();
+    settle();
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum()) << "opens at its end";
+    EXPECT_EQ(first, 100) << "the top loading row is out of view";
+
+    area->verticalScrollBar()->setValue(0);
+    settle(100ms);
+    ASSERT_EQ(first, 80);
+    // The row that was at the top of the view (row-100) is at the top again, above it the new rows.
+    QWidget* kept = list->rowWidget("row-100");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->mapTo(area->viewport(), QPoint(0, 0)).y(), 0);
+    saveScreenshot(grabbed(window.get()), "loadable-list-after-load-above");
 }
 
 TEST_F(LoadableListViewTest, AnEmptyListShowsItsPlaceholderExceptWhileLoading) {
