@@ -75,7 +75,8 @@ QCoro::Task<QImage> decodeImageInBackground(QByteArray bytes, ImageLimits limits
         QtConcurrent::run([bytes = std::move(bytes), limits] { return decodeCaught(bytes, limits); });
     DecodeOutcome outcome = co_await future;
     if (outcome.error) throw *outcome.error;
-    co_return std::move(outcome.image);
+    QImage image = std::move(outcome.image);
+    co_return image;
 }
 
 QByteArray readImageFile(const QString& path, const ImageLimits& limits) {

@@ -78,12 +78,14 @@ QCoro::Task<std::vector<ImageItem>> importLibraryPhotos(QStringList paths, Image
     QFuture<LibraryOutcome> future = QtConcurrent::run([paths = std::move(paths), limits] { return importLibraryNow(paths, limits); });
     LibraryOutcome outcome = co_await future;
     if (auto* failure = std::get_if<std::string>(&outcome)) throw ImageItemTransferError(*failure);
-    co_return std::get<std::vector<ImageItem>>(std::move(outcome));
+    std::vector<ImageItem> items = std::get<std::vector<ImageItem>>(std::move(outcome));
+    co_return items;
 }
 
 QCoro::Task<std::vector<ImageItem>> importDiskFiles(QStringList paths, ImageLimits limits) {
     QFuture<std::vector<ImageItem>> future = QtConcurrent::run([paths = std::move(paths), limits] { return importDiskNow(paths, limits); });
-    co_return co_await future;
+    std::vector<ImageItem> items = co_await future;
+    co_return items;
 }
 
 }  // namespace orvane::ui

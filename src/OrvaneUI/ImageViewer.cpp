@@ -103,7 +103,8 @@ void ImageViewer::openWindow() {
     QScreen* screen = screenUnderMouse();
     if (!screen) return;
 
-    delete events.window;  // the previous window is dropped once replaced
+    // The previous window is dropped once replaced (later: this may run inside one of its events).
+    if (events.window) events.window->deleteLater();
     auto* window = new ViewerWindow();
     events.window = window;
     window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -3,6 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <optional>
@@ -43,20 +45,65 @@ bool RemoteImageLoader::isLoadableURL(const QUrl& url) {
     return scheme == "https" || scheme == "http";
 }
 
+struct RemoteImageLoader::Outcome {
+    QImage image;
+    std::optional<ImageLoadError> error;
+};
+
 QCoro::Task<QImage> RemoteImageLoader::load(QUrl url, CachePolicy policy) {
     if (!isLoadableURL(url)) {
         throw ImageLoadError(Kind::unsupportedScheme, "not an http(s) image URL: " + url.scheme().toStdString());
     }
     const QString key = cacheKey(url);
     if (policy == CachePolicy::useCache) {
-        if (const QImage* cached = cache_.object(key)) co_return *cached;
+        if (const QImage* cached = cache_.object(key)) {
+            QImage image = *cached;
+            co_return image;
+        }
+        if (const auto running = inFlight_.find(key); running != inFlight_.end()) {
+            // Another view is already fetching this image: wait for its outcome.
+            QFuture<void> done = running->done;
+            const auto outcome = running->outcome;
+            co_await done;
+            if (!*outcome) throw ImageLoadError(Kind::network, "the image load was abandoned");
+            if ((*outcome)->error) throw *(*outcome)->error;
+            QImage shared = (*outcome)->image;
+            co_return shared;
+        }
     }
+
+    QPromise<void> promise;
+    promise.start();
+    const auto outcome = std::make_shared<std::optional<Outcome>>();
+    inFlight_.insert(key, InFlight{promise.future(), outcome});
+    // Only our own entry: a reload may have started a newer one meanwhile.
+    const auto forget = [this, &key, &outcome] {
+        if (const auto ours = inFlight_.find(key); ours != inFlight_.end() && ours->outcome == outcome) inFlight_.erase(ours);
+    };
+    try {
+        QCoro::Task<QImage> loading = fetchAndDecode(url);
+        QImage loaded = co_await std::move(loading);
+        outcome->emplace(Outcome{std::move(loaded), std::nullopt});
+    } catch (const ImageLoadError& error) {
+        outcome->emplace(Outcome{QImage(), error});
+    } catch (...) {
+        forget();  // the waiters see the load abandoned
+        throw;
+    }
+    forget();
+    promise.finish();
+    if ((*outcome)->error) throw *(*outcome)->error;
+    const QImage image = (*outcome)->image;
+    const auto cost = static_cast<qsizetype>(image.sizeInBytes());
+    if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(image), cost);
+    co_return image;
+}
+
+QCoro::Task<QImage> RemoteImageLoader::fetchAndDecode(QUrl url) {
     QCoro::Task<QByteArray> fetching = fetch(url);
     QByteArray bytes = co_await std::move(fetching);
     QCoro::Task<QImage> decoding = decodeImageInBackground(std::move(bytes), options_.limits);
     QImage image = co_await std::move(decoding);
-    const auto cost = static_cast<qsizetype>(image.sizeInBytes());
-    if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(image), cost);
     co_return image;
 }
 

@@ -7,6 +7,8 @@
 // their placeholder for it.
 
 #include <QCache>
+#include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSslConfiguration>
@@ -14,6 +16,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -44,7 +48,7 @@ public:
     static bool isLoadableURL(const QUrl& url);
 
     // Throws ImageLoadError. The URL is not cached when the policy says reload; the result is
-    // cached either way (when it fits).
+    // cached either way (when it fits). Loads of one URL that overlap share one fetch.
     QCoro::Task<QImage> load(QUrl url, CachePolicy policy = CachePolicy::useCache);
 
     bool isCached(const QUrl& url) const;
@@ -54,12 +58,20 @@ public:
     const Options& options() const noexcept { return options_; }
 
 private:
+    struct Outcome;
+    struct InFlight {
+        QFuture<void> done;
+        std::shared_ptr<std::optional<Outcome>> outcome;
+    };
+
     QCoro::Task<QByteArray> fetch(QUrl url);
+    QCoro::Task<QImage> fetchAndDecode(QUrl url);
 
     QNetworkAccessManager* network_;
     QSslConfiguration tls_;
     Options options_;
     QCache<QString, QImage> cache_;
+    QHash<QString, InFlight> inFlight_;
 };
 
 // The loader the kit's image views inside a widget use (see Environment.h); the composition

@@ -101,9 +101,9 @@ function install(service) {
     let sent = 0;
     const pump = () => {
       while (sent < LARGE.length) {
-        const piece = LARGE.subarray(sent, sent + 64 * 1024);
-        sent += piece.length;
-        if (!ctx.res.write(piece)) return ctx.res.once('drain', pump);
+        const slice = LARGE.subarray(sent, sent + 64 * 1024);
+        sent += slice.length;
+        if (!ctx.res.write(slice)) return ctx.res.once('drain', pump);
       }
       ctx.res.end();
     };

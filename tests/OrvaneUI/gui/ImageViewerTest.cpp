@@ -142,7 +142,9 @@ TEST_F(ImageViewerTest, ClicksOpenAWindowInPlaceOfThePreviousOneUnlessTheOwnerDr
     QWidget* second = ImageViewer::imageViewerWindow();
     EXPECT_NE(second, nullptr);
     EXPECT_TRUE(second->isVisible());
-    EXPECT_TRUE(first.isNull()) << "the previous window is closed and dropped";
+    EXPECT_FALSE(first->isVisible()) << "the previous window is closed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "and dropped";
 
     nuvlo::runtime::Published<bool> presented(false);
     auto* driven = new QLabel("driven");

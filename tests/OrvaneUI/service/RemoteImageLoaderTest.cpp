@@ -120,6 +120,19 @@ TEST_F(RemoteImageLoaderTest, TheMemoryCacheAnswersRepeatsAndStaysWithinItsCap) 
     runTask(loader.load(picture, RemoteImageLoader::CachePolicy::reloadIgnoringCache));
     EXPECT_EQ(nuvlo::testing::recordedRequests("web").size(), 1) << "a reload fetches anew";
 
+    // Overlapping loads of one URL share one fetch, failures included.
+    loader.clearCache();
+    nuvlo::testing::clearRecordedRequests();
+    std::vector<QCoro::Task<QImage>> loads;
+    for (int i = 0; i < 3; ++i) loads.push_back(loader.load(picture));
+    for (std::size_t i = 0; i < loads.size(); ++i) EXPECT_EQ(runTask(std::move(loads[i])).size(), QSize(64, 48)) << i;
+    EXPECT_EQ(nuvlo::testing::recordedRequests("web").size(), 1);
+    const QUrl missing = imageURL("/test-images/missing.png");
+    std::vector<QCoro::Task<QImage>> failing;
+    for (int i = 0; i < 2; ++i) failing.push_back(loader.load(missing));
+    for (auto& load : failing) EXPECT_THROW(runTask(std::move(load)), ImageLoadError);
+    EXPECT_EQ(nuvlo::testing::recordedRequests("web").size(), 2);
+
     // Room for the 64 x 48 picture but not also for the 200 x 100 one.
     RemoteImageLoader::Options small = options();
     small.cacheCapacityBytes = 200 * 100 * 4;
