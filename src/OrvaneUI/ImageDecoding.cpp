@@ -22,13 +22,6 @@ std::int64_t pixelCount(const QSize& size) {
     return static_cast<std::int64_t>(size.width()) * static_cast<std::int64_t>(size.height());
 }
 
-// QImageReader's own guard, in whole megabytes of 32-bit pixels, so formats that do not tell
-// their size up front are still stopped before they allocate past the pixel cap.
-int allocationLimitMB(const ImageLimits& limits) {
-    const std::int64_t megabytes = limits.maxPixels * 4 / (1024 * 1024) + 1;
-    return static_cast<int>(std::min<std::int64_t>(megabytes, 1 << 20));
-}
-
 // What a worker hands back: exceptions do not cross QFuture unless they are QExceptions.
 struct DecodeOutcome {
     QImage image;
@@ -54,7 +47,9 @@ QImage decodeImage(const QByteArray& bytes, const ImageLimits& limits) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMB(limits));
+    // Refused before any pixel is allocated. Formats that do not declare their size up front
+    // are still bounded by QImageReader's process-wide allocation limit (left at Qt's default,
+    // which other decoders of the program rely on too), then checked after reading.
     const QSize declared = reader.size();
     if (declared.isValid() && pixelCount(declared) > limits.maxPixels) {
         throw ImageLoadError(Kind::tooManyPixels, "image declares " + std::to_string(declared.width()) + " x " +
