@@ -47,6 +47,8 @@ TEST_F(ImagePickerTest, TheMenuOffersTheLibraryAndTheDisk) {
     for (QAction* action : made->menu()->actions()) titles << action->text();
     EXPECT_EQ(titles, QStringList({"Choose from library", "Choose from disk"}));
     saveScreenshot(grabbed(made), "image-picker");
+    made->menu()->adjustSize();
+    saveScreenshot(made->menu()->grab().toImage(), "image-picker-menu");
 }
 
 TEST_F(ImagePickerTest, DeliveriesFromTheDiskAndTheLibrary) {
