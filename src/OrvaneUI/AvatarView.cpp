@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvaneUI/RemoteImageLoader.h"
 #include "OrvaneUI/RemoteImageTask.h"
 
 namespace orvane::ui {
@@ -23,7 +22,7 @@ AvatarView::AvatarView(std::optional<QUrl> url, QWidget* fallbackView, QWidget* 
 
 std::optional<QUrl> AvatarView::urlFromString(const std::optional<QString>& urlString) {
     const QUrl url(urlString.value_or(QString()), QUrl::StrictMode);
-    if (!RemoteImageLoader::isLoadableURL(url)) return std::nullopt;
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     return url;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// A square avatar: an image from an http(s) URL stretched over the square and clipped to a
+// A square avatar: an image from a remote URL stretched over the square and clipped to a
 // circle, a rounded square or a plain square; until an image is there (and for good when there
 // is no URL or it cannot be loaded) the shape filled with the background colour and a fallback
 // over its centre: a text (an initial) drawn white at half the avatar's size, or any widget.
@@ -34,7 +34,8 @@ public:
     AvatarView(std::optional<QUrl> url, const QString& name, QWidget* parent = nullptr);
     // A widget fallback, shown as it is (its own font and colours).
     AvatarView(std::optional<QUrl> url, QWidget* fallbackView, QWidget* parent = nullptr);
-    // From text: an absent, empty or unparsable string (or one that is not http(s)) gives no URL.
+    // From text: an absent, empty or unparsable string, or one without a host, gives no URL. The
+    // scheme is the loader's to judge: one it does not fetch leaves the fallback in place.
     static std::optional<QUrl> urlFromString(const std::optional<QString>& urlString);
 
     using QWidget::size;

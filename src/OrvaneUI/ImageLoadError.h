@@ -10,7 +10,7 @@ namespace orvane::ui {
 class ImageLoadError final : public std::runtime_error {
 public:
     enum class Kind {
-        unsupportedScheme,  // not http(s), or a redirect to another scheme or to plain http
+        unsupportedScheme,  // not https (or allowed http), or a redirect elsewhere or down to http
         network,            // the transfer failed (connection, TLS, time-out, too many redirects)
         httpStatus,         // the server answered with an error status
         tooLarge,           // more bytes than the loader accepts

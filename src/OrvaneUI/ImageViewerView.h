@@ -1,7 +1,7 @@
 #pragma once
 
 // The content of the image-viewer window: one image, either one the caller holds or one loaded
-// from an http(s) URL, optionally preceded by a smaller version from a second URL. The image is
+// from an https URL, optionally preceded by a smaller version from a second URL. The image is
 // fitted into the area and can be zoomed and scrolled; a spinner covers the view until the
 // first image or error text has appeared. A full image that fails leaves the small version in
 // place; without one, the failure is described in the middle of the view.

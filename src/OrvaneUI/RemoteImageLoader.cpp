@@ -19,11 +19,12 @@ using Kind = ImageLoadError::Kind;
 
 QString cacheKey(const QUrl& url) { return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded); }
 
-// A redirect may go on to http(s) only, and never from https down to plain http.
-bool acceptableRedirect(const QUrl& from, const QUrl& to) {
-    if (!RemoteImageLoader::isLoadableURL(to)) return false;
-    return !(from.scheme().compare("https", Qt::CaseInsensitive) == 0 &&
-             to.scheme().compare("http", Qt::CaseInsensitive) == 0);
+bool isHTTPS(const QUrl& url) { return url.scheme().compare("https", Qt::CaseInsensitive) == 0; }
+bool isPlainHTTP(const QUrl& url) { return url.scheme().compare("http", Qt::CaseInsensitive) == 0; }
+
+bool fetchable(const QUrl& url, bool allowPlainHTTP) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    return isHTTPS(url) || (allowPlainHTTP && isPlainHTTP(url));
 }
 
 }  // namespace
@@ -39,11 +40,7 @@ RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfigu
 RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, QObject* parent)
     : RemoteImageLoader(network, std::move(tls), Options{}, parent) {}
 
-bool RemoteImageLoader::isLoadableURL(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == "https" || scheme == "http";
-}
+bool RemoteImageLoader::accepts(const QUrl& url) const { return fetchable(url, options_.allowPlainHTTP); }
 
 struct RemoteImageLoader::Outcome {
     QImage image;
@@ -51,8 +48,8 @@ struct RemoteImageLoader::Outcome {
 };
 
 QCoro::Task<QImage> RemoteImageLoader::load(QUrl url, CachePolicy policy) {
-    if (!isLoadableURL(url)) {
-        throw ImageLoadError(Kind::unsupportedScheme, "not an http(s) image URL: " + url.scheme().toStdString());
+    if (!accepts(url)) {
+        throw ImageLoadError(Kind::unsupportedScheme, "not an image URL this loader fetches: " + url.scheme().toStdString());
     }
     const QString key = cacheKey(url);
     if (policy == CachePolicy::useCache) {
@@ -119,9 +116,11 @@ QCoro::Task<QByteArray> RemoteImageLoader::fetch(QUrl url) {
     auto refusal = std::make_shared<std::optional<ImageLoadError>>();
     const std::int64_t maxBytes = options_.limits.maxBytes;
     auto current = std::make_shared<QUrl>(url);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusal, current](const QUrl& target) {
+    const bool allowPlainHTTP = options_.allowPlainHTTP;
+    // The same rule as for the first URL, and never from https down to plain http.
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusal, current, allowPlainHTTP](const QUrl& target) {
         const QUrl resolved = current->resolved(target);
-        if (!acceptableRedirect(*current, resolved)) {
+        if (!fetchable(resolved, allowPlainHTTP) || (isHTTPS(*current) && isPlainHTTP(resolved))) {
             refusal->emplace(Kind::unsupportedScheme, "redirect to " + resolved.scheme().toStdString() + " refused");
             reply->abort();
             return;

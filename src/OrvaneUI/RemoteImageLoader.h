@@ -1,7 +1,7 @@
 #pragma once
 
 // Images from the network for the kit's views (avatars, thumbnails, the image viewer): fetched
-// over http(s) only, with the TLS configuration the caller gives (the program's verified one),
+// over https only, with the TLS configuration the caller gives (the program's verified one),
 // bounded in bytes while they arrive, decoded on a worker thread with a pixel cap, and kept in
 // a memory cache whose total size is capped. Every failure is an ImageLoadError; the views show
 // their placeholder for it.
@@ -36,6 +36,8 @@ public:
         std::int64_t cacheCapacityBytes = 64LL * 1024 * 1024;  // of decoded pixels
         int maxRedirects = 5;
         std::chrono::milliseconds transferTimeout{30'000};
+        // Plain http as well, for loopback test servers; never for images from outside.
+        bool allowPlainHTTP = false;
     };
 
     enum class CachePolicy { useCache, reloadIgnoringCache };
@@ -44,8 +46,9 @@ public:
     RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, Options options, QObject* parent = nullptr);
     RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, QObject* parent = nullptr);
 
-    // Only http and https URLs with a host are fetched.
-    static bool isLoadableURL(const QUrl& url);
+    // Whether load() fetches this URL: https with a host (plain http only when the options allow
+    // it). Redirects are held to the same rule and never go from https down to http.
+    bool accepts(const QUrl& url) const;
 
     // Throws ImageLoadError. The URL is not cached when the policy says reload; the result is
     // cached either way (when it fits). Loads of one URL that overlap share one fetch.

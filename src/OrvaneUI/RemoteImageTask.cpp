@@ -45,7 +45,7 @@ QString imageLoadErrorDescription(const ImageLoadError& error) {
 void loadRemoteImage(QWidget* widget, const QUrl& url, RemoteImageLoader::CachePolicy policy,
                      std::function<void(RemoteImageResult)> done) {
     RemoteImageLoader* loader = environment<RemoteImageLoaderKey>(widget);
-    if (!loader || !RemoteImageLoader::isLoadableURL(url)) {
+    if (!loader || !loader->accepts(url)) {
         const QString description = loader ? imageLoadErrorDescription(ImageLoadError(ImageLoadError::Kind::unsupportedScheme, {}))
                                            : QObject::tr("The image could not be loaded.");
         QTimer::singleShot(0, widget, [done = std::move(done), description] { done({std::nullopt, description}); });

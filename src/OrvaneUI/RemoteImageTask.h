@@ -27,8 +27,8 @@ struct RemoteImageResult {
 // What a person is told when an image does not load.
 QString imageLoadErrorDescription(const ImageLoadError& error);
 
-// Runs `done` with the outcome; without a loader in the environment or with a URL that is not
-// http(s) the outcome is a failure. `done` runs only while `widget` exists, never before this
+// Runs `done` with the outcome; without a loader in the environment or with a URL that loader
+// does not accept the outcome is a failure. `done` runs only while `widget` exists, never before this
 // returns.
 void loadRemoteImage(QWidget* widget, const QUrl& url, RemoteImageLoader::CachePolicy policy,
                      std::function<void(RemoteImageResult)> done);

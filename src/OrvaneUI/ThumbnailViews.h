@@ -1,7 +1,7 @@
 #pragma once
 
 // Small versions of images, with a placeholder widget until the small version is ready:
-// - AsyncThumbnailImage loads from an http(s) URL (through the environment's image loader) each
+// - AsyncThumbnailImage loads from an https URL (through the environment's image loader) each
 //   time it is shown without an image, optionally redrawn at a preferred size, and draws it
 //   with the image options recorded on it;
 // - ThumbnailImage redraws an image the caller holds at a given size and fills its frame;

@@ -2,7 +2,8 @@
 // Images for the client's image loader, on the web host under /test-images/: good ones (PNG,
 // JPEG), and the bad ones a loader must survive: a missing file, a truncated file, a small PNG
 // declaring a 50,000 x 50,000 canvas (a decompression bomb), bodies larger than any image cap
-// (with and without a length), and redirects to other schemes and to another good image.
+// (with and without a length), and redirects to other schemes, down to plain http and to another
+// good image.
 
 const zlib = require('zlib');
 
@@ -90,9 +91,11 @@ function install(service) {
     'redirect-to-data': () => redirect('data:image/png;base64,' + PNG.toString('base64')),
     'redirect-to-picture': () => redirect('/test-images/picture.png'),
   };
+  // Down from https to plain http on the same host and port.
+  routes['redirect-to-http'] = (ctx) => redirect(`http://${ctx.headers.host}/test-images/picture.png`);
   service.route('GET', '/test-images/:name', (ctx) => {
     const route = routes[ctx.params.name];
-    return route ? route() : { status: 404, body: 'no such image', headers: { 'content-type': 'text/plain' } };
+    return route ? route(ctx) : { status: 404, body: 'no such image', headers: { 'content-type': 'text/plain' } };
   }, { roles });
 
   // A large body without a length: the loader must stop it by counting what arrives.

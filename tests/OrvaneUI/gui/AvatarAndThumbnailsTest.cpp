@@ -6,10 +6,10 @@
 #include "OrvaneUI/AvatarView.h"
 #include "OrvaneUI/Environment.h"
 #include "OrvaneUI/ImageFixtures.h"
+#include "OrvaneUI/ImageTestServer.h"
 #include "OrvaneUI/RemoteImageLoader.h"
 #include "OrvaneUI/ThumbnailMemo.h"
 #include "OrvaneUI/ThumbnailViews.h"
-#include "OrvaneUI/gui/ImageTestServer.h"
 #include "OrvaneUI/gui/KitTestSupport.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "support/RunTask.h"
@@ -32,7 +32,7 @@ protected:
     }
 
     ImageTestServer server;
-    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration()};
+    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration(), {.allowPlainHTTP = true}};
 };
 
 TEST_F(RemoteImageViewsTest, AvatarFallbacksAndLoadedImages) {

@@ -8,12 +8,12 @@
 #include "NuvloRuntime/Published.h"
 #include "OrvaneUI/Environment.h"
 #include "OrvaneUI/ImageFixtures.h"
+#include "OrvaneUI/ImageTestServer.h"
 #include "OrvaneUI/ImageViewer.h"
 #include "OrvaneUI/ImageViewerGeometry.h"
 #include "OrvaneUI/ImageViewerView.h"
 #include "OrvaneUI/RemoteImageLoader.h"
 #include "OrvaneUI/ZoomableScrollView.h"
-#include "OrvaneUI/gui/ImageTestServer.h"
 #include "OrvaneUI/gui/KitTestSupport.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "support/RunTask.h"
@@ -42,7 +42,7 @@ protected:
     }
 
     ImageTestServer server;
-    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration()};
+    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration(), {.allowPlainHTTP = true}};
 };
 
 TEST_F(ImageViewerTest, ALocalImageIsFittedAndTheSpinnerGoes) {

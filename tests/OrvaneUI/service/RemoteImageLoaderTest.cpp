@@ -4,7 +4,9 @@
 
 #include <sys/resource.h>
 
+#include "OrvaneUI/ImageFixtures.h"
 #include "OrvaneUI/ImageLoadError.h"
+#include "OrvaneUI/ImageTestServer.h"
 #include "OrvaneUI/RemoteImageLoader.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "support/LocalService.h"
@@ -96,19 +98,58 @@ TEST_F(RemoteImageLoaderTest, EveryBadImageEndsInAnErrorWithoutGrowingTheCacheOr
     EXPECT_LT(peakMegabytes() - before, 200);
 }
 
-TEST_F(RemoteImageLoaderTest, OnlyHTTPAndHTTPSAreFetched) {
-    const char* refused[] = {
-        "file:///etc/passwd", "ftp://127.0.0.1/picture.png", "data:image/png;base64,iVBORw0KGgo=",
-        "javascript:alert(1)", "https:///no-host.png", "", "qrc:/picture.png",
+TEST_F(RemoteImageLoaderTest, OnlyHTTPSIsFetchedUnlessPlainHTTPIsAllowed) {
+    testing::ImageTestServer plain;
+    plain.add("picture.png", testing::encoded(testing::twoToneImage(64, 48), "PNG"));
+    RemoteImageLoader::Options loopback = options();
+    loopback.allowPlainHTTP = true;
+    RemoteImageLoader lenient(nullptr, nuvlo::platform::verifiedTLSConfiguration(), loopback);
+
+    struct Case {
+        QUrl url;
+        bool byDefault;
+        bool withPlainHTTP;
+    };
+    const Case cases[] = {
+        {QUrl("file:///etc/passwd"), false, false},
+        {QUrl("ftp://127.0.0.1/picture.png"), false, false},
+        {QUrl("data:image/png;base64,iVBORw0KGgo="), false, false},
+        {QUrl("javascript:alert(1)"), false, false},
+        {QUrl("qrc:/picture.png"), false, false},
+        {QUrl(""), false, false},
+        {QUrl("https:///no-host.png"), false, false},
+        {QUrl("http:///no-host.png"), false, false},
+        {QUrl("http://example.org/a.png"), false, true},
+        {QUrl("HTTP://example.org/a.png"), false, true},
+        {QUrl("https://example.org/a.png"), true, true},
+        {QUrl("HTTPS://example.org/a.png"), true, true},
     };
     nuvlo::testing::clearRecordedRequests();
-    for (const char* url : refused) {
-        EXPECT_FALSE(RemoteImageLoader::isLoadableURL(QUrl(url))) << url;
-        EXPECT_EQ(failureOf(loader, QUrl(url)), Kind::unsupportedScheme) << url;
+    for (const Case& c : cases) {
+        EXPECT_EQ(loader.accepts(c.url), c.byDefault) << c.url.toString().toStdString();
+        EXPECT_EQ(lenient.accepts(c.url), c.withPlainHTTP) << c.url.toString().toStdString();
+        if (!c.byDefault) {
+            EXPECT_EQ(failureOf(loader, c.url), Kind::unsupportedScheme) << c.url.toString().toStdString();
+        }
+        if (!c.withPlainHTTP) {
+            EXPECT_EQ(failureOf(lenient, c.url), Kind::unsupportedScheme) << c.url.toString().toStdString();
+        }
     }
-    EXPECT_TRUE(RemoteImageLoader::isLoadableURL(QUrl("http://example.org/a.png")));
-    EXPECT_TRUE(RemoteImageLoader::isLoadableURL(QUrl("HTTPS://example.org/a.png")));
     EXPECT_TRUE(nuvlo::testing::recordedRequests("web").isEmpty());
+
+    // A plain-http server is never reached by a default loader; one that allows it loads from it.
+    const QUrl overHTTP = plain.url("picture.png");
+    EXPECT_EQ(failureOf(loader, overHTTP), Kind::unsupportedScheme);
+    EXPECT_EQ(plain.requests(), 0);
+    EXPECT_EQ(runTask(lenient.load(overHTTP)).size(), QSize(64, 48));
+    EXPECT_EQ(plain.requests(), 1);
+
+    // A redirect from https down to plain http is refused by both, and not followed.
+    for (RemoteImageLoader* each : {&loader, &lenient}) {
+        nuvlo::testing::clearRecordedRequests();
+        EXPECT_EQ(failureOf(*each, imageURL("/test-images/redirect-to-http")), Kind::unsupportedScheme);
+        EXPECT_EQ(nuvlo::testing::recordedRequests("web").size(), 1);
+    }
 }
 
 TEST_F(RemoteImageLoaderTest, TheMemoryCacheAnswersRepeatsAndStaysWithinItsCap) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// A plain-HTTP server inside the test process, for widget tests that show remote images without
-// the local service: GET /<name> answers with the bytes registered under that name, or 404.
+// A plain-HTTP server inside the test process, for tests that show remote images without the
+// local service (their loader allows plain http) or check that a loader never reaches it:
+// GET /<name> answers with the bytes registered under that name, or 404.
 
 #include <QByteArray>
 #include <QHostAddress>
