@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "OrvaneUI/ImageFixtures.h"
+#include "OrvaneUI/ImageItem.h"
+#include "OrvaneUI/ImagePicker.h"
+#include "OrvaneUI/ThumbnailMemo.h"
+#include "support/RunTask.h"
+
+namespace orvane::ui {
+namespace {
+
+using nuvlo::testing::runTask;
+using testing::encoded;
+using testing::twoToneImage;
+
+class PickedFiles : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir folder;
+    const QByteArray png = encoded(twoToneImage(16, 8), "PNG");
+    const QByteArray jpeg = encoded(twoToneImage(16, 8), "JPEG");
+};
+
+TEST_F(PickedFiles, FilesFromDiskKeepTheirNamesAndAreDeliveredEvenWhenTheyAreNoImage) {
+    const QStringList paths = {
+        write("first.png", png),
+        folder.filePath("gone.png"),  // cannot be read: left out
+        write("second", jpeg),        // no extension
+        write("notes.png", "just text"),
+        folder.path(),  // a folder: left out
+    };
+    const auto items = runTask(importDiskFiles(paths));
+    ASSERT_EQ(items.size(), 3u);
+    struct Expected {
+        QString name;
+        QString extension;
+        bool decoded;
+    };
+    const Expected expected[] = {{"first.png", "png", true}, {"second", "", true}, {"notes.png", "png", false}};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].name, expected[i].name);
+        EXPECT_EQ(items[i].extension, expected[i].extension);
+        EXPECT_EQ(items[i].image.has_value(), expected[i].decoded) << expected[i].name.toStdString();
+    }
+    EXPECT_EQ(items[2].data, QByteArray("just text"));
+    EXPECT_TRUE(runTask(importDiskFiles({})).empty());
+}
+
+TEST_F(PickedFiles, LibraryPhotosMustBeImagesAndAreNamedByTheirBytes) {
+    const auto items = runTask(importLibraryPhotos({write("a.bin", png), write("b.bin", jpeg)}));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, std::nullopt);
+    EXPECT_EQ(items[0].extension, "png");
+    EXPECT_EQ(items[1].extension, "jpeg");
+    EXPECT_EQ(items[0].image->size(), QSize(16, 8));
+
+    // One photo that is no image abandons the whole pick.
+    EXPECT_THROW(runTask(importLibraryPhotos({write("c.png", png), write("d.png", "text"), write("e.png", png)})),
+                 ImageItemTransferError);
+    // Photos that yield nothing are skipped; the pick may end up empty.
+    EXPECT_TRUE(runTask(importLibraryPhotos({folder.filePath("none1"), folder.filePath("none2")})).empty());
+    // A bomb is refused like any undecodable photo.
+    EXPECT_THROW(ImageItem::fromTransferredData(testing::declaredSizePNG(50'000, 50'000)), ImageItemTransferError);
+}
+
+TEST(ImagePickerPhaseTest, PhasesAreEqualByStateOnly) {
+    EXPECT_EQ(ImagePickerPhase::success(twoToneImage(2, 2)), ImagePickerPhase::success(twoToneImage(9, 9)));
+    EXPECT_NE(ImagePickerPhase::success(QImage()), ImagePickerPhase::uploading(QImage()));
+    EXPECT_EQ(ImagePickerPhase::loading(0.2).state(), ImagePickerPhase::State::loading);
+    EXPECT_EQ(ImagePickerPhase::empty(), ImagePickerPhase::empty());
+}
+
+TEST(ThumbnailMemoTest, KeysOnSourceAndSizeAndStaysCapped) {
+    ThumbnailMemo memo;
+    const QImage source = twoToneImage(40, 40);
+    const QString key = ThumbnailMemo::sourceKey(source);
+    memo.store(key, QSize(10, 10), twoToneImage(10, 10));
+    memo.store(key, QSize(30, 30), twoToneImage(30, 30));
+    EXPECT_EQ(memo.find(key, QSize(10, 10))->size(), QSize(10, 10));
+    EXPECT_EQ(memo.find(key, QSize(30, 30))->size(), QSize(30, 30));
+    EXPECT_FALSE(memo.find(key, QSize(20, 20)));
+    EXPECT_FALSE(memo.find(ThumbnailMemo::sourceKey(twoToneImage(40, 40)), QSize(10, 10))) << "another image";
+    EXPECT_NE(ThumbnailMemo::sourceKey(QUrl("https://a/1.png")), ThumbnailMemo::sourceKey(QUrl("https://a/2.png")));
+
+    struct Case {
+        int stored;
+        std::size_t left;
+    };
+    for (const Case c : {Case{20, 20}, Case{21, 11}, Case{35, 15}}) {
+        ThumbnailMemo capped;
+        for (int i = 0; i < c.stored; ++i) capped.store(QString::number(i), QSize(8, 8), QImage(8, 8, QImage::Format_RGB32));
+        EXPECT_EQ(capped.count(), c.left) << c.stored;
+        EXPECT_TRUE(capped.find(QString::number(c.stored - 1), QSize(8, 8))) << "the newest stays";
+    }
+    // Storing the same source and size again replaces the entry.
+    memo.store(key, QSize(10, 10), twoToneImage(3, 3));
+    EXPECT_EQ(memo.count(), 2u);
+    EXPECT_EQ(memo.find(key, QSize(10, 10))->size(), QSize(3, 3));
+}
+
+}  // namespace
+}  // namespace orvane::ui
