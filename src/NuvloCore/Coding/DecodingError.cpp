@@ -43,4 +43,9 @@ DecodingError::DecodingError(DecodingErrorKind kind, CodingPath path, std::strin
       path_(std::move(path)),
       debugDescription_(std::move(debugDescription)) {}
 
+std::string dump(const DecodingError& error) {
+    return "DecodingError." + std::string(toString(error.kind())) + "\n  - codingPath: " + describe(error.codingPath()) +
+           "\n  - debugDescription: " + error.debugDescription() + "\n";
+}
+
 }  // namespace nuvlo::core::coding

@@ -47,6 +47,9 @@ private:
     std::string debugDescription_;
 };
 
+// A multi-line dump of the whole error (kind, coding path, description), for standard output.
+std::string dump(const DecodingError& error);
+
 // A value that has no JSON form (a non-finite number, for instance).
 class EncodingError : public orvane::essentials::DomainError {
 public:

@@ -106,3 +106,10 @@ struct Coder;
         static Type decode(const ::nuvlo::core::coding::ValueReader& reader);                 \
         static ::boost::json::value encode(const Type& value);                          \
     }
+
+// The same for a type that is only ever received: it has a decoder and no encoder.
+#define NUVLO_DECLARE_DECODER(Type)                                                     \
+    template <>                                                                         \
+    struct nuvlo::core::coding::Coder<Type> {                                               \
+        static Type decode(const ::nuvlo::core::coding::ValueReader& reader);           \
+    }

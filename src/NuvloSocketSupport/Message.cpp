@@ -1,0 +1,12 @@
+#include "NuvloSocketSupport/Message.h"
+
+#include "NuvloCore/Identifier.h"
+#include "OrvaneEssentials/Bundle.h"
+
+namespace nuvlo::socketsupport {
+
+MessageMeta clientMeta() { return MessageMeta{std::nullopt, "SwifyNuvlo " + orvane::bundleShortVersion()}; }
+
+std::string freshMessageID() { return makeUUIDString(); }
+
+}  // namespace nuvlo::socketsupport
