@@ -1,0 +1,231 @@
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
+
+#include <QUrl>
+
+#include <spdlog/logger.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
+#include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
+#include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/Runtime/Logging.h"
+
+namespace nuvlo::store {
+
+namespace {
+
+using socketsupport::RoomStatus;
+using RoomData = socketsupport::MessageType::RoomData;
+
+constexpr std::string_view kRoomPrefix = "workspace:";
+
+// An interval of the service as a timer duration. The service's settings are outside input: a
+// zero or negative interval would fire without pause, and a huge one would overflow the timer.
+runtime::Duration seconds(std::int64_t interval) {
+    constexpr std::int64_t kShortest = 1;
+    constexpr std::int64_t kLongest = 24 * 60 * 60;
+    return std::chrono::seconds(std::clamp(interval, kShortest, kLongest));
+}
+
+// The last of the non-empty parts of `text` between ':' separators ("workspace:w1" gives "w1").
+std::optional<std::string> lastRoomIDPart(const std::string& text) {
+    std::optional<std::string> last;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(':', start), text.size());
+        if (end > start) last = text.substr(start, end - start);
+        start = end + 1;
+    }
+    return last;
+}
+
+}  // namespace
+
+const socketsupport::NuvloSocketMessageHandler& sharedSocketMessageHandler() {
+    static const socketsupport::NuvloSocketMessageHandler handler(runtime::logger("NuvloSocketMessageHandler"));
+    return handler;
+}
+
+void NuvloWebSocket::Timers::stopAll() {
+    for (runtime::TimerHandle* timer : {&helloInterval, &deadCountdown, &ping, &roomHello, &roomDead}) timer->cancel();
+}
+
+NuvloWebSocket::NuvloWebSocket(MessageHandler handler) : NuvloWebSocket(std::move(handler), Settings{}) {}
+
+NuvloWebSocket::NuvloWebSocket(MessageHandler handler, Settings settings)
+    : onMessage(std::move(handler)),
+      settings_(std::move(settings)),
+      clock_(settings_.clock != nullptr ? *settings_.clock : runtime::systemClock()),
+      logger_(runtime::logger("NuvloWebSocket")) {
+    if (!settings_.wsDomain) settings_.wsDomain = [] { return NuvloEnv::wsDomain(); };
+    if (!settings_.makeStream) {
+        settings_.makeStream = [](const QUrl& url) {
+            return std::make_shared<WebSocketStream>(url, platform::verifiedTLSConfiguration());
+        };
+    }
+    if (settings_.messageHandler == nullptr) settings_.messageHandler = &sharedSocketMessageHandler();
+}
+
+NuvloWebSocket::~NuvloWebSocket() {
+    alive_.reset();
+    // The receive loops hold their streams; ending the streams lets the loops finish.
+    for (const auto& started : startedStreams_) {
+        if (auto stream = started.lock()) stream->cancel();
+    }
+}
+
+void NuvloWebSocket::initSocket(const std::string& token, const std::string& userID) {
+    token_ = token;
+    userID_ = userID;
+    // The token goes into the query as a value: a JWT passes unchanged, and a character that
+    // would end or split the value is escaped.
+    const QString link = QString::fromStdString("wss://" + settings_.wsDomain() + "?authToken=Bearer%20") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(token)));
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        logger_->error("Not connecting: the websocket host does not form a valid link");
+        return;
+    }
+    stream_ = settings_.makeStream(url);
+    std::erase_if(startedStreams_, [](const auto& started) { return started.expired(); });
+    startedStreams_.push_back(stream_);
+    // Runs on its own until its connection ends.
+    [[maybe_unused]] auto loop = receive(stream_);
+}
+
+void NuvloWebSocket::reconnect() {
+    close();
+    if (token_ && userID_) initSocket(*token_, *userID_);
+}
+
+QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> stream) {
+    const std::weak_ptr<int> alive = alive_;
+    const auto logger = logger_;
+    // Queued in the stream until the connection opens: the first envelope of every connection.
+    send(MessageType::connect());
+    stream->start();
+    while (true) {
+        std::optional<WebSocketFrame> frame;
+        try {
+            auto next = stream->next();
+            frame = co_await next;
+        } catch (const WebSocketReceiveError& error) {
+            logger->error("{}", error.what());
+            co_return;
+        }
+        if (!frame || alive.expired()) co_return;
+        if (frame->kind == WebSocketFrame::Kind::binary) {
+            logger->error("Ignoring a binary frame of {} bytes", frame->data.size());
+            continue;
+        }
+        // The owner's handler may end this client; the next turn checks before touching it.
+        dispatch(frame->data);
+    }
+}
+
+void NuvloWebSocket::dispatch(const std::string& text) {
+    settings_.messageHandler->handleMessage(text, [this](const IncomingMessageType& message) { handleEvent(message); });
+}
+
+void NuvloWebSocket::handleEvent(const IncomingMessageType& message) {
+    if (const auto* success = std::get_if<IncomingMessageType::ConnectSuccess>(&message.value)) {
+        handleConnectSuccess(*success);
+    } else if (const auto* hello = std::get_if<IncomingMessageType::HelloAck>(&message.value)) {
+        if (hello->message.data) handleHelloAck();
+    } else if (const auto* room = std::get_if<IncomingMessageType::JoinRoomAck>(&message.value)) {
+        handleJoinRoomAck(*room);
+    }
+    // A copy: the handler may replace itself.
+    if (auto handler = onMessage) handler(message);
+}
+
+void NuvloWebSocket::handleConnectSuccess(const IncomingMessageType::ConnectSuccess& success) {
+    const auto& data = success.message.data;
+    if (!data || data->empty()) {
+        logger_->error("invalid data");
+        return;
+    }
+    stopTimers();
+    configs_ = data->front();
+    Timers& timers = timers_[configs_->connectionID];
+    timers.stopAll();
+    timers.helloInterval = clock_.scheduleRepeating(seconds(configs_->helloInterval), [this] {
+        send(MessageType::hello({userID_.value_or("")}));
+    });
+}
+
+void NuvloWebSocket::handleHelloAck() {
+    if (!configs_) return;
+    const auto entry = timers_.find(configs_->connectionID);
+    if (entry == timers_.end()) return;
+    // No acknowledgement within the dead interval of the last one: the connection is dead.
+    entry->second.deadCountdown = clock_.schedule(seconds(configs_->deadInterval), [this] { reconnect(); });
+}
+
+void NuvloWebSocket::handleJoinRoomAck(const IncomingMessageType::JoinRoomAck& ack) {
+    const auto& data = ack.message.data;
+    if (!configs_ || !data || data->empty()) return;
+    const socketsupport::RoomStatusData& room = data->front();
+    const auto roomID = lastRoomIDPart(room.roomID);
+    if (!roomID) return;
+    const auto entry = timers_.find(configs_->connectionID);
+    if (entry == timers_.end()) return;
+    // A heartbeat of an earlier acknowledgement stops as this one replaces it.
+    entry->second.roomHello =
+        clock_.scheduleRepeating(seconds(configs_->roomStatusHelloInterval), [this, heartbeat = RoomData{*roomID, room.memberID, {RoomStatus::Mode::online}}] {
+            send(MessageType::roomStatus(heartbeat));
+        });
+}
+
+void NuvloWebSocket::joinWorkspaceRoom(const std::string& workspaceID, const std::string& memberID) {
+    const std::string roomID = std::string(kRoomPrefix) + workspaceID;
+    workspaceID_ = roomID;
+    memberID_ = memberID;
+    send(MessageType::joinRoom({roomID, memberID, {RoomStatus::Mode::online}}));
+}
+
+void NuvloWebSocket::leaveWorkspaceRoom(const std::string& workspaceID, const std::string& memberID) {
+    leaveRoom(std::string(kRoomPrefix) + workspaceID, memberID);
+}
+
+void NuvloWebSocket::leaveRoom(const std::string& roomID, const std::string& memberID) {
+    if (!configs_) return;
+    workspaceID_.reset();
+    memberID_.reset();
+    if (const auto entry = timers_.find(configs_->connectionID); entry != timers_.end()) entry->second.roomHello.cancel();
+    send(MessageType::leaveRoom({roomID, memberID, {RoomStatus::Mode::offline}}));
+}
+
+void NuvloWebSocket::subscribeWorkspaces(std::vector<std::string> workspaceIDs, const std::string& userID) {
+    send(MessageType::subscribeWorkspaces({std::move(workspaceIDs), userID}));
+}
+
+void NuvloWebSocket::send(const MessageType& type) {
+    if (!stream_) return;
+    socketsupport::withEnvelope(type, token_, [this](const auto& message) { stream_->send(message); });
+}
+
+void NuvloWebSocket::close() {
+    auto pending = pendingCloses_.emplace(pendingCloses_.end());
+    *pending = clock_.schedule(runtime::Duration::zero(), [this, pending] {
+        if (workspaceID_ && memberID_) {
+            // The leave carries the room ID of the join.
+            const std::string roomID = *workspaceID_;
+            const std::string memberID = *memberID_;
+            leaveRoom(roomID, memberID);
+        }
+        for (auto& [connectionID, timers] : timers_) timers.stopAll();
+        pendingCloses_.erase(pending);
+    });
+}
+
+void NuvloWebSocket::stopTimers() {
+    if (!configs_) return;
+    for (auto& [connectionID, timers] : timers_) timers.stopAll();
+    timers_.erase(configs_->connectionID);
+}
+
+}  // namespace nuvlo::store

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
+#include <vector>
+
+#include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloSocketSupport/MessageType.h"
+#include "Platform/Runtime/Clock.h"
+
+class QUrl;
+
+namespace spdlog {
+class logger;
+}
+
+namespace nuvlo::socketsupport {
+class NuvloSocketMessageHandler;
+}
+
+namespace nuvlo::store {
+
+class WebSocketStream;
+
+// The process-wide incoming message handler, logging as "NuvloSocketMessageHandler"; made on
+// first use.
+const socketsupport::NuvloSocketMessageHandler& sharedSocketMessageHandler();
+
+// The client end of the workspace realtime channel: a plain websocket to the websocket host,
+// authenticated by the bearer token in its link, carrying JSON envelopes both ways. It runs the
+// handshake and keep-alive (connect, hellos at the service's interval, a new connection when no
+// hello acknowledgement arrives within the service's dead interval), joins and leaves workspace
+// rooms with a room-status heartbeat, and subscribes to workspaces. Every decoded incoming
+// message reaches `onMessage`; the client itself acts only on the connect, hello and room
+// acknowledgements.
+//
+// Everything runs on the main thread; timers go through the injected clock. Sends never fail
+// visibly: problems are logged.
+class NuvloWebSocket {
+public:
+    using MessageType = socketsupport::MessageType;
+    using IncomingMessageType = socketsupport::IncomingMessageType;
+    using ConnectData = socketsupport::ConnectData;
+    using MessageHandler = std::function<void(const IncomingMessageType&)>;
+
+    // The running timers of one connection. Only the hello, dead-countdown and room-status
+    // timers are ever started.
+    struct Timers {
+        runtime::TimerHandle helloInterval;
+        runtime::TimerHandle deadCountdown;
+        runtime::TimerHandle ping;
+        runtime::TimerHandle roomHello;
+        runtime::TimerHandle roomDead;
+
+        void stopAll();
+    };
+
+    struct Settings {
+        std::function<std::string()> wsDomain;  // the websocket host, read at every connect; NuvloEnv's when empty
+        runtime::Clock* clock = nullptr;        // the system clock when empty
+        // Makes the stream of a connection; a stream with the verified TLS configuration when empty.
+        std::function<std::shared_ptr<WebSocketStream>(const QUrl&)> makeStream;
+        const socketsupport::NuvloSocketMessageHandler* messageHandler = nullptr;  // the shared one when empty
+    };
+
+    explicit NuvloWebSocket(MessageHandler onMessage);
+    NuvloWebSocket(MessageHandler onMessage, Settings settings);
+    ~NuvloWebSocket();
+    NuvloWebSocket(const NuvloWebSocket&) = delete;
+    NuvloWebSocket& operator=(const NuvloWebSocket&) = delete;
+
+    // Called on the main thread with every decoded incoming message; replaceable at any time.
+    MessageHandler onMessage;
+
+    // Keeps the token and user ID and starts a new connection with them: a new stream whose
+    // first envelope is connect. A previous connection is not closed; its frames still arrive.
+    void initSocket(const std::string& token, const std::string& userID);
+    // close(), then a new connection with the kept token and user ID (when both are kept).
+    void reconnect();
+    // Sends the kind as an envelope on the current stream; nothing without a stream.
+    void send(const MessageType& type);
+    // On the next turn of the event loop: leaves the joined room and stops every timer. The
+    // connection stays open and its messages still arrive.
+    void close();
+
+    // Remembers the room ("workspace:" + the ID) and the member (also without a connection)
+    // and sends a join, online.
+    void joinWorkspaceRoom(const std::string& workspaceID, const std::string& memberID);
+    // Only with connection settings: forgets the room, stops its heartbeat and sends a leave,
+    // offline, without the token.
+    void leaveWorkspaceRoom(const std::string& workspaceID, const std::string& memberID);
+    // Sends one subscription for the workspaces; nothing without a stream.
+    void subscribeWorkspaces(std::vector<std::string> workspaceIDs, const std::string& userID);
+
+    const std::shared_ptr<WebSocketStream>& stream() const { return stream_; }
+    const std::optional<std::string>& token() const { return token_; }
+    const std::optional<std::string>& userID() const { return userID_; }
+    const std::optional<ConnectData>& configs() const { return configs_; }
+    // The joined room's ID ("workspace:" + the workspace ID) and the member in it.
+    const std::optional<std::string>& workspaceID() const { return workspaceID_; }
+    const std::optional<std::string>& memberID() const { return memberID_; }
+    const std::map<std::string, Timers>& timers() const { return timers_; }
+
+private:
+    QCoro::Task<void> receive(std::shared_ptr<WebSocketStream> stream);
+    void dispatch(const std::string& text);
+    void handleEvent(const IncomingMessageType& message);
+    void handleConnectSuccess(const IncomingMessageType::ConnectSuccess& message);
+    void handleHelloAck();
+    void handleJoinRoomAck(const IncomingMessageType::JoinRoomAck& message);
+    void leaveRoom(const std::string& roomID, const std::string& memberID);
+    void stopTimers();
+
+    Settings settings_;
+    runtime::Clock& clock_;
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<WebSocketStream> stream_;
+    std::vector<std::weak_ptr<WebSocketStream>> startedStreams_;
+    std::optional<std::string> token_;
+    std::optional<std::string> userID_;
+    std::optional<ConnectData> configs_;
+    std::map<std::string, Timers> timers_;
+    std::optional<std::string> workspaceID_;
+    std::optional<std::string> memberID_;
+    std::list<runtime::TimerHandle> pendingCloses_;
+    // Gone with the client: receive loops check it before they touch the client again.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace nuvlo::store

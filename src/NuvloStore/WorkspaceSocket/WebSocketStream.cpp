@@ -1,0 +1,201 @@
+#include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QUtf8StringView>
+#include <QWebSocket>
+
+#include <spdlog/logger.h>
+
+#include <iostream>
+#include <utility>
+
+#include "NuvloCore/Coding/JSONCoding.h"
+#include "Platform/Runtime/Logging.h"
+#include "Platform/Runtime/Redaction.h"
+
+namespace nuvlo::store {
+
+namespace {
+
+// The close reason as the close line shows it: its JSON, "none" when it is not JSON, "Unknown"
+// without one.
+std::string describeCloseReason(const QString& reason) {
+    if (reason.isEmpty()) return "Unknown";
+    try {
+        return coding::serializeJSON(coding::parseJSON(reason.toStdString()));
+    } catch (const coding::DecodingError&) {
+        return "none";
+    }
+}
+
+std::string describeCloseCode(QWebSocketProtocol::CloseCode code) { return std::to_string(static_cast<int>(code)); }
+
+}  // namespace
+
+WebSocketStream::WebSocketStream(QUrl url, QSslConfiguration tls)
+    : url_(std::move(url)), logger_(runtime::logger("WebSocketStream")), context_(std::make_unique<QObject>()) {
+    // The link carries the bearer token; only its redacted form is logged.
+    logger_->info("initing websocket: {}", runtime::redactURL(url_.toString(QUrl::FullyEncoded).toStdString()));
+    socket_ = new QWebSocket();
+    socket_->setSslConfiguration(tls);
+    auto* context = context_.get();
+    QObject::connect(socket_, &QWebSocket::connected, context, [this] {
+        std::cout << "Web socket opened" << std::endl;
+        isSocketOpen_ = true;
+        wasOpened_ = true;
+        flushQueue();
+    });
+    QObject::connect(socket_, &QWebSocket::textMessageReceived, context, [this](const QString& text) {
+        receive({WebSocketFrame::Kind::text, text.toStdString()});
+    });
+    QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) {
+        receive({WebSocketFrame::Kind::binary, data.toStdString()});
+    });
+    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+                     [this](QAbstractSocket::SocketError) {
+                         transportError_ = runtime::redactText(socket_->errorString().toStdString());
+                         // A connection that never opened reports no disconnection.
+                         if (socket_->state() == QAbstractSocket::UnconnectedState) handleDisconnected();
+                     });
+    QObject::connect(socket_, &QWebSocket::disconnected, context, [this] { handleDisconnected(); });
+}
+
+WebSocketStream::~WebSocketStream() {
+    context_.reset();  // no further signals reach this stream
+    if (socket_ != nullptr) {
+        socket_->abort();
+        socket_->deleteLater();
+    }
+}
+
+void WebSocketStream::start() {
+    if (started_ || finished_) return;
+    started_ = true;
+    socket_->open(url_);
+}
+
+WebSocketStream::NextFrame WebSocketStream::next() { return NextFrame(*this); }
+
+bool WebSocketStream::NextFrame::await_ready() const noexcept {
+    return !stream_->received_.empty() || stream_->finished_;
+}
+
+void WebSocketStream::NextFrame::await_suspend(std::coroutine_handle<> handle) noexcept { stream_->reader_ = handle; }
+
+std::optional<WebSocketFrame> WebSocketStream::NextFrame::await_resume() {
+    auto& stream = *stream_;
+    if (!stream.received_.empty()) {
+        WebSocketFrame frame = std::move(stream.received_.front());
+        stream.received_.pop_front();
+        return frame;
+    }
+    if (stream.failure_) std::rethrow_exception(stream.failure_);
+    return std::nullopt;
+}
+
+template <class Payload>
+void WebSocketStream::send(const socketsupport::OutgoingMessage<Payload>& message) {
+    std::string text;
+    try {
+        text = coding::encodeJSON(message);
+        // The encoder copies strings as they are; a frame must be UTF-8 text.
+        if (!QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) throw WebSocketStreamError(WebSocketStreamError::Code::encodingError);
+    } catch (const std::exception& error) {
+        logger_->error("{}", error.what());
+        return;
+    }
+    sendText(std::move(text));
+}
+
+template void WebSocketStream::send(const socketsupport::OutgoingMessage<EmptyData>&);
+template void WebSocketStream::send(const socketsupport::OutgoingMessage<socketsupport::MessageType::HelloData>&);
+template void WebSocketStream::send(
+    const socketsupport::OutgoingMessage<socketsupport::MessageType::SubscribeWorkspacesPayload>&);
+template void WebSocketStream::send(const socketsupport::OutgoingMessage<socketsupport::MessageType::RoomData>&);
+
+void WebSocketStream::sendText(std::string text) {
+    if (finished_) {
+        // Receiving has ended, so this stream never opens again: keeping the frame would only
+        // grow the queue.
+        logger_->error("send dropped, the connection has ended: {}", text);
+        return;
+    }
+    if (!isSocketOpen_) {
+        messageQueue_.push_back(std::move(text));
+        return;
+    }
+    logger_->info("send message: {}", text);
+    const qint64 sent = socket_->sendTextMessage(QString::fromStdString(text));
+    if (sent != static_cast<qint64>(text.size())) {
+        logger_->error("sending failed: {}", runtime::redactText(socket_->errorString().toStdString()));
+        return;
+    }
+    socket_->flush();
+}
+
+void WebSocketStream::flushQueue() {
+    auto queued = std::exchange(messageQueue_, {});
+    for (const auto& text : queued) {
+        logger_->error("send queued message: {}", text);
+        const qint64 sent = socket_->sendTextMessage(QString::fromStdString(text));
+        // The first failure ends the flush; the rest is not sent.
+        if (sent != static_cast<qint64>(text.size())) return;
+    }
+    socket_->flush();
+}
+
+void WebSocketStream::receive(WebSocketFrame frame) {
+    if (finished_) return;
+    received_.push_back(std::move(frame));
+    resumeReader();
+}
+
+void WebSocketStream::handleDisconnected() {
+    if (finished_) return;
+    if (wasOpened_) {
+        const std::string line = "Web socket closed, reason: " + describeCloseReason(socket_->closeReason());
+        std::cout << runtime::redactText(line) << std::endl;
+    }
+    isSocketOpen_ = false;
+    std::string why;
+    if (wasOpened_) {
+        why = "The connection closed (code " + describeCloseCode(socket_->closeCode()) + ")";
+        if (!transportError_.empty()) why += ": " + transportError_;
+    } else {
+        why = "The connection could not be opened" + (transportError_.empty() ? "" : ": " + transportError_);
+    }
+    finish(std::make_exception_ptr(WebSocketReceiveError(why)));
+}
+
+void WebSocketStream::cancel() {
+    if (finished_) return;
+    isSocketOpen_ = false;
+    finish(nullptr);
+    context_.reset();
+    if (socket_ != nullptr) {
+        QWebSocket* socket = std::exchange(socket_, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void WebSocketStream::finish(std::exception_ptr error) {
+    finished_ = true;
+    failure_ = std::move(error);
+    messageQueue_.clear();
+    resumeReader();
+}
+
+void WebSocketStream::resumeReader() {
+    if (!reader_) return;
+    // The reader runs after this signal handler has returned, from the event loop: what it does
+    // with the frame cannot reach back into the socket while the socket is emitting.
+    // The waiting reader holds this stream, so the stream outlives the posted resumption.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reader = std::exchange(reader_, {})] { reader.resume(); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace nuvlo::store

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <QSslConfiguration>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
+#include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
+#include "Platform/Runtime/ManualClock.h"
+#include "WorkspaceSocketTestSupport.h"
+
+namespace {
+
+using namespace workspace_socket_test;
+using namespace std::chrono_literals;
+using nuvlo::runtime::ManualClock;
+using nuvlo::socketsupport::IncomingMessagePath;
+using nuvlo::store::NuvloWebSocket;
+using nuvlo::store::WebSocketStream;
+
+std::string connectSuccess(const std::string& connectionID, std::int64_t hello, std::int64_t dead, std::int64_t roomHello) {
+    return R"({"id":"s1","action":"message","path":"connect_success","data":[{"connectionId":")" + connectionID +
+           R"(","hello_interval":)" + std::to_string(hello) + R"(,"dead_interval":)" + std::to_string(dead) +
+           R"(,"max_retry_connection":3,"retry_connection_interval":5,"room_status_hello_interval":)" +
+           std::to_string(roomHello) +
+           R"(,"room_status_dead_interval":60,"join_room_max_retry_counts":3,"join_room_max_retry_interval":5,)"
+           R"("list_room_interval":15}]})";
+}
+
+const std::string kHelloAck = R"({"id":"s2","action":"message","path":"connect_hello_ack","data":[{"connectionId":"c1"}]})";
+
+std::string joinRoomAck(const std::string& roomID, const std::string& memberID) {
+    return R"({"id":"s3","action":"message","path":"join_room_ack","data":[{"memberId":")" + memberID +
+           R"(","status":{"mode":"online"},"roomId":")" + roomID + R"(","connectionId":"c1"}]})";
+}
+
+const std::string kChangeNotify =
+    R"({"id":"s4","action":"notification","path":"change_notify","data":[{"codes":{"k":{"version":1,)"
+    R"("latestChangeEvent":{"event":"MemberLeft"},"trigger":{}}}}]})";
+
+class NuvloWebSocketTest : public ::testing::Test {
+protected:
+    NuvloWebSocketTest()
+        : socket([this](const NuvloWebSocket::IncomingMessageType& message) { received.push_back(message.path()); },
+                 settings()) {}
+
+    NuvloWebSocket::Settings settings() {
+        NuvloWebSocket::Settings settings;
+        settings.wsDomain = [this] { return wsDomain; };
+        settings.clock = &clock;
+        // The client's own link is kept; the connection goes to the test peer with its query.
+        settings.makeStream = [this](const QUrl& url) {
+            links.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            return std::make_shared<WebSocketStream>(server.url(url), QSslConfiguration());
+        };
+        return settings;
+    }
+
+    // Connects and waits for the connect envelope.
+    TestWebSocketServer::Connection& connect(std::size_t index = 0) {
+        socket.initSocket("tok", "u1");
+        EXPECT_TRUE(server.waitForFrames(1, index));
+        return server.connection(index);
+    }
+
+    void serverSends(TestWebSocketServer::Connection& connection, const std::string& text) {
+        const std::size_t before = received.size();
+        connection.socket->sendTextMessage(QString::fromStdString(text));
+        EXPECT_TRUE(waitUntil([&] { return received.size() > before; })) << text;
+    }
+
+    // Moves the clock and lets what the timers sent arrive.
+    void advance(std::chrono::milliseconds by) {
+        clock.advance(by);
+        spin(20ms);
+    }
+
+    std::vector<std::string> pathsSent(std::size_t index = 0) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < server.connection(index).received.size(); ++i) {
+            paths.push_back(server.connection(index).path(i));
+        }
+        return paths;
+    }
+
+    TestWebSocketServer server;
+    LogCapture log;
+    ManualClock clock;
+    std::string wsDomain = "ws.example.test";
+    std::vector<std::string> links;
+    std::vector<IncomingMessagePath> received;
+    NuvloWebSocket socket;
+};
+
+TEST_F(NuvloWebSocketTest, TheLinkCarriesTheBearerTokenForTheWebsocketHost) {
+    socket.initSocket("eyJ.abc-_9", "u1");
+    socket.initSocket("odd&token=x", "u1");
+    wsDomain = "127.0.0.1:18443";
+    socket.initSocket("t", "u1");
+    EXPECT_EQ(links, (std::vector<std::string>{"wss://ws.example.test?authToken=Bearer%20eyJ.abc-_9",
+                                               "wss://ws.example.test?authToken=Bearer%20odd%26token%3Dx",
+                                               "wss://127.0.0.1:18443?authToken=Bearer%20t"}));
+    EXPECT_EQ(socket.token(), "t");
+    EXPECT_EQ(socket.userID(), "u1");
+}
+
+TEST_F(NuvloWebSocketTest, AHostThatFormsNoLinkMakesNoConnectionButKeepsTheToken) {
+    wsDomain = "bad host";
+    socket.initSocket("tok", "u1");
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(socket.stream(), nullptr);
+    EXPECT_EQ(socket.token(), "tok");
+    EXPECT_TRUE(log.contains("NuvloWebSocket", spdlog::level::err, "not a valid") ||
+                log.contains("NuvloWebSocket", spdlog::level::err, "valid link"));
+    // Without a stream nothing is sent, and nothing fails.
+    socket.subscribeWorkspaces({"w1"}, "u1");
+    socket.send(NuvloWebSocket::MessageType::connect());
+}
+
+TEST_F(NuvloWebSocketTest, TheFirstEnvelopeIsConnectWithTheTokenAndNoData) {
+    auto& peer = connect();
+    const auto first = peer.frame(0);
+    EXPECT_EQ(first.at("path"), "connect");
+    EXPECT_EQ(first.at("authorization"), "tok");
+    EXPECT_FALSE(first.contains("data"));
+    EXPECT_EQ(peer.requestURL.query(QUrl::FullyEncoded).toStdString(), "authToken=Bearer%20tok");
+}
+
+TEST_F(NuvloWebSocketTest, HellosGoOutAtTheServiceIntervalWithoutTheToken) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    EXPECT_EQ(socket.configs()->connectionID, "c1");
+    advance(9s);
+    EXPECT_EQ(peer.received.size(), 1u) << "the first hello comes one interval after the acknowledgement";
+    advance(1s);
+    ASSERT_TRUE(server.waitForFrames(2));
+    const auto hello = peer.frame(1);
+    EXPECT_EQ(hello.at("path"), "connect_hello");
+    EXPECT_FALSE(hello.contains("authorization"));
+    EXPECT_EQ(hello.at("data").at("userId"), "u1");
+    advance(10s);
+    EXPECT_EQ(pathsSent(), (std::vector<std::string>{"connect", "connect_hello", "connect_hello"}));
+}
+
+TEST_F(NuvloWebSocketTest, ConnectAcknowledgementWithoutSettingsStartsNothingButIsPassedOn) {
+    auto& peer = connect();
+    serverSends(peer, R"({"id":"s1","action":"message","path":"connect_success","data":[]})");
+    EXPECT_TRUE(log.contains("NuvloWebSocket", spdlog::level::err, "invalid data"));
+    EXPECT_EQ(socket.configs(), std::nullopt);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_EQ(received, (std::vector{IncomingMessagePath::connectSuccess}));
+}
+
+TEST_F(NuvloWebSocketTest, ASecondConnectAcknowledgementReplacesTheTimers) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    serverSends(peer, connectSuccess("c2", 4, 30, 20));
+    EXPECT_EQ(socket.timers().size(), 1u);
+    EXPECT_EQ(socket.timers().count("c2"), 1u);
+    advance(10s);
+    // Hellos at 4 s and 8 s only: the 10-second timer of c1 stopped.
+    EXPECT_EQ(pathsSent(), (std::vector<std::string>{"connect", "connect_hello", "connect_hello"}));
+}
+
+TEST_F(NuvloWebSocketTest, NoHelloAcknowledgementWithinTheDeadIntervalMeansANewConnection) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.joinWorkspaceRoom("w1", "m1");
+    serverSends(peer, kHelloAck);
+    advance(29s);
+    serverSends(peer, kHelloAck);  // restarts the countdown
+    advance(29s);
+    EXPECT_EQ(server.connectionCount(), 1u);
+    advance(1s);
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    auto& second = server.connection(1);
+    EXPECT_EQ(second.requestURL.query(QUrl::FullyEncoded).toStdString(), "authToken=Bearer%20tok");
+    EXPECT_EQ(socket.workspaceID(), std::nullopt) << "the close left the room";
+    spin(50ms);
+    // The leave goes out on the new connection after its connect; the room is not joined again.
+    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect", "leave_room"}));
+}
+
+TEST_F(NuvloWebSocketTest, WithoutAnyHelloAcknowledgementThereIsNoCountdown) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 1000, 5, 20));
+    advance(60s);
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_F(NuvloWebSocketTest, JoiningARoomStartsItsHeartbeatOnceAcknowledged) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 1000, 3000, 20));
+    socket.joinWorkspaceRoom("w1", "m1");
+    EXPECT_EQ(socket.workspaceID(), "workspace:w1");
+    EXPECT_EQ(socket.memberID(), "m1");
+    ASSERT_TRUE(server.waitForFrames(2));
+    const auto join = peer.frame(1);
+    EXPECT_EQ(join.at("path"), "join_room");
+    EXPECT_EQ(join.at("authorization"), "tok");
+    EXPECT_EQ(boost::json::serialize(join.at("data")),
+              R"({"roomId":"workspace:w1","memberId":"m1","status":{"mode":"online"}})");
+
+    serverSends(peer, joinRoomAck("workspace:w1", "m1-acked"));
+    advance(20s);
+    ASSERT_TRUE(server.waitForFrames(3));
+    const auto status = peer.frame(2);
+    EXPECT_EQ(status.at("path"), "room_status");
+    EXPECT_EQ(status.at("authorization"), "tok");
+    EXPECT_EQ(boost::json::serialize(status.at("data")),
+              R"({"roomId":"w1","memberId":"m1-acked","status":{"mode":"online"}})");
+    advance(20s);
+    EXPECT_EQ(peer.received.size(), 4u);
+
+    // A second acknowledgement replaces the heartbeat instead of adding one.
+    serverSends(peer, joinRoomAck("workspace:w1", "m1-acked"));
+    advance(20s);
+    EXPECT_EQ(peer.received.size(), 5u);
+}
+
+TEST_F(NuvloWebSocketTest, RoomAcknowledgementsWithoutAnIDPartAreIgnored) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 1000, 3000, 20));
+    const std::size_t timers = clock.pendingTimers();
+    for (const char* roomID : {":", "", "::"}) serverSends(peer, joinRoomAck(roomID, "m1"));
+    EXPECT_EQ(clock.pendingTimers(), timers);
+    serverSends(peer, joinRoomAck("w9:", "m1"));  // the last non-empty part
+    advance(20s);
+    ASSERT_TRUE(server.waitForFrames(2));
+    EXPECT_EQ(peer.frame(1).at("data").at("roomId"), "w9");
+}
+
+TEST_F(NuvloWebSocketTest, LeavingBeforeTheConnectAcknowledgementDoesNothing) {
+    auto& peer = connect();
+    socket.joinWorkspaceRoom("w1", "m1");
+    socket.leaveWorkspaceRoom("w1", "m1");
+    spin(50ms);
+    EXPECT_EQ(pathsSent(), (std::vector<std::string>{"connect", "join_room"}));
+    EXPECT_EQ(socket.workspaceID(), "workspace:w1");
+    (void)peer;
+}
+
+TEST_F(NuvloWebSocketTest, LeavingARoomStopsItsHeartbeatAndGoesWithoutTheToken) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 1000, 3000, 20));
+    socket.joinWorkspaceRoom("w1", "m1");
+    serverSends(peer, joinRoomAck("workspace:w1", "m1"));
+    socket.leaveWorkspaceRoom("w1", "m1");
+    ASSERT_TRUE(server.waitForFrames(3));
+    const auto leave = peer.frame(2);
+    EXPECT_EQ(leave.at("path"), "leave_room");
+    EXPECT_FALSE(leave.contains("authorization"));
+    EXPECT_EQ(boost::json::serialize(leave.at("data")),
+              R"({"roomId":"workspace:w1","memberId":"m1","status":{"mode":"offline"}})");
+    EXPECT_EQ(socket.workspaceID(), std::nullopt);
+    advance(60s);
+    EXPECT_EQ(peer.received.size(), 3u) << "no heartbeat after the leave";
+}
+
+TEST_F(NuvloWebSocketTest, CloseLeavesTheRoomStopsTimersAndKeepsReceiving) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    serverSends(peer, kHelloAck);
+    socket.joinWorkspaceRoom("w1", "m1");
+    serverSends(peer, joinRoomAck("workspace:w1", "m1"));
+    ASSERT_GT(clock.pendingTimers(), 0u);
+    socket.close();
+    EXPECT_EQ(socket.workspaceID(), "workspace:w1") << "close works on the next turn";
+    clock.runDue();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    ASSERT_TRUE(server.waitForFrames(3));
+    const auto leave = peer.frame(2);
+    EXPECT_EQ(leave.at("path"), "leave_room");
+    EXPECT_EQ(leave.at("data").at("roomId"), "workspace:w1");
+    EXPECT_EQ(leave.at("data").at("status").at("mode"), "offline");
+    EXPECT_FALSE(leave.contains("authorization"));
+    EXPECT_EQ(socket.configs()->connectionID, "c1") << "settings and entries stay";
+    EXPECT_EQ(socket.timers().size(), 1u);
+
+    received.clear();
+    serverSends(peer, kChangeNotify);
+    EXPECT_EQ(received, (std::vector{IncomingMessagePath::changeNotify}));
+    advance(120s);
+    EXPECT_EQ(peer.received.size(), 3u);
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_F(NuvloWebSocketTest, EveryDecodedMessageReachesTheOwnerInOrder) {
+    auto& peer = connect();
+    std::vector<std::string> texts{connectSuccess("c1", 1000, 3000, 20), kHelloAck, joinRoomAck("workspace:w1", "m1"),
+                                   R"({"id":"x","action":"message","path":"sync","data":[]})", kChangeNotify};
+    for (const auto& text : texts) peer.socket->sendTextMessage(QString::fromStdString(text));
+    peer.socket->sendTextMessage("not json");
+    peer.socket->sendBinaryMessage("binary");
+    peer.socket->sendTextMessage(QString::fromStdString(kChangeNotify));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 6; }));
+    EXPECT_EQ(received, (std::vector{IncomingMessagePath::connectSuccess, IncomingMessagePath::helloAck,
+                                     IncomingMessagePath::joinRoomAck, IncomingMessagePath::sync,
+                                     IncomingMessagePath::changeNotify, IncomingMessagePath::changeNotify}));
+    EXPECT_TRUE(log.contains("NuvloWebSocket", spdlog::level::err, "Ignoring a binary frame of 6 bytes"));
+    EXPECT_TRUE(log.contains("NuvloSocketMessageHandler", spdlog::level::err, "{}"));
+}
+
+TEST_F(NuvloWebSocketTest, TheHandlerCanBeReplacedAndHelloAcksWithoutDataStartNoCountdown) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 1000, 5, 20));
+    std::vector<IncomingMessagePath> replaced;
+    socket.onMessage = [&](const NuvloWebSocket::IncomingMessageType& message) { replaced.push_back(message.path()); };
+    peer.socket->sendTextMessage(R"({"id":"a","action":"message","path":"connect_hello_ack"})");
+    ASSERT_TRUE(waitUntil([&] { return replaced.size() == 1; }));
+    advance(60s);
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_F(NuvloWebSocketTest, IntervalsOfTheServiceAreKeptWithinBounds) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 0, -5, 20));
+    advance(999ms);
+    EXPECT_EQ(peer.received.size(), 1u) << "no hello storm from a zero interval";
+    advance(1ms);
+    ASSERT_TRUE(server.waitForFrames(2));
+    serverSends(peer, kHelloAck);
+    advance(1s);
+    EXPECT_TRUE(server.waitForConnections(2)) << "a negative dead interval counts as one second";
+
+    // A huge interval does not overflow into an early firing: it waits a day at most.
+    auto& next = server.connection(1);
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    serverSends(next, connectSuccess("c2", 1'000'000'000'000, 30, 20));
+    advance(std::chrono::hours(24) - 1s);
+    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect"}));
+    advance(1s);
+    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect", "connect_hello"}));
+}
+
+TEST_F(NuvloWebSocketTest, DestroyingTheClientEndsItsConnections) {
+    {
+        auto local = std::make_unique<NuvloWebSocket>([](const NuvloWebSocket::IncomingMessageType&) {}, settings());
+        local->initSocket("tok", "u1");
+        ASSERT_TRUE(server.waitForFrames(1));
+        local.reset();
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.connection(0).disconnected; }));
+    spin(20ms);
+}
+
+}  // namespace
