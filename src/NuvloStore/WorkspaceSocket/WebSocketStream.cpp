@@ -73,7 +73,10 @@ WebSocketStream::~WebSocketStream() {
 void WebSocketStream::start() {
     if (started_ || finished_) return;
     started_ = true;
-    socket_->open(url_);
+    // An empty path is requested as "/" (a request line needs one; "wss://host?query" has none).
+    QUrl target = url_;
+    if (target.path().isEmpty()) target.setPath(QStringLiteral("/"));
+    socket_->open(target);
 }
 
 WebSocketStream::NextFrame WebSocketStream::next() { return NextFrame(*this); }

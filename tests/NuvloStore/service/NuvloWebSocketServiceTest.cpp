@@ -1,0 +1,164 @@
+// The workspace websocket client against the local service: TLS with the service's test
+// authority, the bearer token in the link, the handshake, rooms, subscriptions, change
+// notifications, the service's timing settings and a connection that falls silent.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
+#include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
+#include "support/LocalService.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuvlo::socketsupport::IncomingMessagePath;
+using nuvlo::socketsupport::NuvloChangeEvent;
+using nuvlo::socketsupport::NuvloUpdatedEvent;
+using nuvlo::store::NuvloWebSocket;
+using nuvlo::testing::control;
+using nuvlo::testing::spin;
+using nuvlo::testing::waitUntil;
+
+class WorkspaceSocket : public testing::Test {
+protected:
+    void SetUp() override {
+        control("reset");
+        const QJsonObject alice = control("token", {{"email", "alice@nuvlo.test"}});
+        token = alice.value("token").toString().toStdString();
+        userID = alice.value("userId").toString().toStdString();
+        ASSERT_FALSE(token.empty()) << "the local service gives no token: is it running?";
+    }
+
+    // What the service recorded of the frames the client sent, path by path.
+    std::vector<std::string> framePaths() {
+        std::vector<std::string> paths;
+        for (const auto& entry : control("ws/frames").value("frames").toArray()) {
+            paths.push_back(entry.toObject().value("frame").toObject().value("path").toString().toStdString());
+        }
+        return paths;
+    }
+
+    // Every problem the service found in the client's frames.
+    std::vector<std::string> frameProblems() {
+        std::vector<std::string> problems;
+        for (const auto& entry : control("ws/frames").value("frames").toArray()) {
+            for (const auto& problem : entry.toObject().value("problems").toArray()) {
+                problems.push_back(problem.toString().toStdString());
+            }
+        }
+        return problems;
+    }
+
+    bool received(IncomingMessagePath path) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const NuvloWebSocket::IncomingMessageType& message) { return message.path() == path; });
+    }
+
+    int openConnections() {
+        int open = 0;
+        for (const auto& entry : control("ws/connections").value("connections").toArray()) {
+            open += entry.toObject().value("open").toBool() ? 1 : 0;
+        }
+        return open;
+    }
+
+    std::string token;
+    std::string userID;
+    std::vector<NuvloWebSocket::IncomingMessageType> messages;
+    NuvloWebSocket socket{[this](const NuvloWebSocket::IncomingMessageType& message) { messages.push_back(message); }};
+};
+
+TEST_F(WorkspaceSocket, JoinsSubscribesAndReceivesChangesOfTheWorkspace) {
+    socket.initSocket(token, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::connectSuccess); }));
+    socket.joinWorkspaceRoom("w-team", "m-alice");
+    socket.subscribeWorkspaces({"w-team", "w-bob"}, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::joinRoomAck); }));
+    ASSERT_TRUE(waitUntil([&] { return framePaths().size() == 3; }));
+    EXPECT_EQ(framePaths(), (std::vector<std::string>{"connect", "join_room", "subscribe"}));
+    // Alice is no member of w-bob: the service names that, and only that.
+    EXPECT_EQ(frameProblems(), (std::vector<std::string>{"not a member of w-bob"}));
+
+    socket.subscribeWorkspaces({"w-team"}, userID);
+    ASSERT_TRUE(waitUntil([&] { return framePaths().size() == 4; }));
+    const QJsonObject sent = control("ws/notify", {{"workspaceId", "w-team"}, {"event", "NuvloUpdated"},
+                                                   {"nuvloId", "n-welcome"}});
+    EXPECT_EQ(sent.value("sent").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::changeNotify); }));
+    const auto& notify = std::get<NuvloWebSocket::IncomingMessageType::ChangeNotify>(messages.back().value);
+    ASSERT_TRUE(notify.message.data);
+    ASSERT_EQ(notify.message.data->size(), 1u);
+    const auto& change = notify.message.data->front().codes.begin()->second.latestChangeEvent;
+    const auto& updated = std::get<NuvloUpdatedEvent>(std::get<NuvloChangeEvent>(change.value).value);
+    EXPECT_EQ(updated.eventData.nuvloID, "n-welcome");
+    EXPECT_EQ(updated.eventData.channelID, "g-general");
+    EXPECT_EQ(updated.eventData.nuvloInfo.title, "Welcome to the team workspace");
+}
+
+TEST_F(WorkspaceSocket, KeepsTheConnectionAliveAtTheServiceIntervalsAndLeavesOnClose) {
+    control("ws/settings", {{"hello_interval", 1}, {"dead_interval", 3}, {"room_status_hello_interval", 1}});
+    socket.initSocket(token, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::connectSuccess); }));
+    socket.joinWorkspaceRoom("w-team", "m-alice");
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::helloAck); }, 5s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto paths = framePaths();
+            return std::count(paths.begin(), paths.end(), "room_status") >= 2 &&
+                   std::count(paths.begin(), paths.end(), "connect_hello") >= 2;
+        },
+        5s));
+
+    socket.close();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto paths = framePaths();
+        return !paths.empty() && paths.back() == "leave_room";
+    }));
+    const auto beforeQuiet = framePaths().size();
+    spin(2500ms);
+    EXPECT_EQ(framePaths().size(), beforeQuiet) << "no hello or heartbeat after close";
+    EXPECT_EQ(openConnections(), 1) << "close leaves the connection open";
+    EXPECT_EQ(frameProblems(), std::vector<std::string>{});
+}
+
+TEST_F(WorkspaceSocket, AConnectionThatFallsSilentIsReplaced) {
+    control("ws/settings", {{"hello_interval", 1}, {"dead_interval", 2}});
+    socket.initSocket(token, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::helloAck); }, 5s));
+    control("ws/mute", {{"hello", true}});
+    ASSERT_TRUE(waitUntil([&] { return control("ws/connections").value("connections").toArray().size() == 2; }, 8s));
+    control("ws/mute", {{"hello", false}});
+    // The new connection starts with connect and the same token.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(messages.begin(), messages.end(), [](const auto& message) {
+                   return message.path() == IncomingMessagePath::connectSuccess;
+               }) == 2;
+    }));
+    EXPECT_EQ(frameProblems(), std::vector<std::string>{});
+}
+
+TEST_F(WorkspaceSocket, ARefusedTokenOrADroppedConnectionEndsReceivingWithALoggedError) {
+    socket.initSocket("not-a-token", userID);
+    ASSERT_TRUE(waitUntil([&] { return control("ws/frames").value("refused").toInt() == 1; }));
+    spin(200ms);
+    EXPECT_TRUE(messages.empty());
+
+    socket.initSocket(token, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::connectSuccess); }));
+    control("ws/drop", {{"code", 4001}, {"reason", "{\"why\":\"test\"}"}});
+    ASSERT_TRUE(waitUntil([&] { return socket.stream()->hasFinished(); }));
+    // Sending on the ended connection neither fails nor reaches the service.
+    socket.subscribeWorkspaces({"w-team"}, userID);
+    spin(200ms);
+    EXPECT_EQ(framePaths(), (std::vector<std::string>{"connect"}));
+}
+
+}  // namespace
