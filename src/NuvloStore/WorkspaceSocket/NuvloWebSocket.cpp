@@ -105,7 +105,7 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
     const std::weak_ptr<int> alive = alive_;
     const auto logger = logger_;
     // Queued in the stream until the connection opens: the first envelope of every connection.
-    send(MessageType::connect());
+    socketsupport::withEnvelope(MessageType::connect(), token_, [&](const auto& message) { stream->send(message); });
     stream->start();
     while (true) {
         std::optional<WebSocketFrame> frame;

@@ -79,8 +79,9 @@ public:
     }
 
 private:
-    QWebSocketServer server_;
+    // Declared first, so it outlives the server, whose sockets report their end as they go.
     std::vector<std::unique_ptr<Connection>> connections_;
+    QWebSocketServer server_;
 };
 
 // Collects every log line of every component while it lives.
