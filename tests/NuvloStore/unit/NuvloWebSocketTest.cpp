@@ -112,8 +112,7 @@ TEST_F(NuvloWebSocketTest, AHostThatFormsNoLinkMakesNoConnectionButKeepsTheToken
     EXPECT_TRUE(links.empty());
     EXPECT_EQ(socket.stream(), nullptr);
     EXPECT_EQ(socket.token(), "tok");
-    EXPECT_TRUE(log.contains("NuvloWebSocket", spdlog::level::err, "not a valid") ||
-                log.contains("NuvloWebSocket", spdlog::level::err, "valid link"));
+    EXPECT_TRUE(log.contains("NuvloWebSocket", spdlog::level::err, "does not form a valid link"));
     // Without a stream nothing is sent, and nothing fails.
     socket.subscribeWorkspaces({"w1"}, "u1");
     socket.send(NuvloWebSocket::MessageType::connect());
