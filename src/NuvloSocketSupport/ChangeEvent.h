@@ -18,7 +18,7 @@ struct ChangeEvent {
     EventData eventData{};
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("event", &ChangeEvent::event), required("eventData", &ChangeEvent::eventData)};
     }
     bool operator==(const ChangeEvent&) const = default;

@@ -77,7 +77,7 @@ enum class ViewEventType { channelFieldUpdated, channelViewUpdated };
 #define NUVLO_EVENT_NAME(Case, Name) std::pair{T::Case, std::string_view(Name)}
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::BoardEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::BoardEventType> {
     using T = nuvlo::socketsupport::BoardEventType;
     static constexpr std::string_view typeName = "BoardEventType";
     static constexpr std::array cases{
@@ -92,7 +92,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::BoardEventType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::ChannelEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::ChannelEventType> {
     using T = nuvlo::socketsupport::ChannelEventType;
     static constexpr std::string_view typeName = "ChannelEventType";
     static constexpr std::array cases{
@@ -106,7 +106,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::ChannelEventType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::CommentEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::CommentEventType> {
     using T = nuvlo::socketsupport::CommentEventType;
     static constexpr std::string_view typeName = "CommentEventType";
     static constexpr std::array cases{
@@ -119,7 +119,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::CommentEventType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::ReactionEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::ReactionEventType> {
     using T = nuvlo::socketsupport::ReactionEventType;
     static constexpr std::string_view typeName = "ReactionEventType";
     static constexpr std::array cases{
@@ -131,7 +131,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::ReactionEventType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::NuvloEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::NuvloEventType> {
     using T = nuvlo::socketsupport::NuvloEventType;
     static constexpr std::string_view typeName = "NuvloEventType";
     static constexpr std::array cases{
@@ -151,7 +151,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::NuvloEventType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::WorkspaceEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::WorkspaceEventType> {
     using T = nuvlo::socketsupport::WorkspaceEventType;
     static constexpr std::string_view typeName = "WorkspaceEventType";
     static constexpr std::array cases{
@@ -166,7 +166,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::WorkspaceEventType> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::ViewEventType> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::ViewEventType> {
     using T = nuvlo::socketsupport::ViewEventType;
     static constexpr std::string_view typeName = "ViewEventType";
     static constexpr std::array cases{

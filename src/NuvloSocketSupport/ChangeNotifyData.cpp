@@ -12,15 +12,15 @@ namespace nuvlo::socketsupport {
 
 namespace {
 
-using coding::DecodingErrorKind;
-using coding::ValueReader;
+using core::coding::DecodingErrorKind;
+using core::coding::ValueReader;
 
 template <class Category>
 using CaseDecoder = Category (*)(const ValueReader& eventObject);
 
 template <class Category, class Payload>
 Category payloadCase(const ValueReader& eventObject) {
-    return Category{coding::decode<Payload>(eventObject)};
+    return Category{core::coding::decode<Payload>(eventObject)};
 }
 
 template <class Category, class Case>
@@ -44,8 +44,8 @@ Category decodeCategory(const ValueReader& eventObject, const std::array<CaseRow
         return row.decode(eventObject);
     }
     eventObject.fail(DecodingErrorKind::dataCorrupted,
-                     "The event " + std::string(coding::rawValue(event)) + " has no case in " +
-                         std::string(coding::EnumCases<EventType>::typeName) + ".");
+                     "The event " + std::string(core::coding::rawValue(event)) + " has no case in " +
+                         std::string(core::coding::EnumCases<EventType>::typeName) + ".");
 }
 
 // Groups and boards: exactly one member named "created" (an object) selects `created`; the
@@ -62,9 +62,33 @@ Category decodeCreatedOnly(const ValueReader& eventObject, std::string_view type
     return Category::created;
 }
 
+// The categories whose names include some without a case.
+using NuvloRow = CaseRow<NuvloEventType, NuvloChangeEvent>;
+using ViewRow = CaseRow<ViewEventType, ViewChangeEvent>;
+
+constexpr std::array kNuvloRows{
+    NuvloRow{NuvloEventType::nuvloCreated, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloCreatedEvent>},
+    NuvloRow{NuvloEventType::nuvloUpdated, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloUpdatedEvent>},
+    NuvloRow{NuvloEventType::nuvloDeleted, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloDeletedEvent>},
+    NuvloRow{NuvloEventType::nuvloMoved, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloMovedEvent>},
+    NuvloRow{NuvloEventType::nuvloViewed, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloViewdEvent>},
+    NuvloRow{NuvloEventType::channelPinNuvloRankChanged, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloPinRankChangedEvent>},
+    NuvloRow{NuvloEventType::nuvloStarred, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloStarredEvent>},
+    NuvloRow{NuvloEventType::nuvloUnStarred, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloUnstarredEvent>},
+    NuvloRow{NuvloEventType::nuvloPinned, nullptr},
+    NuvloRow{NuvloEventType::nuvloUnpinned, nullptr},
+    NuvloRow{NuvloEventType::nuvloPinRankUpdated, nullptr},
+    NuvloRow{NuvloEventType::channelNuvloRankChanged, nullptr},
+};
+
+constexpr std::array kViewRows{
+    ViewRow{ViewEventType::channelFieldUpdated, &payloadCase<ViewChangeEvent, ViewChangeEvent::GroupFieldUpdatedEvent>},
+    ViewRow{ViewEventType::channelViewUpdated, nullptr},
+};
+
 template <class T>
 std::optional<T> enumOf(std::string_view name) {
-    return coding::enumFromRawValue<T>(name);
+    return core::coding::enumFromRawValue<T>(name);
 }
 
 }  // namespace
@@ -81,12 +105,24 @@ std::optional<ChangeNotifyData::LatestChangeEvent::EventType> changeEventType(st
     return std::nullopt;
 }
 
+bool hasChangeCase(const ChangeNotifyData::LatestChangeEvent::EventType& type) {
+    const auto inRows = [](auto event, const auto& rows) {
+        for (const auto& row : rows) {
+            if (row.event == event) return row.decode != nullptr;
+        }
+        return true;
+    };
+    if (const auto* event = std::get_if<NuvloEventType>(&type)) return inRows(*event, kNuvloRows);
+    if (const auto* event = std::get_if<ViewEventType>(&type)) return inRows(*event, kViewRows);
+    return true;
+}
+
 }  // namespace nuvlo::socketsupport
 
 namespace ss = nuvlo::socketsupport;
-using nuvlo::coding::ValueReader;
+using nuvlo::core::coding::ValueReader;
 
-ss::WorkspaceChangeEvent nuvlo::coding::Coder<ss::WorkspaceChangeEvent>::decode(const ValueReader& reader) {
+ss::WorkspaceChangeEvent nuvlo::core::coding::Coder<ss::WorkspaceChangeEvent>::decode(const ValueReader& reader) {
     using C = ss::WorkspaceChangeEvent;
     using E = ss::WorkspaceEventType;
     using Row = ss::CaseRow<E, C>;
@@ -102,28 +138,11 @@ ss::WorkspaceChangeEvent nuvlo::coding::Coder<ss::WorkspaceChangeEvent>::decode(
     return ss::decodeCategory(reader, rows);
 }
 
-ss::NuvloChangeEvent nuvlo::coding::Coder<ss::NuvloChangeEvent>::decode(const ValueReader& reader) {
-    using C = ss::NuvloChangeEvent;
-    using E = ss::NuvloEventType;
-    using Row = ss::CaseRow<E, C>;
-    static constexpr std::array rows{
-        Row{E::nuvloCreated, &ss::payloadCase<C, C::NuvloCreatedEvent>},
-        Row{E::nuvloUpdated, &ss::payloadCase<C, C::NuvloUpdatedEvent>},
-        Row{E::nuvloDeleted, &ss::payloadCase<C, C::NuvloDeletedEvent>},
-        Row{E::nuvloMoved, &ss::payloadCase<C, C::NuvloMovedEvent>},
-        Row{E::nuvloViewed, &ss::payloadCase<C, C::NuvloViewdEvent>},
-        Row{E::channelPinNuvloRankChanged, &ss::payloadCase<C, C::NuvloPinRankChangedEvent>},
-        Row{E::nuvloStarred, &ss::payloadCase<C, C::NuvloStarredEvent>},
-        Row{E::nuvloUnStarred, &ss::payloadCase<C, C::NuvloUnstarredEvent>},
-        Row{E::nuvloPinned, nullptr},
-        Row{E::nuvloUnpinned, nullptr},
-        Row{E::nuvloPinRankUpdated, nullptr},
-        Row{E::channelNuvloRankChanged, nullptr},
-    };
-    return ss::decodeCategory(reader, rows);
+ss::NuvloChangeEvent nuvlo::core::coding::Coder<ss::NuvloChangeEvent>::decode(const ValueReader& reader) {
+    return ss::decodeCategory(reader, ss::kNuvloRows);
 }
 
-ss::CommentChangeEvent nuvlo::coding::Coder<ss::CommentChangeEvent>::decode(const ValueReader& reader) {
+ss::CommentChangeEvent nuvlo::core::coding::Coder<ss::CommentChangeEvent>::decode(const ValueReader& reader) {
     using C = ss::CommentChangeEvent;
     using E = ss::CommentEventType;
     using Row = ss::CaseRow<E, C>;
@@ -137,7 +156,7 @@ ss::CommentChangeEvent nuvlo::coding::Coder<ss::CommentChangeEvent>::decode(cons
     return ss::decodeCategory(reader, rows);
 }
 
-ss::ReactionChangeEvent nuvlo::coding::Coder<ss::ReactionChangeEvent>::decode(const ValueReader& reader) {
+ss::ReactionChangeEvent nuvlo::core::coding::Coder<ss::ReactionChangeEvent>::decode(const ValueReader& reader) {
     using C = ss::ReactionChangeEvent;
     using E = ss::ReactionEventType;
     using Row = ss::CaseRow<E, C>;
@@ -150,26 +169,19 @@ ss::ReactionChangeEvent nuvlo::coding::Coder<ss::ReactionChangeEvent>::decode(co
     return ss::decodeCategory(reader, rows);
 }
 
-ss::ViewChangeEvent nuvlo::coding::Coder<ss::ViewChangeEvent>::decode(const ValueReader& reader) {
-    using C = ss::ViewChangeEvent;
-    using E = ss::ViewEventType;
-    using Row = ss::CaseRow<E, C>;
-    static constexpr std::array rows{
-        Row{E::channelFieldUpdated, &ss::payloadCase<C, C::GroupFieldUpdatedEvent>},
-        Row{E::channelViewUpdated, nullptr},
-    };
-    return ss::decodeCategory(reader, rows);
+ss::ViewChangeEvent nuvlo::core::coding::Coder<ss::ViewChangeEvent>::decode(const ValueReader& reader) {
+    return ss::decodeCategory(reader, ss::kViewRows);
 }
 
-ss::GroupChangeEvent nuvlo::coding::Coder<ss::GroupChangeEvent>::decode(const ValueReader& reader) {
+ss::GroupChangeEvent nuvlo::core::coding::Coder<ss::GroupChangeEvent>::decode(const ValueReader& reader) {
     return ss::decodeCreatedOnly<ss::GroupChangeEvent>(reader, "GroupChangeEvent");
 }
 
-ss::BoardChangeEvent nuvlo::coding::Coder<ss::BoardChangeEvent>::decode(const ValueReader& reader) {
+ss::BoardChangeEvent nuvlo::core::coding::Coder<ss::BoardChangeEvent>::decode(const ValueReader& reader) {
     return ss::decodeCreatedOnly<ss::BoardChangeEvent>(reader, "BoardChangeEvent");
 }
 
-ss::ChangeNotifyData::LatestChangeEvent nuvlo::coding::Coder<ss::ChangeNotifyData::LatestChangeEvent>::decode(
+ss::ChangeNotifyData::LatestChangeEvent nuvlo::core::coding::Coder<ss::ChangeNotifyData::LatestChangeEvent>::decode(
     const ValueReader& reader) {
     using Latest = ss::ChangeNotifyData::LatestChangeEvent;
     reader.object();
@@ -182,25 +194,46 @@ ss::ChangeNotifyData::LatestChangeEvent nuvlo::coding::Coder<ss::ChangeNotifyDat
         [&](auto name) -> Latest {
             using Name = decltype(name);
             if constexpr (std::is_same_v<Name, ss::BoardEventType>) {
-                return {nuvlo::coding::decode<ss::BoardChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::BoardChangeEvent>(reader)};
             } else if constexpr (std::is_same_v<Name, ss::ChannelEventType>) {
-                return {nuvlo::coding::decode<ss::GroupChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::GroupChangeEvent>(reader)};
             } else if constexpr (std::is_same_v<Name, ss::CommentEventType>) {
-                return {nuvlo::coding::decode<ss::CommentChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::CommentChangeEvent>(reader)};
             } else if constexpr (std::is_same_v<Name, ss::ReactionEventType>) {
-                return {nuvlo::coding::decode<ss::ReactionChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::ReactionChangeEvent>(reader)};
             } else if constexpr (std::is_same_v<Name, ss::NuvloEventType>) {
-                return {nuvlo::coding::decode<ss::NuvloChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::NuvloChangeEvent>(reader)};
             } else if constexpr (std::is_same_v<Name, ss::WorkspaceEventType>) {
-                return {nuvlo::coding::decode<ss::WorkspaceChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::WorkspaceChangeEvent>(reader)};
             } else {
                 static_assert(std::is_same_v<Name, ss::ViewEventType>);
-                return {nuvlo::coding::decode<ss::ViewChangeEvent>(reader)};
+                return {nuvlo::core::coding::decode<ss::ViewChangeEvent>(reader)};
             }
         },
         *type);
 }
 
-ss::ChangeNotifyData nuvlo::coding::Coder<ss::ChangeNotifyData>::decode(const ValueReader& reader) {
-    return RecordCoder<ss::ChangeNotifyData>::decode(reader);
+ss::ChangeNotifyData nuvlo::core::coding::Coder<ss::ChangeNotifyData>::decode(const ValueReader& reader) {
+    reader.object();
+    const ValueReader codes = reader.at("codes");
+    ss::ChangeNotifyData result;
+    for (const auto& member : codes.object()) {
+        const ValueReader code = codes.child(member.key(), member.value());
+        // An event name (a string) of a kind without a case here is set aside; anything else
+        // decodes as usual, and a failure still fails the whole notification.
+        if (const auto* latest = member.value().is_object() ? member.value().get_object().if_contains("latestChangeEvent")
+                                                          : nullptr;
+            latest != nullptr && latest->is_object()) {
+            const auto* event = latest->get_object().if_contains("event");
+            if (event != nullptr && event->is_string()) {
+                const auto type = ss::changeEventType(event->get_string());
+                if (!type || !ss::hasChangeCase(*type)) {
+                    result.skipped.push_back({std::string(member.key()), std::string(event->get_string())});
+                    continue;
+                }
+            }
+        }
+        result.codes.emplace(std::string(member.key()), code.decode<ss::ChangeNotifyData::CodeData>());
+    }
+    return result;
 }

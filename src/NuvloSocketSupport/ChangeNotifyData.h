@@ -2,8 +2,10 @@
 
 // The payload of a "change_notify" frame: a map from change codes to one change each. A change
 // is one flat event object, {"event": <name>, "eventData": {...}}, whose name selects its
-// category (LatestChangeEvent) and, within it, its case and payload. One change that fails to
-// decode fails the whole notification. Only ever decoded.
+// category (LatestChangeEvent) and, within it, its case and payload. A change whose event name
+// this client does not know, or knows without a case for it, is set aside in `skipped` and the
+// other changes of the notification are kept: a newer service may add kinds of events. Any other
+// change that fails to decode fails the whole notification. Only ever decoded.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
 #include "NuvloSocketSupport/CategoryChangeEvents.h"
@@ -23,7 +26,7 @@ struct ChangeNotifyData {
         std::optional<std::string> nuvloTraceID;
 
         static constexpr auto codingFields() {
-            return std::tuple{coding::optional("nuvloTraceId", &Trigger::nuvloTraceID)};
+            return std::tuple{core::coding::optional("nuvloTraceId", &Trigger::nuvloTraceID)};
         }
         bool operator==(const Trigger&) const = default;
     };
@@ -61,7 +64,7 @@ struct ChangeNotifyData {
         Trigger trigger;
 
         static constexpr auto codingFields() {
-            using namespace coding;
+            using namespace core::coding;
             return std::tuple{required("version", &CodeData::version),
                               required("latestChangeEvent", &CodeData::latestChangeEvent),
                               required("trigger", &CodeData::trigger)};
@@ -69,15 +72,25 @@ struct ChangeNotifyData {
         bool operator==(const CodeData&) const = default;
     };
 
-    std::map<std::string, CodeData> codes;
+    // A change left out because its event is of a kind this client has no case for.
+    struct SkippedChange {
+        std::string code;
+        std::string event;
+        bool operator==(const SkippedChange&) const = default;
+    };
 
-    static constexpr auto codingFields() { return std::tuple{coding::required("codes", &ChangeNotifyData::codes)}; }
+    std::map<std::string, CodeData> codes;
+    std::vector<SkippedChange> skipped;  // in the order of the codes
+
     bool operator==(const ChangeNotifyData&) const = default;
 };
 
 // The category and event of an event name, looked up in the categories in a fixed order (board,
 // channel, comment, reaction, post, workspace, view); nothing for any other text.
 std::optional<ChangeNotifyData::LatestChangeEvent::EventType> changeEventType(std::string_view name);
+
+// Whether the client has a case for the event: false for the names it knows without one.
+bool hasChangeCase(const ChangeNotifyData::LatestChangeEvent::EventType& type);
 
 }  // namespace nuvlo::socketsupport
 

@@ -21,12 +21,12 @@ struct CommentCreatedEventData {
     std::string workspaceID;
     std::string nuvloID;  // the post the comment belongs to
     std::string title;
-    CommentData commentInfo;
+    core::CommentData commentInfo;
     std::vector<std::string> files;
     std::vector<std::string> medias;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &CommentCreatedEventData::workspaceID),
                           required("nuvloId", &CommentCreatedEventData::nuvloID),
                           required("title", &CommentCreatedEventData::title),
@@ -41,10 +41,10 @@ struct StatusCommentCreatedEventData {
     std::string workspaceID;
     std::string nuvloID;
     std::string title;
-    CommentData commentInfo;
+    core::CommentData commentInfo;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &StatusCommentCreatedEventData::workspaceID),
                           required("nuvloId", &StatusCommentCreatedEventData::nuvloID),
                           required("title", &StatusCommentCreatedEventData::title),
@@ -59,7 +59,7 @@ struct CommentDeletedEventData {
     std::string commentID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &CommentDeletedEventData::workspaceID),
                           required("nuvloId", &CommentDeletedEventData::nuvloID),
                           required("commentId", &CommentDeletedEventData::commentID)};
@@ -75,7 +75,7 @@ struct ThreadsUnreadCountUpdatedEventData {
     std::int64_t threadsUnreadCount = 0;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &ThreadsUnreadCountUpdatedEventData::workspaceID),
                           required("memberId", &ThreadsUnreadCountUpdatedEventData::memberID),
                           required("broadcastToMember", &ThreadsUnreadCountUpdatedEventData::broadcastToMember),
@@ -85,14 +85,14 @@ struct ThreadsUnreadCountUpdatedEventData {
 };
 
 struct ReactionCreatedEventData {
-    ReactionData reactionInfo;
+    core::ReactionData reactionInfo;
     std::string title;
     std::string nuvloID;
     std::string triggerMemberID;
     std::string workspaceID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("reactionInfo", &ReactionCreatedEventData::reactionInfo),
                           required("title", &ReactionCreatedEventData::title),
                           required("nuvloId", &ReactionCreatedEventData::nuvloID),
@@ -108,7 +108,7 @@ struct ReactionDeletedEventData {
     std::string reactionID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &ReactionDeletedEventData::workspaceID),
                           required("nuvloId", &ReactionDeletedEventData::nuvloID),
                           required("reactionId", &ReactionDeletedEventData::reactionID)};
@@ -117,14 +117,14 @@ struct ReactionDeletedEventData {
 };
 
 struct CommentReactionCreatedEventData {
-    ReactionData reactionInfo;
+    core::ReactionData reactionInfo;
     std::string title;
     std::string nuvloID;
     std::string commentID;
     std::string workspaceID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("reactionInfo", &CommentReactionCreatedEventData::reactionInfo),
                           required("title", &CommentReactionCreatedEventData::title),
                           required("nuvloId", &CommentReactionCreatedEventData::nuvloID),
@@ -141,7 +141,7 @@ struct CommentReactionDeletedEventData {
     std::string reactionID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &CommentReactionDeletedEventData::workspaceID),
                           required("nuvloId", &CommentReactionDeletedEventData::nuvloID),
                           required("commentId", &CommentReactionDeletedEventData::commentID),
@@ -163,6 +163,6 @@ using CommentReactionCreatedEvent =
 using CommentReactionDeletedEvent =
     ChangeEvent<ReactionEventType, CommentReactionDeletedEventData, struct CommentReactionDeletedTag>;
 // Its data has no fields: whatever stands under "eventData" (null included) is accepted.
-using GroupFieldUpdatedEvent = ChangeEvent<ViewEventType, EmptyData, struct GroupFieldUpdatedTag>;
+using GroupFieldUpdatedEvent = ChangeEvent<ViewEventType, core::EmptyData, struct GroupFieldUpdatedTag>;
 
 }  // namespace nuvlo::socketsupport

@@ -30,7 +30,7 @@ struct ConnectData {
     std::int64_t listRoomInterval = 0;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("connectionId", &ConnectData::connectionID),
                           required("hello_interval", &ConnectData::helloInterval),
                           required("dead_interval", &ConnectData::deadInterval),
@@ -49,7 +49,7 @@ struct HelloAckData {
     std::string connectionID;
 
     static constexpr auto codingFields() {
-        return std::tuple{coding::required("connectionId", &HelloAckData::connectionID)};
+        return std::tuple{core::coding::required("connectionId", &HelloAckData::connectionID)};
     }
     bool operator==(const HelloAckData&) const = default;
 };
@@ -61,7 +61,7 @@ struct RoomMembers {
         std::string type;
 
         static constexpr auto codingFields() {
-            using namespace coding;
+            using namespace core::coding;
             return std::tuple{required("memberId", &RoomMembersUpdate::memberID),
                               required("roomId", &RoomMembersUpdate::roomID), required("type", &RoomMembersUpdate::type)};
         }
@@ -72,7 +72,7 @@ struct RoomMembers {
     RoomMembersUpdate update;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("all", &RoomMembers::all), required("update", &RoomMembers::update)};
     }
     bool operator==(const RoomMembers&) const = default;
@@ -87,7 +87,7 @@ struct RoomStatusData {
     std::string connectionID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("memberId", &RoomStatusData::memberID), required("status", &RoomStatusData::status),
                           required("roomId", &RoomStatusData::roomID),
                           required("connectionId", &RoomStatusData::connectionID)};

@@ -5,8 +5,8 @@
 
 namespace nuvlo::socketsupport {
 
-MessageMeta clientMeta() { return MessageMeta{std::nullopt, "SwifyNuvlo " + orvane::bundleShortVersion()}; }
+MessageMeta clientMeta() { return MessageMeta{std::nullopt, "SwifyNuvlo " + orvane::essentials::bundleShortVersion()}; }
 
-std::string freshMessageID() { return makeUUIDString(); }
+std::string freshMessageID() { return core::makeUUIDString(); }
 
 }  // namespace nuvlo::socketsupport

@@ -24,7 +24,7 @@ struct MessageMeta {
     std::string version;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{optional("seqNo", &MessageMeta::seqNo), required("version", &MessageMeta::version)};
     }
     bool operator==(const MessageMeta&) const = default;
@@ -44,7 +44,7 @@ struct Message {
     std::optional<MessageMeta> meta;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("id", &Message::id),       optional("authorization", &Message::authorization),
                           required("action", &Message::action), required("path", &Message::path),
                           optional("data", &Message::data),     optional("meta", &Message::meta)};
@@ -66,7 +66,7 @@ Message<Payload, Path> makeMessage(std::optional<std::string> id, std::optional<
 }  // namespace nuvlo::socketsupport
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::MessageAction> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::MessageAction> {
     using T = nuvlo::socketsupport::MessageAction;
     static constexpr std::string_view typeName = "MessageAction";
     static constexpr std::array cases{std::pair{T::message, std::string_view("message")},

@@ -20,7 +20,7 @@ enum class IncomingMessagePath { connectSuccess, helloAck, joinRoom, joinRoomAck
 }  // namespace nuvlo::socketsupport
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::OutgoingMessagePath> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::OutgoingMessagePath> {
     using T = nuvlo::socketsupport::OutgoingMessagePath;
     static constexpr std::string_view typeName = "OutgoingMessagePath";
     static constexpr std::array cases{
@@ -31,7 +31,7 @@ struct nuvlo::coding::EnumCases<nuvlo::socketsupport::OutgoingMessagePath> {
 };
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::IncomingMessagePath> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::IncomingMessagePath> {
     using T = nuvlo::socketsupport::IncomingMessagePath;
     static constexpr std::string_view typeName = "IncomingMessagePath";
     static constexpr std::array cases{
@@ -50,10 +50,10 @@ namespace nuvlo::socketsupport {
 
 // The case of a path text, matched exactly (letter case included); nothing for any other text.
 inline std::optional<OutgoingMessagePath> outgoingMessagePath(std::string_view text) {
-    return coding::enumFromRawValue<OutgoingMessagePath>(text);
+    return core::coding::enumFromRawValue<OutgoingMessagePath>(text);
 }
 inline std::optional<IncomingMessagePath> incomingMessagePath(std::string_view text) {
-    return coding::enumFromRawValue<IncomingMessagePath>(text);
+    return core::coding::enumFromRawValue<IncomingMessagePath>(text);
 }
 
 }  // namespace nuvlo::socketsupport

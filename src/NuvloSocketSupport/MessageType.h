@@ -22,7 +22,7 @@ struct MessageType {
     struct HelloData {
         std::string userID;
 
-        static constexpr auto codingFields() { return std::tuple{coding::required("userId", &HelloData::userID)}; }
+        static constexpr auto codingFields() { return std::tuple{core::coding::required("userId", &HelloData::userID)}; }
         bool operator==(const HelloData&) const = default;
     };
 
@@ -31,7 +31,7 @@ struct MessageType {
         std::string userId;
 
         static constexpr auto codingFields() {
-            using namespace coding;
+            using namespace core::coding;
             return std::tuple{required("workspaceIds", &SubscribeWorkspacesPayload::workspaceIds),
                               required("userId", &SubscribeWorkspacesPayload::userId)};
         }
@@ -46,7 +46,7 @@ struct MessageType {
         Status status;
 
         static constexpr auto codingFields() {
-            using namespace coding;
+            using namespace core::coding;
             return std::tuple{required("roomId", &RoomData::roomID), required("memberId", &RoomData::memberID),
                               required("status", &RoomData::status)};
         }
@@ -69,7 +69,7 @@ struct MessageType {
     using RoomStatusHello = Kind<RoomData, OutgoingMessagePath::roomStatus, true>;
     using LeaveRoom = Kind<RoomData, OutgoingMessagePath::leaveRoom, false>;
     // No payload: the connect frame has no "data" key.
-    using Connect = Kind<EmptyData, OutgoingMessagePath::connect, true>;
+    using Connect = Kind<core::EmptyData, OutgoingMessagePath::connect, true>;
 
     std::variant<Hello, SubscribeWorkspaces, JoinRoom, RoomStatusHello, LeaveRoom, Connect> value;
 

@@ -10,6 +10,7 @@
 #include <boost/json/object.hpp>
 
 #include "NuvloCore/Coding/JSONCoding.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::socketsupport {
 
@@ -20,9 +21,9 @@ using Decoder = std::optional<IncomingMessageType> (*)(const boost::json::value&
 template <class Case>
 std::optional<IncomingMessageType> decodeCase(const boost::json::value& frame, bool dumpErrors) {
     try {
-        return IncomingMessageType{Case{coding::decodeValue<decltype(Case::message)>(frame)}};
-    } catch (const coding::DecodingError& error) {
-        if (dumpErrors) std::cout << coding::dump(error) << std::flush;
+        return IncomingMessageType{Case{core::coding::decodeValue<decltype(Case::message)>(frame)}};
+    } catch (const core::coding::DecodingError& error) {
+        if (dumpErrors) std::cout << core::coding::dump(error) << std::flush;
         return std::nullopt;
     }
 }
@@ -55,8 +56,12 @@ const PathRow& rowOf(IncomingMessagePath path) {
 
 }  // namespace
 
-NuvloSocketMessageHandler::NuvloSocketMessageHandler(std::shared_ptr<spdlog::logger> logger)
-    : logger_(std::move(logger)) {}
+NuvloSocketMessageHandler::NuvloSocketMessageHandler() : logger_(runtime::logger("NuvloSocketMessageHandler")) {}
+
+const NuvloSocketMessageHandler& NuvloSocketMessageHandler::shared() {
+    static const NuvloSocketMessageHandler handler;
+    return handler;
+}
 
 NuvloSocketMessageHandler::~NuvloSocketMessageHandler() = default;
 
@@ -65,12 +70,12 @@ void NuvloSocketMessageHandler::handleMessage(std::string_view text, const Event
     // unreadable frame reads as an empty map.
     boost::json::value frame;
     try {
-        frame = coding::parseJSON(text);
-    } catch (const coding::DecodingError&) {
+        frame = core::coding::parseJSON(text);
+    } catch (const core::coding::DecodingError&) {
     }
     if (!frame.is_object()) frame = boost::json::object();
     const boost::json::object& map = frame.get_object();
-    const auto description = [&frame] { return coding::serializeJSON(frame); };
+    const auto description = [&frame] { return core::coding::serializeJSON(frame); };
     const auto* pathValue = map.if_contains("path");
     if (map.empty() || pathValue == nullptr || !pathValue->is_string()) {
         logger_->error(description());
@@ -83,12 +88,27 @@ void NuvloSocketMessageHandler::handleMessage(std::string_view text, const Event
         return;
     }
     const PathRow& row = rowOf(*path);
-    if (!row.infoPrefix.empty()) logger_->info("{}{}", row.infoPrefix, text);
+    if (!row.infoPrefix.empty()) {
+        // Frames carry the workspace's content: the info line names the frame, the body goes
+        // to the debug log only (redacted there like every line).
+        const auto* id = map.if_contains("id");
+        logger_->info("{}id {}, {} bytes", row.infoPrefix, id != nullptr && id->is_string() ? std::string_view(id->get_string()) : "-",
+                      text.size());
+        logger_->debug("{}{}", row.infoPrefix, text);
+    }
 
     auto message = row.decode(frame, row.dumpsErrors);
     if (!message) {
         logger_->error("Unhandled message: {}", description());
         return;
+    }
+    if (const auto* notify = std::get_if<IncomingMessageType::ChangeNotify>(&message->value);
+        notify != nullptr && notify->message.data) {
+        for (const auto& element : *notify->message.data) {
+            for (const auto& skipped : element.skipped) {
+                logger_->info("Skipped change {}: no case for the event {}", skipped.code, skipped.event);
+            }
+        }
     }
     if (onEvent) onEvent(std::move(*message));
 }

@@ -18,16 +18,21 @@ class NuvloSocketMessageHandler {
 public:
     using EventHandler = std::function<void(IncomingMessageType)>;
 
-    // `logger` is the component log ("NuvloSocketMessageHandler").
-    explicit NuvloSocketMessageHandler(std::shared_ptr<spdlog::logger> logger);
+    // Logs as "NuvloSocketMessageHandler".
+    NuvloSocketMessageHandler();
     virtual ~NuvloSocketMessageHandler();
     NuvloSocketMessageHandler(const NuvloSocketMessageHandler&) = delete;
     NuvloSocketMessageHandler& operator=(const NuvloSocketMessageHandler&) = delete;
 
+    // The process-wide handler, made on first use.
+    static const NuvloSocketMessageHandler& shared();
+
     // Calls `onEvent` at most once, before returning, with the decoded frame. A frame that is
     // not a JSON object with a known "path", or whose envelope does not decode, is logged at
     // error level and produces no call; for room acknowledgements and change notifications the
-    // decoding error is also dumped to standard output. Never throws a decoding error.
+    // decoding error is also dumped to standard output. Changes of a notification that were set
+    // aside (an event of a kind without a case) are logged one line each. Never throws a
+    // decoding error.
     virtual void handleMessage(std::string_view text, const EventHandler& onEvent) const;
 
     const std::shared_ptr<spdlog::logger>& logger() const { return logger_; }

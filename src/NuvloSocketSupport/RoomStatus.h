@@ -16,14 +16,14 @@ struct RoomStatus {
 
     Mode mode = Mode::online;
 
-    static constexpr auto codingFields() { return std::tuple{coding::required("mode", &RoomStatus::mode)}; }
+    static constexpr auto codingFields() { return std::tuple{core::coding::required("mode", &RoomStatus::mode)}; }
     bool operator==(const RoomStatus&) const = default;
 };
 
 }  // namespace nuvlo::socketsupport
 
 template <>
-struct nuvlo::coding::EnumCases<nuvlo::socketsupport::RoomStatus::Mode> {
+struct nuvlo::core::coding::EnumCases<nuvlo::socketsupport::RoomStatus::Mode> {
     using T = nuvlo::socketsupport::RoomStatus::Mode;
     static constexpr std::string_view typeName = "Mode";
     static constexpr std::array cases{std::pair{T::online, std::string_view("online")},

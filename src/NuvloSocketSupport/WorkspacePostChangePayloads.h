@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "NuvloCore/Coding/Fields.h"
-#include "NuvloCore/Date.h"
+#include "NuvloRuntime/Date.h"
 #include "NuvloCore/Workspace/AnyDictionaryValue.h"
 #include "NuvloCore/Workspace/MemberData.h"
 #include "NuvloCore/Workspace/NuvloData.h"
@@ -25,10 +25,10 @@ struct WorkspaceUpdatedEventData {
     std::string memberID;
     bool broadcastToRoom = false;
     // The changed properties: JSON keys of the workspace record and their new values.
-    std::map<std::string, AnyDictionaryValue> workspaceInfo;
+    std::map<std::string, core::AnyDictionaryValue> workspaceInfo;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &WorkspaceUpdatedEventData::workspaceID),
                           required("memberId", &WorkspaceUpdatedEventData::memberID),
                           required("broadcastToRoom", &WorkspaceUpdatedEventData::broadcastToRoom),
@@ -43,10 +43,10 @@ struct NuvloContentEventData {
     std::string channelID;
     std::string nuvloID;
     std::optional<std::string> afterNuvloID;  // the post it follows in the group's order
-    NuvloData nuvloInfo;
+    core::NuvloData nuvloInfo;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &NuvloContentEventData::workspaceID),
                           required("channelId", &NuvloContentEventData::channelID),
                           required("nuvloId", &NuvloContentEventData::nuvloID),
@@ -61,11 +61,11 @@ struct NuvloDeletedEventData {
     std::string workspaceID;
     std::string receiverID;  // the group that held the post
     std::string authorMemberID;
-    Date createAt;
+    runtime::Date createAt;
     std::optional<std::string> threadID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("nuvloId", &NuvloDeletedEventData::nuvloID),
                           required("workspaceId", &NuvloDeletedEventData::workspaceID),
                           required("receiverId", &NuvloDeletedEventData::receiverID),
@@ -82,11 +82,11 @@ struct NuvloMovedEventData {
     std::string fromChannelID;
     std::string nuvloID;
     std::optional<std::string> afterNuvloID;
-    NuvloData nuvloInfo;
+    core::NuvloData nuvloInfo;
     std::string triggerMemberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &NuvloMovedEventData::workspaceID),
                           required("channelId", &NuvloMovedEventData::channelID),
                           required("fromChannelId", &NuvloMovedEventData::fromChannelID),
@@ -102,11 +102,11 @@ struct NuvloViewdEventData {
     // Who has viewed the post: a small summary, not a whole post.
     struct NuvloInfo {
         struct ViewedMemberInfo {
-            std::vector<MemberData> members;
+            std::vector<core::MemberData> members;
             std::int64_t counts = 0;
 
             static constexpr auto codingFields() {
-                using namespace coding;
+                using namespace core::coding;
                 return std::tuple{required("members", &ViewedMemberInfo::members),
                                   required("counts", &ViewedMemberInfo::counts)};
             }
@@ -117,7 +117,7 @@ struct NuvloViewdEventData {
         ViewedMemberInfo viewedMemberInfo;
 
         static constexpr auto codingFields() {
-            using namespace coding;
+            using namespace core::coding;
             return std::tuple{required("nuvloId", &NuvloInfo::nuvloID),
                               required("viewedMemberInfo", &NuvloInfo::viewedMemberInfo)};
         }
@@ -130,7 +130,7 @@ struct NuvloViewdEventData {
     NuvloInfo nuvloInfo;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &NuvloViewdEventData::workspaceID),
                           required("memberId", &NuvloViewdEventData::memberID),
                           required("nuvloId", &NuvloViewdEventData::nuvloID),
@@ -146,7 +146,7 @@ struct NuvloPinRankChangedEventData {
     std::string afterNuvloID;  // required here, unlike in the content events
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &NuvloPinRankChangedEventData::workspaceID),
                           required("channelId", &NuvloPinRankChangedEventData::channelID),
                           required("nuvloId", &NuvloPinRankChangedEventData::nuvloID),
@@ -161,7 +161,7 @@ struct NuvloStarEventData {
     std::string memberID;
 
     static constexpr auto codingFields() {
-        using namespace coding;
+        using namespace core::coding;
         return std::tuple{required("workspaceId", &NuvloStarEventData::workspaceID),
                           required("nuvloId", &NuvloStarEventData::nuvloID),
                           required("memberId", &NuvloStarEventData::memberID)};

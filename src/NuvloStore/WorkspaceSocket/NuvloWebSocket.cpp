@@ -11,7 +11,8 @@
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
 #include "Platform/Network/TrustedAuthorities.h"
-#include "Platform/Runtime/Logging.h"
+#include "Platform/Runtime/SystemClock.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::store {
 
@@ -21,6 +22,8 @@ using socketsupport::RoomStatus;
 using RoomData = socketsupport::MessageType::RoomData;
 
 constexpr std::string_view kRoomPrefix = "workspace:";
+// How long a new connection may take to be acknowledged before the first settings are known.
+constexpr std::int64_t kFirstLifeInterval = 30;
 
 // An interval of the service as a timer duration. The service's settings are outside input: a
 // zero or negative interval would fire without pause, and a huge one would overflow the timer.
@@ -44,11 +47,6 @@ std::optional<std::string> lastRoomIDPart(const std::string& text) {
 
 }  // namespace
 
-const socketsupport::NuvloSocketMessageHandler& sharedSocketMessageHandler() {
-    static const socketsupport::NuvloSocketMessageHandler handler(runtime::logger("NuvloSocketMessageHandler"));
-    return handler;
-}
-
 void NuvloWebSocket::Timers::stopAll() {
     for (runtime::TimerHandle* timer : {&helloInterval, &deadCountdown, &ping, &roomHello, &roomDead}) timer->cancel();
 }
@@ -58,15 +56,15 @@ NuvloWebSocket::NuvloWebSocket(MessageHandler handler) : NuvloWebSocket(std::mov
 NuvloWebSocket::NuvloWebSocket(MessageHandler handler, Settings settings)
     : onMessage(std::move(handler)),
       settings_(std::move(settings)),
-      clock_(settings_.clock != nullptr ? *settings_.clock : runtime::systemClock()),
+      clock_(settings_.clock != nullptr ? *settings_.clock : platform::systemClock()),
       logger_(runtime::logger("NuvloWebSocket")) {
-    if (!settings_.wsDomain) settings_.wsDomain = [] { return NuvloEnv::wsDomain(); };
+    if (!settings_.wsDomain) settings_.wsDomain = [] { return core::NuvloEnv::wsDomain(); };
     if (!settings_.makeStream) {
         settings_.makeStream = [](const QUrl& url) {
             return std::make_shared<WebSocketStream>(url, platform::verifiedTLSConfiguration());
         };
     }
-    if (settings_.messageHandler == nullptr) settings_.messageHandler = &sharedSocketMessageHandler();
+    if (settings_.messageHandler == nullptr) settings_.messageHandler = &socketsupport::NuvloSocketMessageHandler::shared();
 }
 
 NuvloWebSocket::~NuvloWebSocket() {
@@ -78,8 +76,17 @@ NuvloWebSocket::~NuvloWebSocket() {
 }
 
 void NuvloWebSocket::initSocket(const std::string& token, const std::string& userID) {
+    restore_.reset();
+    startConnection(token, userID);
+}
+
+void NuvloWebSocket::startConnection(const std::string& token, const std::string& userID) {
     token_ = token;
     userID_ = userID;
+    // One connection at a time: the previous one ends here, so none of its frames is applied
+    // after the new one has started.
+    lifeCountdown_.cancel();
+    if (stream_) stream_->close();
     // The token goes into the query as a value: a JWT passes unchanged, and a character that
     // would end or split the value is escaped.
     const QString link = QString::fromStdString("wss://" + settings_.wsDomain() + "?authToken=Bearer%20") +
@@ -92,13 +99,31 @@ void NuvloWebSocket::initSocket(const std::string& token, const std::string& use
     stream_ = settings_.makeStream(url);
     std::erase_if(startedStreams_, [](const auto& started) { return started.expired(); });
     startedStreams_.push_back(stream_);
+    // Until the connection is acknowledged: the dead interval of the last settings, if any.
+    armLifeCountdown(seconds(configs_ ? configs_->deadInterval : kFirstLifeInterval));
     // Runs on its own until its connection ends.
     [[maybe_unused]] auto loop = receive(stream_);
 }
 
+void NuvloWebSocket::armLifeCountdown(runtime::Duration interval) {
+    lifeCountdown_ = clock_.schedule(interval, [this] {
+        logger_->error("No acknowledgement from the websocket service in time; connecting again");
+        reconnect();
+    });
+}
+
 void NuvloWebSocket::reconnect() {
+    // What the owner asked of this connection is asked again of the next one.
+    Restore restore{subscription_, std::nullopt};
+    if (workspaceID_ && memberID_ && workspaceID_->starts_with(kRoomPrefix)) {
+        restore.room = {workspaceID_->substr(kRoomPrefix.size()), *memberID_};
+    }
     close();
-    if (token_ && userID_) initSocket(*token_, *userID_);
+    if (!token_ || !userID_) return;
+    const std::string token = *token_;
+    const std::string userID = *userID_;
+    startConnection(token, userID);
+    restore_ = std::move(restore);
 }
 
 QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> stream) {
@@ -116,7 +141,8 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
             logger->error("{}", error.what());
             co_return;
         }
-        if (!frame || alive.expired()) co_return;
+        // A replaced or closed connection ends its loop: its frames are never applied.
+        if (!frame || alive.expired() || stream != stream_) co_return;
         if (frame->kind == WebSocketFrame::Kind::binary) {
             logger->error("Ignoring a binary frame of {} bytes", frame->data.size());
             continue;
@@ -155,12 +181,20 @@ void NuvloWebSocket::handleConnectSuccess(const IncomingMessageType::ConnectSucc
     timers.helloInterval = clock_.scheduleRepeating(seconds(configs_->helloInterval), [this] {
         send(MessageType::hello({userID_.value_or("")}));
     });
+    // The first hello goes out one hello interval from now; its acknowledgement is due within the
+    // dead interval after that.
+    armLifeCountdown(seconds(configs_->helloInterval) + seconds(configs_->deadInterval));
+    if (auto restore = std::exchange(restore_, std::nullopt)) {
+        if (restore->subscription) subscribeWorkspaces(restore->subscription->workspaceIds, restore->subscription->userId);
+        if (restore->room) joinWorkspaceRoom(restore->room->first, restore->room->second);
+    }
 }
 
 void NuvloWebSocket::handleHelloAck() {
     if (!configs_) return;
     const auto entry = timers_.find(configs_->connectionID);
     if (entry == timers_.end()) return;
+    lifeCountdown_.cancel();  // from now on the dead countdown watches the connection
     // No acknowledgement within the dead interval of the last one: the connection is dead.
     entry->second.deadCountdown = clock_.schedule(seconds(configs_->deadInterval), [this] { reconnect(); });
 }
@@ -200,7 +234,9 @@ void NuvloWebSocket::leaveRoom(const std::string& roomID, const std::string& mem
 }
 
 void NuvloWebSocket::subscribeWorkspaces(std::vector<std::string> workspaceIDs, const std::string& userID) {
-    send(MessageType::subscribeWorkspaces({std::move(workspaceIDs), userID}));
+    if (!stream_) return;
+    subscription_ = socketsupport::MessageType::SubscribeWorkspacesPayload{std::move(workspaceIDs), userID};
+    send(MessageType::subscribeWorkspaces(*subscription_));
 }
 
 void NuvloWebSocket::send(const MessageType& type) {
@@ -209,17 +245,20 @@ void NuvloWebSocket::send(const MessageType& type) {
 }
 
 void NuvloWebSocket::close() {
-    auto pending = pendingCloses_.emplace(pendingCloses_.end());
-    *pending = clock_.schedule(runtime::Duration::zero(), [this, pending] {
-        if (workspaceID_ && memberID_) {
-            // The leave carries the room ID of the join.
-            const std::string roomID = *workspaceID_;
-            const std::string memberID = *memberID_;
-            leaveRoom(roomID, memberID);
-        }
-        for (auto& [connectionID, timers] : timers_) timers.stopAll();
-        pendingCloses_.erase(pending);
-    });
+    if (workspaceID_ && memberID_) {
+        // The leave carries the room ID of the join.
+        const std::string roomID = *workspaceID_;
+        const std::string memberID = *memberID_;
+        leaveRoom(roomID, memberID);
+    }
+    workspaceID_.reset();
+    memberID_.reset();
+    subscription_.reset();
+    restore_.reset();
+    lifeCountdown_.cancel();
+    for (auto& [connectionID, timers] : timers_) timers.stopAll();
+    // The leave is already on its way; the close follows it.
+    if (stream_) stream_->close();
 }
 
 void NuvloWebSocket::stopTimers() {

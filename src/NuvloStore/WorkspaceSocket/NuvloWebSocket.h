@@ -3,7 +3,6 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,7 +12,7 @@
 
 #include "NuvloSocketSupport/IncomingMessageType.h"
 #include "NuvloSocketSupport/MessageType.h"
-#include "Platform/Runtime/Clock.h"
+#include "NuvloRuntime/Clock.h"
 
 class QUrl;
 
@@ -29,10 +28,6 @@ namespace nuvlo::store {
 
 class WebSocketStream;
 
-// The process-wide incoming message handler, logging as "NuvloSocketMessageHandler"; made on
-// first use.
-const socketsupport::NuvloSocketMessageHandler& sharedSocketMessageHandler();
-
 // The client end of the workspace realtime channel: a plain websocket to the websocket host,
 // authenticated by the bearer token in its link, carrying JSON envelopes both ways. It runs the
 // handshake and keep-alive (connect, hellos at the service's interval, a new connection when no
@@ -40,6 +35,13 @@ const socketsupport::NuvloSocketMessageHandler& sharedSocketMessageHandler();
 // rooms with a room-status heartbeat, and subscribes to workspaces. Every decoded incoming
 // message reaches `onMessage`; the client itself acts only on the connect, hello and room
 // acknowledgements.
+//
+// One connection at a time: a new connection (initSocket, reconnect, the dead countdown) closes
+// the previous one, and frames of an earlier connection never reach `onMessage`. A reconnect
+// subscribes the workspaces again and rejoins the room the client was in once the new
+// connection is acknowledged. A connection that shows no sign of life (no connect and hello
+// acknowledgement) within the dead interval is replaced as well, so realtime updates never stop
+// silently.
 //
 // Everything runs on the main thread; timers go through the injected clock. Sends never fail
 // visibly: problems are logged.
@@ -63,7 +65,7 @@ public:
     };
 
     struct Settings {
-        std::function<std::string()> wsDomain;  // the websocket host, read at every connect; NuvloEnv's when empty
+        std::function<std::string()> wsDomain;  // the websocket host, read at every connect; core::NuvloEnv's when empty
         runtime::Clock* clock = nullptr;        // the system clock when empty
         // Makes the stream of a connection; a stream with the verified TLS configuration when empty.
         std::function<std::shared_ptr<WebSocketStream>(const QUrl&)> makeStream;
@@ -80,14 +82,15 @@ public:
     MessageHandler onMessage;
 
     // Keeps the token and user ID and starts a new connection with them: a new stream whose
-    // first envelope is connect. A previous connection is not closed; its frames still arrive.
+    // first envelope is connect. A previous connection is closed first.
     void initSocket(const std::string& token, const std::string& userID);
-    // close(), then a new connection with the kept token and user ID (when both are kept).
+    // close(), then a new connection with the kept token and user ID (when both are kept) that
+    // subscribes and rejoins as the previous one had.
     void reconnect();
     // Sends the kind as an envelope on the current stream; nothing without a stream.
     void send(const MessageType& type);
-    // On the next turn of the event loop: leaves the joined room and stops every timer. The
-    // connection stays open and its messages still arrive.
+    // Leaves the joined room, stops every timer, forgets the subscription and closes the
+    // connection (after the leave has gone out); its receive loop ends.
     void close();
 
     // Remembers the room ("workspace:" + the ID) and the member (also without a connection)
@@ -96,7 +99,8 @@ public:
     // Only with connection settings: forgets the room, stops its heartbeat and sends a leave,
     // offline, without the token.
     void leaveWorkspaceRoom(const std::string& workspaceID, const std::string& memberID);
-    // Sends one subscription for the workspaces; nothing without a stream.
+    // Sends one subscription for the workspaces (nothing without a stream) and keeps it for the
+    // next reconnect.
     void subscribeWorkspaces(std::vector<std::string> workspaceIDs, const std::string& userID);
 
     const std::shared_ptr<WebSocketStream>& stream() const { return stream_; }
@@ -109,6 +113,14 @@ public:
     const std::map<std::string, Timers>& timers() const { return timers_; }
 
 private:
+    // What a reconnect asks again of the new connection once it is acknowledged.
+    struct Restore {
+        std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription;
+        std::optional<std::pair<std::string, std::string>> room;  // workspace ID, member ID
+    };
+
+    void startConnection(const std::string& token, const std::string& userID);
+    void armLifeCountdown(runtime::Duration interval);
     QCoro::Task<void> receive(std::shared_ptr<WebSocketStream> stream);
     void dispatch(const std::string& text);
     void handleEvent(const IncomingMessageType& message);
@@ -129,7 +141,11 @@ private:
     std::map<std::string, Timers> timers_;
     std::optional<std::string> workspaceID_;
     std::optional<std::string> memberID_;
-    std::list<runtime::TimerHandle> pendingCloses_;
+    std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription_;
+    std::optional<Restore> restore_;
+    // Runs from the start of a connection until its first hello acknowledgement: a connection
+    // that dies (or never opens) before then is replaced when it runs out.
+    runtime::TimerHandle lifeCountdown_;
     // Gone with the client: receive loops check it before they touch the client again.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

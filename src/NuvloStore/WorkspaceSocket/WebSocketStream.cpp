@@ -3,17 +3,19 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 #include <QUtf8StringView>
 #include <QWebSocket>
 
 #include <spdlog/logger.h>
 
+#include <chrono>
 #include <iostream>
 #include <utility>
 
 #include "NuvloCore/Coding/JSONCoding.h"
-#include "Platform/Runtime/Logging.h"
-#include "Platform/Runtime/Redaction.h"
+#include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/Redaction.h"
 
 namespace nuvlo::store {
 
@@ -24,8 +26,8 @@ namespace {
 std::string describeCloseReason(const QString& reason) {
     if (reason.isEmpty()) return "Unknown";
     try {
-        return coding::serializeJSON(coding::parseJSON(reason.toStdString()));
-    } catch (const coding::DecodingError&) {
+        return core::coding::serializeJSON(core::coding::parseJSON(reason.toStdString()));
+    } catch (const core::coding::DecodingError&) {
         return "none";
     }
 }
@@ -100,38 +102,45 @@ std::optional<WebSocketFrame> WebSocketStream::NextFrame::await_resume() {
 
 template <class Payload>
 void WebSocketStream::send(const socketsupport::OutgoingMessage<Payload>& message) {
-    std::string text;
+    Outgoing frame;
     try {
-        text = coding::encodeJSON(message);
+        frame.text = core::coding::encodeJSON(message);
         // The encoder copies strings as they are; a frame must be UTF-8 text.
-        if (!QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) throw WebSocketStreamError(WebSocketStreamError::Code::encodingError);
+        if (!QUtf8StringView(frame.text.data(), static_cast<qsizetype>(frame.text.size())).isValidUtf8()) {
+            throw WebSocketStreamError(WebSocketStreamError::Code::encodingError);
+        }
     } catch (const std::exception& error) {
         logger_->error("{}", error.what());
         return;
     }
-    sendText(std::move(text));
+    // Envelopes carry the bearer token and the workspace's content: lines at info and above name
+    // the frame only; the body goes to the debug log.
+    frame.description = "path " + std::string(core::coding::rawValue(message.path)) + ", id " + message.id + ", " +
+                        std::to_string(frame.text.size()) + " bytes";
+    sendFrame(std::move(frame));
 }
 
-template void WebSocketStream::send(const socketsupport::OutgoingMessage<EmptyData>&);
+template void WebSocketStream::send(const socketsupport::OutgoingMessage<core::EmptyData>&);
 template void WebSocketStream::send(const socketsupport::OutgoingMessage<socketsupport::MessageType::HelloData>&);
 template void WebSocketStream::send(
     const socketsupport::OutgoingMessage<socketsupport::MessageType::SubscribeWorkspacesPayload>&);
 template void WebSocketStream::send(const socketsupport::OutgoingMessage<socketsupport::MessageType::RoomData>&);
 
-void WebSocketStream::sendText(std::string text) {
+void WebSocketStream::sendFrame(Outgoing frame) {
     if (finished_) {
         // Receiving has ended, so this stream never opens again: keeping the frame would only
         // grow the queue.
-        logger_->error("send dropped, the connection has ended: {}", text);
+        logger_->error("send dropped, the connection has ended: {}", frame.description);
         return;
     }
     if (!isSocketOpen_) {
-        messageQueue_.push_back(std::move(text));
+        messageQueue_.push_back(std::move(frame));
         return;
     }
-    logger_->info("send message: {}", text);
-    const qint64 sent = socket_->sendTextMessage(QString::fromStdString(text));
-    if (sent != static_cast<qint64>(text.size())) {
+    logger_->info("send message: {}", frame.description);
+    logger_->debug("send message body: {}", frame.text);
+    const qint64 sent = socket_->sendTextMessage(QString::fromStdString(frame.text));
+    if (sent != static_cast<qint64>(frame.text.size())) {
         logger_->error("sending failed: {}", runtime::redactText(socket_->errorString().toStdString()));
         return;
     }
@@ -139,12 +148,15 @@ void WebSocketStream::sendText(std::string text) {
 }
 
 void WebSocketStream::flushQueue() {
+    // Runs within the open signal, before any later send: queued frames keep their order ahead
+    // of frames sent after the connection opened.
     auto queued = std::exchange(messageQueue_, {});
-    for (const auto& text : queued) {
-        logger_->error("send queued message: {}", text);
-        const qint64 sent = socket_->sendTextMessage(QString::fromStdString(text));
+    for (const auto& frame : queued) {
+        logger_->error("send queued message: {}", frame.description);
+        logger_->debug("send queued message body: {}", frame.text);
+        const qint64 sent = socket_->sendTextMessage(QString::fromStdString(frame.text));
         // The first failure ends the flush; the rest is not sent.
-        if (sent != static_cast<qint64>(text.size())) return;
+        if (sent != static_cast<qint64>(frame.text.size())) return;
     }
     socket_->flush();
 }
@@ -182,6 +194,29 @@ void WebSocketStream::cancel() {
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void WebSocketStream::close() {
+    if (finished_) return;
+    const bool wasOpen = isSocketOpen_;
+    isSocketOpen_ = false;
+    finish(nullptr);
+    context_.reset();  // nothing of this connection reaches a reader any more
+    if (socket_ == nullptr) return;
+    QWebSocket* socket = std::exchange(socket_, nullptr);
+    if (!wasOpen) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // A normal close: what was sent goes out first. The socket goes when the peer has answered,
+    // or after a few seconds without an answer.
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(std::chrono::seconds(5), socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->close(QWebSocketProtocol::CloseCodeNormal);
 }
 
 void WebSocketStream::finish(std::exception_ptr error) {

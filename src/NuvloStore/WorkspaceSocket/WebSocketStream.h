@@ -56,8 +56,11 @@ public:
     template <class Payload>
     void send(const socketsupport::OutgoingMessage<Payload>& message);
 
-    // Ends the stream: closes the connection; a waiting reader gets nothing.
+    // Ends the stream at once: drops the connection; a waiting reader gets nothing.
     void cancel();
+    // Ends the stream with a normal close: frames already sent still go out, then the
+    // connection closes; a waiting reader gets nothing, and no later frame reaches a reader.
+    void close();
 
     bool isSocketOpen() const { return isSocketOpen_; }
     bool hasFinished() const { return finished_; }
@@ -75,7 +78,12 @@ public:
     };
 
 private:
-    void sendText(std::string text);
+    // An encoded envelope, and how the log names it (path, ID and length, never the body).
+    struct Outgoing {
+        std::string text;
+        std::string description;
+    };
+    void sendFrame(Outgoing frame);
     void flushQueue();
     void receive(WebSocketFrame frame);
     void finish(std::exception_ptr error);
@@ -86,7 +94,7 @@ private:
     std::shared_ptr<spdlog::logger> logger_;
     std::unique_ptr<QObject> context_;  // receiver of the socket's signals
     QWebSocket* socket_ = nullptr;
-    std::vector<std::string> messageQueue_;
+    std::vector<Outgoing> messageQueue_;
     bool isSocketOpen_ = false;
     bool wasOpened_ = false;
     bool started_ = false;

@@ -42,6 +42,9 @@ function install(service) {
     return answer;
   }
 
+  // Tells the workspace websocket's listeners about a change (when that feature is installed).
+  const notifyChange = (change) => service.notifyChange?.(change);
+
   const wirePosts = (answer, member) => ({ ...answer, items: answer.items.map((p) => state.json.post(p, member.memberId)) });
 
   service.apiRoute('POST', `${W}/groups/:groupId/nuvlos`, (ctx, user) => {
@@ -53,6 +56,7 @@ function install(service) {
     const post = state.createPost({ workspaceId: group.workspaceId, groupId: group.groupId,
       authorId: member.memberId, blocks: body.blocks, mentionedMemberIds: body.mentionedMemberIds,
       referNuvloIds: body.referNuvloIds, medias: body.medias, files: body.files });
+    notifyChange({ workspaceId: post.workspaceId, event: 'NuvloCreated', post });
     return { status: 200, json: state.json.post(post, member.memberId) };
   });
 
@@ -122,6 +126,8 @@ function install(service) {
     const { post } = postIn(ctx, user);
     state.ownMember(ctx.params.workspaceId, body.memberId, user);
     state.db.stars.add(`${post.nuvloId}/${body.memberId}`);
+    notifyChange({ workspaceId: post.workspaceId, event: 'NuvloStarred',
+      eventData: { workspaceId: post.workspaceId, nuvloId: post.nuvloId, memberId: body.memberId } });
     return { status: 204 };
   });
 
@@ -130,6 +136,8 @@ function install(service) {
     const { post } = postIn(ctx, user);
     state.ownMember(ctx.params.workspaceId, body.memberId, user);
     state.db.stars.delete(`${post.nuvloId}/${body.memberId}`);
+    notifyChange({ workspaceId: post.workspaceId, event: 'NuvloUnStarred',
+      eventData: { workspaceId: post.workspaceId, nuvloId: post.nuvloId, memberId: body.memberId } });
     return { status: 204 };
   });
 
@@ -164,6 +172,9 @@ function install(service) {
       updateAt: time,
     };
     state.db.comments.set(comment.commentId, comment);
+    notifyChange({ workspaceId: post.workspaceId, event: 'CommentCreated',
+      eventData: { workspaceId: post.workspaceId, nuvloId: post.nuvloId, title: post.title ?? '',
+        commentInfo: state.json.comment(comment), files: [], medias: [] } });
     return { status: 200, json: { comment: state.json.comment(comment) } };
   });
 

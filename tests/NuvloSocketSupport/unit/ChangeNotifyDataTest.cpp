@@ -12,7 +12,7 @@ namespace {
 
 using namespace nuvlo::socketsupport;
 using namespace socket_test;
-using nuvlo::coding::decodeJSON;
+using nuvlo::core::coding::decodeJSON;
 using Latest = ChangeNotifyData::LatestChangeEvent;
 
 // "category.case" of a decoded event, e.g. "nuvlo.3" for the fourth post case (moved).
@@ -111,7 +111,7 @@ TEST(ChangeEvents, PayloadFieldsAreRead) {
     const auto& workspace = std::get<WorkspaceUpdatedEvent>(std::get<WorkspaceChangeEvent>(updated.value).value).eventData;
     EXPECT_EQ(workspace.workspaceID, "w1");
     EXPECT_TRUE(workspace.broadcastToRoom);
-    EXPECT_EQ(workspace.workspaceInfo.at("name").value, nuvlo::AnyDictionaryValue::Value(std::string("New")));
+    EXPECT_EQ(workspace.workspaceInfo.at("name").value, nuvlo::core::AnyDictionaryValue::Value(std::string("New")));
     EXPECT_TRUE(workspace.workspaceInfo.at("logo").isNull());
 
     const auto deleted = decodeEvent(eventObject("NuvloDeleted", kPostDeleted));
@@ -153,24 +153,35 @@ TEST(ChangeEvents, GroupAndBoardEventsDecodeOnlyWithACreatedMember) {
     }
 }
 
-TEST(ChangeEvents, UnknownOrCaselessEventNamesFailTheNotification) {
+TEST(ChangeEvents, MalformedEventNamesFailTheNotification) {
     const std::string path = "codes.c1.latestChangeEvent";
     const std::string wrongType = "Wrong type for LatestChangeEventType";
     expectDecodeFailures<ChangeNotifyData>({
-        {"otherCase", notifyElement(eventObject("NuvloUnStarred", kStar)), typeMismatch, path + ".event", wrongType},
-        {"lowerCase", notifyElement(eventObject("nuvloCreated", kPostContent)), typeMismatch, path + ".event", wrongType},
-        {"trailingBlank", notifyElement(eventObject("NuvloCreated ", kPostContent)), typeMismatch, path + ".event",
-         wrongType},
         {"number", notifyElement(R"({"event":3,"eventData":{}})"), typeMismatch, path + ".event", wrongType},
         {"object", notifyElement(R"({"event":{},"eventData":{}})"), typeMismatch, path + ".event", wrongType},
         {"noEvent", notifyElement(R"({"eventData":{}})"), keyNotFound, path + ".event"},
         {"eventObjectNotAnObject", notifyElement("[]"), typeMismatch, path},
-        {"pinnedHasNoCase", notifyElement(eventObject("NuvloPinned", kStar)), dataCorrupted, path},
-        {"unpinnedHasNoCase", notifyElement(eventObject("NuvloUnpinned", kStar)), dataCorrupted, path},
-        {"pinRankUpdatedHasNoCase", notifyElement(eventObject("NuvloPinRankUpdated", kPinRank)), dataCorrupted, path},
-        {"channelRankHasNoCase", notifyElement(eventObject("ChannelNuvloRankChanged", kPinRank)), dataCorrupted, path},
-        {"viewUpdatedHasNoCase", notifyElement(eventObject("ChannelViewUpdated", "{}")), dataCorrupted, path},
     });
+}
+
+// A newer service may send kinds of events this client has no case for: such a change is set
+// aside by its code and name, and the other changes of the same notification are kept.
+TEST(ChangeEvents, UnknownAndCaselessEventsAreSetAsideKeepingTheOthers) {
+    const auto change = [](const std::string& event) {
+        return R"({"version":1,"latestChangeEvent":)" + event + R"(,"trigger":{}})";
+    };
+    const std::string starred = change(eventObject("NuvloStarred", kStar));
+    for (const std::string name : {"NuvloUnStarred", "nuvloCreated", "NuvloCreated ", "SomethingNew", "NuvloPinned",
+                                   "NuvloUnpinned", "NuvloPinRankUpdated", "ChannelNuvloRankChanged",
+                                   "ChannelViewUpdated"}) {
+        SCOPED_TRACE(name);
+        const auto decoded = decodeJSON<ChangeNotifyData>(R"({"codes":{"a":)" + starred + R"(,"b":)" +
+                                                          change(eventObject(name, kPinRank)) + R"(,"c":)" + starred +
+                                                          "}}");
+        EXPECT_EQ(decoded.codes.size(), 2u);
+        EXPECT_TRUE(decoded.codes.contains("a") && decoded.codes.contains("c"));
+        EXPECT_EQ(decoded.skipped, (std::vector<ChangeNotifyData::SkippedChange>{{"b", name}}));
+    }
 }
 
 TEST(ChangeEvents, PayloadRulesFailTheWholeNotification) {
@@ -244,8 +255,8 @@ TEST(ChangeNotifyData, EnvelopeOfCodes) {
         {"noVersion", R"({"codes":{"a":)" + without(good, {"version"}) + "}}", keyNotFound, "codes.a.version"},
         // One bad change fails the notification, whatever the others hold.
         {"oneBadChange", R"({"codes":{"a":)" + good + R"(,"b":)" +
-                             edited(good, {{"latestChangeEvent", R"({"event":"NuvloPinned","eventData":{}})"}}) + "}}",
-         dataCorrupted, "codes.b.latestChangeEvent"},
+                             edited(good, {{"latestChangeEvent", R"({"event":"NuvloStarred","eventData":{}})"}}) + "}}",
+         keyNotFound, "codes.b.latestChangeEvent.eventData.workspaceId"},
     });
 }
 

@@ -16,8 +16,8 @@ namespace {
 
 using namespace nuvlo::socketsupport;
 using namespace socket_test;
-using nuvlo::coding::decodeJSON;
-using nuvlo::coding::encodeJSON;
+using nuvlo::core::coding::decodeJSON;
+using nuvlo::core::coding::encodeJSON;
 
 using RoomData = MessageType::RoomData;
 
@@ -50,7 +50,7 @@ TEST(OutgoingEnvelope, EachKindHasItsPathTokenAndPayload) {
          R"({"roomId":"workspace:w1","memberId":"m1","status":{"mode":"offline"}})"},
         {"connect", MessageType::connect(), "connect", true, std::nullopt},
     };
-    const boost::json::value meta = {{"version", "SwifyNuvlo " + orvane::bundleShortVersion()}};
+    const boost::json::value meta = {{"version", "SwifyNuvlo " + orvane::essentials::bundleShortVersion()}};
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.name);
         EXPECT_EQ(expected.type.path(), outgoingMessagePath(expected.path));
@@ -82,7 +82,7 @@ TEST(OutgoingEnvelope, EveryEnvelopeGetsItsOwnID) {
     const auto first = outgoingFrame(MessageType::connect(), "t");
     const auto second = outgoingFrame(MessageType::connect(), "t");
     EXPECT_NE(first.at("id"), second.at("id"));
-    const auto given = makeMessage<nuvlo::EmptyData>(std::string("mine"), std::nullopt, MessageAction::message,
+    const auto given = makeMessage<nuvlo::core::EmptyData>(std::string("mine"), std::nullopt, MessageAction::message,
                                                      OutgoingMessagePath::connect, std::nullopt);
     EXPECT_EQ(given.id, "mine");
 }

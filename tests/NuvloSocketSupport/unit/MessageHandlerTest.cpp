@@ -11,7 +11,7 @@ namespace {
 
 using namespace nuvlo::socketsupport;
 using namespace socket_test;
-using Record = CapturingSink::Record;
+using Record = ComponentLog::Record;
 constexpr auto kInfo = spdlog::level::info;
 constexpr auto kError = spdlog::level::err;
 
@@ -22,14 +22,20 @@ struct Handled {
 };
 
 Handled handle(const std::string& text) {
-    auto [logger, sink] = capturingLogger("NuvloSocketMessageHandler");
-    const NuvloSocketMessageHandler handler(logger);
+    const ComponentLog log("NuvloSocketMessageHandler");
+    const NuvloSocketMessageHandler& handler = NuvloSocketMessageHandler::shared();
     Handled result;
     ::testing::internal::CaptureStdout();
     handler.handleMessage(text, [&](IncomingMessageType event) { result.events.push_back(std::move(event)); });
     result.standardOutput = ::testing::internal::GetCapturedStdout();
-    result.log = sink->records();
+    result.log = log.records();
     return result;
+}
+
+// The lines of a frame that is logged: its ID and length at info, the body at debug only.
+std::vector<Record> frameLines(const std::string& prefix, const std::string& id, const std::string& text) {
+    return {{kInfo, prefix + "id " + id + ", " + std::to_string(text.size()) + " bytes"},
+            {spdlog::level::debug, prefix + text}};
 }
 
 std::string frame(const std::string& path, const std::string& rest = "") {
@@ -86,7 +92,7 @@ TEST(SocketMessageHandler, CallsBackOnceWithTheCaseOfThePath) {
         if (expected.infoPrefix.empty()) {
             EXPECT_TRUE(handled.log.empty());
         } else {
-            EXPECT_EQ(handled.log, (std::vector<Record>{{kInfo, expected.infoPrefix + expected.text}}));
+            EXPECT_EQ(handled.log, frameLines(expected.infoPrefix, "f1", expected.text));
         }
     }
 }
@@ -103,29 +109,43 @@ TEST(SocketMessageHandler, AnUndecodableEnvelopeIsLoggedAfterItsInfoLine) {
     const std::string text = R"({"path":"connect_success","data":[]})";  // no "id", no "action"
     const auto handled = handle(text);
     EXPECT_TRUE(handled.events.empty());
-    EXPECT_EQ(handled.log, (std::vector<Record>{{kInfo, "on connect: " + text},
-                                               {kError, "Unhandled message: " + text}}));
+    auto expectedLog = frameLines("on connect: ", "-", text);
+    expectedLog.push_back({kError, "Unhandled message: " + text});
+    EXPECT_EQ(handled.log, expectedLog);
     EXPECT_EQ(handled.standardOutput, "") << "only room acknowledgements and change notifications are dumped";
 }
 
 TEST(SocketMessageHandler, UndecodableChangeNotificationsAndRoomAcksDumpTheErrorToStandardOutput) {
     for (const std::string& text :
-         {changeNotifyFrame(notifyElement(eventObject("NuvloPinned", "{}"))),
+         {changeNotifyFrame(notifyElement(eventObject("NuvloCreated", "{}"))),
           frame("join_room_ack", R"(,"data":[{"memberId":"m1"}])")}) {
         SCOPED_TRACE(text);
         const auto handled = handle(text);
         EXPECT_TRUE(handled.events.empty());
-        ASSERT_EQ(handled.log.size(), 2u);
-        EXPECT_EQ(handled.log[1].level, kError);
-        EXPECT_EQ(handled.log[1].text.rfind("Unhandled message: {", 0), 0u) << handled.log[1].text;
+        ASSERT_EQ(handled.log.size(), 3u);
+        EXPECT_EQ(handled.log[2].level, kError);
+        EXPECT_EQ(handled.log[2].text.rfind("Unhandled message: {", 0), 0u) << handled.log[2].text;
         EXPECT_NE(handled.standardOutput.find("DecodingError."), std::string::npos) << handled.standardOutput;
         EXPECT_NE(handled.standardOutput.find("codingPath: data[0]."), std::string::npos) << handled.standardOutput;
     }
 }
 
+TEST(SocketMessageHandler, AChangeOfAnUnknownKindIsLoggedAndTheOthersArrive) {
+    const std::string kept = notifyElement(eventObject("MemberLeft", "{}"));
+    const std::string unknown = R"({"codes":{"n1":{"version":1,"latestChangeEvent":)" +
+                                eventObject("SomethingNew", "{}") + R"(,"trigger":{}}}})";
+    const auto handled = handle(changeNotifyFrame(kept + "," + unknown));
+    ASSERT_EQ(handled.events.size(), 1u);
+    const auto* notify = std::get_if<IncomingMessageType::ChangeNotify>(&handled.events[0].value);
+    ASSERT_NE(notify, nullptr);
+    ASSERT_EQ(notify->message.data->size(), 2u);
+    EXPECT_EQ(notify->message.data->at(0).codes.size(), 1u);
+    EXPECT_TRUE(notify->message.data->at(1).codes.empty());
+    EXPECT_EQ(handled.log.back(), (Record{kInfo, "Skipped change n1: no case for the event SomethingNew"}));
+}
+
 TEST(SocketMessageHandler, HandlesFramesIndependently) {
-    auto [logger, sink] = capturingLogger("NuvloSocketMessageHandler");
-    const NuvloSocketMessageHandler handler(logger);
+    const NuvloSocketMessageHandler handler;
     std::vector<IncomingMessagePath> paths;
     const auto collect = [&](IncomingMessageType event) { paths.push_back(event.path()); };
     handler.handleMessage(frame("connect_hello_ack", R"(,"data":[{"connectionId":"c1"}])"), collect);

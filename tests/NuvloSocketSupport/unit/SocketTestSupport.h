@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the websocket model tests: sample records of the service, a change-notification
-// frame around one event object, and a logger that keeps what it was given.
+// frame around one event object, and what one component wrote to the log.
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/logger.h>
@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "NuvloCore/unit/AIAgentTestSupport.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace socket_test {
 
@@ -40,7 +42,8 @@ inline std::string changeNotifyFrame(const std::string& elements) {
            R"(],"meta":{"version":"service 1"}})";
 }
 
-class CapturingSink final : public spdlog::sinks::base_sink<std::mutex> {
+// What one component wrote to the log while this lives (every level, already redacted).
+class ComponentLog {
 public:
     struct Record {
         spdlog::level::level_enum level;
@@ -48,26 +51,36 @@ public:
         bool operator==(const Record&) const = default;
     };
 
-    std::vector<Record> records() {
-        std::lock_guard lock(mutex_);
-        return records_;
+    explicit ComponentLog(std::string component) : sink_(std::make_shared<Sink>(std::move(component))) {
+        nuvlo::runtime::addLogSink(sink_);
     }
+    ~ComponentLog() { nuvlo::runtime::removeLogSink(sink_); }
+    ComponentLog(const ComponentLog&) = delete;
+    ComponentLog& operator=(const ComponentLog&) = delete;
 
-protected:
-    void sink_it_(const spdlog::details::log_msg& message) override {
-        records_.push_back({message.level, std::string(message.payload.data(), message.payload.size())});
-    }
-    void flush_() override {}
+    std::vector<Record> records() const { return sink_->records(); }
 
 private:
-    std::vector<Record> records_;
-};
+    class Sink final : public spdlog::sinks::base_sink<std::mutex> {
+    public:
+        explicit Sink(std::string component) : component_(std::move(component)) {}
+        std::vector<Record> records() {
+            std::lock_guard lock(mutex_);
+            return records_;
+        }
 
-inline std::pair<std::shared_ptr<spdlog::logger>, std::shared_ptr<CapturingSink>> capturingLogger(std::string name) {
-    auto sink = std::make_shared<CapturingSink>();
-    auto logger = std::make_shared<spdlog::logger>(std::move(name), sink);
-    logger->set_level(spdlog::level::trace);
-    return {logger, sink};
-}
+    protected:
+        void sink_it_(const spdlog::details::log_msg& message) override {
+            if (std::string_view(message.logger_name.data(), message.logger_name.size()) != component_) return;
+            records_.push_back({message.level, std::string(message.payload.data(), message.payload.size())});
+        }
+        void flush_() override {}
+
+    private:
+        std::string component_;
+        std::vector<Record> records_;
+    };
+    std::shared_ptr<Sink> sink_;
+};
 
 }  // namespace socket_test

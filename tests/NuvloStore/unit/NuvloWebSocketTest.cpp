@@ -2,13 +2,14 @@
 
 #include <QSslConfiguration>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
-#include "Platform/Runtime/ManualClock.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "WorkspaceSocketTestSupport.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST_F(NuvloWebSocketTest, ConnectAcknowledgementWithoutSettingsStartsNothingBut
     serverSends(peer, R"({"id":"s1","action":"message","path":"connect_success","data":[]})");
     EXPECT_TRUE(log.contains("NuvloWebSocket", spdlog::level::err, "invalid data"));
     EXPECT_EQ(socket.configs(), std::nullopt);
-    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_TRUE(socket.timers().empty()) << "no hello timer";
     EXPECT_EQ(received, (std::vector{IncomingMessagePath::connectSuccess}));
 }
 
@@ -163,9 +164,10 @@ TEST_F(NuvloWebSocketTest, ASecondConnectAcknowledgementReplacesTheTimers) {
     EXPECT_EQ(pathsSent(), (std::vector<std::string>{"connect", "connect_hello", "connect_hello"}));
 }
 
-TEST_F(NuvloWebSocketTest, NoHelloAcknowledgementWithinTheDeadIntervalMeansANewConnection) {
+TEST_F(NuvloWebSocketTest, NoHelloAcknowledgementWithinTheDeadIntervalMeansANewConnectionThatRejoins) {
     auto& peer = connect();
     serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.subscribeWorkspaces({"w1", "w2"}, "u1");
     socket.joinWorkspaceRoom("w1", "m1");
     serverSends(peer, kHelloAck);
     advance(29s);
@@ -176,17 +178,72 @@ TEST_F(NuvloWebSocketTest, NoHelloAcknowledgementWithinTheDeadIntervalMeansANewC
     ASSERT_TRUE(server.waitForFrames(1, 1));
     auto& second = server.connection(1);
     EXPECT_EQ(second.requestURL.query(QUrl::FullyEncoded).toStdString(), "authToken=Bearer%20tok");
-    EXPECT_EQ(socket.workspaceID(), std::nullopt) << "the close left the room";
-    spin(50ms);
-    // The leave goes out on the new connection after its connect; the room is not joined again.
-    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect", "leave_room"}));
+    // The old connection left its room and was closed; none of its frames is applied any more.
+    EXPECT_TRUE(waitUntil([&] { return peer.disconnected; }));
+    EXPECT_EQ(pathsSent(0).back(), "leave_room") << testing::PrintToString(pathsSent(0));
+    EXPECT_EQ(clock.pendingTimers(), 1u) << "only the new connection's countdown runs";
+
+    // Once the new connection is acknowledged, the subscription and the room come back.
+    serverSends(second, connectSuccess("c2", 10, 30, 20));
+    ASSERT_TRUE(server.waitForFrames(3, 1));
+    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect", "subscribe", "join_room"}));
+    EXPECT_EQ(boost::json::serialize(second.frame(1).at("data")), R"({"workspaceIds":["w1","w2"],"userId":"u1"})");
+    EXPECT_EQ(boost::json::serialize(second.frame(2).at("data")),
+              R"({"roomId":"workspace:w1","memberId":"m1","status":{"mode":"online"}})");
+    EXPECT_EQ(socket.workspaceID(), "workspace:w1");
+    // The heartbeat of the rejoined room runs on the new connection.
+    serverSends(second, joinRoomAck("workspace:w1", "m1"));
+    advance(20s);
+    const auto sent = pathsSent(1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "room_status"), 1) << testing::PrintToString(sent);
 }
 
-TEST_F(NuvloWebSocketTest, WithoutAnyHelloAcknowledgementThereIsNoCountdown) {
+TEST_F(NuvloWebSocketTest, AReconnectAsksAgainOnlyWhatTheOwnerStillWants) {
     auto& peer = connect();
-    serverSends(peer, connectSuccess("c1", 1000, 5, 20));
-    advance(60s);
+    serverSends(peer, connectSuccess("c1", 1000, 3000, 20));
+    socket.joinWorkspaceRoom("w1", "m1");
+    socket.leaveWorkspaceRoom("w1", "m1");
+    socket.reconnect();
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    serverSends(server.connection(1), connectSuccess("c2", 1000, 3000, 20));
+    spin(50ms);
+    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect"})) << "no subscription, and the room was left";
+
+    // A new connection the owner starts is a fresh start: nothing is asked again.
+    socket.subscribeWorkspaces({"w1"}, "u1");
+    socket.initSocket("tok2", "u1");
+    ASSERT_TRUE(server.waitForFrames(1, 2));
+    serverSends(server.connection(2), connectSuccess("c3", 1000, 3000, 20));
+    spin(50ms);
+    EXPECT_EQ(pathsSent(2), (std::vector<std::string>{"connect"}));
+    EXPECT_TRUE(waitUntil([&] { return server.connection(1).disconnected; })) << "initSocket closed the previous one";
+}
+
+// A connection that dies, or is never acknowledged, before its first hello acknowledgement would
+// otherwise leave the client without realtime updates for good.
+TEST_F(NuvloWebSocketTest, AConnectionWithoutAFirstHelloAcknowledgementIsReplaced) {
+    auto& peer = connect();
+    advance(29s);
     EXPECT_EQ(server.connectionCount(), 1u);
+    advance(1s);
+    ASSERT_TRUE(server.waitForFrames(1, 1)) << "no connect acknowledgement within 30 s";
+
+    auto& second = server.connection(1);
+    serverSends(second, connectSuccess("c2", 10, 5, 20));
+    second.socket->close();  // dies before the first hello
+    advance(14s);
+    EXPECT_EQ(server.connectionCount(), 2u);
+    advance(1s);
+    ASSERT_TRUE(server.waitForFrames(1, 2)) << "one hello interval and one dead interval after the acknowledgement";
+
+    // Once the first hello is acknowledged the dead countdown alone watches the connection.
+    auto& third = server.connection(2);
+    serverSends(third, connectSuccess("c3", 10, 5, 20));
+    advance(10s);
+    serverSends(third, kHelloAck);
+    advance(4s);
+    EXPECT_EQ(server.connectionCount(), 3u);
+    (void)peer;
 }
 
 TEST_F(NuvloWebSocketTest, JoiningARoomStartsItsHeartbeatOnceAcknowledged) {
@@ -258,32 +315,49 @@ TEST_F(NuvloWebSocketTest, LeavingARoomStopsItsHeartbeatAndGoesWithoutTheToken) 
     EXPECT_EQ(peer.received.size(), 3u) << "no heartbeat after the leave";
 }
 
-TEST_F(NuvloWebSocketTest, CloseLeavesTheRoomStopsTimersAndKeepsReceiving) {
+TEST_F(NuvloWebSocketTest, CloseLeavesTheRoomStopsEveryTimerAndEndsTheConnection) {
     auto& peer = connect();
     serverSends(peer, connectSuccess("c1", 10, 30, 20));
     serverSends(peer, kHelloAck);
     socket.joinWorkspaceRoom("w1", "m1");
     serverSends(peer, joinRoomAck("workspace:w1", "m1"));
+    serverSends(peer, joinRoomAck("workspace:w1", "m1"));  // replaces the heartbeat
     ASSERT_GT(clock.pendingTimers(), 0u);
     socket.close();
-    EXPECT_EQ(socket.workspaceID(), "workspace:w1") << "close works on the next turn";
-    clock.runDue();
     EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_EQ(socket.workspaceID(), std::nullopt);
     ASSERT_TRUE(server.waitForFrames(3));
     const auto leave = peer.frame(2);
     EXPECT_EQ(leave.at("path"), "leave_room");
     EXPECT_EQ(leave.at("data").at("roomId"), "workspace:w1");
     EXPECT_EQ(leave.at("data").at("status").at("mode"), "offline");
     EXPECT_FALSE(leave.contains("authorization"));
-    EXPECT_EQ(socket.configs()->connectionID, "c1") << "settings and entries stay";
-    EXPECT_EQ(socket.timers().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return peer.disconnected; })) << "the leave went out, then the close";
+    EXPECT_TRUE(socket.stream()->hasFinished()) << "the receive loop has ended";
 
+    // Nothing of the closed connection reaches the owner, and nothing more is sent.
     received.clear();
-    serverSends(peer, kChangeNotify);
-    EXPECT_EQ(received, (std::vector{IncomingMessagePath::changeNotify}));
+    peer.socket->sendTextMessage(QString::fromStdString(kChangeNotify));
+    spin(50ms);
+    EXPECT_TRUE(received.empty());
+    socket.send(NuvloWebSocket::MessageType::hello({"u1"}));
+    EXPECT_TRUE(log.contains("WebSocketStream", spdlog::level::err, "send dropped, the connection has ended: path connect_hello"));
     advance(120s);
     EXPECT_EQ(peer.received.size(), 3u);
     EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_F(NuvloWebSocketTest, FramesOfAReplacedConnectionNeverReachTheOwner) {
+    auto& first = connect();
+    socket.initSocket("tok", "u1");
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    auto& second = server.connection(1);
+    received.clear();
+    if (!first.disconnected) first.socket->sendTextMessage(QString::fromStdString(kChangeNotify));
+    second.socket->sendTextMessage(QString::fromStdString(kChangeNotify));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
+    spin(50ms);
+    EXPECT_EQ(received.size(), 1u) << "only the current connection's notification is applied";
 }
 
 TEST_F(NuvloWebSocketTest, EveryDecodedMessageReachesTheOwnerInOrder) {
@@ -302,15 +376,18 @@ TEST_F(NuvloWebSocketTest, EveryDecodedMessageReachesTheOwnerInOrder) {
     EXPECT_TRUE(log.contains("NuvloSocketMessageHandler", spdlog::level::err, "{}"));
 }
 
-TEST_F(NuvloWebSocketTest, TheHandlerCanBeReplacedAndHelloAcksWithoutDataStartNoCountdown) {
+TEST_F(NuvloWebSocketTest, TheHandlerCanBeReplacedAndHelloAcksWithoutDataDoNotRestartTheCountdown) {
     auto& peer = connect();
     serverSends(peer, connectSuccess("c1", 1000, 5, 20));
+    serverSends(peer, kHelloAck);
     std::vector<IncomingMessagePath> replaced;
     socket.onMessage = [&](const NuvloWebSocket::IncomingMessageType& message) { replaced.push_back(message.path()); };
+    advance(4s);
     peer.socket->sendTextMessage(R"({"id":"a","action":"message","path":"connect_hello_ack"})");
     ASSERT_TRUE(waitUntil([&] { return replaced.size() == 1; }));
-    advance(60s);
-    EXPECT_EQ(server.connectionCount(), 1u);
+    EXPECT_EQ(received.size(), 2u) << "the first handler saw nothing of it";
+    advance(1s);
+    EXPECT_TRUE(server.waitForConnections(2));
 }
 
 TEST_F(NuvloWebSocketTest, IntervalsOfTheServiceAreKeptWithinBounds) {

@@ -56,13 +56,18 @@ TEST_F(WebSocketStreamTest, HoldsMessagesBackUntilTheConnectionOpensThenSendsThe
         }
     }
     ASSERT_EQ(queued.size(), 2u);
-    EXPECT_NE(queued[0].find("\"u1\""), std::string::npos);
+    EXPECT_EQ(queued[0].rfind("send queued message: path connect_hello, id ", 0), 0u) << queued[0];
 
-    // Once open, a message goes at once.
+    // Once open, a message goes at once, after the queued ones.
     stream->send(hello("u3"));
     ASSERT_TRUE(server.waitForFrames(3));
     EXPECT_EQ(userOf(server.connection(0), 2), "u3");
-    EXPECT_TRUE(log.contains("WebSocketStream", spdlog::level::info, "send message: {\"id\""));
+    EXPECT_TRUE(log.contains("WebSocketStream", spdlog::level::info, "send message: path connect_hello, id "));
+    // Bodies reach the debug log only.
+    for (const auto& record : log.records("WebSocketStream")) {
+        const bool hasBody = record.text.find("\"userId\"") != std::string::npos;
+        EXPECT_EQ(hasBody, record.level == spdlog::level::debug) << record.text;
+    }
     stream->cancel();
     EXPECT_TRUE(waitUntil([&] { return reader.ended; }));
 }
@@ -142,6 +147,25 @@ TEST_F(WebSocketStreamTest, CancellingEndsTheReaderWithoutErrorAndClosesTheConne
     ASSERT_TRUE(waitUntil([&] { return reader.ended; }));
     EXPECT_EQ(reader.error, std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return server.connection(0).disconnected; }));
+}
+
+TEST_F(WebSocketStreamTest, ClosingSendsWhatWasSentThenClosesNormallyAndEndsTheReader) {
+    auto stream = makeStream();
+    auto reading = readAll(stream, reader);
+    ASSERT_TRUE(server.waitForConnections(1));
+    ASSERT_TRUE(waitUntil([&] { return stream->isSocketOpen(); }));
+    stream->send(hello("last"));
+    stream->close();
+    EXPECT_TRUE(stream->hasFinished());
+    ASSERT_TRUE(waitUntil([&] { return reader.ended; }));
+    EXPECT_EQ(reader.error, std::nullopt);
+    auto& peer = server.connection(0);
+    ASSERT_TRUE(waitUntil([&] { return peer.disconnected; }));
+    ASSERT_EQ(peer.received.size(), 1u);
+    EXPECT_EQ(userOf(peer, 0), "last");
+    EXPECT_EQ(peer.socket->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    // A frame the peer sends while the close is under way reaches no reader.
+    EXPECT_TRUE(reader.frames.empty());
 }
 
 TEST_F(WebSocketStreamTest, AConnectionThatCannotOpenFailsTheReader) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
-#include "Platform/Runtime/Logging.h"
+#include "NuvloRuntime/Logging.h"
 #include "support/LocalService.h"
 
 namespace workspace_socket_test {

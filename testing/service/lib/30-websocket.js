@@ -14,7 +14,9 @@
 //   leave_room       no authorization, data {roomId, memberId, status {mode offline}}
 //   subscribe        authorization, data {workspaceIds (the user's), userId}
 // Change notifications ("change_notify") go to the connections that subscribed to the
-// workspace or joined its room.
+// workspace or joined its room: those the controls send, and those of changes made through the
+// HTTP API (service.notifyChange, called by the post routes: a post created, starred or
+// unstarred, a comment created).
 //
 // Controls (POST /__control/ws/<name>):
 //   settings {hello_interval, dead_interval, room_status_hello_interval, ...}  for new connections
@@ -198,21 +200,36 @@ function install(service) {
     muteHello = Boolean(hello);
     return { hello: muteHello };
   });
-  service.onControl('ws/notify', ({ workspaceId, event, eventData, nuvloId, code }) => {
-    let data = eventData;
-    if (data === undefined && (event === 'NuvloCreated' || event === 'NuvloUpdated')) {
-      const post = state.db.posts.get(nuvloId);
-      if (!post) return { error: `no post ${nuvloId}` };
-      data = { workspaceId: post.workspaceId, channelId: post.groupId, nuvloId: post.nuvloId,
-        nuvloInfo: state.json.post(post, post.authorMemberId) };
-    }
-    const change = { codes: { [code || crypto.randomUUID()]: { version: 1, latestChangeEvent: { event, eventData: data },
+  // The event data of a post as the post events carry it.
+  function postEventData(post) {
+    return { workspaceId: post.workspaceId, channelId: post.groupId, nuvloId: post.nuvloId,
+      nuvloInfo: state.json.post(post, post.authorMemberId) };
+  }
+
+  // Sends one change to the connections listening to the workspace; returns how many got it.
+  function notify(workspaceId, event, eventData, code) {
+    const change = { codes: { [code || crypto.randomUUID()]: { version: 1, latestChangeEvent: { event, eventData },
       trigger: {} } } };
     const targets = listeners(workspaceId);
     const text = JSON.stringify({ id: crypto.randomUUID().toUpperCase(), action: 'notification', path: 'change_notify',
       data: [change], meta: { seqNo: 1, version: 'local-service 1' } });
     for (const connection of targets) connection.socket.send(text);
-    return { sent: targets.length };
+    return targets.length;
+  }
+
+  // Changes made through the HTTP API reach the listeners of their workspace (the post routes
+  // call this after they changed the state).
+  service.notifyChange = ({ workspaceId, event, eventData, post }) =>
+    notify(workspaceId, event, eventData ?? postEventData(post));
+
+  service.onControl('ws/notify', ({ workspaceId, event, eventData, nuvloId, code }) => {
+    let data = eventData;
+    if (data === undefined && (event === 'NuvloCreated' || event === 'NuvloUpdated')) {
+      const post = state.db.posts.get(nuvloId);
+      if (!post) return { error: `no post ${nuvloId}` };
+      data = postEventData(post);
+    }
+    return { sent: notify(workspaceId, event, data, code) };
   });
   service.onControl('ws/push', ({ text }) => {
     const open = connections.filter((c) => c.open);
