@@ -1,19 +1,23 @@
 #include <spdlog/logger.h>
-#include <spdlog/sinks/null_sink.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 
+#include "NuvloRuntime/Logging.h"
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 
 // Whatever the service sends as a text frame, the handler returns normally and calls back at
 // most once, with the case of the frame's path.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const nuvlo::socketsupport::NuvloSocketMessageHandler handler(
-        std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    // The handler's log says why a frame was dropped; here it would only slow the search down.
+    static const bool quiet = [] {
+        nuvlo::runtime::logger("NuvloSocketMessageHandler")->set_level(spdlog::level::off);
+        return true;
+    }();
+    (void)quiet;
+    const auto& handler = nuvlo::socketsupport::NuvloSocketMessageHandler::shared();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     int calls = 0;
     handler.handleMessage(text, [&](const nuvlo::socketsupport::IncomingMessageType& message) {

@@ -1,6 +1,7 @@
 // The workspace websocket client against the local service: TLS with the service's test
 // authority, the bearer token in the link, the handshake, rooms, subscriptions, change
-// notifications, the service's timing settings and a connection that falls silent.
+// notifications (also of changes made through the HTTP API), the service's timing settings, a
+// connection that falls silent and one that the service drops.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
+#include "NuvloStore/WebAPI/NuvloWebRepository.h"
+#include "support/AwaitTask.h"
 #include "support/LocalService.h"
 
 namespace {
@@ -21,6 +26,10 @@ namespace {
 using namespace std::chrono_literals;
 using nuvlo::socketsupport::IncomingMessagePath;
 using nuvlo::socketsupport::NuvloChangeEvent;
+using nuvlo::socketsupport::CommentChangeEvent;
+using nuvlo::socketsupport::CommentCreatedEvent;
+using nuvlo::socketsupport::NuvloCreatedEvent;
+using nuvlo::socketsupport::NuvloStarredEvent;
 using nuvlo::socketsupport::NuvloUpdatedEvent;
 using nuvlo::store::NuvloWebSocket;
 using nuvlo::testing::control;
@@ -60,6 +69,37 @@ protected:
     bool received(IncomingMessagePath path) {
         return std::any_of(messages.begin(), messages.end(),
                            [&](const NuvloWebSocket::IncomingMessageType& message) { return message.path() == path; });
+    }
+
+    // The paths of the frames the client sent on the service's connection number `index`.
+    std::vector<std::string> framePathsOf(int index) {
+        const auto connections = control("ws/connections").value("connections").toArray();
+        if (index >= connections.size()) return {};
+        const QString id = connections.at(index).toObject().value("connectionId").toString();
+        std::vector<std::string> paths;
+        for (const auto& entry : control("ws/frames").value("frames").toArray()) {
+            if (entry.toObject().value("connectionId").toString() != id) continue;
+            paths.push_back(entry.toObject().value("frame").toObject().value("path").toString().toStdString());
+        }
+        return paths;
+    }
+
+    std::size_t count(IncomingMessagePath path) {
+        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(),
+                                                      [&](const auto& message) { return message.path() == path; }));
+    }
+
+    // The changes of every change notification received so far, in order.
+    std::vector<nuvlo::socketsupport::ChangeNotifyData::LatestChangeEvent> changes() {
+        std::vector<nuvlo::socketsupport::ChangeNotifyData::LatestChangeEvent> all;
+        for (const auto& message : messages) {
+            const auto* notify = std::get_if<NuvloWebSocket::IncomingMessageType::ChangeNotify>(&message.value);
+            if (notify == nullptr || !notify->message.data) continue;
+            for (const auto& element : *notify->message.data) {
+                for (const auto& [code, change] : element.codes) all.push_back(change.latestChangeEvent);
+            }
+        }
+        return all;
     }
 
     int openConnections() {
@@ -125,7 +165,7 @@ TEST_F(WorkspaceSocket, KeepsTheConnectionAliveAtTheServiceIntervalsAndLeavesOnC
     const auto beforeQuiet = framePaths().size();
     spin(2500ms);
     EXPECT_EQ(framePaths().size(), beforeQuiet) << "no hello or heartbeat after close";
-    EXPECT_EQ(openConnections(), 1) << "close leaves the connection open";
+    EXPECT_EQ(openConnections(), 0) << "close ends the connection after the leave";
     EXPECT_EQ(frameProblems(), std::vector<std::string>{});
 }
 
@@ -143,6 +183,60 @@ TEST_F(WorkspaceSocket, AConnectionThatFallsSilentIsReplaced) {
                }) == 2;
     }));
     EXPECT_EQ(frameProblems(), std::vector<std::string>{});
+}
+
+TEST_F(WorkspaceSocket, AfterADroppedConnectionTheClientSubscribesAndRejoinsOnANewOne) {
+    control("ws/settings", {{"hello_interval", 1}, {"dead_interval", 2}});
+    socket.initSocket(token, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::connectSuccess); }));
+    socket.subscribeWorkspaces({"w-team"}, userID);
+    socket.joinWorkspaceRoom("w-team", "m-alice");
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::helloAck); }, 5s));
+    control("ws/drop");
+    ASSERT_TRUE(waitUntil([&] { return count(IncomingMessagePath::connectSuccess) == 2; }, 8s));
+    ASSERT_TRUE(waitUntil([&] { return count(IncomingMessagePath::joinRoomAck) == 2; }));
+    EXPECT_EQ(openConnections(), 1);
+    const auto second = framePathsOf(1);
+    ASSERT_GE(second.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(second.begin(), second.begin() + 3),
+              (std::vector<std::string>{"connect", "subscribe", "join_room"}));
+    EXPECT_EQ(frameProblems(), std::vector<std::string>{});
+
+    // Realtime updates go on over the new connection.
+    control("ws/notify", {{"workspaceId", "w-team"}, {"event", "NuvloUpdated"}, {"nuvloId", "n-welcome"}});
+    EXPECT_TRUE(waitUntil([&] { return received(IncomingMessagePath::changeNotify); }));
+}
+
+TEST_F(WorkspaceSocket, ChangesMadeThroughTheAPIArriveAsChangeEvents) {
+    socket.initSocket(token, userID);
+    ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::connectSuccess); }));
+    socket.subscribeWorkspaces({"w-team"}, userID);
+    ASSERT_TRUE(waitUntil([&] { return framePaths().size() == 2; }));
+
+    namespace store = nuvlo::store;
+    using API = store::NuvloWebAPI;
+    const store::NuvloWebRepository repository;  // the deployment's API host: the local service
+    store::NuvloAuthMiddleware::shared().setToken(token);
+    const auto block = nuvlo::core::coding::decodeJSON<nuvlo::core::NuvloBlock>(
+        R"({"id":"B1","type":"rich_texts","indent":0,"elements":[{"id":"E1","type":"text","text":"Live"}]})");
+    const auto post = nuvlo::testing::awaitTask(
+        repository.call<nuvlo::core::NuvloData>(API(API::CreatePost{"w-team", "g-general", {"m-alice", {block}, {}, {}, {}, {}}})));
+    nuvlo::testing::awaitTask(repository.starNuvlo("w-team", post.nuvloID, {"m-alice"}));
+    nuvlo::testing::awaitTask(repository.call<API::CreateCommentResponseData>(
+        API(API::CreateNuvloComment{"w-team", post.nuvloID, {"m-alice", {}, {block}, std::nullopt}})));
+    store::NuvloAuthMiddleware::shared().setToken(std::nullopt);
+
+    ASSERT_TRUE(waitUntil([&] { return changes().size() == 3; })) << changes().size();
+    const auto all = changes();
+    const auto& created = std::get<NuvloCreatedEvent>(std::get<NuvloChangeEvent>(all[0].value).value);
+    EXPECT_EQ(created.eventData.nuvloID, post.nuvloID);
+    EXPECT_EQ(created.eventData.channelID, "g-general");
+    EXPECT_EQ(created.eventData.nuvloInfo.blocks, post.blocks);
+    const auto& starred = std::get<NuvloStarredEvent>(std::get<NuvloChangeEvent>(all[1].value).value);
+    EXPECT_EQ(starred.eventData.memberID, "m-alice");
+    const auto& comment = std::get<CommentCreatedEvent>(std::get<CommentChangeEvent>(all[2].value).value);
+    EXPECT_EQ(comment.eventData.nuvloID, post.nuvloID);
+    EXPECT_EQ(comment.eventData.commentInfo.commentAuthor.memberID, "m-alice");
 }
 
 TEST_F(WorkspaceSocket, ARefusedTokenOrADroppedConnectionEndsReceivingWithALoggedError) {
