@@ -4,6 +4,7 @@
 #include "NuvloSocketSupport/ChangeNotifyData.h"
 
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "NuvloCore/Coding/Coder.h"
@@ -86,23 +87,31 @@ constexpr std::array kViewRows{
     ViewRow{ViewEventType::channelViewUpdated, nullptr},
 };
 
-template <class T>
-std::optional<T> enumOf(std::string_view name) {
-    return core::coding::enumFromRawValue<T>(name);
-}
-
 }  // namespace
 
 std::optional<ChangeNotifyData::LatestChangeEvent::EventType> changeEventType(std::string_view name) {
     using EventType = ChangeNotifyData::LatestChangeEvent::EventType;
-    if (auto event = enumOf<BoardEventType>(name)) return EventType(*event);
-    if (auto event = enumOf<ChannelEventType>(name)) return EventType(*event);
-    if (auto event = enumOf<CommentEventType>(name)) return EventType(*event);
-    if (auto event = enumOf<ReactionEventType>(name)) return EventType(*event);
-    if (auto event = enumOf<NuvloEventType>(name)) return EventType(*event);
-    if (auto event = enumOf<WorkspaceEventType>(name)) return EventType(*event);
-    if (auto event = enumOf<ViewEventType>(name)) return EventType(*event);
-    return std::nullopt;
+    // Every change of every notification is looked up here: one table of all names, built once
+    // in the categories' order, so a name of two categories would keep the first.
+    static const std::unordered_map<std::string_view, EventType> table = [] {
+        std::unordered_map<std::string_view, EventType> names;
+        const auto add = [&names](auto category) {
+            for (const auto& [event, text] : core::coding::EnumCases<decltype(category)>::cases) {
+                names.emplace(text, EventType(event));
+            }
+        };
+        add(BoardEventType{});
+        add(ChannelEventType{});
+        add(CommentEventType{});
+        add(ReactionEventType{});
+        add(NuvloEventType{});
+        add(WorkspaceEventType{});
+        add(ViewEventType{});
+        return names;
+    }();
+    const auto found = table.find(name);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
 }
 
 bool hasChangeCase(const ChangeNotifyData::LatestChangeEvent::EventType& type) {

@@ -32,6 +32,10 @@ public:
     static constexpr std::size_t max_key_size = json::string::max_size();
     static constexpr std::size_t max_string_size = json::string::max_size();
 
+    // `temp` holds the parse's intermediate data while it fits, as in Boost's own parse(): a
+    // frame-sized document then needs no allocation beyond its values.
+    ValueBuilder(unsigned char* temp, std::size_t size) : stack({}, temp, size) {}
+
     json::value_stack stack;
 
     bool on_document_begin(json::error_code&) { return true; }
@@ -119,7 +123,8 @@ json::value parseJSON(std::string_view text, json::storage_ptr storage) {
     // One level more than decoding accepts, so that the decoder, which knows the coding path,
     // is the one that reports too deep a document.
     options.max_depth = kMaxNestingDepth + 2;
-    json::basic_parser<ValueBuilder> parser(options);
+    unsigned char temp[BOOST_JSON_STACK_BUFFER_SIZE];
+    json::basic_parser<ValueBuilder> parser(options, temp, sizeof temp);
     parser.handler().stack.reset(std::move(storage));
     json::error_code error;
     const std::size_t consumed = parser.write_some(false, text.data(), text.size(), error);
