@@ -2,6 +2,7 @@
 
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
+#include "NuvloStore/Services.h"
 #include "OVWebRepositoryProvider/EncodableValue.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
 
@@ -47,8 +48,9 @@ std::optional<std::string> NuvloAPNsHelper::API::body() const {
     return std::visit([](const auto& call) { return orvane::web::encodeBody(call.payload); }, value);
 }
 
-NuvloAPNsHelper::NuvloAPNsHelper(orvane::web::LogOptions logLevel, std::function<void()> unauthorizeHandler)
-    : NuvloAPNsHelper(orvane::web::URLSession::shared(), "https://" + core::NuvloEnv::apiDomain() + "/orvane/apns",
+NuvloAPNsHelper::NuvloAPNsHelper(const Services& services, orvane::web::LogOptions logLevel,
+                                 std::function<void()> unauthorizeHandler)
+    : NuvloAPNsHelper(services.urlSession, "https://" + core::NuvloEnv::apiDomain() + "/orvane/apns",
                       std::move(logLevel), std::move(unauthorizeHandler)) {}
 
 NuvloAPNsHelper::NuvloAPNsHelper(std::shared_ptr<orvane::web::URLSession> session, std::string baseURL,

@@ -17,6 +17,8 @@
 
 namespace nuvlo::store {
 
+struct Services;
+
 // The records of the push-registration API. Their key spellings differ from record to record
 // ("userID", "workspaceId", "workspaceID"): they are the service's.
 namespace apns {
@@ -192,8 +194,10 @@ public:
         Case value;
     };
 
-    // The environment's client: "https://" + the API host + "/orvane/apns", the shared session.
-    NuvloAPNsHelper(orvane::web::LogOptions logLevel, std::function<void()> unauthorizeHandler);
+    // The environment's client over the application's session: "https://" + the API host +
+    // "/orvane/apns".
+    NuvloAPNsHelper(const Services& services, orvane::web::LogOptions logLevel,
+                    std::function<void()> unauthorizeHandler);
     NuvloAPNsHelper(std::shared_ptr<orvane::web::URLSession> session, std::string baseURL,
                     orvane::web::LogOptions logLevel, std::function<void()> unauthorizeHandler);
 

@@ -138,7 +138,7 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
             auto next = stream->next();
             frame = co_await next;
         } catch (const WebSocketReceiveError& error) {
-            logger->error("{}", error.what());
+            runtime::logError(*logger, error);
             co_return;
         }
         // A replaced or closed connection ends its loop: its frames are never applied.

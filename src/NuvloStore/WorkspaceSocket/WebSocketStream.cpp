@@ -10,6 +10,7 @@
 #include <spdlog/logger.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -110,7 +111,7 @@ void WebSocketStream::send(const socketsupport::OutgoingMessage<Payload>& messag
             throw WebSocketStreamError(WebSocketStreamError::Code::encodingError);
         }
     } catch (const std::exception& error) {
-        logger_->error("{}", error.what());
+        runtime::logError(*logger_, error);
         return;
     }
     // Envelopes carry the bearer token and the workspace's content: lines at info and above name
@@ -175,13 +176,15 @@ void WebSocketStream::handleDisconnected() {
     }
     isSocketOpen_ = false;
     std::string why;
+    std::int64_t closeCode = 0;
     if (wasOpened_) {
+        closeCode = static_cast<std::int64_t>(socket_->closeCode());
         why = "The connection closed (code " + describeCloseCode(socket_->closeCode()) + ")";
         if (!transportError_.empty()) why += ": " + transportError_;
     } else {
         why = "The connection could not be opened" + (transportError_.empty() ? "" : ": " + transportError_);
     }
-    finish(std::make_exception_ptr(WebSocketReceiveError(why)));
+    finish(std::make_exception_ptr(WebSocketReceiveError(why, closeCode)));
 }
 
 void WebSocketStream::cancel() {

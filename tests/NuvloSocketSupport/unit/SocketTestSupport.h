@@ -3,12 +3,7 @@
 // Helpers of the websocket model tests: sample records of the service, a change-notification
 // frame around one event object, and what one component wrote to the log.
 
-#include <spdlog/details/log_msg.h>
-#include <spdlog/logger.h>
-#include <spdlog/sinks/base_sink.h>
-
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +11,7 @@
 
 #include "NuvloCore/unit/AIAgentTestSupport.h"
 #include "NuvloRuntime/Logging.h"
+#include "support/CapturingSink.h"
 
 namespace socket_test {
 
@@ -51,36 +47,25 @@ public:
         bool operator==(const Record&) const = default;
     };
 
-    explicit ComponentLog(std::string component) : sink_(std::make_shared<Sink>(std::move(component))) {
+    explicit ComponentLog(std::string component)
+        : component_(std::move(component)), sink_(std::make_shared<nuvlo::testing::CapturingSink>()) {
         nuvlo::runtime::addLogSink(sink_);
     }
     ~ComponentLog() { nuvlo::runtime::removeLogSink(sink_); }
     ComponentLog(const ComponentLog&) = delete;
     ComponentLog& operator=(const ComponentLog&) = delete;
 
-    std::vector<Record> records() const { return sink_->records(); }
+    std::vector<Record> records() const {
+        std::vector<Record> selected;
+        for (const auto& record : sink_->records()) {
+            if (record.logger == component_) selected.push_back({record.level, record.text});
+        }
+        return selected;
+    }
 
 private:
-    class Sink final : public spdlog::sinks::base_sink<std::mutex> {
-    public:
-        explicit Sink(std::string component) : component_(std::move(component)) {}
-        std::vector<Record> records() {
-            std::lock_guard lock(mutex_);
-            return records_;
-        }
-
-    protected:
-        void sink_it_(const spdlog::details::log_msg& message) override {
-            if (std::string_view(message.logger_name.data(), message.logger_name.size()) != component_) return;
-            records_.push_back({message.level, std::string(message.payload.data(), message.payload.size())});
-        }
-        void flush_() override {}
-
-    private:
-        std::string component_;
-        std::vector<Record> records_;
-    };
-    std::shared_ptr<Sink> sink_;
+    std::string component_;
+    std::shared_ptr<nuvlo::testing::CapturingSink> sink_;
 };
 
 }  // namespace socket_test

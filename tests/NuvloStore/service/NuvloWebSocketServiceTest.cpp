@@ -14,12 +14,14 @@
 
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloStore/Services.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
-#include "support/AwaitTask.h"
+#include "StoreServiceSupport.h"
 #include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -39,8 +41,8 @@ using nuvlo::testing::waitUntil;
 class WorkspaceSocket : public testing::Test {
 protected:
     void SetUp() override {
-        control("reset");
-        const QJsonObject alice = control("token", {{"email", "alice@nuvlo.test"}});
+        nuvlo::testing::resetService();
+        const QJsonObject alice = control("token", {{"email", nuvlo::testing::kAliceEmail}}).toObject();
         token = alice.value("token").toString().toStdString();
         userID = alice.value("userId").toString().toStdString();
         ASSERT_FALSE(token.empty()) << "the local service gives no token: is it running?";
@@ -49,7 +51,7 @@ protected:
     // What the service recorded of the frames the client sent, path by path.
     std::vector<std::string> framePaths() {
         std::vector<std::string> paths;
-        for (const auto& entry : control("ws/frames").value("frames").toArray()) {
+        for (const auto& entry : control("ws/frames").toObject().value("frames").toArray()) {
             paths.push_back(entry.toObject().value("frame").toObject().value("path").toString().toStdString());
         }
         return paths;
@@ -58,7 +60,7 @@ protected:
     // Every problem the service found in the client's frames.
     std::vector<std::string> frameProblems() {
         std::vector<std::string> problems;
-        for (const auto& entry : control("ws/frames").value("frames").toArray()) {
+        for (const auto& entry : control("ws/frames").toObject().value("frames").toArray()) {
             for (const auto& problem : entry.toObject().value("problems").toArray()) {
                 problems.push_back(problem.toString().toStdString());
             }
@@ -73,11 +75,11 @@ protected:
 
     // The paths of the frames the client sent on the service's connection number `index`.
     std::vector<std::string> framePathsOf(int index) {
-        const auto connections = control("ws/connections").value("connections").toArray();
+        const auto connections = control("ws/connections").toObject().value("connections").toArray();
         if (index >= connections.size()) return {};
         const QString id = connections.at(index).toObject().value("connectionId").toString();
         std::vector<std::string> paths;
-        for (const auto& entry : control("ws/frames").value("frames").toArray()) {
+        for (const auto& entry : control("ws/frames").toObject().value("frames").toArray()) {
             if (entry.toObject().value("connectionId").toString() != id) continue;
             paths.push_back(entry.toObject().value("frame").toObject().value("path").toString().toStdString());
         }
@@ -104,7 +106,7 @@ protected:
 
     int openConnections() {
         int open = 0;
-        for (const auto& entry : control("ws/connections").value("connections").toArray()) {
+        for (const auto& entry : control("ws/connections").toObject().value("connections").toArray()) {
             open += entry.toObject().value("open").toBool() ? 1 : 0;
         }
         return open;
@@ -130,7 +132,7 @@ TEST_F(WorkspaceSocket, JoinsSubscribesAndReceivesChangesOfTheWorkspace) {
     socket.subscribeWorkspaces({"w-team"}, userID);
     ASSERT_TRUE(waitUntil([&] { return framePaths().size() == 4; }));
     const QJsonObject sent = control("ws/notify", {{"workspaceId", "w-team"}, {"event", "NuvloUpdated"},
-                                                   {"nuvloId", "n-welcome"}});
+                                                   {"nuvloId", "n-welcome"}}).toObject();
     EXPECT_EQ(sent.value("sent").toInt(), 1);
     ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::changeNotify); }));
     const auto& notify = std::get<NuvloWebSocket::IncomingMessageType::ChangeNotify>(messages.back().value);
@@ -174,7 +176,7 @@ TEST_F(WorkspaceSocket, AConnectionThatFallsSilentIsReplaced) {
     socket.initSocket(token, userID);
     ASSERT_TRUE(waitUntil([&] { return received(IncomingMessagePath::helloAck); }, 5s));
     control("ws/mute", {{"hello", true}});
-    ASSERT_TRUE(waitUntil([&] { return control("ws/connections").value("connections").toArray().size() == 2; }, 8s));
+    ASSERT_TRUE(waitUntil([&] { return control("ws/connections").toObject().value("connections").toArray().size() == 2; }, 8s));
     control("ws/mute", {{"hello", false}});
     // The new connection starts with connect and the same token.
     ASSERT_TRUE(waitUntil([&] {
@@ -215,16 +217,17 @@ TEST_F(WorkspaceSocket, ChangesMadeThroughTheAPIArriveAsChangeEvents) {
 
     namespace store = nuvlo::store;
     using API = store::NuvloWebAPI;
-    const store::NuvloWebRepository repository;  // the deployment's API host: the local service
-    store::NuvloAuthMiddleware::shared().setToken(token);
+    const store::Services services = nuvlo::testing::localServices();
+    const store::NuvloWebRepository repository = nuvlo::testing::localRepository(services);
+    services.authMiddleware->setToken(token);
     const auto block = nuvlo::core::coding::decodeJSON<nuvlo::core::NuvloBlock>(
         R"({"id":"B1","type":"rich_texts","indent":0,"elements":[{"id":"E1","type":"text","text":"Live"}]})");
-    const auto post = nuvlo::testing::awaitTask(
+    const auto post = nuvlo::testing::runTask(
         repository.call<nuvlo::core::NuvloData>(API(API::CreatePost{"w-team", "g-general", {"m-alice", {block}, {}, {}, {}, {}}})));
-    nuvlo::testing::awaitTask(repository.starNuvlo("w-team", post.nuvloID, {"m-alice"}));
-    nuvlo::testing::awaitTask(repository.call<API::CreateCommentResponseData>(
+    nuvlo::testing::runTask(repository.starNuvlo("w-team", post.nuvloID, {"m-alice"}));
+    nuvlo::testing::runTask(repository.call<API::CreateCommentResponseData>(
         API(API::CreateNuvloComment{"w-team", post.nuvloID, {"m-alice", {}, {block}, std::nullopt}})));
-    store::NuvloAuthMiddleware::shared().setToken(std::nullopt);
+    services.authMiddleware->setToken(std::nullopt);
 
     ASSERT_TRUE(waitUntil([&] { return changes().size() == 3; })) << changes().size();
     const auto all = changes();
@@ -241,7 +244,7 @@ TEST_F(WorkspaceSocket, ChangesMadeThroughTheAPIArriveAsChangeEvents) {
 
 TEST_F(WorkspaceSocket, ARefusedTokenOrADroppedConnectionEndsReceivingWithALoggedError) {
     socket.initSocket("not-a-token", userID);
-    ASSERT_TRUE(waitUntil([&] { return control("ws/frames").value("refused").toInt() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return control("ws/frames").toObject().value("refused").toInt() == 1; }));
     spin(200ms);
     EXPECT_TRUE(messages.empty());
 

@@ -10,29 +10,33 @@
 
 #include "NuvloStore/WorkspaceSocket/NuvloAPNsHelper.h"
 #include "OVWebRepositoryProvider/APIError.h"
-#include "support/AwaitTask.h"
+#include "StoreServiceSupport.h"
 #include "support/LocalService.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using nuvlo::store::NuvloAPNsHelper;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using nuvlo::testing::control;
 using Env = NuvloAPNsHelper::Env;
 
 class PushRegistration : public testing::Test {
 protected:
-    void SetUp() override { control("reset"); }
+    void SetUp() override { nuvlo::testing::resetService(); }
 
-    QJsonObject registrations() { return control("push/registrations").value("registrations").toObject(); }
+    QJsonObject registrations() {
+        return control("push/registrations").toObject().value("registrations").toObject();
+    }
 
     int hookRuns = 0;
-    NuvloAPNsHelper helper{{orvane::web::LogOption::error}, [this] { ++hookRuns; }};
+    nuvlo::store::Services services = nuvlo::testing::localServices();
+    NuvloAPNsHelper helper{services, {orvane::web::LogOption::error}, [this] { ++hookRuns; }};
 };
 
 TEST_F(PushRegistration, RegistersUpdatesMutesAndLogsOutADevice) {
     const NuvloAPNsHelper::WorkspaceEnableState all{true, true, true, true, true};
-    EXPECT_EQ(awaitTask(helper.registerAPNs({"D1", "u-alice", Env::dev, {{"w-team", {"m-alice", all}}}, true})), "ok");
+    EXPECT_EQ(runTask(helper.registerAPNs({"D1", "u-alice", Env::dev, {{"w-team", {"m-alice", all}}}, true})), "ok");
     const QJsonObject registered = registrations().value("D1").toObject();
     EXPECT_EQ(registered.value("userID").toString(), "u-alice");
     EXPECT_EQ(registered.value("env").toString(), "dev");
@@ -40,7 +44,7 @@ TEST_F(PushRegistration, RegistersUpdatesMutesAndLogsOutADevice) {
 
     NuvloAPNsHelper::WorkspaceEnableState quiet = all;
     quiet.newPost = false;
-    EXPECT_EQ(awaitTask(helper.updateAPNs("D1", {"w-team", Env::dev, quiet, true})), "ok");
+    EXPECT_EQ(runTask(helper.updateAPNs("D1", {"w-team", Env::dev, quiet, true})), "ok");
     EXPECT_FALSE(registrations()
                      .value("D1").toObject()
                      .value("workspaceEnableStates").toObject()
@@ -48,14 +52,14 @@ TEST_F(PushRegistration, RegistersUpdatesMutesAndLogsOutADevice) {
                      .value("enableStates").toObject()
                      .value("newPost").toBool(true));
 
-    EXPECT_EQ(awaitTask(helper.muteWorkspace({"D1", "w-team"})), "ok");
+    EXPECT_EQ(runTask(helper.muteWorkspace({"D1", "w-team"})), "ok");
     EXPECT_EQ(registrations().value("D1").toObject().value("muted").toArray(), QJsonArray{"w-team"});
-    EXPECT_EQ(awaitTask(helper.unmuteWorkspace({"D1", {"w-team", "m-alice"}, "bearer"})), "ok");
+    EXPECT_EQ(runTask(helper.unmuteWorkspace({"D1", {"w-team", "m-alice"}, "bearer"})), "ok");
     EXPECT_TRUE(registrations().value("D1").toObject().value("muted").toArray().isEmpty());
 
-    EXPECT_EQ(awaitTask(helper.logoutAPNs("D1", {false})), "ok");
+    EXPECT_EQ(runTask(helper.logoutAPNs("D1", {false})), "ok");
     EXPECT_TRUE(registrations().isEmpty());
-    const auto calls = control("push/registrations").value("calls").toArray();
+    const auto calls = control("push/registrations").toObject().value("calls").toArray();
     ASSERT_EQ(calls.size(), 5);
     EXPECT_EQ(calls.at(4).toObject().value("path").toString(), "/logout/D1");
     EXPECT_EQ(QJsonDocument(calls.at(4).toObject().value("body").toObject()).toJson(QJsonDocument::Compact),
@@ -64,13 +68,13 @@ TEST_F(PushRegistration, RegistersUpdatesMutesAndLogsOutADevice) {
 
 TEST_F(PushRegistration, AnAcceptedAnswerThatIsNoJSONStringComesBackAsItsText) {
     control("fault", {{"path", "/orvane/apns/users/mute"}, {"status", 200}, {"body", "done"}});
-    EXPECT_EQ(awaitTask(helper.muteWorkspace({"D1", "w-team"})), "done");
+    EXPECT_EQ(runTask(helper.muteWorkspace({"D1", "w-team"})), "done");
 }
 
 TEST_F(PushRegistration, RefusalsReachTheCallerAndA401OnlyRunsTheGivenHook) {
     control("fault", {{"path", "/orvane/apns/users/register"}, {"status", 401}});
     try {
-        awaitTask(helper.registerAPNs({"D1", "u-alice", Env::dev, {}, false}));
+        runTask(helper.registerAPNs({"D1", "u-alice", Env::dev, {}, false}));
         ADD_FAILURE() << "a 401 is an error";
     } catch (const orvane::web::APIError& error) {
         EXPECT_EQ(error.status(), 401);

@@ -9,20 +9,18 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <spdlog/details/log_msg.h>
-#include <spdlog/sinks/base_sink.h>
-
 #include <boost/json.hpp>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
 #include "NuvloRuntime/Logging.h"
-#include "support/LocalService.h"
+#include "support/CapturingSink.h"
+#include "support/RunTask.h"
 
 namespace workspace_socket_test {
 
@@ -87,20 +85,16 @@ private:
 // Collects every log line of every component while it lives.
 class LogCapture {
 public:
-    struct Record {
-        spdlog::level::level_enum level;
-        std::string logger;
-        std::string text;
-    };
+    using Record = nuvlo::testing::CapturingSink::Record;
 
-    LogCapture() : sink_(std::make_shared<Sink>()) { nuvlo::runtime::addLogSink(sink_); }
+    LogCapture() : sink_(std::make_shared<nuvlo::testing::CapturingSink>()) { nuvlo::runtime::addLogSink(sink_); }
     ~LogCapture() { nuvlo::runtime::removeLogSink(sink_); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<Record> records(std::string_view logger) const {
         std::vector<Record> selected;
-        for (auto& record : sink_->all()) {
+        for (auto& record : sink_->records()) {
             if (record.logger == logger) selected.push_back(record);
         }
         return selected;
@@ -113,24 +107,7 @@ public:
     }
 
 private:
-    class Sink final : public spdlog::sinks::base_sink<std::mutex> {
-    public:
-        std::vector<Record> all() {
-            std::lock_guard lock(mutex_);
-            return records_;
-        }
-
-    protected:
-        void sink_it_(const spdlog::details::log_msg& message) override {
-            records_.push_back({message.level, std::string(message.logger_name.data(), message.logger_name.size()),
-                                std::string(message.payload.data(), message.payload.size())});
-        }
-        void flush_() override {}
-
-    private:
-        std::vector<Record> records_;
-    };
-    std::shared_ptr<Sink> sink_;
+    std::shared_ptr<nuvlo::testing::CapturingSink> sink_;
 };
 
 // Reads a stream to its end.
