@@ -22,6 +22,11 @@ function(nuvlo_module name)
   endif()
 endfunction()
 
+# Suites of these labels share one running service each (the local service and its data, the X
+# display, the session bus with its keyring): `ctest -j` runs one suite of such a label at a
+# time, so one suite's reset or screen grab never lands in the middle of another's test.
+set(NUVLO_SHARED_SERVICE_LABELS service x11 dbus)
+
 # One test executable per module and label, from tests/<Module>/<label>/*.cpp.
 #   nuvlo_test_suite(<Module> <label> [MAIN core|qt|gui] [LINKS <libs>...] [EXCLUDE <file names>...])
 # MAIN core runs GoogleTest alone; qt adds a QCoreApplication, gui a QApplication. EXCLUDE leaves
@@ -55,6 +60,9 @@ function(nuvlo_test_suite module label)
   endif()
   set_tests_properties(${module}.${label} PROPERTIES LABELS ${label} TIMEOUT 600
                        ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
+  if(label IN_LIST NUVLO_SHARED_SERVICE_LABELS)
+    set_tests_properties(${module}.${label} PROPERTIES RESOURCE_LOCK ${label})
+  endif()
 endfunction()
 
 # Fuzz targets: fuzz/<Module>/<name>.cpp, each a libFuzzer executable linked to its module.
