@@ -61,32 +61,37 @@ NuvloAPNsHelper::NuvloAPNsHelper(std::shared_ptr<orvane::web::URLSession> sessio
     : WebRepositoryProvider(std::move(logLevel), runtime::logger("NuvloAPNsHelper"), std::move(session),
                             std::move(baseURL), orvane::web::WebRepositoryHook{std::move(unauthorizeHandler)}) {}
 
-// The case is a named local: temporaries inside a co_await expression are not safe with every
-// compiler.
+// The case and the answer are named locals: temporaries inside a co_await expression, and a
+// co_return of anything but a local, are not safe with every compiler.
 
 QCoro::Task<std::string> NuvloAPNsHelper::registerAPNs(RegisterAPNsPayload payload) const {
     const API endpoint = API::RegisterAPNs{std::move(payload)};
-    co_return co_await call<std::string>(endpoint);
+    std::string answer = co_await call<std::string>(endpoint);
+    co_return answer;
 }
 
 QCoro::Task<std::string> NuvloAPNsHelper::updateAPNs(std::string deviceToken, UpdateAPNsPayload payload) const {
     const API endpoint = API::UpdateAPNs{std::move(deviceToken), std::move(payload)};
-    co_return co_await call<std::string>(endpoint);
+    std::string answer = co_await call<std::string>(endpoint);
+    co_return answer;
 }
 
 QCoro::Task<std::string> NuvloAPNsHelper::logoutAPNs(std::string deviceToken, LogoutAPNsPayload payload) const {
     const API endpoint = API::LogoutAPNs{std::move(deviceToken), std::move(payload)};
-    co_return co_await call<std::string>(endpoint);
+    std::string answer = co_await call<std::string>(endpoint);
+    co_return answer;
 }
 
 QCoro::Task<std::string> NuvloAPNsHelper::muteWorkspace(API::MuteWorkspacePayload payload) const {
     const API endpoint = API::MuteWorkspace{std::move(payload)};
-    co_return co_await call<std::string>(endpoint);
+    std::string answer = co_await call<std::string>(endpoint);
+    co_return answer;
 }
 
 QCoro::Task<std::string> NuvloAPNsHelper::unmuteWorkspace(API::UnmuteWorkspacePayload payload) const {
     const API endpoint = API::UnmuteWorkspace{std::move(payload)};
-    co_return co_await call<std::string>(endpoint);
+    std::string answer = co_await call<std::string>(endpoint);
+    co_return answer;
 }
 
 }  // namespace nuvlo::store
