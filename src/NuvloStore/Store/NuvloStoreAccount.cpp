@@ -23,7 +23,8 @@ std::string lowercased(const std::string& text) { return QString::fromStdString(
 
 QCoro::Task<bool> NuvloStore::restoreSignIn() {
     const auto user = co_await authMiddleware_->loadAuthInfo();
-    co_return user && user->token;
+    const bool signedIn = user && user->token;
+    co_return signedIn;
 }
 
 void NuvloStore::logout(bool isSandbox) {
@@ -78,7 +79,8 @@ QCoro::Task<void> NuvloStore::fetchUserInfo() {
     startTask([](std::shared_ptr<NuvloAuthMiddleware> middleware, UserInfo signedIn,
                  std::shared_ptr<spdlog::logger> logger) -> QCoro::Task<void> {
         try {
-            co_await middleware->saveAuthInfo(std::move(signedIn));
+            auto saving = middleware->saveAuthInfo(std::move(signedIn));
+            co_await std::move(saving);
         } catch (const std::exception& failure) {
             logger->warn("the sign-in could not be stored: {}", failure.what());
         }
@@ -97,7 +99,8 @@ QCoro::Task<void> NuvloStore::loadUserInfo() {
 
 QCoro::Task<void> NuvloStore::loginViaBrowser(std::string scheme) {
     auth::NuvloAuthHelper& helper = settings_.authHelper ? *settings_.authHelper : auth::NuvloAuthHelper::shared();
-    const std::string token = co_await helper.loginViaBrowser(std::move(scheme));
+    auto signingIn = helper.loginViaBrowser(std::move(scheme));
+    const std::string token = co_await std::move(signingIn);
     authMiddleware_->setToken(token);
     co_await fetchUserInfo();
 }
@@ -121,11 +124,14 @@ QCoro::Task<void> NuvloStore::loginViaPassword(std::string email, std::string pa
 
 QCoro::Task<bool> NuvloStore::loginViaPasswordPublishingError(std::string email, std::string password) {
     try {
-        co_await loginViaPassword(std::move(email), std::move(password));
+        auto signingIn = loginViaPassword(std::move(email), std::move(password));
+        co_await std::move(signingIn);
     } catch (...) {
-        co_return false;  // already published
+        const bool failed = false;  // already published
+        co_return failed;
     }
-    co_return true;
+    const bool succeeded = true;
+    co_return succeeded;
 }
 
 QCoro::Task<void> NuvloStore::sendSignupCode(std::string email) {
@@ -142,7 +148,8 @@ QCoro::Task<void> NuvloStore::sendSignupCode(std::string email) {
 QCoro::Task<void> NuvloStore::sendSignupCodePublishingError(std::string email) {
     const auto generation = generation_;
     try {
-        co_await sendSignupCode(lowercased(email));
+        auto sending = sendSignupCode(lowercased(email));
+        co_await std::move(sending);
     } catch (...) {
         publish(std::current_exception(), generation);
     }
@@ -173,9 +180,9 @@ QCoro::Task<std::string> NuvloStore::updateAvatarURL(std::string userID, std::st
     };
     std::string answer;
     try {
-        const NuvloWebRepository client = webRepositoryClient_;
-        const UpdateUserDataPayload payload{UpdateUserDataPayload::UpdateMask::avatarURL, avatarURL, std::nullopt};
-        answer = co_await client.updateUserData(std::move(userID), payload);
+        const API endpoint = API::UpdateUserData{
+            std::move(userID), {UpdateUserDataPayload::UpdateMask::avatarURL, avatarURL, std::nullopt}};
+        answer = co_await detail::send<std::string>(webRepositoryClient_, endpoint);
     } catch (...) {
         if (generation == generation_) setAvatar(previous);
         throw;
@@ -188,7 +195,8 @@ QCoro::Task<std::string> NuvloStore::updateAvatarURL(std::string userID, std::st
 QCoro::Task<void> NuvloStore::updateAvatarURLPublishingError(std::string userID, std::string avatarURL) {
     const auto generation = generation_;
     try {
-        co_await updateAvatarURL(std::move(userID), std::move(avatarURL));
+        auto updating = updateAvatarURL(std::move(userID), std::move(avatarURL));
+        co_await std::move(updating);
     } catch (...) {
         publish(std::current_exception(), generation);
     }
@@ -207,9 +215,9 @@ QCoro::Task<std::string> NuvloStore::updateNickname(std::string userID, std::str
     };
     std::string answer;
     try {
-        const NuvloWebRepository client = webRepositoryClient_;
-        const UpdateUserDataPayload payload{UpdateUserDataPayload::UpdateMask::nickname, std::nullopt, nickname};
-        answer = co_await client.updateUserData(std::move(userID), payload);
+        const API endpoint = API::UpdateUserData{
+            std::move(userID), {UpdateUserDataPayload::UpdateMask::nickname, std::nullopt, nickname}};
+        answer = co_await detail::send<std::string>(webRepositoryClient_, endpoint);
     } catch (...) {
         if (generation == generation_) setName(previous);
         throw;
@@ -222,10 +230,9 @@ QCoro::Task<std::string> NuvloStore::updateNickname(std::string userID, std::str
 QCoro::Task<void> NuvloStore::updateNicknamePublishingError(std::string userID, std::string nickname) {
     const auto generation = generation_;
     try {
-        const NuvloWebRepository client = webRepositoryClient_;
-        const UpdateUserDataPayload payload{UpdateUserDataPayload::UpdateMask::nickname, std::nullopt,
-                                            std::move(nickname)};
-        co_await client.updateUserData(std::move(userID), payload);
+        const API endpoint = API::UpdateUserData{
+            std::move(userID), {UpdateUserDataPayload::UpdateMask::nickname, std::nullopt, std::move(nickname)}};
+        co_await detail::send<std::string>(webRepositoryClient_, endpoint);
     } catch (...) {
         publish(std::current_exception(), generation);
     }

@@ -187,8 +187,9 @@ QCoro::Task<void> NuvloStore::createGroupPublishingError(std::optional<std::stri
                                                          bool personal, std::vector<std::string> memberIDs) {
     const auto generation = generation_;
     try {
-        const GroupData created = co_await createGroup(std::move(workspaceID), std::move(name), channelType,
-                                                       isWorkspacePublic, personal, std::move(memberIDs));
+        auto creating = createGroup(std::move(workspaceID), std::move(name), channelType,
+                                     isWorkspacePublic, personal, std::move(memberIDs));
+        const GroupData created = co_await std::move(creating);
         currentGroupID.set(created.groupID);
     } catch (...) {
         publish(std::current_exception(), generation);
@@ -279,7 +280,8 @@ QCoro::Task<void> NuvloStore::ackGroup(std::optional<std::string> groupID) {
 QCoro::Task<void> NuvloStore::ackGroupPublishingError(std::optional<std::string> groupID) {
     const auto generation = generation_;
     try {
-        co_await ackGroup(std::move(groupID));
+        auto marking = ackGroup(std::move(groupID));
+        co_await std::move(marking);
     } catch (...) {
         publish(std::current_exception(), generation);
     }

@@ -60,7 +60,7 @@ QCoro::Task<WorkspaceData> NuvloStore::createWorkspace(std::string name, std::st
                                                CreateWorkspacePayload::WorkspaceType::team, std::move(logo)}};
     const auto answer = co_await detail::send<CreateWorkspaceResponseData>(webRepositoryClient_, endpoint);
     ensureCurrent(generation);
-    const WorkspaceData& created = answer.workspace;
+    const WorkspaceData created = answer.workspace;
     Page<WorkspaceData> list = allWorkspaces.get().data().value_or(Page<WorkspaceData>{{}, std::nullopt});
     list.items.push_back(created);
     allWorkspaces.set(Loadable<Page<WorkspaceData>>::loaded(std::move(list)));
@@ -78,13 +78,15 @@ QCoro::Task<core::WorkspaceInvitationData> NuvloStore::createWorkspaceInvitation
     const auto& member = workspace->second.userMemberInfo;
     const API endpoint = API::CreateWorkspaceInvitation{id, {id, member.memberID, member.role, {}, {}, false}};
     const auto answer = co_await detail::send<CreateWorkspaceInvitationResponseData>(webRepositoryClient_, endpoint);
-    co_return answer.workspaceInvitation;
+    core::WorkspaceInvitationData invitation = answer.workspaceInvitation;
+    co_return invitation;
 }
 
 QCoro::Task<std::vector<core::WorkspaceInvitationData>> NuvloStore::fetchWorkspaceInvitations(
     std::optional<std::string> workspaceID) {
     const API endpoint = API::GetWorkspaceInvitations{resolvedWorkspaceID(workspaceID)};
-    co_return co_await detail::send<std::vector<core::WorkspaceInvitationData>>(webRepositoryClient_, endpoint);
+    auto invitations = co_await detail::send<std::vector<core::WorkspaceInvitationData>>(webRepositoryClient_, endpoint);
+    co_return invitations;
 }
 
 QCoro::Task<void> NuvloStore::sendWorkspaceInvitations(std::string workspaceID, std::string invitationID,
@@ -92,9 +94,9 @@ QCoro::Task<void> NuvloStore::sendWorkspaceInvitations(std::string workspaceID, 
                                                        std::vector<std::string> sendTo) {
     const auto generation = generation_;
     try {
-        const NuvloWebRepository client = webRepositoryClient_;
-        const SendEmailPayload payload{std::move(url), std::move(memberID), std::move(sendTo)};
-        co_await client.sendWorkspaceInvitations(std::move(workspaceID), std::move(invitationID), payload);
+        const API endpoint = API::SendWorkspaceInvitations{std::move(workspaceID), std::move(invitationID),
+                                                           {std::move(url), std::move(memberID), std::move(sendTo)}};
+        co_await detail::send<std::string>(webRepositoryClient_, endpoint);
     } catch (...) {
         publish(std::current_exception(), generation);
     }
@@ -134,7 +136,8 @@ QCoro::Task<void> NuvloStore::updateWorkspacePublishingError(std::optional<std::
                                                              std::optional<std::string> logo) {
     const auto generation = generation_;
     try {
-        co_await updateWorkspace(std::move(workspaceID), std::move(name), std::move(logo));
+        auto updating = updateWorkspace(std::move(workspaceID), std::move(name), std::move(logo));
+        co_await std::move(updating);
     } catch (...) {
         publish(std::current_exception(), generation);
     }

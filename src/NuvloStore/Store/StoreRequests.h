@@ -9,9 +9,14 @@
 
 namespace nuvlo::store::detail {
 
+// Both arguments are references to objects that outlive the request (the store's client, the
+// caller's named endpoint): arguments passed by value would be temporaries of the co_await
+// expression, which GCC 12 destroys twice.
 template <class T>
-QCoro::Task<T> send(NuvloWebRepository client, NuvloWebAPI endpoint) {
-    co_return co_await client.call<T>(endpoint, orvane::web::HTTPCodes::success);
+QCoro::Task<T> send(const NuvloWebRepository& repository, const NuvloWebAPI& endpoint) {
+    const NuvloWebRepository client = repository;
+    T answer = co_await client.call<T>(endpoint, orvane::web::HTTPCodes::success);
+    co_return answer;
 }
 
 }  // namespace nuvlo::store::detail
