@@ -10,6 +10,7 @@
 #include "NuvloStore/Services.h"
 #include "NuvloStore/StoreDeployment.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/Runtime/UserDefaults.h"
 
@@ -37,6 +38,10 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
       clock_(settings_.clock ? *settings_.clock : platform::systemClock()),
       logger_(runtime::logger("NuvloStore")),
       aiAgentSocket_(std::make_unique<NuvloAIAgentSocketClient>()),
+      // A refusal by the push service signs nobody out.
+      apnsHelper_(std::make_unique<NuvloAPNsHelper>(services, webRepositoryClient_.logLevel, [] {})),
+      socket_(std::make_unique<NuvloWebSocket>([](const NuvloWebSocket::IncomingMessageType&) {},
+                                               NuvloWebSocket::Settings{{}, settings_.clock, {}, nullptr})),
       context_(std::make_unique<QObject>()) {
     if (!authMiddleware_) throw std::invalid_argument("NuvloStore needs the auth middleware of the services");
     if (settings_.applicationID.empty()) settings_.applicationID = std::string(applicationID());
@@ -54,6 +59,7 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
     webRepositoryClient_.hooks.unauthorizeHandler = [this, context = context_.get()] {
         QMetaObject::invokeMethod(context, [this] { logoutOnUnauthorized(); }, Qt::QueuedConnection);
     };
+    socket_->onMessage = [this](const NuvloWebSocket::IncomingMessageType& message) { handleSocketMessage(message); };
     installObservers();
 }
 

@@ -43,6 +43,7 @@
 #include "NuvloStore/Store/NuvloStoreError.h"
 #include "NuvloStore/Store/RememberedValues.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
+#include "NuvloStore/WorkspaceSocket/NuvloAPNsHelper.h"
 #include "OrvaneEssentials/Loadable.h"
 
 class QObject;
@@ -63,9 +64,15 @@ namespace nuvlo::auth {
 class NuvloAuthHelper;
 }
 
+namespace nuvlo::socketsupport {
+struct ChangeNotifyData;
+struct IncomingMessageType;
+}  // namespace nuvlo::socketsupport
+
 namespace nuvlo::store {
 
 class NuvloAIAgentSocketClient;
+class NuvloWebSocket;
 class NuvloAuthMiddleware;
 struct Services;
 
@@ -81,6 +88,7 @@ public:
     using UserInfoState = Loadable<std::optional<core::UserInfo>>;
     using ViewSections = std::map<std::string, Loadable<QueryPage<std::string>>>;  // section key -> post IDs
     using ViewSectionsOfPosts = std::map<std::string, Loadable<QueryPage<core::NuvloData>>>;
+    using WorkspacePushInfo = NuvloAPNsHelper::RegisterAPNsPayload::WorkspaceInfo;
 
     // The paging direction of a list action.
     struct LoadMoreOption {
@@ -162,6 +170,8 @@ public:
 
     const NuvloWebRepository& webRepositoryClient() const { return webRepositoryClient_; }
     NuvloAIAgentSocketClient& aiAgentSocket() const { return *aiAgentSocket_; }
+    NuvloWebSocket& socket() const { return *socket_; }
+    const NuvloAPNsHelper& apnsHelper() const { return *apnsHelper_; }
 
     // Increases with every reset; actions drop results of an earlier generation.
     std::uint64_t generation() const noexcept { return generation_; }
@@ -274,6 +284,23 @@ public:
                                                      std::optional<std::string> name,
                                                      std::optional<std::string> logo);
 
+    // ----- Push registration (needs a device token, which this desktop never has) -----
+    QCoro::Task<void> registerAPNs(std::map<std::string, WorkspacePushInfo> workspaceEnableStates, bool isSandbox);
+    QCoro::Task<void> registerAPNsPublishingError(std::map<std::string, WorkspacePushInfo> workspaceEnableStates,
+                                                  bool isSandbox);
+    QCoro::Task<void> updateAPNs(std::string workspaceID, NuvloAPNsHelper::WorkspaceEnableState enableStates,
+                                 bool isSandbox);
+    QCoro::Task<void> updateAPNsPublishingError(std::string workspaceID,
+                                                NuvloAPNsHelper::WorkspaceEnableState enableStates, bool isSandbox);
+    // Failures are published.
+    QCoro::Task<void> logoutAPNs(bool isSandbox);
+    QCoro::Task<void> muteWorkspace(std::string workspaceID);
+    QCoro::Task<void> unmuteWorkspace(std::string workspaceID);
+
+    // ----- Realtime -----
+    // Applies the change events the websocket delivered.
+    void handleChangeNotify(const std::vector<socketsupport::ChangeNotifyData>& changes);
+
     // True for an application ID of a sandbox (debug) build: one that contains "Debug".
     static bool isSandboxApplication(std::string_view applicationID);
 
@@ -285,6 +312,7 @@ private:
     void onErrorChanged(const std::optional<NuvloStoreError>& value);
     void prepareViewListsOfGroups();
     void logoutOnUnauthorized();
+    void handleSocketMessage(const socketsupport::IncomingMessageType& message);
     void connectWorkspaceSocket(const std::string& token, const std::string& userID);
     void closeWorkspaceSocket();
 
@@ -312,6 +340,8 @@ private:
     runtime::Clock& clock_;
     std::shared_ptr<spdlog::logger> logger_;
     std::unique_ptr<NuvloAIAgentSocketClient> aiAgentSocket_;
+    std::unique_ptr<NuvloAPNsHelper> apnsHelper_;
+    std::unique_ptr<NuvloWebSocket> socket_;
     std::unique_ptr<QObject> context_;  // receives queued work; gone with the store
     std::vector<runtime::Subscription> observers_;
     std::uint64_t generation_ = 0;

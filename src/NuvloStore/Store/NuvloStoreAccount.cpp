@@ -31,7 +31,7 @@ void NuvloStore::logout(bool isSandbox) {
     // This desktop has no push service: without a device token there is nothing to unregister,
     // and nothing to report about it.
     if (deviceToken.get()) {
-        queueOnMain([this, isSandbox] { (void)isSandbox; /* PUSH */ });
+        queueOnMain([this, isSandbox] { startTask(logoutAPNs(isSandbox)); });
     }
     // The token is forgotten at once; the keychain item goes in the background.
     startTask([](std::shared_ptr<NuvloAuthMiddleware> middleware,

@@ -14,6 +14,7 @@
 #include "NuvloStore/Services.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 #include "OVWebRepositoryProvider/APIError.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "StoreServiceSupport.h"
@@ -311,6 +312,96 @@ TEST_F(StoreService, ProfileChanges) {
     runTask(store->updateAvatarURLPublishingError("u-alice", "https://assets.nuvlo.test/new.png"));
     EXPECT_NE((*store->userInfo.get().data())->user.avatarURL, "https://assets.nuvlo.test/new.png");
     EXPECT_EQ(store->historyErrors.get().size(), 1u);
+}
+
+// The service's open websocket connections of a user.
+int openConnections(const std::string& userID) {
+    int count = 0;
+    for (const auto& entry : support::control("ws/connections").toObject().value("connections").toArray()) {
+        const auto connection = entry.toObject();
+        if (connection.value("open").toBool() && connection.value("userId").toString().toStdString() == userID) ++count;
+    }
+    return count;
+}
+
+TEST_F(StoreService, TheWebsocketFollowsTheSignedInUser) {
+    EXPECT_FALSE(store->socket().stream()) << "a new store opens no connection";
+    signInAndLoadWorkspaces();
+    EXPECT_EQ(store->socket().token(), services.authMiddleware->token());
+    EXPECT_EQ(store->socket().userID(), "u-alice");
+    ASSERT_TRUE(waitUntil([&] { return openConnections("u-alice") == 1; }));
+
+    // A reload closes it while the user loads and opens a new one once it is loaded.
+    runTask(store->loadUserInfo());
+    ASSERT_TRUE(waitUntil([&] { return openConnections("u-alice") == 1 && store->socket().configs(); }));
+
+    store->logout(false);
+    EXPECT_TRUE(waitUntil([&] { return openConnections("u-alice") == 0; })) << "sign-out closes the websocket";
+}
+
+TEST_F(StoreService, PushRegistrationWithADeviceToken) {
+    signInAndLoadWorkspaces();
+    store->deviceToken.set("device-1");
+    const NuvloStore::WorkspacePushInfo info{"m-alice", {true, false, true, false, true}};
+    runTask(store->registerAPNs({{"w-team", info}}, false));
+    runTask(store->updateAPNs("w-team", {false, false, false, false, false}, true));
+    runTask(store->muteWorkspace("w-team"));
+    runTask(store->unmuteWorkspace("w-team"));
+    const auto pushed = support::control("push/registrations").toObject();
+    const auto registration = pushed.value("registrations").toObject().value("device-1").toObject();
+    EXPECT_EQ(registration.value("userID").toString(), "u-alice");
+    EXPECT_EQ(pushed.value("calls").toArray().size(), 4);
+
+    // The checks run in order, before anything is sent.
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>()> action;
+        std::string text;
+    } refused[] = {
+        {"unmute of an unknown workspace", [&] { return store->unmuteWorkspace("w-nowhere"); }, "Invalid workspace ID(w-nowhere)."},
+    };
+    for (const auto& c : refused) {
+        try {
+            runTask(c.action());
+            ADD_FAILURE() << c.name;
+        } catch (const NuvloStoreError& error) {
+            EXPECT_EQ(error.what(), c.text) << c.name;
+        }
+    }
+
+    // A failing switch update reads as a registration failure.
+    fault("/orvane/apns/users/update_enable_states/", {{"mode", "status"}, {"status", 500}});
+    runTask(store->updateAPNsPublishingError("w-team", {}, false));
+    EXPECT_EQ(std::string(store->error.get()->what()).rfind("Register APNs failed: ", 0), 0u);
+
+    // Sign-out unregisters the device after the reset, and keeps the token.
+    store->logout(true);
+    ASSERT_TRUE(waitUntil([&] { return !store->hasRunningTasks(); }));
+    const auto calls = support::control("push/registrations").toObject().value("calls").toArray();
+    EXPECT_EQ(calls.last().toObject().value("path").toString(), "/logout/device-1");
+    EXPECT_EQ(store->deviceToken.get(), "device-1");
+    EXPECT_TRUE(store->historyErrors.get().empty()) << history();
+}
+
+TEST_F(StoreService, PushActionsWithoutADeviceToken) {
+    runTask(store->logoutAPNs(false));
+    EXPECT_STREQ(store->error.get()->what(), "Device token(nil invalid.");
+    try {
+        runTask(store->muteWorkspace("w-team"));
+        ADD_FAILURE();
+    } catch (const NuvloStoreError& error) {
+        EXPECT_EQ(error.kind(), NuvloStoreError::Kind::apnsError);
+    }
+    // Registration waits once for a token that is about to arrive.
+    auto registering = store->registerAPNs({}, false);
+    store->deviceToken.set("late-token");
+    try {
+        runTask(std::move(registering));
+        ADD_FAILURE() << "registered without a signed-in user";
+    } catch (const NuvloStoreError& error) {
+        EXPECT_EQ(error.kind(), NuvloStoreError::Kind::unauthorized);
+    }
+    EXPECT_TRUE(support::control("push/registrations").toObject().value("calls").toArray().isEmpty());
 }
 
 }  // namespace
