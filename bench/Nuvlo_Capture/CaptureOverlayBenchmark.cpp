@@ -27,6 +27,7 @@ using namespace nuvlo::bench;
 using namespace std::chrono_literals;
 
 struct Samples {
+    std::vector<double> frozen;   // ours only: every monitor frozen, the first overlay about to open
     std::vector<double> painted;  // ours only: the overlay's own paint, seen from inside
     std::vector<double> mapped;
     std::vector<double> visible;
@@ -39,10 +40,12 @@ bool timeOurs(CaptureHarness& harness, ScreenWatcher& watcher, Samples& samples)
     const auto painted = harness.captureUntilPainted();
     const auto sighting = watcher.waitForOverlay(10s);
     const bool closed = harness.closeOverlays();
-    if (!painted || !sighting || !sighting->visible || !closed || !watcher.waitForPlainScreen(5s)) {
+    const auto frozen = harness.frozenAt();
+    if (!painted || !frozen || !sighting || !sighting->visible || !closed || !watcher.waitForPlainScreen(5s)) {
         std::fprintf(stderr, "our capture did not show or did not close\n");
         return false;
     }
+    samples.frozen.push_back(millisecondsBetween(start, *frozen));
     samples.painted.push_back(millisecondsBetween(start, *painted));
     samples.mapped.push_back(millisecondsBetween(start, sighting->mapped));
     samples.visible.push_back(millisecondsBetween(start, *sighting->visible));
@@ -95,12 +98,14 @@ int main(int argc, char** argv) {
     const double theirsMapped = median(flameshot.mapped), theirsVisible = median(flameshot.visible);
     std::printf("Capture trigger to overlay on a %dx%d screen, %d interleaved runs each, medians in ms\n", watcher.width(),
                 watcher.height(), runs);
+    std::printf("  ours, every monitor frozen:                     %8.1f\n", median(ours.frozen));
     std::printf("  ours, every overlay painted (seen from inside): %8.1f\n", oursPainted);
     std::printf("  ours, overlay window mapped:                    %8.1f\n", oursMapped);
     std::printf("  ours, screen changed:                           %8.1f\n", oursVisible);
     std::printf("  flameshot gui, overlay window mapped:           %8.1f\n", theirsMapped);
     std::printf("  flameshot gui, screen changed:                  %8.1f\n", theirsVisible);
-    std::printf("Peak resident memory, MiB: ours (whole benchmark process) %.1f, flameshot gui (median per capture) %.1f\n",
+    std::printf("Peak resident memory, MiB: ours (the whole benchmark process) %.1f, flameshot gui (its process, by the time "
+                "its overlay showed; median) %.1f\n",
                 mebibytes(statusKiB("VmHWM").value_or(0)), median(flameshot.peakKiB) / 1024.0);
     std::printf("ratio ours painted / flameshot mapped: %.2f\n", oursPainted / theirsMapped);
     std::printf("ratio ours/flameshot (trigger to screen changed): %.2f\n", oursVisible / theirsVisible);

@@ -63,6 +63,10 @@ public:
         : store_(screenCapture_, clipboard_, platform::systemClock(), QDBusConnection::sessionBus()) {
         store_.setStores(&postStore_, &appStore_, &windowManager_);
         qApp->installEventFilter(this);
+        // Posted once the monitors are frozen, as the first overlay is about to open.
+        connect(&store_, &capture::CaptureStore::notificationPosted, this, [this](const QString& name) {
+            if (name == QLatin1String(capture::CaptureStore::kWillBeginCaptureProcess) && !frozenAt_) frozenAt_ = BenchClock::now();
+        });
     }
     ~CaptureHarness() override { qApp->removeEventFilter(this); }
 
@@ -74,11 +78,15 @@ public:
     // when it did not come within ten seconds.
     std::optional<BenchClock::time_point> captureUntilPainted() {
         painted_.clear();
+        frozenAt_.reset();
         store_.startCapture();
         if (!runEventsUntil([this] { return everyOverlayPainted(); }, std::chrono::seconds(10))) return std::nullopt;
         roundTrip(qtConnection());
         return BenchClock::now();
     }
+
+    // When the last capture had every monitor frozen.
+    std::optional<BenchClock::time_point> frozenAt() const { return frozenAt_; }
 
     // Ends the capture and waits until its windows are gone.
     bool closeOverlays() {
@@ -143,6 +151,7 @@ private:
     IdleWindowManager windowManager_;
     capture::CaptureStore store_;
     std::set<const QObject*> painted_;
+    std::optional<BenchClock::time_point> frozenAt_;
 };
 
 }  // namespace nuvlo::bench
