@@ -284,6 +284,30 @@ TEST_F(AIAgentSocket, UndecodableServerEventsAreLoggedAndDropped) {
     EXPECT_EQ(c.status(), Status::connected);
 }
 
+TEST_F(AIAgentSocket, AFloodOfUndecodableEventsPrintsOnlyTheFirstDumps) {
+    auto& c = connected();
+    std::ostringstream dump;
+    auto* previous = std::cout.rdbuf(dump.rdbuf());
+    constexpr int kEvents = 20;
+    for (int i = 0; i < kEvents; ++i) {
+        control("agent/push", {{"data", QJsonObject{{"arguments", QJsonArray{QJsonObject{{"messages", QJsonArray{}}}}}}}});
+    }
+    const auto errorLines = [&] {
+        const std::string text = logLines.str();
+        int count = 0;
+        for (auto at = text.find("onExternalMessage"); at != std::string::npos; at = text.find("onExternalMessage", at + 1)) ++count;
+        return count;
+    };
+    const bool allSeen = waitUntil([&] { return errorLines() >= kEvents; });
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(allSeen) << errorLines();
+    const std::string text = dump.str();
+    int dumps = 0;
+    for (auto at = text.find("DecodingError."); at != std::string::npos; at = text.find("DecodingError.", at + 1)) ++dumps;
+    EXPECT_EQ(dumps, 5) << text;
+    EXPECT_EQ(c.status(), Status::connected);
+}
+
 // The token is in the connection URL only: no log line, at any level, shows it.
 TEST_F(AIAgentSocket, LogsNeitherTheTokenNorTheURLAndNothingWhenOff) {
     auto& c = connected();

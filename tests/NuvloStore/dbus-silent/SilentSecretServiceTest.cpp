@@ -1,0 +1,72 @@
+// The keychain and sign-out against a Secret Service that takes every call and never answers.
+// A process of its own: libsecret connects to the Secret Service once per process, and this one
+// is told (SECRET_SERVICE_BUS_NAME, set by the test's environment) to use the silent one.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+#include "OVWebRepositoryProvider/KeychainHelper.h"
+#include "support/AwaitTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuvlo::testing::awaitTask;
+using orvane::web::KeychainError;
+using orvane::web::KeychainHelper;
+
+class SilentSecretService final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+        ++calls;
+        return true;  // taken, and never answered
+    }
+    int calls = 0;
+};
+
+TEST(KeychainAgainstASilentSecretService, EveryCallEndsAtItsTimeOutAndSignOutSaysTheTokenWasLeft) {
+    const char* busName = std::getenv("SECRET_SERVICE_BUS_NAME");
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "needs the test session bus";
+    ASSERT_NE(busName, nullptr) << "the test's environment names the silent service";
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    SilentSecretService service;
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &service,
+                                          QDBusConnection::SubPath));
+    ASSERT_TRUE(bus.registerService(QString::fromLatin1(busName)));
+
+    // The test is its own composition root: the middleware signs out through this keychain.
+    auto keychainHelper = std::make_shared<KeychainHelper>();
+    auto& keychain = *keychainHelper;
+    keychain.setCallTimeout(1s);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // A read that hangs, and a delete queued behind it.
+    auto read = keychain.read(std::string("svc"), std::string("acct"));
+    auto removal = keychain.deleteItem("svc", "acct");
+    EXPECT_THROW(awaitTask(std::move(read)), KeychainError);
+    EXPECT_THROW(awaitTask(std::move(removal)), KeychainError);
+    EXPECT_LT(elapsed.elapsed(), 6000);
+    EXPECT_GT(service.calls, 0) << "the calls never reached the silent service";
+
+    nuvlo::store::NuvloAuthMiddleware middleware(keychainHelper);
+    middleware.setToken("t-1");
+    try {
+        awaitTask(middleware.clearAuthInfo());
+        ADD_FAILURE() << "sign-out reported success while the stored token could not be deleted";
+    } catch (const KeychainError& error) {
+        EXPECT_NE(std::string(error.what()).find("could not be removed"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(middleware.token().has_value());
+}
+
+}  // namespace
