@@ -15,6 +15,7 @@
 
 #include "OVWebRepositoryProvider/APIError.h"
 #include "NuvloRuntime/Redaction.h"
+#include "OVWebRepositoryProvider/ResponseInflater.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "Platform/Network/HeaderField.h"
 
@@ -104,6 +105,7 @@ RequestTransportError transportError(int code, const std::string& text) {
 // still be queued when the request's coroutine has gone.
 struct Transfer {
     std::string body;
+    std::unique_ptr<ResponseInflater> inflater;  // when the body has a content coding
     std::optional<RequestTransportError> failure;
 };
 
@@ -124,7 +126,14 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
     QNetworkRequest networkRequest(url);
     networkRequest.setSslConfiguration(tls_);
     networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(bytes(name), bytes(value));
+    bool asksForEncoding = false;
+    for (const auto& [name, value] : request.headers) {
+        networkRequest.setRawHeader(bytes(name), bytes(value));
+        asksForEncoding = asksForEncoding || QByteArray::fromStdString(name).compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+    }
+    // Asked for here, the content coding is left to us: Qt's own decoding reports a broken
+    // stream as a whole answer and expands a body before any limit is applied.
+    if (!asksForEncoding) networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.body ? manager_->sendCustomRequest(networkRequest, bytes(request.method), bytes(*request.body))
@@ -147,6 +156,17 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
         if (transfer->failure) return;
         const qint64 available = raw->bytesAvailable();
         if (available <= 0) return;
+        if (transfer->inflater) {
+            const QByteArray chunk = raw->read(available);
+            switch (transfer->inflater->feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
+                                             transfer->body, limit)) {
+                case ResponseInflater::Result::ok: return;
+                case ResponseInflater::Result::tooLarge: return fail(tooLarge());
+                case ResponseInflater::Result::broken:
+                    return fail(transportError(QNetworkReply::ProtocolFailure, "The compressed response body is broken."));
+            }
+            return;
+        }
         if (transfer->body.size() + static_cast<std::size_t>(available) > limit) return fail(tooLarge());
         const std::size_t had = transfer->body.size();
         transfer->body.resize(had + static_cast<std::size_t>(available));
@@ -154,10 +174,17 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
         transfer->body.resize(had + static_cast<std::size_t>(std::max<qint64>(read, 0)));
     };
     QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, limit, fail, tooLarge] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, transfer, limit, fail, tooLarge] {
         // A declared length beyond the limit is refused before any of the body is read.
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toULongLong() > limit) fail(tooLarge());
+        if (length.isValid() && length.toULongLong() > limit) return fail(tooLarge());
+        const QByteArray coding = raw->rawHeader("Content-Encoding").trimmed();
+        if (coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0 || transfer->inflater) return;
+        transfer->inflater = ResponseInflater::forEncoding(coding.toStdString());
+        if (!transfer->inflater) {
+            fail(transportError(QNetworkReply::ProtocolFailure,
+                                "The response body has a content coding that was not asked for: " + coding.toStdString()));
+        }
     });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -169,6 +196,9 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
     co_await raw;
     deadline.stop();
     drain();
+    if (!transfer->failure && transfer->inflater && raw->error() == QNetworkReply::NoError && !transfer->inflater->finished()) {
+        transfer->failure = transportError(QNetworkReply::ProtocolFailure, "The compressed response body ends too soon.");
+    }
     if (transfer->failure) throw *transfer->failure;
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
