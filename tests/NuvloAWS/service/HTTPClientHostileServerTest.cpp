@@ -6,15 +6,15 @@
 
 #include "NuvloAWS/HTTP/HTTPClient.h"
 #include "NuvloAWS/HTTP/HTTPTransportError.h"
-#include "NuvloAWS/service/LocalService.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "support/HostileTLSServer.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace nuvlo::aws;
 using namespace std::chrono_literals;
-using nuvlo::aws::testing::runTask;
+using nuvlo::testing::runTask;
 using nuvlo::testing::HostileTLSServer;
 
 Endpoint endpointOf(const HostileTLSServer& server) { return Endpoint::parse(server.url("")); }

@@ -14,12 +14,12 @@
 
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
-#include "support/AwaitTask.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using nuvlo::testing::awaitTask;
+using nuvlo::testing::runTask;
 using orvane::web::KeychainError;
 using orvane::web::KeychainHelper;
 
@@ -53,15 +53,15 @@ TEST(KeychainAgainstASilentSecretService, EveryCallEndsAtItsTimeOutAndSignOutSay
     // A read that hangs, and a delete queued behind it.
     auto read = keychain.read(std::string("svc"), std::string("acct"));
     auto removal = keychain.deleteItem("svc", "acct");
-    EXPECT_THROW(awaitTask(std::move(read)), KeychainError);
-    EXPECT_THROW(awaitTask(std::move(removal)), KeychainError);
+    EXPECT_THROW(runTask(std::move(read)), KeychainError);
+    EXPECT_THROW(runTask(std::move(removal)), KeychainError);
     EXPECT_LT(elapsed.elapsed(), 6000);
     EXPECT_GT(service.calls, 0) << "the calls never reached the silent service";
 
     nuvlo::store::NuvloAuthMiddleware middleware(keychainHelper);
     middleware.setToken("t-1");
     try {
-        awaitTask(middleware.clearAuthInfo());
+        runTask(middleware.clearAuthInfo());
         ADD_FAILURE() << "sign-out reported success while the stored token could not be deleted";
     } catch (const KeychainError& error) {
         EXPECT_NE(std::string(error.what()).find("could not be removed"), std::string::npos) << error.what();

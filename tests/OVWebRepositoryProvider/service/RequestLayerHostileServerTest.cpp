@@ -10,15 +10,15 @@
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "OVWebRepositoryProvider/URLSession.h"
-#include "support/AwaitTask.h"
 #include "support/HostileTLSServer.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace orvane::web;
-using nuvlo::testing::awaitTask;
 using nuvlo::testing::HostileTLSServer;
+using nuvlo::testing::runTask;
 
 constexpr std::size_t kLimit = 64 * 1024;
 
@@ -26,7 +26,7 @@ HTTPResponse get(const HostileTLSServer& server, URLRequest request = {}) {
     URLSession session(defaultTLSConfiguration());
     request.method = "GET";
     request.url = server.url("/api/v1/thing");
-    return awaitTask(session.send(std::move(request)));
+    return runTask(session.send(std::move(request)));
 }
 
 URLRequest limited(std::size_t limit = kLimit) {
