@@ -79,6 +79,7 @@ bool onlyReportsTheStatus(QNetworkReply::NetworkError error, int status) {
     switch (error) {
         case QNetworkReply::NoError:
             return true;
+        case QNetworkReply::ProtocolInvalidOperationError:  // 400 and 418
         case QNetworkReply::ContentAccessDenied:
         case QNetworkReply::ContentOperationNotPermittedError:
         case QNetworkReply::ContentNotFoundError:

@@ -143,7 +143,8 @@ TEST(RequestLayerAgainstHostileServer, FailedTransfersAreTransportErrorsNotAnswe
 }
 
 TEST(RequestLayerAgainstHostileServer, HTTPErrorStatusesRemainAnswers) {
-    for (const int status : {401, 404, 409, 500, 503}) {
+    // Qt turns each of these into an error of its own kind (400 into an "invalid operation").
+    for (const int status : {400, 401, 403, 404, 405, 407, 409, 410, 418, 422, 500, 501, 502, 503}) {
         HostileTLSServer server([status](QSslSocket& socket, const QByteArray&) {
             socket.write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: 2\r\n\r\n{}");
         });
