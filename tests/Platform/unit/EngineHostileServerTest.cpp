@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,23 +8,14 @@
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/SocketIO/Engine.h"
 #include "support/RawWebSocketServer.h"
+#include "support/RunTask.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nuvlo::platform::socketio::Engine;
 using nuvlo::testing::RawWebSocketServer;
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using nuvlo::testing::waitUntil;
 
 QByteArray openPacket(int maxPayload) {
     return R"(0{"sid":"s1","upgrades":[],"pingInterval":25000,"pingTimeout":20000,"maxPayload":)" +
@@ -40,12 +26,16 @@ QByteArray openPacket(int maxPayload) {
 struct EngineRun {
     std::vector<std::string> messages;
     std::optional<std::string> closedReason;
+    std::string closedError;
     std::unique_ptr<Engine> engine;
 
     explicit EngineRun(const RawWebSocketServer& server) {
         Engine::Callbacks callbacks;
         callbacks.message = [this](std::string data) { messages.push_back(std::move(data)); };
-        callbacks.closed = [this](std::string reason, std::string) { closedReason = std::move(reason); };
+        callbacks.closed = [this](std::string reason, std::string error) {
+            closedReason = std::move(reason);
+            closedError = std::move(error);
+        };
         engine = std::make_unique<Engine>(nuvlo::platform::systemClock(), nullptr, std::move(callbacks));
         engine->open(server.url(QStringLiteral("/socket.io/?EIO=4&transport=websocket")), QSslConfiguration(), 10s);
     }
@@ -61,6 +51,7 @@ TEST(EngineAgainstHostileServer, AMessageBeyondTheAnnouncedMaxPayloadClosesTheCo
     EngineRun run(server);
     ASSERT_TRUE(waitUntil([&] { return run.closedReason.has_value(); })) << "the oversized message was accepted";
     EXPECT_EQ(*run.closedReason, "transport close");
+    EXPECT_EQ(run.closedError, "Maximum framesize exceeded.");
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0].size(), static_cast<std::size_t>(kMaxPayload - 1));
 }
@@ -74,6 +65,9 @@ TEST(EngineAgainstHostileServer, AHugeFrameIsRefusedFromItsHeaderWithoutWaitingF
     EngineRun run(server);
     ASSERT_TRUE(waitUntil([&] { return run.closedReason.has_value(); }));
     EXPECT_TRUE(run.messages.empty());
+    // Qt's words for close code 1009: refused from the header, not dropped after Qt's wait for
+    // the rest of a stalled frame.
+    EXPECT_EQ(run.closedError, "Maximum framesize exceeded.");
 }
 
 TEST(EngineAgainstHostileServer, AServerAnnouncingAnAbsurdLimitIsHeldToTheLargestOne) {
@@ -84,6 +78,9 @@ TEST(EngineAgainstHostileServer, AServerAnnouncingAnAbsurdLimitIsHeldToTheLarges
     EngineRun run(server);
     ASSERT_TRUE(waitUntil([&] { return run.closedReason.has_value(); }));
     EXPECT_TRUE(run.messages.empty());
+    // Qt's words for close code 1009: refused from the header, not dropped after Qt's wait for
+    // the rest of a stalled frame.
+    EXPECT_EQ(run.closedError, "Maximum framesize exceeded.");
 }
 
 TEST(EngineAgainstHostileServer, FramesArrivingWithTheUpgradeAnswerAreAllDelivered) {
