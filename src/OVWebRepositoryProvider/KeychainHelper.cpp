@@ -180,7 +180,9 @@ QCoro::Task<Outcome> onSecretStoreQueue(std::function<Outcome(GCancellable*)> jo
             call->changed.notify_all();
         }
     } guard{call};
-    co_return co_await future;
+    // Named before co_return: GCC 12 mishandles co_return of an expression holding a co_await.
+    Outcome outcome = co_await future;
+    co_return outcome;
 }
 
 orvane::essentials::SharedInstance<KeychainHelper>& sharedKeychain() {
@@ -222,7 +224,8 @@ QCoro::Task<std::optional<std::string>> KeychainHelper::read(std::string service
     if (outcome.status != success) {
         throw KeychainError(outcome.status, "Cannot read the secret: " + outcome.message);
     }
-    co_return std::move(outcome.data);
+    std::optional<std::string> data = std::move(outcome.data);
+    co_return data;
 }
 
 QCoro::Task<void> KeychainHelper::deleteItem(std::string service, std::string account) {
