@@ -251,6 +251,9 @@ public:
     // Reads the signed-in user kept in the keychain into the auth middleware; true when it held
     // a token. Keychain failures are thrown (orvane::web::KeychainError).
     QCoro::Task<bool> restoreSignIn();
+    // Resets the store and forgets the token at once; the stored sign-in is deleted in the
+    // background, and a delete that keeps failing is published (error), since a sign-in left
+    // in the keychain would sign the user back in at the next start.
     void logout(bool isSandbox);
     QCoro::Task<void> fetchUserInfo();
     QCoro::Task<void> loadUserInfo();
@@ -294,6 +297,7 @@ public:
                                                 NuvloAPNsHelper::WorkspaceEnableState enableStates, bool isSandbox);
     // Failures are published.
     QCoro::Task<void> logoutAPNs(bool isSandbox);
+    QCoro::Task<void> finishRemovingStoredSignIn(QCoro::Task<void> removal, std::uint64_t generation);
     QCoro::Task<void> muteWorkspace(std::string workspaceID);
     QCoro::Task<void> unmuteWorkspace(std::string workspaceID);
 

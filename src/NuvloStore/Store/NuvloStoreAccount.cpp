@@ -33,16 +33,21 @@ void NuvloStore::logout(bool isSandbox) {
     if (deviceToken.get()) {
         queueOnMain([this, isSandbox] { startTask(logoutAPNs(isSandbox)); });
     }
-    // The token is forgotten at once; the keychain item goes in the background.
-    startTask([](std::shared_ptr<NuvloAuthMiddleware> middleware,
-                 std::shared_ptr<spdlog::logger> logger) -> QCoro::Task<void> {
-        try {
-            co_await middleware->clearAuthInfo();
-        } catch (const std::exception& failure) {
-            logger->warn("the stored sign-in could not be deleted: {}", failure.what());
-        }
-    }(authMiddleware_, logger_));
+    // The token is forgotten at once (the task runs up to its first wait here); the keychain
+    // item goes in the background.
+    QCoro::Task<void> removal = authMiddleware_->clearAuthInfo();
     reinit();
+    startTask(finishRemovingStoredSignIn(std::move(removal), generation_));
+}
+
+QCoro::Task<void> NuvloStore::finishRemovingStoredSignIn(QCoro::Task<void> removal, std::uint64_t generation) {
+    try {
+        co_await removal;
+    } catch (const std::exception& failure) {
+        logger_->warn("the stored sign-in could not be deleted: {}", failure.what());
+        // Shown to the user as the store's error, unless the store has been reset again since.
+        publish(std::current_exception(), generation);
+    }
 }
 
 QCoro::Task<void> NuvloStore::fetchUserInfo() {

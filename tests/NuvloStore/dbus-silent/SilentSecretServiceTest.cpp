@@ -7,19 +7,27 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "NuvloStore/Services.h"
+#include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+#include "NuvloStore/WebAPI/NuvloWebRepository.h"
 #include "OVWebRepositoryProvider/KeychainHelper.h"
+#include "OVWebRepositoryProvider/TLSConfiguration.h"
+#include "OVWebRepositoryProvider/URLSession.h"
+#include "Platform/Runtime/UserDefaults.h"
 #include "support/RunTask.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nuvlo::testing::runTask;
+using nuvlo::testing::waitUntil;
 using orvane::web::KeychainError;
 using orvane::web::KeychainHelper;
 
@@ -33,7 +41,7 @@ public:
     int calls = 0;
 };
 
-TEST(KeychainAgainstASilentSecretService, EveryCallEndsAtItsTimeOutAndSignOutSaysTheTokenWasLeft) {
+TEST(KeychainAgainstASilentSecretService, EveryCallEndsAtItsTimeOutAndSignOutRetriesThenSaysTheTokenWasLeft) {
     const char* busName = std::getenv("SECRET_SERVICE_BUS_NAME");
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "needs the test session bus";
     ASSERT_NE(busName, nullptr) << "the test's environment names the silent service";
@@ -60,13 +68,36 @@ TEST(KeychainAgainstASilentSecretService, EveryCallEndsAtItsTimeOutAndSignOutSay
 
     nuvlo::store::NuvloAuthMiddleware middleware(keychainHelper);
     middleware.setToken("t-1");
+    const int callsBefore = service.calls;
     try {
         runTask(middleware.clearAuthInfo());
         ADD_FAILURE() << "sign-out reported success while the stored token could not be deleted";
     } catch (const KeychainError& error) {
         EXPECT_NE(std::string(error.what()).find("could not be removed"), std::string::npos) << error.what();
     }
+    EXPECT_GE(service.calls - callsBefore, 3) << "the delete was not tried again";
     EXPECT_FALSE(middleware.token().has_value());
+
+    // The store's sign-out forgets the token at once and shows the user that the stored one is
+    // still there.
+    QTemporaryDir settings;
+    nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+    nuvlo::store::Services services;
+    services.urlSession = std::make_shared<orvane::web::URLSession>(orvane::web::defaultTLSConfiguration());
+    services.keychain = keychainHelper;
+    services.authMiddleware = std::make_shared<nuvlo::store::NuvloAuthMiddleware>(keychainHelper);
+    // Never asked: signing out sends nothing when there is no push registration.
+    nuvlo::store::NuvloWebRepository repository(services.urlSession, services.authMiddleware, "https://127.0.0.1:9", {},
+                                                [] {});
+    nuvlo::store::NuvloStore store(repository, services, nuvlo::store::NuvloStore::Settings{&defaults});
+    services.authMiddleware->setToken("t-2");
+    store.logout(false);
+    EXPECT_FALSE(services.authMiddleware->token().has_value());
+    EXPECT_FALSE(store.error.get().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !store.hasRunningTasks(); }, 20s));
+    ASSERT_TRUE(store.error.get().has_value()) << "the failed delete was not reported";
+    EXPECT_NE(std::string(store.error.get()->what()).find("could not be removed"), std::string::npos)
+        << store.error.get()->what();
 }
 
 }  // namespace
