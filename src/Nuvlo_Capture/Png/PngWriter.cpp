@@ -1,0 +1,373 @@
+#include "Nuvlo_Capture/Png/PngWriter.h"
+
+#include <QImage>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace nuvlo::capture {
+
+namespace {
+
+enum class Source { rgb888, rgbx8888, bgrx32, rgba8888, bgra32 };
+
+struct Layout {
+    QImage image;  // kept alive: rows are read from it
+    Source source;
+    int channels;  // 3 or 4 in the file
+};
+
+// Picks the rows to read from, converting once only when the image is in a format we do not read
+// directly (premultiplied alpha, palettes, 16-bit and so on).
+Layout layoutOf(const QImage& image) {
+    const bool alpha = image.hasAlphaChannel();
+    const bool littleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    if (alpha) {
+        if (image.format() == QImage::Format_RGBA8888) return {image, Source::rgba8888, 4};
+        if (image.format() == QImage::Format_ARGB32 && littleEndian) return {image, Source::bgra32, 4};
+        return {image.convertToFormat(QImage::Format_RGBA8888), Source::rgba8888, 4};
+    }
+    switch (image.format()) {
+    case QImage::Format_RGB888:
+        return {image, Source::rgb888, 3};
+    case QImage::Format_RGBX8888:
+        return {image, Source::rgbx8888, 3};
+    case QImage::Format_RGB32:
+        if (littleEndian) return {image, Source::bgrx32, 3};
+        break;
+    default:
+        break;
+    }
+    return {image.convertToFormat(QImage::Format_RGB888), Source::rgb888, 3};
+}
+
+void readRow(const Layout& layout, int y, std::uint8_t* out) {
+    const std::uint8_t* in = layout.image.constScanLine(y);
+    const int width = layout.image.width();
+    switch (layout.source) {
+    case Source::rgb888:
+        std::memcpy(out, in, static_cast<std::size_t>(width) * 3);
+        return;
+    case Source::rgba8888:
+        std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
+        return;
+    case Source::rgbx8888:
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+        return;
+    case Source::bgrx32:
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        return;
+    case Source::bgra32:
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+        return;
+    }
+}
+
+// Writes the filter type byte and the filtered row to `out` (rowBytes + 1 bytes). All three
+// filters and the costs of all four choices come out of one pass that the compiler vectorises;
+// the choice is the usual heuristic: the least sum of the bytes read as signed magnitudes.
+void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t rowBytes, int bpp, std::uint8_t* out,
+               std::array<std::vector<std::uint8_t>, 3>& scratch) {
+    std::uint8_t* __restrict sub = scratch[0].data();
+    std::uint8_t* __restrict up = scratch[1].data();
+    std::uint8_t* __restrict pae = scratch[2].data();
+    const auto b = static_cast<std::size_t>(bpp);
+    const auto magnitude = [](std::uint8_t v) { return static_cast<std::uint32_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(v)))); };
+    std::uint32_t costNone = 0, costSub = 0, costUp = 0, costPaeth = 0;
+    for (std::size_t i = 0; i < b; ++i) {
+        sub[i] = cur[i];
+        up[i] = pae[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);  // Paeth of (0, up, 0) is up
+        costNone += magnitude(cur[i]);
+        costSub += magnitude(sub[i]);
+        costUp += magnitude(up[i]);
+        costPaeth += magnitude(pae[i]);
+    }
+    std::size_t i = b;
+#if defined(__SSE2__)
+    // Eight bytes at a time in 16-bit lanes; the same arithmetic as the loop below.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xff);
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i sumNone = zero, sumSub = zero, sumUp = zero, sumPaeth = zero;
+    const auto load = [&](const std::uint8_t* from) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), zero);
+    };
+    const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+    // |v read as a signed byte| for v in 0..255, summed in 32-bit lanes.
+    const auto add = [&](__m128i& sum, __m128i wrapped) {
+        const __m128i v = _mm_and_si128(wrapped, low);
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_min_epi16(v, _mm_sub_epi16(full, v)), ones));
+        return v;
+    };
+    const auto store = [](std::uint8_t* to, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(v, v));
+    };
+    for (; i + 8 <= rowBytes; i += 8) {
+        const __m128i x = load(cur + i), a = load(cur + i - b), above = load(prev + i), c = load(prev + i - b);
+        const __m128i pa = absolute(_mm_sub_epi16(above, c));
+        const __m128i pb = absolute(_mm_sub_epi16(a, c));
+        const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, above), _mm_add_epi16(c, c)));
+        const __m128i takeA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)),
+                                               _mm_set1_epi16(-1));
+        const __m128i takeAbove = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeAbove, above), _mm_andnot_si128(takeAbove, c));
+        const __m128i predictor = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+        store(sub + i, add(sumSub, _mm_sub_epi16(x, a)));
+        store(up + i, add(sumUp, _mm_sub_epi16(x, above)));
+        store(pae + i, add(sumPaeth, _mm_sub_epi16(x, predictor)));
+        add(sumNone, x);
+    }
+    const auto total = [](__m128i v) {
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    };
+    costNone += total(sumNone);
+    costSub += total(sumSub);
+    costUp += total(sumUp);
+    costPaeth += total(sumPaeth);
+#endif
+    for (; i < rowBytes; ++i) {
+        const int x = cur[i], a = cur[i - b], above = prev[i], c = prev[i - b];
+        const int pa = std::abs(above - c), pb = std::abs(a - c), pc = std::abs(a + above - 2 * c);
+        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? above : c);
+        const auto s = static_cast<std::uint8_t>(x - a);
+        const auto u = static_cast<std::uint8_t>(x - above);
+        const auto p = static_cast<std::uint8_t>(x - predictor);
+        sub[i] = s;
+        up[i] = u;
+        pae[i] = p;
+        costNone += magnitude(static_cast<std::uint8_t>(x));
+        costSub += magnitude(s);
+        costUp += magnitude(u);
+        costPaeth += magnitude(p);
+    }
+    const std::array<std::uint32_t, 4> costs{costNone, costSub, costUp, costPaeth};
+    // PNG filter types: 0 none, 1 sub, 2 up, 4 Paeth.
+    static constexpr std::array<std::uint8_t, 4> types{0, 1, 2, 4};
+    const std::size_t best = static_cast<std::size_t>(std::min_element(costs.begin(), costs.end()) - costs.begin());
+    out[0] = types[best];
+    const std::uint8_t* chosen = best == 0 ? cur : scratch[best - 1].data();
+    std::memcpy(out + 1, chosen, rowBytes);
+}
+
+// A buffer that is written before it is read, so it is never cleared first, and that only
+// grows: each pool thread keeps its own for the next strip, so a capture does not pay for fresh
+// pages (on a 4K capture, clearing and faulting in new buffers cost more than the filters).
+struct Bytes {
+    std::unique_ptr<std::uint8_t[]> storage;
+    std::size_t capacity = 0;
+
+    std::uint8_t* reserve(std::size_t size) {
+        if (size > capacity) {
+            storage = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            capacity = size;
+        }
+        return storage.get();
+    }
+};
+
+struct Strip {
+    int firstRow = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 1;
+    std::size_t filteredBytes = 0;
+    bool ok = true;
+};
+
+// Filters `rows` rows from `firstRow` into `out`.
+void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out) {
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels;
+    thread_local std::vector<std::uint8_t> previous, current;
+    thread_local std::array<std::vector<std::uint8_t>, 3> scratch;
+    previous.assign(rowBytes, 0);
+    current.resize(rowBytes);
+    for (auto& buffer : scratch) buffer.resize(rowBytes);
+    if (firstRow > 0) readRow(layout, firstRow - 1, previous.data());
+    for (int r = 0; r < rows; ++r) {
+        readRow(layout, firstRow + r, current.data());
+        filterRow(current.data(), previous.data(), rowBytes, layout.channels, out + static_cast<std::size_t>(r) * (rowBytes + 1),
+                  scratch);
+        std::swap(previous, current);
+    }
+}
+
+// Filters and deflates one strip (raw deflate). Every strip but the last ends on a byte boundary
+// without the final block flag (a sync flush), so the strips concatenate into one valid deflate
+// stream. The window is primed with the last 32 KiB of the strip before, filtered again here
+// (filtering depends only on the rows), so matches across the seam are still found and no strip
+// waits for another.
+void encodeStrip(const Layout& layout, Strip& strip, bool last, int level) {
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels + 1;
+    const int primingRows =
+        std::min(strip.firstRow, static_cast<int>((std::size_t{32768} + rowBytes - 1) / rowBytes));
+    const std::size_t primingBytes = static_cast<std::size_t>(primingRows) * rowBytes;
+    strip.filteredBytes = static_cast<std::size_t>(strip.rows) * rowBytes;
+
+    thread_local Bytes filtered;
+    thread_local Bytes deflated;
+    std::uint8_t* rows = filtered.reserve(primingBytes + strip.filteredBytes);
+    filterRows(layout, strip.firstRow - primingRows, primingRows + strip.rows, rows);
+    const std::uint8_t* own = rows + primingBytes;
+    strip.adler = adler32_z(1, own, strip.filteredBytes);
+
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        strip.ok = false;
+        return;
+    }
+    if (primingBytes) {
+        const std::size_t window = std::min<std::size_t>(primingBytes, 32768);
+        deflateSetDictionary(&stream, own - window, static_cast<uInt>(window));
+    }
+    const std::size_t bound = deflateBound(&stream, strip.filteredBytes) + 16;
+    stream.next_in = const_cast<std::uint8_t*>(own);
+    stream.avail_in = static_cast<uInt>(strip.filteredBytes);
+    stream.next_out = deflated.reserve(bound);
+    stream.avail_out = static_cast<uInt>(bound);
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
+    strip.deflated.assign(deflated.storage.get(), deflated.storage.get() + (bound - stream.avail_out));
+    deflateEnd(&stream);
+}
+
+void putUint32(QByteArray& out, std::uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+// Appends one chunk: length, type, data, CRC of type and data.
+void putChunk(QByteArray& out, const char type[4], const std::uint8_t* data, std::size_t size) {
+    putUint32(out, static_cast<std::uint32_t>(size));
+    const qsizetype typeAt = out.size();
+    out.append(type, 4);
+    if (size) out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto* crcFrom = reinterpret_cast<const std::uint8_t*>(out.constData() + typeAt);
+    putUint32(out, static_cast<std::uint32_t>(crc32_z(0, crcFrom, size + 4)));
+}
+
+QThreadPool& ownPool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        created->setExpiryTimeout(30000);
+        return created;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+std::optional<QByteArray> PngWriter::encode(const QImage& image) { return encode(image, Options{}); }
+
+std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& options) {
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
+    const Layout layout = layoutOf(image);
+    if (layout.image.isNull()) return std::nullopt;
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels;
+    const std::size_t filteredBytes = static_cast<std::size_t>(layout.image.height()) * (rowBytes + 1);
+    // One zlib pass takes at most 4 GiB of input; a strip is far below that, the chunk length
+    // field is 31 bits.
+    if (filteredBytes > (std::size_t{1} << 34)) return std::nullopt;
+
+    const int height = layout.image.height();
+    const int rowsPerStrip =
+        std::max(1, static_cast<int>(static_cast<std::size_t>(std::max(options.stripBytes, 1)) / (rowBytes + 1)));
+    std::vector<Strip> strips;
+    for (int row = 0; row < height; row += rowsPerStrip) {
+        Strip strip;
+        strip.firstRow = row;
+        strip.rows = std::min(rowsPerStrip, height - row);
+        strips.push_back(std::move(strip));
+    }
+    QThreadPool& pool = options.pool ? *options.pool : ownPool();
+    const int level = std::clamp(options.compressionLevel, 0, 9);
+    QtConcurrent::blockingMap(&pool, strips, [&](Strip& strip) {
+        encodeStrip(layout, strip, &strip == &strips.back(), level);
+    });
+
+    std::size_t deflatedBytes = 0;
+    uLong adler = 1;
+    for (const Strip& strip : strips) {
+        if (!strip.ok) return std::nullopt;
+        deflatedBytes += strip.deflated.size();
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filteredBytes));
+    }
+    if (deflatedBytes + 6 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(deflatedBytes + 64));
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    std::uint8_t header[13];
+    const auto width = static_cast<std::uint32_t>(layout.image.width());
+    const auto rows = static_cast<std::uint32_t>(height);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        header[4 + i] = static_cast<std::uint8_t>(rows >> (24 - 8 * i));
+    }
+    header[8] = 8;                               // bits per channel
+    header[9] = layout.channels == 4 ? 6 : 2;    // colour type: RGBA or RGB
+    header[10] = header[11] = header[12] = 0;    // deflate, adaptive filtering, no interlace
+    putChunk(out, "IHDR", header, sizeof header);
+
+    // One IDAT chunk holding the zlib stream: header (deflate, 32 KiB window, no dictionary), the
+    // strips, Adler-32 of the filtered bytes. The chunk's CRC runs over the pieces as they go in.
+    putUint32(out, static_cast<std::uint32_t>(deflatedBytes + 6));
+    uLong crc = 0;
+    const auto append = [&](const void* data, std::size_t size) {
+        out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        crc = crc32_z(crc, static_cast<const std::uint8_t*>(data), size);
+    };
+    append("IDAT", 4);
+    append("\x78\x01", 2);
+    for (const Strip& strip : strips) append(strip.deflated.data(), strip.deflated.size());
+    const std::uint8_t adlerBytes[4] = {static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+                                        static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+    append(adlerBytes, 4);
+    putUint32(out, static_cast<std::uint32_t>(crc));
+    putChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+std::optional<QByteArray> pngData(const QImage& image) { return PngWriter::encode(image); }
+
+QCoro::Task<std::optional<QByteArray>> pngDataOnWorker(QImage image) {
+    QFuture<std::optional<QByteArray>> encoding =
+        QtConcurrent::run([image = std::move(image)]() { return PngWriter::encode(image); });
+    co_return co_await encoding;
+}
+
+}  // namespace nuvlo::capture
