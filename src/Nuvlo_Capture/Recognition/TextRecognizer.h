@@ -1,0 +1,77 @@
+#pragma once
+
+// Reading the text in a captured image: the lines found, top candidate of each, joined with one
+// line feed between them and none at the end; the empty string when there is no text.
+
+#include <QCoroTask>
+#include <QImage>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nuvlo::capture {
+
+// Recognition could not run (no language data, the engine refused the image).
+class TextRecognitionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the capture queue needs of a recogniser; awaited on the main thread, working elsewhere.
+class TextRecognizer {
+public:
+    virtual ~TextRecognizer() = default;
+    // Throws TextRecognitionError.
+    virtual QCoro::Task<std::string> recognize(QImage image) = 0;
+};
+
+// The languages a capture is read in.
+struct RecognitionLanguages {
+    // Language tags in order of preference ("en-US", "zh-Hans", ...).
+    std::vector<std::string> tags;
+
+    // English, then the language of the user's locale when it is another one.
+    static RecognitionLanguages automatic();
+    // The fixed list of earlier systems: "zh-Hans", "zh-Hant", "en-US", "fr-FR", "it-IT",
+    // "de-DE", "es-ES", "pt-BR".
+    static RecognitionLanguages fixedList();
+};
+
+// Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: one
+// layout pass finds the text lines, then the lines are read on several engines at once.
+class TesseractRecognizer final : public TextRecognizer {
+public:
+    struct Options {
+        RecognitionLanguages languages = RecognitionLanguages::automatic();
+        // Engines reading lines at the same time; 0: up to four, one per spare core.
+        int engines = 0;
+        // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
+        std::string dataPath;
+    };
+
+    // Loads the engines; throws TextRecognitionError when no requested language has data.
+    explicit TesseractRecognizer(Options options);
+    TesseractRecognizer();
+    ~TesseractRecognizer() override;
+    TesseractRecognizer(const TesseractRecognizer&) = delete;
+    TesseractRecognizer& operator=(const TesseractRecognizer&) = delete;
+
+    QCoro::Task<std::string> recognize(QImage image) override;
+    // The same, blocking the calling thread (never the main thread).
+    std::string recognizeBlocking(const QImage& image);
+
+    // The Tesseract language codes in use, joined with '+' ("eng+deu").
+    const std::string& languageCodes() const;
+
+    // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
+    static std::string tesseractCode(const std::string& tag);
+
+private:
+    struct Engines;
+    static std::string read(const std::shared_ptr<Engines>& engines, const QImage& image);
+    std::shared_ptr<Engines> engines_;
+};
+
+}  // namespace nuvlo::capture

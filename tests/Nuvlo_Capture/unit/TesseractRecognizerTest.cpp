@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "support/RunTask.h"
+#include "Nuvlo_Capture/support/CharacterErrorRate.h"
+
+namespace {
+
+using nuvlo::capture::RecognitionLanguages;
+using nuvlo::capture::TesseractRecognizer;
+using nuvlo::testing::characterErrorRate;
+
+// Loading the language model takes a while; one recogniser serves the suite, as in the program.
+TesseractRecognizer& recognizer() {
+    static TesseractRecognizer shared;
+    return shared;
+}
+
+QImage renderLines(const QStringList& lines, const QString& family, int pixelSize, QColor ink = Qt::black,
+                   QColor paper = Qt::white) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    const int lineHeight = pixelSize * 2;
+    QImage image(pixelSize * 40, lineHeight * (static_cast<int>(lines.size()) + 1), QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ink);
+    for (int i = 0; i < lines.size(); ++i) painter.drawText(pixelSize, lineHeight * (i + 1), lines[i]);
+    return image;
+}
+
+const QStringList kLines{"Meeting moved to Thursday at 10:30.", "Invoice 4721 was paid on March 3rd.",
+                         "Send the draft to the design team."};
+
+struct Sample {
+    const char* name;
+    const char* family;
+    int pixelSize;
+};
+
+class RecognisedText : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(RecognisedText, ReadsRenderedLinesWithFewErrors) {
+    const Sample& sample = GetParam();
+    const QImage image = renderLines(kLines, sample.family, sample.pixelSize);
+    const std::string text = nuvlo::testing::runTask(recognizer().recognize(image), std::chrono::seconds(60));
+    const std::string expected = kLines.join("\n").toStdString();
+    EXPECT_LT(characterErrorRate(expected, text), 0.02) << "read:\n" << text;
+    // One line feed between lines, none at the end.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_FALSE(text.ends_with('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RecognisedText,
+                         ::testing::Values(Sample{"sans14", "DejaVu Sans", 14}, Sample{"sans24", "DejaVu Sans", 24},
+                                           Sample{"serif18", "DejaVu Serif", 18},
+                                           Sample{"mono16", "DejaVu Sans Mono", 16},
+                                           Sample{"sans40", "DejaVu Sans", 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TesseractRecognizer, LightTextOnADarkThemeIsRead) {
+    const QImage image = renderLines(kLines, "DejaVu Sans", 18, QColor(230, 230, 230), QColor(30, 30, 36));
+    const std::string text = recognizer().recognizeBlocking(image);
+    EXPECT_LT(characterErrorRate(kLines.join("\n").toStdString(), text), 0.02) << text;
+}
+
+TEST(TesseractRecognizer, AnImageWithoutTextGivesTheEmptyString) {
+    QImage blank(640, 360, QImage::Format_RGB32);
+    blank.fill(QColor(240, 240, 245));
+    QPainter painter(&blank);
+    painter.fillRect(40, 40, 200, 120, QColor(90, 140, 200));
+    painter.end();
+    EXPECT_EQ(recognizer().recognizeBlocking(blank), "");
+}
+
+TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
+    EXPECT_THROW(recognizer().recognizeBlocking(QImage()), nuvlo::capture::TextRecognitionError);
+}
+
+TEST(TesseractRecognizer, LanguagesAreEnglishPlusTheLocaleOrTheFixedList) {
+    EXPECT_EQ(RecognitionLanguages::automatic().tags.front(), "en-US");
+    EXPECT_EQ(RecognitionLanguages::fixedList().tags,
+              (std::vector<std::string>{"zh-Hans", "zh-Hant", "en-US", "fr-FR", "it-IT", "de-DE", "es-ES", "pt-BR"}));
+    EXPECT_EQ(TesseractRecognizer::tesseractCode("zh-Hant"), "chi_tra");
+    EXPECT_EQ(TesseractRecognizer::tesseractCode("de-AT"), "deu");
+    EXPECT_EQ(TesseractRecognizer::tesseractCode("xx"), "");
+    // Only languages with installed data are loaded; English always is.
+    TesseractRecognizer fixed({RecognitionLanguages::fixedList(), 1, {}});
+    EXPECT_TRUE(("+" + fixed.languageCodes() + "+").find("+eng+") != std::string::npos) << fixed.languageCodes();
+}
+
+}  // namespace
