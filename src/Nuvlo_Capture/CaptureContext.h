@@ -23,9 +23,9 @@ QCoro::Task<std::optional<QByteArray>> encodePngOnWorker(QImage image);
 struct CaptureContext {
     platformgui::Clipboard* clipboard = nullptr;
     runtime::Clock* clock = nullptr;
-    PostStore* postStore = nullptr;
-    AppStore* appStore = nullptr;
-    WindowManager* windowManager = nullptr;
+    CapturePoster* postStore = nullptr;
+    CaptureDestination* appStore = nullptr;
+    CaptureWindowOpener* windowManager = nullptr;
     CaptureAnalytics* analytics = nullptr;
     PngEncoder encodePng = encodePngOnWorker;
     // The user's "showAIReply" setting (default on).

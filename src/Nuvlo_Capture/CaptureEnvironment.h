@@ -1,7 +1,7 @@
 #pragma once
 
-// What the capture hands its results to. The application's stores implement these; until the
-// capture pipeline lands, tests and the composition root supply their own.
+// What the capture hands its results to: the capture queue, the application's choices and its
+// window manager implement these; tests supply their own.
 
 #include <QCoroTask>
 #include <QImage>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Nuvlo_Capture/App/AppWindow.h"
 #include "NuvloCore/Workspace/GroupData.h"
 #include "NuvloCore/Workspace/WorkspaceData.h"
 
@@ -18,26 +19,24 @@ namespace nuvlo::capture {
 
 // Sends a capture: adds it to the queue, recognises its text, uploads it and asks the AI of the
 // workspace and group. Reports its own outcome; the capture starts it and does not wait.
-class PostStore {
+class CapturePoster {
 public:
-    virtual ~PostStore() = default;
+    virtual ~CapturePoster() = default;
     virtual QCoro::Task<void> post(std::string text, std::vector<QImage> images, core::WorkspaceData workspace,
                                    core::GroupData group) = 0;
 };
 
 // The user's current choice of workspace and group.
-class AppStore {
+class CaptureDestination {
 public:
-    virtual ~AppStore() = default;
+    virtual ~CaptureDestination() = default;
     virtual std::optional<core::WorkspaceData> currentWorkspace() const = 0;
     virtual std::optional<core::GroupData> currentGroup() const = 0;
 };
 
-enum class AppWindow { aiSession };
-
-class WindowManager {
+class CaptureWindowOpener {
 public:
-    virtual ~WindowManager() = default;
+    virtual ~CaptureWindowOpener() = default;
     // Opens the window, or brings it forward when it is open.
     virtual void open(AppWindow window) = 0;
 };

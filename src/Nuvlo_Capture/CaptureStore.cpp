@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
@@ -28,19 +29,6 @@ int countOverlaysOnScreen() {
     return count;
 }
 
-// The application's other windows give way to the capture: every visible one that has a name
-// (the application's own windows do) and can take the keyboard. Overlays have no name.
-void closeOtherWindows() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->objectName().isEmpty()) continue;
-        if (qobject_cast<CaptureOverlayWindow*>(widget)) continue;
-        const Qt::WindowType type = widget->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) continue;
-        if (widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) continue;
-        widget->close();
-    }
-}
-
 }  // namespace
 
 CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,
@@ -59,7 +47,7 @@ CaptureStore::~CaptureStore() {
     delete copyCard_.data();
 }
 
-void CaptureStore::setStores(PostStore* postStore, AppStore* appStore, WindowManager* windowManager) {
+void CaptureStore::setStores(CapturePoster* postStore, CaptureDestination* appStore, CaptureWindowOpener* windowManager) {
     context_.postStore = postStore;
     context_.appStore = appStore;
     context_.windowManager = windowManager;
@@ -88,7 +76,8 @@ QCoro::Task<void> CaptureStore::capture() {
     if (monitors.empty() || !everyMonitorHasAScreen || !windows_.empty()) co_return;
 
     previousFocus_ = QGuiApplication::focusWindow();
-    closeOtherWindows();
+    // The application's other windows give way to the capture; overlays have no name and stay.
+    closeWindows({});
     for (const auto& monitor : monitors) openOverlayWindow(monitor);
 }
 

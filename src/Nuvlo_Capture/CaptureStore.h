@@ -37,7 +37,7 @@ public:
     ~CaptureStore() override;
 
     // Set by the application after construction; overlays open only once all three are set.
-    void setStores(PostStore* postStore, AppStore* appStore, WindowManager* windowManager);
+    void setStores(CapturePoster* postStore, CaptureDestination* appStore, CaptureWindowOpener* windowManager);
     void setAnalytics(CaptureAnalytics* analytics) { context_.analytics = analytics; }
     void setPngEncoder(PngEncoder encoder) { context_.encodePng = std::move(encoder); }
     void setShowAIReply(std::function<bool()> showAIReply) { context_.showAIReply = std::move(showAIReply); }

@@ -30,18 +30,18 @@
 
 namespace nuvlo::bench {
 
-class IdlePostStore final : public capture::PostStore {
+class IdlePostStore final : public capture::CapturePoster {
 public:
     QCoro::Task<void> post(std::string, std::vector<QImage>, core::WorkspaceData, core::GroupData) override { co_return; }
 };
 
-class IdleAppStore final : public capture::AppStore {
+class IdleAppStore final : public capture::CaptureDestination {
 public:
     std::optional<core::WorkspaceData> currentWorkspace() const override { return std::nullopt; }
     std::optional<core::GroupData> currentGroup() const override { return std::nullopt; }
 };
 
-class IdleWindowManager final : public capture::WindowManager {
+class IdleWindowManager final : public capture::CaptureWindowOpener {
 public:
     void open(capture::AppWindow) override {}
 };

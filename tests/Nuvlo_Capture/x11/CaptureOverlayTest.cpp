@@ -34,7 +34,7 @@ using nuvlo::platformgui::MonitorImage;
 using nuvlo::platformgui::X11ScreenCapture;
 using nuvlo::testing::runTask;
 
-class FakePostStore final : public PostStore {
+class FakePostStore final : public CapturePoster {
 public:
     struct Call {
         std::string text;
@@ -51,7 +51,7 @@ public:
     std::function<void()> onPost;
 };
 
-class FakeAppStore final : public AppStore {
+class FakeAppStore final : public CaptureDestination {
 public:
     std::optional<nuvlo::core::WorkspaceData> currentWorkspace() const override { return workspace; }
     std::optional<nuvlo::core::GroupData> currentGroup() const override { return group; }
@@ -59,7 +59,7 @@ public:
     std::optional<nuvlo::core::GroupData> group;
 };
 
-class FakeWindowManager final : public WindowManager {
+class FakeWindowManager final : public CaptureWindowOpener {
 public:
     void open(AppWindow window) override {
         opened.push_back(window);

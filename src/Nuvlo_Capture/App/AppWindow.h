@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nuvlo::capture {
+
+// The application's windows, opened by identifier; the raw value is the window's identifier.
+enum class AppWindow { post, permissionRequest, onboarding, sendingQueue, captureOverlay, aiSession };
+
+std::string_view rawValue(AppWindow window);
+// Exactly the six raw values; nothing for any other text.
+std::optional<AppWindow> appWindowFromRawValue(std::string_view raw);
+
+}  // namespace nuvlo::capture

@@ -1,0 +1,96 @@
+#include "Nuvlo_Capture/App/WindowManager.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace nuvlo::capture {
+
+std::optional<WindowManager::WindowStyle> WindowManager::styleOf(AppWindow window) {
+    switch (window) {
+    // The permission request can only be left through its own buttons.
+    case AppWindow::permissionRequest: return WindowStyle{350, 400, "", false, false};
+    // Sign-out keeps the window titled "Onboarding" open, so the title matters beyond display.
+    case AppWindow::onboarding: return WindowStyle{800, 500, "Onboarding", true, true};
+    case AppWindow::aiSession: return WindowStyle{480, 700, "Nuvlo Capture", true, true};
+    case AppWindow::post:
+    case AppWindow::sendingQueue:
+    case AppWindow::captureOverlay:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+WindowManager::WindowManager() = default;
+
+WindowManager::~WindowManager() {
+    for (auto& [id, window] : windows_) delete window.data();
+}
+
+QWidget* WindowManager::window(AppWindow window) const {
+    const auto found = windows_.find(window);
+    return found == windows_.end() ? nullptr : found->second.data();
+}
+
+void WindowManager::open(AppWindow window) {
+    if (QWidget* existing = this->window(window)) {
+        existing->show();
+        existing->raise();
+        existing->activateWindow();
+        return;
+    }
+    // An identifier without a window records an entry without one, so the next request looks again.
+    windows_[window] = makeWindow(window);
+}
+
+QWidget* WindowManager::makeWindow(AppWindow window) {
+    const std::optional<WindowStyle> style = styleOf(window);
+    if (!style) return nullptr;
+
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style->closable) flags |= Qt::WindowCloseButtonHint;
+    if (style->miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+    auto* frame = new QWidget(nullptr, flags);
+    // The identifier names the window, so the window helpers know it as one of the application's.
+    frame->setObjectName(QString::fromUtf8(rawValue(window).data(), static_cast<qsizetype>(rawValue(window).size())));
+    frame->setWindowTitle(QString::fromUtf8(style->title));
+    frame->setFixedSize(style->width, style->height);  // none of these windows is resizable
+    frame->installEventFilter(this);
+
+    const SharedObjects shared{nuvloStore, captureStore, appStore, permissionStore, postStore, updateChecker, this};
+    QWidget* content = contentBuilder ? contentBuilder(window, shared) : nullptr;
+    if (!content) content = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        frame->move(area.center() - QPoint(style->width / 2, style->height / 2));
+    }
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+    return frame;
+}
+
+bool WindowManager::eventFilter(QObject* watched, QEvent* event) {
+    // A window that is destroyed when closed loses its entry, so the next request builds anew;
+    // the windows built here are only hidden and keep theirs.
+    if (event->type() == QEvent::Close) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->testAttribute(Qt::WA_DeleteOnClose)) {
+            for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+                if (it->second == widget) {
+                    windows_.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace nuvlo::capture

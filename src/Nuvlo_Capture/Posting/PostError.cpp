@@ -1,0 +1,43 @@
+#include "Nuvlo_Capture/Posting/PostError.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+const char* textOf(PostError::Kind kind) {
+    switch (kind) {
+    case PostError::Kind::unexpected: return "Unexpected error: ";
+    case PostError::Kind::nuvloStoreNil: return "Internal error.";
+    case PostError::Kind::unauthorize: return "Unauthorized.";
+    case PostError::Kind::noPostItem: return "Get current capture item failed.";
+    case PostError::Kind::getImageDataFailed: return "Get captured image failed.";
+    case PostError::Kind::recognizeTextFailed: return "Recognize text failed.";
+    case PostError::Kind::invalidReturnLink: return "The link returned by server is invalid.";
+    case PostError::Kind::conversationTimedOut: return "The AI conversation did not load in time.";
+    }
+    return "";
+}
+
+}  // namespace
+
+PostError::PostError(Kind kind) : std::runtime_error(textOf(kind)), kind_(kind) {}
+
+PostError::PostError(Kind kind, std::string text, std::exception_ptr wrapped)
+    : std::runtime_error(std::move(text)), kind_(kind), wrapped_(std::move(wrapped)) {}
+
+PostError PostError::unexpected(std::exception_ptr error) {
+    return PostError(Kind::unexpected, textOf(Kind::unexpected) + describe(error), std::move(error));
+}
+
+std::string PostError::describe(const std::exception_ptr& error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace nuvlo::capture

@@ -1,0 +1,50 @@
+#pragma once
+
+// Why a capture ended without its post. what() is the text the failure notification shows.
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace nuvlo::capture {
+
+class PostError : public std::runtime_error {
+public:
+    enum class Kind {
+        unexpected,           // another component's error, kept in wrapped()
+        nuvloStoreNil,        // the queue has no workspace store
+        unauthorize,          // no signed-in user
+        noPostItem,           // the item left the queue before its checks were done
+        getImageDataFailed,   // not every image could be encoded as PNG
+        recognizeTextFailed,  // the item holds no recognised text at all
+        invalidReturnLink,    // the agent's reply is not one link
+        conversationTimedOut, // the AI conversation did not load within the time limit
+    };
+
+    static PostError unexpected(std::exception_ptr error);
+    static PostError nuvloStoreNil() { return PostError(Kind::nuvloStoreNil); }
+    static PostError unauthorize() { return PostError(Kind::unauthorize); }
+    static PostError noPostItem() { return PostError(Kind::noPostItem); }
+    static PostError getImageDataFailed() { return PostError(Kind::getImageDataFailed); }
+    static PostError recognizeTextFailed() { return PostError(Kind::recognizeTextFailed); }
+    static PostError invalidReturnLink() { return PostError(Kind::invalidReturnLink); }
+    static PostError conversationTimedOut() { return PostError(Kind::conversationTimedOut); }
+
+    Kind kind() const noexcept { return kind_; }
+    const std::exception_ptr& wrapped() const noexcept { return wrapped_; }
+    std::string description() const { return what(); }
+
+    // The description of any error: its own text for a PostError and any std::exception.
+    static std::string describe(const std::exception_ptr& error);
+
+    bool operator==(const PostError& other) const { return kind_ == other.kind_ && description() == other.description(); }
+
+private:
+    explicit PostError(Kind kind);
+    PostError(Kind kind, std::string text, std::exception_ptr wrapped);
+
+    Kind kind_;
+    std::exception_ptr wrapped_;
+};
+
+}  // namespace nuvlo::capture

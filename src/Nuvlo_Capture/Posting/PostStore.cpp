@@ -1,0 +1,333 @@
+#include "Nuvlo_Capture/Posting/PostStore.h"
+
+#include <cstring>
+
+#include <coroutine>
+#include <cstdio>
+#include <utility>
+
+#include "Nuvlo_Capture/App/ModuleConstants.h"
+#include "Nuvlo_Capture/Png/PngWriter.h"
+#include "Nuvlo_Capture/Posting/CaptureMessage.h"
+#include "Nuvlo_Capture/Posting/CaptureUploader.h"
+#include "Nuvlo_Capture/Posting/UploadedImageCache.h"
+#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "NuvloCore/NuvloEnv.h"
+#include "OrvaneUI/UserNotificationCenter.h"
+#include "Platform/Runtime/SystemClock.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+constexpr const char* kNotificationTitle = "Nuvlo Cpature";
+
+// Suspends until `ready()` holds after a change of the store, or until the time limit runs out;
+// gives whether it became ready. Resumes on a turn of its own, never inside the store's
+// notification. Destroying the waiting coroutine ends the subscription and the timer.
+class ChangeWait {
+public:
+    ChangeWait(runtime::ChangeSignal& signal, runtime::Clock& clock, runtime::Duration limit, std::function<bool()> ready)
+        : signal_(signal), clock_(clock), limit_(limit), ready_(std::move(ready)) {}
+
+    // What the coroutine awaits: a plain pointer, trivially copied and destroyed (the wait itself
+    // stays a named local, out of reach of temporaries' lifetimes inside co_await).
+    struct Awaiter {
+        ChangeWait* wait;
+        bool await_ready() const { return wait->ready(); }
+        void await_suspend(std::coroutine_handle<> handle) const { wait->suspend(handle); }
+        bool await_resume() const { return wait->resume(); }
+    };
+    Awaiter awaiter() { return Awaiter{this}; }
+
+private:
+    bool ready() { return satisfied_ = ready_(); }
+    void suspend(std::coroutine_handle<> handle) {
+        handle_ = handle;
+        subscription_ = signal_.subscribe([this] {
+            if (finished_ || !ready_()) return;
+            finished_ = true;
+            satisfied_ = true;
+            wake_ = clock_.schedule(runtime::Duration::zero(), [this] { handle_.resume(); });
+        });
+        limit_timer_ = clock_.schedule(limit_, [this] {
+            if (finished_) return;
+            finished_ = true;
+            handle_.resume();
+        });
+    }
+    bool resume() {
+        subscription_.cancel();
+        return satisfied_;
+    }
+
+    runtime::ChangeSignal& signal_;
+    runtime::Clock& clock_;
+    runtime::Duration limit_;
+    std::function<bool()> ready_;
+    std::coroutine_handle<> handle_;
+    runtime::Subscription subscription_;
+    runtime::TimerHandle limit_timer_;
+    runtime::TimerHandle wake_;
+    bool finished_ = false;
+    bool satisfied_ = false;
+};
+
+std::shared_ptr<const core::RGBAImage> rgbaCopy(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    auto copy = std::make_shared<core::RGBAImage>();
+    copy->width = rgba.width();
+    copy->height = rgba.height();
+    copy->bytes.resize(static_cast<std::size_t>(rgba.width()) * rgba.height() * 4);
+    for (int y = 0; y < rgba.height(); ++y) {
+        std::memcpy(copy->bytes.data() + static_cast<std::size_t>(y) * rgba.width() * 4, rgba.constScanLine(y),
+                    static_cast<std::size_t>(rgba.width()) * 4);
+    }
+    return copy;
+}
+
+// A structured one-line dump: what failed, for which item.
+std::string failureDump(const char* stage, const QUuid& id, const std::string& description) {
+    std::string escaped;
+    for (const char c : description) {
+        if (c == '"' || c == '\\') escaped += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            escaped += ' ';
+            continue;
+        }
+        escaped += c;
+    }
+    return std::string("capture ") + stage + " failed: {\"item\": \"" + PostItem::idString(id) + "\", \"error\": \"" +
+           escaped + "\"}";
+}
+
+}  // namespace
+
+PostStore::PostStore(Services services)
+    : services_(std::move(services)), clock_(services_.clock ? *services_.clock : platform::systemClock()) {
+    if (services_.agentConfigID.empty()) services_.agentConfigID = core::NuvloEnv::agentConfigID();
+    if (services_.webAppDomain.empty()) services_.webAppDomain = core::NuvloEnv::domain();
+    if (!services_.dump) {
+        services_.dump = [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        };
+    }
+}
+
+PostStore::~PostStore() = default;
+
+void PostStore::updateItem(const QUuid& id, const std::function<void(PostItem&)>& change) {
+    if (!contains(id)) return;
+    postItems.modify([&](std::map<QUuid, PostItem>& items) {
+        const auto found = items.find(id);
+        if (found != items.end()) change(found->second);
+    });
+}
+
+void PostStore::notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo) {
+    orvane::ui::UserNotificationCenter& center =
+        services_.notifications ? *services_.notifications : orvane::ui::UserNotificationCenter::shared();
+    center.sendNotification(kNotificationTitle, subtitle, body, true, std::move(userInfo));
+}
+
+void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
+    PostError postError = PostError::unexpected(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostError& e) {
+        postError = e;
+    } catch (...) {
+    }
+    const std::string text = postError.kind() == PostError::Kind::unexpected ? PostError::describe(error) : postError.description();
+    notify("Capture failed!", text, {});
+    updateItem(id, [&](PostItem& item) { item.status = PostItem::Status::failed(postError); });
+    services_.dump(failureDump("post", id, postError.description()));
+}
+
+QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, core::WorkspaceData workspace,
+                                  core::GroupData group) {
+    if (images.empty()) co_return;
+    const QUuid id = QUuid::createUuid();
+    PostItem item;
+    item.id = id;
+    item.cgImages = images;
+    item.images = images;
+    item.createdAt = clock_.currentDate();
+    postItems.modify([&](std::map<QUuid, PostItem>& items) { items.emplace(id, std::move(item)); });
+
+    std::exception_ptr failure;
+    bool groupFailure = false;
+    bool messageShown = false;
+    try {
+        if (!nuvloStore) throw PostError::nuvloStoreNil();
+        const std::optional<core::UserInfo> user = nuvloStore->signedInUser();
+        if (!user) throw PostError::unauthorize();
+        if (!contains(id)) throw PostError::noPostItem();
+        updateItem(id, [&](PostItem& it) { it.userInputText = text; });
+        updateItem(id, [&](PostItem& it) { it.status.kind = PostItem::Status::Kind::uploading; });
+
+        // The user's message shows in the conversation at once, with the images held locally.
+        Message userMessage = Message::fromUserCards({}, Message::Status::done, std::string(captureMessageSource));
+        userMessage.messageID = PostItem::idString(id);
+        userMessage.actionCards.clear();
+        std::vector<Message::Media> medias;
+        for (const QImage& image : images) medias.push_back(Message::Media::image(rgbaCopy(image)));
+        userMessage.medias = std::move(medias);
+        messageShown = nuvloStore->mutateMessages(services_.agentConfigID,
+                                                  [&](std::vector<Message>& messages) { messages.push_back(userMessage); });
+
+        // Recognition and uploads side by side; recognition always works through every image,
+        // so an upload failure is handled only once it is done.
+        std::vector<std::string> imageURLs;
+        std::exception_ptr uploadFailure;
+        auto recognition = recognizeImages(images, id);
+        try {
+            auto uploading = uploadImages(images, id, user->user, workspace);
+            const std::vector<QUrl> urls = co_await uploading;
+            for (const QUrl& url : urls) imageURLs.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+        } catch (...) {
+            uploadFailure = std::current_exception();
+        }
+        co_await recognition;
+        if (uploadFailure) {
+            groupFailure = true;
+            std::rethrow_exception(uploadFailure);
+        }
+
+        if (contains(id) && postItems.get().at(id).visionRecognizedTexts.empty()) throw PostError::recognizeTextFailed();
+
+        // A short wait for the AI agent socket: a few turns of the event loop, then on in any state.
+        for (int turn = 0; turn < 3 && !(nuvloStore && nuvloStore->isAIAgentSocketConnected()); ++turn) {
+            co_await runtime::sleepFor(clock_, runtime::Duration::zero());
+        }
+        auto sending = sendCaptureMessage(userMessage, id, imageURLs, images, workspace, group);
+        co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (groupFailure && messageShown && nuvloStore) {
+        // Found by its ID: the list may have been replaced or reordered while the capture ran.
+        const std::string messageID = PostItem::idString(id);
+        nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+            for (Message& message : messages) {
+                if (message.messageID == messageID) {
+                    message.status = Message::Status::error;
+                    break;
+                }
+            }
+        });
+    }
+    fail(id, failure);
+}
+
+QCoro::Task<void> PostStore::retry(std::string itemID) {
+    if (!appStore) co_return;
+    std::optional<core::WorkspaceData> workspace = appStore->currentWorkspace();
+    std::optional<core::GroupData> group = appStore->currentGroup();
+    if (!workspace || !group) co_return;
+    const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
+    if (id.isNull() || !contains(id)) co_return;
+    PostItem removed = postItems.get().at(id);
+    postItems.modify([&](std::map<QUuid, PostItem>& items) { items.erase(id); });
+    if (nuvloStore) {
+        nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+            std::erase_if(messages, [&](const Message& message) { return message.messageID == itemID; });
+        });
+    }
+    auto posting = post(removed.userInputText.value_or(""), removed.cgImages, *workspace, *group);
+    co_await posting;
+}
+
+QCoro::Task<void> PostStore::waitForConversation() {
+    const auto loaded = [this] {
+        return nuvloStore && nuvloStore->messages(services_.agentConfigID).state() == orvane::essentials::LoadableState::loaded;
+    };
+    ChangeWait wait(nuvloStore->changed(), clock_, services_.conversationWait, loaded);
+    const bool ready = co_await wait.awaiter();
+    if (!ready) throw PostError::conversationTimedOut();
+}
+
+QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemID, std::vector<std::string> imageURLs,
+                                                std::vector<QImage> images, core::WorkspaceData workspace,
+                                                core::GroupData group) {
+    if (!nuvloStore) throw PostError::nuvloStoreNil();
+    std::vector<std::string> links = captureImageLinks(imageURLs, images);
+    std::map<std::string, std::string> ocrs;
+    if (contains(itemID)) ocrs = captureOCRMap(postItems.get().at(itemID).visionRecognizedTexts);
+    Message message = captureMessage(userMessage.messageID, std::move(links), std::move(ocrs));
+
+    auto waiting = waitForConversation();
+    co_await waiting;
+    updateItem(itemID, [](PostItem& item) { item.status.kind = PostItem::Status::Kind::posting; });
+
+    auto sending = nuvloStore->sendAIMessage(message, services_.agentConfigID, core::AIAgentConversationSession::ConversationType::workspace,
+                                             workspace.workspaceID, group.groupID, workspace.userMemberInfo.memberID,
+                                             group.isWorkspacePublic);
+    const std::string reply = co_await sending;
+
+    const std::optional<QUrl> link = postLinkOfReply(reply);
+    if (!link) {
+        // The user hears of it: without a link the capture did not become a post.
+        const PostError error = PostError::invalidReturnLink();
+        updateItem(itemID, [&](PostItem& item) { item.status = PostItem::Status::failed(error); });
+        notify("Capture failed!", error.description(), {});
+        services_.dump(failureDump("post", itemID, error.description()));
+        co_return;
+    }
+    notify("Capture successfully!", "Tap to view detail on " + services_.webAppDomain,
+           {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
+    updateItem(itemID, [&](PostItem& item) { item.postURL = *link; });
+    updateItem(itemID, [](PostItem& item) { item.status.kind = PostItem::Status::Kind::finished; });
+}
+
+QCoro::Task<std::string> PostStore::recogizeText(QImage image) {
+    if (!services_.recognizer) throw TextRecognitionError("no text recogniser");
+    auto reading = services_.recognizer->recognize(std::move(image));
+    co_return co_await reading;
+}
+
+QCoro::Task<void> PostStore::recognizeImages(std::vector<QImage> images, QUuid itemID) {
+    for (const QImage& image : images) {
+        // After sign-out nothing more of this capture is read: the remaining images are dropped.
+        if (!nuvloStore || !nuvloStore->signedInUser()) co_return;
+        std::string text;
+        try {
+            auto reading = recogizeText(image);
+            text = co_await reading;
+        } catch (...) {
+            services_.dump(failureDump("text recognition", itemID, PostError::describe(std::current_exception())));
+        }
+        updateItem(itemID, [&](PostItem& item) { item.visionRecognizedTexts.push_back(text); });
+    }
+}
+
+QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> images, QUuid itemID,
+                                                       core::UserInfo::UserData user, core::WorkspaceData workspace) {
+    std::vector<QByteArray> encodings;
+    for (const QImage& image : images) {
+        auto encoding = pngDataOnWorker(image);
+        std::optional<QByteArray> data = co_await encoding;
+        if (data) encodings.push_back(std::move(*data));
+    }
+    if (encodings.size() != images.size()) throw PostError::getImageDataFailed();
+    updateItem(itemID, [&](PostItem& item) { item.imagesData = encodings; });
+
+    if (!services_.uploader) throw PostError::unexpected(std::make_exception_ptr(std::logic_error("no uploader")));
+    UploadedImageCache& cache = services_.imageCache ? *services_.imageCache : uploadedImageCache();
+    std::vector<QUrl> urls;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        aws::FileType fileType = aws::FileType::resource(user.id, workspace.workspaceID, "caputre_" + std::to_string(i));
+        auto uploading = services_.uploader->upload(encodings[i], std::move(fileType), "png");
+        const QUrl url = co_await uploading;
+        const QImage& image = images[i];
+        const int height = image.width() > 0 ? qRound(400.0 * image.height() / image.width()) : 0;
+        cache.insert(url.toString(QUrl::FullyEncoded), image.scaled(400, std::max(1, height), Qt::IgnoreAspectRatio,
+                                                                    Qt::SmoothTransformation));
+        urls.push_back(url);
+    }
+    co_return urls;
+}
+
+}  // namespace nuvlo::capture

@@ -1,0 +1,98 @@
+#pragma once
+
+// The capture queue: one item for every capture sent during the run, carried through text
+// recognition, PNG upload and the capture message to the AI agent's conversation, ending with
+// the post's link (and a notification) or a failure (and a notification). Main thread only; the
+// recognition and the encoding run on workers and report back here.
+
+#include <QCoroTask>
+#include <QImage>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nuvlo_Capture/CaptureEnvironment.h"
+#include "Nuvlo_Capture/Posting/CaptureConversationStore.h"
+#include "Nuvlo_Capture/Posting/PostItem.h"
+#include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/Published.h"
+
+namespace orvane::ui {
+class UserNotificationCenter;
+}
+
+namespace nuvlo::capture {
+
+class CaptureUploader;
+class TextRecognizer;
+class UploadedImageCache;
+class WindowManager;
+
+class PostStore : public CapturePoster {
+public:
+    using Message = core::AIAgentConversationSession::Message;
+
+    struct Services {
+        TextRecognizer* recognizer = nullptr;
+        CaptureUploader* uploader = nullptr;
+        orvane::ui::UserNotificationCenter* notifications = nullptr;  // the shared center when null
+        runtime::Clock* clock = nullptr;                               // the system clock when null
+        UploadedImageCache* imageCache = nullptr;                      // the application's cache when null
+        std::string agentConfigID;                                     // NuvloEnv's when empty
+        std::string webAppDomain;                                      // NuvloEnv's when empty
+        // How long a capture waits for the AI conversation to load before it fails.
+        runtime::Duration conversationWait = std::chrono::seconds(30);
+        // Where failures are written as a structured dump (standard output when null).
+        std::function<void(const std::string&)> dump;
+    };
+
+    explicit PostStore(Services services);
+    ~PostStore() override;
+    PostStore(const PostStore&) = delete;
+    PostStore& operator=(const PostStore&) = delete;
+
+    CaptureConversationStore* nuvloStore = nullptr;
+    CaptureDestination* appStore = nullptr;
+    WindowManager* windowManager = nullptr;  // kept for the windows; the queue does not use it
+    runtime::ChangeSignal changed;
+    runtime::Published<std::map<QUuid, PostItem>> postItems{changed};
+
+    // Turns one capture into an item and carries it to the AI conversation. Never throws: every
+    // failure ends in the item's failed state and a notification. No images: nothing happens.
+    QCoro::Task<void> post(std::string text, std::vector<QImage> images, core::WorkspaceData workspace,
+                           core::GroupData group) override;
+    // Sends the item's capture again as a new item to the current workspace and group, after
+    // removing the old item and its messages. Nothing without a current destination or item.
+    virtual QCoro::Task<void> retry(std::string itemID);
+    // Builds the capture message, waits for the conversation to load, sends it and reads the
+    // post link out of the reply. Throws PostError or the store's errors.
+    virtual QCoro::Task<void> sendCaptureMessage(Message userMessage, QUuid itemID, std::vector<std::string> imageURLs,
+                                                 std::vector<QImage> images, core::WorkspaceData workspace,
+                                                 core::GroupData group);
+
+    // The recognised text of one image; throws the recogniser's error.
+    QCoro::Task<std::string> recogizeText(QImage image);
+    // Encodes and uploads the images one after another and gives their public URLs in order.
+    QCoro::Task<std::vector<QUrl>> uploadImages(std::vector<QImage> images, QUuid itemID, core::UserInfo::UserData user,
+                                                core::WorkspaceData workspace);
+
+private:
+    QCoro::Task<void> recognizeImages(std::vector<QImage> images, QUuid itemID);
+    QCoro::Task<void> waitForConversation();
+    // Changes the item under `id` when it is still there: one published change.
+    void updateItem(const QUuid& id, const std::function<void(PostItem&)>& change);
+    bool contains(const QUuid& id) const { return postItems.get().contains(id); }
+    void fail(const QUuid& id, const std::exception_ptr& error);
+    void notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo);
+
+    Services services_;
+    runtime::Clock& clock_;
+};
+
+}  // namespace nuvlo::capture
