@@ -26,7 +26,8 @@ PostError::PostError(Kind kind, std::string text, std::exception_ptr wrapped)
     : std::runtime_error(std::move(text)), kind_(kind), wrapped_(std::move(wrapped)) {}
 
 PostError PostError::unexpected(std::exception_ptr error) {
-    return PostError(Kind::unexpected, textOf(Kind::unexpected) + describe(error), std::move(error));
+    std::string text = textOf(Kind::unexpected) + describe(error);
+    return PostError(Kind::unexpected, std::move(text), std::move(error));
 }
 
 std::string PostError::describe(const std::exception_ptr& error) {

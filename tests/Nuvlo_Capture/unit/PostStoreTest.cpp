@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Nuvlo_Capture/App/ModuleConstants.h"
+#include "Nuvlo_Capture/Posting/PostStore.h"
+#include "Nuvlo_Capture/Posting/UploadedImageCache.h"
+#include "Nuvlo_Capture/support/PipelineFakes.h"
+#include "NuvloRuntime/ManualClock.h"
+#include "OrvaneUI/UserNotificationCenter.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuvlo::capture::PostError;
+using nuvlo::capture::PostItem;
+using nuvlo::capture::PostStore;
+using Kind = PostItem::Status::Kind;
+using Message = nuvlo::core::AIAgentConversationSession::Message;
+using nuvlo::testing::runTask;
+
+constexpr const char* kAgent = "agent-config-1";
+
+QImage image(int width, int height, QColor colour = QColor(40, 120, 200)) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+class CapturePipeline : public ::testing::Test {
+protected:
+    CapturePipeline() : queue(services()) {
+        queue.nuvloStore = &store;
+        store.signIn("user-1");
+        store.loadConversation(kAgent);
+        recognizer.textByWidth = {{1440, "first text"}, {800, "second text"}, {300, "third text"}};
+        workspace.workspaceID = "ws-1";
+        workspace.userMemberInfo.memberID = "member-1";
+        group.groupID = "group-1";
+        group.isWorkspacePublic = true;
+    }
+
+    PostStore::Services services() {
+        PostStore::Services s;
+        s.recognizer = &recognizer;
+        s.uploader = &uploader;
+        s.notifications = &center;
+        s.clock = &clock;
+        s.imageCache = &cache;
+        s.agentConfigID = kAgent;
+        s.webAppDomain = "web.test";
+        s.dump = [this](const std::string& line) { dumps.push_back(line); };
+        return s;
+    }
+
+    void post(std::vector<QImage> images, std::string text = "look at this") {
+        runTask(queue.post(std::move(text), std::move(images), workspace, group), &clock, 20ms);
+    }
+
+    const PostItem& onlyItem() {
+        EXPECT_EQ(queue.postItems.get().size(), 1u);
+        return queue.postItems.get().begin()->second;
+    }
+
+    std::vector<std::string> subtitles() const {
+        std::vector<std::string> result;
+        for (const auto& n : notifications.sent) result.push_back(n.subtitle);
+        return result;
+    }
+
+    nuvlo::runtime::ManualClock clock;
+    nuvlo::testing::FakeConversationStore store;
+    nuvlo::testing::FakeRecognizer recognizer{clock};
+    nuvlo::testing::FakeUploader uploader;
+    nuvlo::testing::RecordingNotifications notifications;
+    orvane::ui::UserNotificationCenter center{notifications};
+    nuvlo::capture::UploadedImageCache cache;
+    std::vector<std::string> dumps;
+    PostStore queue;
+    nuvlo::core::WorkspaceData workspace;
+    nuvlo::core::GroupData group;
+};
+
+TEST_F(CapturePipeline, ACaptureBecomesAPostWithItsLinksTextsAndNotification) {
+    post({image(1440, 900), image(800, 600)});
+
+    const PostItem& item = onlyItem();
+    EXPECT_EQ(item.status.kind, Kind::finished);
+    ASSERT_TRUE(item.postURL.has_value());
+    EXPECT_EQ(item.postURL->toString().toStdString(), "https://web.test/posts/1");
+    EXPECT_EQ(item.userInputText, "look at this");
+    EXPECT_EQ(item.visionRecognizedTexts, (std::vector<std::string>{"first text", "second text"}));
+    ASSERT_EQ(item.imagesData.size(), 2u);
+    EXPECT_TRUE(item.imagesData[0].startsWith("\x89PNG"));
+
+    // Uploads: one after another, named by index under the user's and the workspace's folder.
+    ASSERT_EQ(uploader.uploads.size(), 2u);
+    EXPECT_EQ(uploader.uploads[0].fileTypeValues, (std::vector<std::string>{"user-1", "ws-1", "caputre_0"}));
+    EXPECT_EQ(uploader.uploads[1].fileTypeValues.back(), "caputre_1");
+    EXPECT_EQ(uploader.uploads[0].extension, "png");
+
+    // The capture message.
+    ASSERT_EQ(store.sent.size(), 1u);
+    const auto& sent = store.sent[0];
+    EXPECT_EQ(sent.agentConfigID, kAgent);
+    EXPECT_EQ(sent.conversationType, nuvlo::core::AIAgentConversationSession::ConversationType::workspace);
+    EXPECT_EQ(sent.workspaceID, "ws-1");
+    EXPECT_EQ(sent.groupID, "group-1");
+    EXPECT_EQ(sent.memberID, "member-1");
+    EXPECT_TRUE(sent.isTeamGroup);
+    EXPECT_EQ(sent.message.messageID, item.messageID());
+    EXPECT_EQ(sent.message.status, Message::Status::generating);
+    EXPECT_EQ(sent.message.source, std::string(nuvlo::capture::captureMessageSource));
+    EXPECT_TRUE(sent.message.actionCards.empty());
+    EXPECT_EQ(sent.message.text, "");
+    EXPECT_NE(sent.message.replyToMessageID, sent.message.messageID);
+    ASSERT_TRUE(sent.message.medias.has_value());
+    EXPECT_EQ(*sent.message.medias,
+              (std::vector<Message::Media>{Message::Media::url("https://assets.test/upload/0/caputre_0.png?width=1440&height=900"),
+                                           Message::Media::url("https://assets.test/upload/1/caputre_1.png?width=800&height=600")}));
+    EXPECT_EQ(sent.message.ocrs, (std::map<std::string, std::string>{{"0", "first text"}, {"1", "second text"}}));
+
+    // The user's message stood in the conversation from the start under the item's ID; the
+    // store's send replaced it with the capture message.
+    ASSERT_EQ(store.held(kAgent).size(), 1u);
+    EXPECT_EQ(store.held(kAgent)[0].messageID, item.messageID());
+
+    ASSERT_EQ(notifications.sent.size(), 1u);
+    EXPECT_EQ(notifications.sent[0].title, "Nuvlo Cpature");
+    EXPECT_EQ(notifications.sent[0].subtitle, "Capture successfully!");
+    EXPECT_EQ(notifications.sent[0].body, "Tap to view detail on web.test");
+    EXPECT_EQ(notifications.sent[0].userInfo, (std::map<std::string, std::string>{{"link", "https://web.test/posts/1"}}));
+
+    // Small copies for the conversation view: 400 points wide, proportionally high.
+    const auto cached = cache.find("https://assets.test/upload/0/caputre_0.png");
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(cached->size(), QSize(400, 250));
+    EXPECT_TRUE(dumps.empty());
+}
+
+TEST_F(CapturePipeline, TheUsersMessageShowsAtOnceWithTheLocalImages) {
+    std::vector<Message> seen;
+    recognizer.onRead = [&] {
+        if (seen.empty()) seen = store.held(kAgent);
+    };
+    post({image(1440, 900)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, Message::Status::done);
+    EXPECT_EQ(seen[0].messageID, onlyItem().messageID());
+    ASSERT_TRUE(seen[0].medias.has_value());
+    ASSERT_EQ(seen[0].medias->size(), 1u);
+    const auto* local = std::get_if<Message::Media::Image>(&(*seen[0].medias)[0].value);
+    ASSERT_TRUE(local && *local);
+    EXPECT_EQ((*local)->width, 1440);
+}
+
+TEST_F(CapturePipeline, NoImagesChangesNothing) {
+    post({});
+    EXPECT_TRUE(queue.postItems.get().empty());
+    EXPECT_TRUE(notifications.sent.empty());
+    EXPECT_TRUE(store.held(kAgent).empty());
+}
+
+TEST_F(CapturePipeline, FailedChecksLeaveAFailedItemWithoutTextAndNotify) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        PostError::Kind kind;
+        const char* body;
+    };
+    const std::vector<Case> cases{
+        {"no store", [this] { queue.nuvloStore = nullptr; }, PostError::Kind::nuvloStoreNil, "Internal error."},
+        {"signed out", [this] { store.user.reset(); }, PostError::Kind::unauthorize, "Unauthorized."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue.postItems.set({});
+        notifications.sent.clear();
+        queue.nuvloStore = &store;
+        store.signIn();
+        c.arrange();
+        post({image(1440, 900)});
+        const PostItem& item = onlyItem();
+        EXPECT_EQ(item.status.kind, Kind::failed);
+        ASSERT_TRUE(item.status.error.has_value());
+        EXPECT_EQ(item.status.error->kind(), c.kind);
+        EXPECT_FALSE(item.userInputText.has_value());
+        EXPECT_TRUE(item.imagesData.empty());
+        ASSERT_EQ(notifications.sent.size(), 1u);
+        EXPECT_EQ(notifications.sent[0].title, "Nuvlo Cpature");
+        EXPECT_EQ(notifications.sent[0].subtitle, "Capture failed!");
+        EXPECT_EQ(notifications.sent[0].body, c.body);
+        EXPECT_TRUE(store.held(kAgent).empty());
+    }
+}
+
+TEST_F(CapturePipeline, AnUploadFailureIsReportedOnlyAfterEveryImageWasRecognised) {
+    uploader.failAt = 1;
+    std::size_t notificationsWhenLastRead = 99;
+    recognizer.onRead = [&] {
+        if (recognizer.read.size() == 3) notificationsWhenLastRead = notifications.sent.size();
+    };
+    post({image(1440, 900), image(800, 600), image(300, 200)});
+
+    EXPECT_EQ(notificationsWhenLastRead, 0u);
+    const PostItem& item = onlyItem();
+    EXPECT_EQ(item.visionRecognizedTexts, (std::vector<std::string>{"first text", "second text", "third text"}));
+    EXPECT_EQ(item.imagesData.size(), 3u);
+    ASSERT_TRUE(item.status.error.has_value());
+    EXPECT_EQ(item.status.error->kind(), PostError::Kind::unexpected);
+    EXPECT_EQ(item.status.error->description(), "Unexpected error: The bucket refused the upload.");
+    ASSERT_EQ(notifications.sent.size(), 1u);
+    EXPECT_EQ(notifications.sent[0].body, "The bucket refused the upload.");
+    // The first image stays uploaded and cached; nothing was sent to the agent.
+    EXPECT_TRUE(cache.find("https://assets.test/upload/0/caputre_0.png").has_value());
+    EXPECT_EQ(uploader.uploads.size(), 2u);
+    EXPECT_TRUE(store.sent.empty());
+    // The user's message, found by its ID, is marked failed.
+    ASSERT_EQ(store.held(kAgent).size(), 1u);
+    EXPECT_EQ(store.held(kAgent)[0].status, Message::Status::error);
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_NE(dumps[0].find(item.messageID()), std::string::npos);
+}
+
+TEST_F(CapturePipeline, AGroupFailureMarksTheUsersMessageEvenWhenTheListWasReplaced) {
+    uploader.failAt = 0;
+    const Message other = Message::fromPayload(std::string("elsewhere"), std::nullopt);
+    recognizer.onRead = [&] {
+        // The conversation reloads while the capture runs: the message moves in the list.
+        std::vector<Message> reloaded{other, other};
+        reloaded.push_back(store.held(kAgent).back());
+        store.loadConversation(kAgent, reloaded);
+    };
+    post({image(1440, 900)});
+    const auto& held = store.held(kAgent);
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0].status, Message::Status::done);
+    EXPECT_EQ(held[1].status, Message::Status::done);
+    EXPECT_EQ(held[2].status, Message::Status::error);
+}
+
+TEST_F(CapturePipeline, FailedRecognitionGivesAnEmptyTextAndTheCaptureGoesOn) {
+    post({image(1440, 900), image(777, 600)});
+    const PostItem& item = onlyItem();
+    EXPECT_EQ(item.status.kind, Kind::finished);
+    EXPECT_EQ(item.visionRecognizedTexts, (std::vector<std::string>{"first text", ""}));
+    EXPECT_EQ(store.sent.at(0).message.ocrs, (std::map<std::string, std::string>{{"0", "first text"}, {"1", ""}}));
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_NE(dumps[0].find("unreadable"), std::string::npos);
+}
+
+TEST_F(CapturePipeline, SigningOutStopsReadingTheRemainingImages) {
+    recognizer.onRead = [&] { store.user.reset(); };
+    post({image(1440, 900), image(800, 600), image(300, 200)});
+    EXPECT_EQ(recognizer.read, std::vector<int>{1440});
+    EXPECT_EQ(onlyItem().visionRecognizedTexts, std::vector<std::string>{"first text"});
+}
+
+TEST_F(CapturePipeline, NoRecognisedTextAtAllFailsTheCapture) {
+    // Signed out before the first image: nothing is read.
+    bool first = true;
+    auto subscription = queue.postItems.subscribe([&](const auto& items) {
+        if (first && !items.empty() && items.begin()->second.status.kind == Kind::uploading) {
+            first = false;
+            store.user.reset();
+        }
+    });
+    post({image(1440, 900)});
+    ASSERT_TRUE(onlyItem().status.error.has_value());
+    EXPECT_EQ(onlyItem().status.error->kind(), PostError::Kind::recognizeTextFailed);
+    EXPECT_EQ(notifications.sent.at(0).body, "Recognize text failed.");
+}
+
+TEST_F(CapturePipeline, ARepliesWithoutOneLinkFailTheItemAndTellTheUser) {
+    for (const char* reply : {"Saved it for you.", "See [the post](https://web.test/p/1) now",
+                              "[one](https://web.test/p/1) [two](https://web.test/p/2)", "[run](javascript:alert(1))", ""}) {
+        SCOPED_TRACE(reply);
+        queue.postItems.set({});
+        notifications.sent.clear();
+        store.reply = reply;
+        post({image(1440, 900)});
+        const PostItem& item = onlyItem();
+        ASSERT_TRUE(item.status.error.has_value());
+        EXPECT_EQ(item.status.error->kind(), PostError::Kind::invalidReturnLink);
+        EXPECT_FALSE(item.postURL.has_value());
+        EXPECT_EQ(subtitles(), std::vector<std::string>{"Capture failed!"});
+        EXPECT_EQ(notifications.sent.at(0).body, "The link returned by server is invalid.");
+    }
+}
+
+TEST_F(CapturePipeline, TheMessageWaitsForTheConversationToLoad) {
+    store.conversations.clear();
+    auto running = queue.post("", {image(1440, 900)}, workspace, group);
+    nuvlo::testing::waitUntil([&] { return onlyItem().visionRecognizedTexts.size() == 1; }, 5s);
+    clock.advance(5s);
+    nuvlo::testing::spin(50ms);
+    clock.advance(5s);
+    EXPECT_EQ(onlyItem().status.kind, Kind::uploading);
+    EXPECT_TRUE(store.sent.empty());
+    store.loadConversation(kAgent);
+    runTask(std::move(running), &clock, 20ms);
+    EXPECT_EQ(onlyItem().status.kind, Kind::finished);
+    EXPECT_EQ(store.sent.size(), 1u);
+}
+
+TEST_F(CapturePipeline, AConversationThatNeverLoadsFailsTheCaptureAfterTheTimeLimit) {
+    store.conversations.clear();
+    runTask(queue.post("", {image(1440, 900)}, workspace, group), &clock, 1s);
+    ASSERT_TRUE(onlyItem().status.error.has_value());
+    EXPECT_EQ(onlyItem().status.error->kind(), PostError::Kind::conversationTimedOut);
+    EXPECT_TRUE(store.sent.empty());
+    EXPECT_EQ(notifications.sent.at(0).body, "The AI conversation did not load in time.");
+}
+
+TEST_F(CapturePipeline, AFailedSendIsReportedWithItsOwnText) {
+    store.sendError = [] { throw std::runtime_error("no conversation session"); };
+    post({image(1440, 900)});
+    ASSERT_TRUE(onlyItem().status.error.has_value());
+    EXPECT_EQ(onlyItem().status.error->description(), "Unexpected error: no conversation session");
+    EXPECT_EQ(notifications.sent.at(0).body, "no conversation session");
+}
+
+TEST_F(CapturePipeline, TwoCapturesAreTwoItemsThatMoveOnTheirOwn) {
+    auto first = queue.post("a", {image(1440, 900)}, workspace, group);
+    auto second = queue.post("b", {image(800, 600)}, workspace, group);
+    runTask(std::move(first), &clock, 20ms);
+    runTask(std::move(second), &clock, 20ms);
+    ASSERT_EQ(queue.postItems.get().size(), 2u);
+    for (const auto& [id, item] : queue.postItems.get()) {
+        EXPECT_EQ(item.status.kind, Kind::finished) << (item.status.error ? item.status.error->description() : "");
+    }
+    EXPECT_EQ(store.sent.size(), 2u);
+}
+
+class FixedDestination final : public nuvlo::capture::CaptureDestination {
+public:
+    std::optional<nuvlo::core::WorkspaceData> currentWorkspace() const override { return workspace; }
+    std::optional<nuvlo::core::GroupData> currentGroup() const override { return group; }
+    std::optional<nuvlo::core::WorkspaceData> workspace;
+    std::optional<nuvlo::core::GroupData> group;
+};
+
+TEST_F(CapturePipeline, RetrySendsTheCaptureAgainToTheCurrentDestination) {
+    FixedDestination destination;
+    queue.appStore = &destination;
+    queue.nuvloStore = nullptr;  // the first attempt fails before its checks
+    post({image(1440, 900)}, "typed text");
+    const std::string oldID = onlyItem().messageID();
+    queue.nuvloStore = &store;
+    // Another message carrying the same ID goes as well.
+    Message stray = Message::fromPayload(std::string("x"), std::nullopt);
+    stray.messageID = oldID;
+    store.loadConversation(kAgent, {stray, stray});
+
+    // No current group, or an ID that is not in the queue: nothing changes.
+    destination.workspace = workspace;
+    runTask(queue.retry(oldID), &clock, 20ms);
+    destination.group = group;
+    runTask(queue.retry("not-a-uuid"), &clock, 20ms);
+    runTask(queue.retry("5F0B7E1A-2C3D-4E5F-8A9B-0C1D2E3F4A5B"), &clock, 20ms);
+    EXPECT_EQ(onlyItem().messageID(), oldID);
+
+    destination.workspace->workspaceID = "ws-2";
+    runTask(queue.retry(oldID), &clock, 20ms);
+    const PostItem& item = onlyItem();
+    EXPECT_NE(item.messageID(), oldID);
+    EXPECT_EQ(item.status.kind, Kind::finished);
+    // Failed before its text was stored: retried with the empty string.
+    EXPECT_EQ(item.userInputText, "");
+    EXPECT_EQ(store.sent.at(0).workspaceID, "ws-2");
+    for (const Message& message : store.held(kAgent)) EXPECT_NE(message.messageID, oldID);
+}
+
+TEST(PostError, DescriptionsAreTheTextsUsersSee) {
+    const std::vector<std::pair<PostError, std::string>> cases{
+        {PostError::nuvloStoreNil(), "Internal error."},
+        {PostError::unauthorize(), "Unauthorized."},
+        {PostError::noPostItem(), "Get current capture item failed."},
+        {PostError::getImageDataFailed(), "Get captured image failed."},
+        {PostError::recognizeTextFailed(), "Recognize text failed."},
+        {PostError::invalidReturnLink(), "The link returned by server is invalid."},
+        {PostError::unexpected(std::make_exception_ptr(std::runtime_error("disk full"))), "Unexpected error: disk full"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(error.description(), text);
+}
+
+TEST(PostItemID, IsUpperCaseWithDashesAndNoBraces) {
+    const QUuid id = QUuid::fromString(QStringLiteral("{5f0b7e1a-2c3d-4e5f-8a9b-0c1d2e3f4a5b}"));
+    EXPECT_EQ(PostItem::idString(id), "5F0B7E1A-2C3D-4E5F-8A9B-0C1D2E3F4A5B");
+}
+
+}  // namespace
