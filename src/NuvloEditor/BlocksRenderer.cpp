@@ -87,7 +87,7 @@ BlocksRenderer::BlocksRenderer(std::vector<NuvloBlock> blocks, qreal baseFontSiz
     entries_.reserve(blocks_.size());
     for (std::size_t index = 0; index < blocks_.size(); ++index) {
         QWidget* view = makeBlockView(blocks_[index], baseFontSize_, labels[index], this);
-        view->setObjectName(QString::fromStdString(blocks_[index].id()));
+        view->setProperty("blockID", QString::fromStdString(blocks_[index].id()));
         entries_.push_back(view);
     }
 }

@@ -23,7 +23,7 @@ public:
 
     const std::vector<core::NuvloBlock>& blocks() const noexcept { return blocks_; }
     qreal baseFontSize() const noexcept { return baseFontSize_; }
-    // The view of each block, in block order.
+    // The view of each block, in block order (each carries its block's id as the property "blockID").
     const std::vector<QWidget*>& entries() const noexcept { return entries_; }
 
     // The view of one block (its content inside a row, a renderer for children, or a block

@@ -29,7 +29,10 @@ public:
     explicit CodeTextView(QWidget* parent) : QWidget(parent) { setFont(CodeHighlighter::codeFont()); }
 
     void setCode(const StyledText& code) {
-        layout_ = std::make_unique<QTextLayout>(code.text, font());
+        // QTextLayout breaks lines only at line separators.
+        QString text = code.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout_ = std::make_unique<QTextLayout>(text, font());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout_->setTextOption(option);
@@ -37,6 +40,7 @@ public:
         layout_->beginLayout();
         qreal y = 0, width = 0;
         for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+            line.setLineWidth(1e6);
             line.setPosition(QPointF(0, y));
             y += line.height();
             width = std::max(width, line.naturalTextWidth());
@@ -110,6 +114,7 @@ CodeBlockView::CodeBlockView(core::block::CodeBlock block, QWidget* parent)
     plain.text = source_.text;
     text_->setCode(plain);
     scroll_->setWidget(text_);
+    text_->setAutoFillBackground(false);  // the scroll area turns it on; the panel shows through
     if (source_.truncated) {
         ellipsis_ = new QLabel(this);
         ellipsis_->setTextFormat(Qt::PlainText);

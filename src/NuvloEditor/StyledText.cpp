@@ -82,7 +82,10 @@ private:
                 }
             }
         } else if (element.kind() == NuvloElement::Case::user) {
-            append(QLatin1Char('@') + QString::fromStdString(element.text()), styleOf(element));
+            // Mentions read "@name"; the service often sends the name with its "@" already.
+            QString name = QString::fromStdString(element.text());
+            if (!name.startsWith(QLatin1Char('@'))) name.prepend(QLatin1Char('@'));
+            append(name, styleOf(element));
         } else {
             append(QString::fromStdString(element.text()), styleOf(element));
         }

@@ -19,7 +19,10 @@ qreal StyledTextView::layOut(int width) const {
     if (text_.text.isEmpty()) return 0;
     if (layout_ && width == layoutWidth_) return layoutHeight_;
     if (!layout_) {
-        layout_ = std::make_unique<QTextLayout>(text_.text, font());
+        // Line breaks in the text end lines (QTextLayout breaks only at line separators).
+        QString text = text_.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout_ = std::make_unique<QTextLayout>(text, font());
         QTextOption option;
         // Long words and addresses break anywhere rather than run past the edge.
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

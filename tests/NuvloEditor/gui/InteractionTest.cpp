@@ -114,11 +114,12 @@ TEST(Interaction, AGalleryShowsItsButtonOnHoverAndReportsKeysWhenFocused) {
     view->resize(300, view->heightForWidth(300));
     window.show();
     QApplication::processEvents();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
     EXPECT_FALSE(view->moreButton()->isVisible());
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(view, &enter);
     EXPECT_TRUE(view->moreButton()->isVisible());
-    QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view, &leave);
     EXPECT_FALSE(view->moreButton()->isVisible());
 

@@ -105,13 +105,13 @@ TEST(PostRendering, EveryKindOfBlockAtTwoWidths) {
         ASSERT_EQ(entries.size(), blocks.size());
         int expectedTop = 0;
         for (std::size_t index = 0; index < entries.size(); ++index) {
-            EXPECT_EQ(entries[index]->objectName().toStdString(), blocks[index].id());
+            EXPECT_EQ(entries[index]->property("blockID").toString().toStdString(), blocks[index].id());
             EXPECT_EQ(entries[index]->y(), expectedTop) << "entry " << index;
             EXPECT_EQ(entries[index]->width(), width);
             expectedTop = entries[index]->geometry().bottom() + 1 + BlocksRenderer::kSpacing;
         }
         EXPECT_EQ(expectedTop - BlocksRenderer::kSpacing, renderer->height());
-        heights[width] = renderer->height();
+        heights[width] = entries[1]->height();  // the long paragraph
 
         // Numbered items count within their run and start again after it.
         std::vector<QString> numbers;
@@ -146,6 +146,8 @@ TEST(PostRendering, EveryKindOfBlockAtTwoWidths) {
         EXPECT_EQ(todoViews[0]->items().size(), 3u);
 
         post.picture(QString("every-block-%1").arg(width));
+        RenderedPost::pictureOf(codeViews[1], QString("long-code-%1").arg(width));
+        RenderedPost::pictureOf(entries[1], QString("styled-paragraph-%1").arg(width));
     }
     // Text wraps into more lines in the narrow column.
     EXPECT_GT(heights[360], heights[800]);
@@ -156,9 +158,10 @@ TEST(PostRendering, TheCorpusRendersAndGrowsWithItsContent) {
         SCOPED_TRACE(name);
         RenderedPost post(blocks, 480);
         EXPECT_EQ(post.renderer->entries().size(), blocks.size());
-        const int wide = post.renderer->heightForWidth(900);
-        const int narrow = post.renderer->heightForWidth(240);
-        EXPECT_GE(narrow, wide);
+        // Text wraps into more lines in a narrower column.
+        for (auto* text : widgetsOf<StyledTextView>(post.renderer)) {
+            EXPECT_GE(text->heightForWidth(200), text->heightForWidth(900));
+        }
         // One more paragraph makes the column taller by the paragraph and the spacing.
         auto longer = blocks;
         longer.push_back(paragraph("One more line."));

@@ -61,8 +61,11 @@ struct RenderedPost {
         }
     }
 
-    QImage picture(const QString& name) const {
-        QImage image = window->grab().toImage();
+    QImage picture(const QString& name) const { return pictureOf(window.get(), name); }
+
+    // One part of the window (a block's view) on its own.
+    static QImage pictureOf(QWidget* widget, const QString& name) {
+        QImage image = widget->grab().toImage();
 #ifdef NUVLO_SCREENSHOT_DIR
         QDir().mkpath(NUVLO_SCREENSHOT_DIR);
         image.save(QString(NUVLO_SCREENSHOT_DIR) + "/" + name + ".png");

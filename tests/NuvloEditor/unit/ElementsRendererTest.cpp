@@ -40,6 +40,8 @@ TEST(ElementsRenderer, TextAndStyles) {
         {"nothing", {}, "", 0, [](const auto& f) { return f.properties().isEmpty(); }},
         {"a mention", {user("Mira")}, "@Mira", 0,
          [](const auto& f) { return f.foreground().color() == orvane::ui::accentColor(); }},
+        {"a mention sent with its @ keeps one", {user("@Mira Olsen")}, "@Mira Olsen", 0,
+         [](const auto& f) { return f.foreground().color() == orvane::ui::accentColor(); }},
         {"a mention in bold keeps one @", {styled(ElementType::bold, {user("Mira")})}, "@Mira", 1,
          [](const auto& f) { return f.fontWeight() == QFont::Bold && f.foreground().color() == orvane::ui::accentColor(); }},
         {"bold inside italic adds up", {styled(ElementType::italic, {text("a "), styled(ElementType::bold, {text("b")})})},
