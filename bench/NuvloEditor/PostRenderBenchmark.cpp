@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <chrono>
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 25;
     const auto post = makePost();
-    QImage target(800, 900, QImage::Format_ARGB32_Premultiplied);
+    QImage target(840, 900, QImage::Format_ARGB32_Premultiplied);
 
     std::vector<double> first, again;
     for (int run = -1; run < runs; ++run) {  // run -1 warms fonts and the language rules up
@@ -108,7 +109,9 @@ int main(int argc, char** argv) {
         area.setFrameShape(QFrame::NoFrame);
         area.setWidgetResizable(true);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area.resize(800, 900);
+        // The post is 800 px wide: the scroll bar sits beside it, so the width never changes.
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.resize(800 + area.verticalScrollBar()->sizeHint().width(), 900);
         area.show();
         QApplication::processEvents();
 

@@ -21,7 +21,11 @@ int BlockWidget::heightForWidth(int width) const {
 }
 
 QSize BlockWidget::sizeHint() const {
-    const int width = this->width() > 0 ? this->width() : 400;
+    // Layouts and scroll areas ask for the height at the width they give (heightForWidth); the
+    // hint only reports the width the view has, so that asking for it never lays a long post
+    // out at a width it will not be shown at.
+    const int width = this->width() > 0 ? this->width() : std::max(0, cachedWidth_);
+    if (width == 0) return {0, 0};
     return {width, heightForWidth(width)};
 }
 

@@ -30,8 +30,11 @@ QImage imageOf(const core::SharedRGBAImage& pixels) {
         pixels->bytes.size() < static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height) * 4) {
         return {};
     }
-    return QImage(pixels->bytes.data(), pixels->width, pixels->height, pixels->width * 4, QImage::Format_RGBA8888)
-        .copy();
+    // The image reads the shared pixels in place and keeps them alive while it exists.
+    auto* keeper = new core::SharedRGBAImage(pixels);
+    return QImage(
+        pixels->bytes.data(), pixels->width, pixels->height, pixels->width * 4, QImage::Format_RGBA8888,
+        [](void* info) { delete static_cast<core::SharedRGBAImage*>(info); }, keeper);
 }
 
 }  // namespace
