@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QTest>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "NuvloEditor/BlockRows.h"
@@ -11,6 +13,7 @@
 #include "NuvloEditor/DividerBlockView.h"
 #include "NuvloEditor/GalleryBlockView.h"
 #include "NuvloEditor/ImageElementView.h"
+#include "NuvloEditor/ImageRenditions.h"
 #include "NuvloEditor/LinkOpening.h"
 #include "NuvloEditor/StyledTextView.h"
 #include "NuvloEditor/WebContentViewFactory.h"
@@ -226,6 +229,24 @@ TEST(Interaction, StoredImagesLoadTheirPreviewRendition) {
     EXPECT_FALSE(images[2]->image());  // a failed load keeps the placeholder
     EXPECT_TRUE(images[3]->showsFailure());
     post.picture("stored-images");
+
+    // In a scroll area, the post grows when a picture of unknown size arrives.
+    const ImageRenditions square(server.url("shots/square.png"));
+    server.add(square.previewURL.toString(QUrl::FullyEncoded).section('/', 3), pngOf({300, 300}, QColor(40, 90, 200)));
+    QScrollArea area;
+    orvane::ui::setEnvironment<orvane::ui::RemoteImageLoaderKey>(&area, &loader);
+    area.setWidgetResizable(true);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.resize(400 + area.verticalScrollBar()->sizeHint().width() + 2 * area.frameWidth(), 120);
+    auto* renderer = new BlocksRenderer({gallery({storedImage(server.url("shots/square.png").toString().toStdString())})}, 16);
+    area.setWidget(renderer);
+    area.show();
+    QApplication::processEvents();
+    EXPECT_EQ(renderer->height(), GalleryBlockView::kPlaceholderHeight);
+    const auto squares = widgetsOf<ImageElementView>(renderer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return squares.front()->image().has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer->height() == 400; }, 2000))
+        << renderer->height() << " " << renderer->heightForWidth(renderer->width());
 }
 
 }  // namespace
