@@ -11,7 +11,9 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloEditor/CodeHighlighter.h"
@@ -23,11 +25,16 @@ constexpr int kPadding = 8;
 constexpr int kScrollBarGap = 4;
 }  // namespace
 
-// The coloured code, unwrapped: as wide as its longest line.
+// The coloured code, unwrapped: as wide as its longest line. Its owner colours the code just
+// before it is first painted, so code blocks that are never scrolled into view cost no
+// highlighting.
 class CodeTextView : public QWidget {
 public:
     explicit CodeTextView(QWidget* parent) : QWidget(parent) { setFont(CodeHighlighter::codeFont()); }
 
+    std::function<void()> beforeFirstPaint;
+
+    // Lays the code out; the widget takes the new size with resizeToCode().
     void setCode(const StyledText& code) {
         // QTextLayout breaks lines only at line separators.
         QString text = code.text;
@@ -47,13 +54,14 @@ public:
         }
         layout_->endLayout();
         size_ = QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(y)));
-        resize(size_);
         update();
     }
+    void resizeToCode() { resize(size_); }
     QSize sizeHint() const override { return size_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (beforeFirstPaint) std::exchange(beforeFirstPaint, nullptr)();
         if (!layout_) return;
         QPainter painter(this);
         painter.setPen(CodeHighlighter::plainColor());
@@ -113,6 +121,8 @@ CodeBlockView::CodeBlockView(core::block::CodeBlock block, QWidget* parent)
     StyledText plain;
     plain.text = source_.text;
     text_->setCode(plain);
+    text_->resizeToCode();
+    text_->beforeFirstPaint = [this] { highlight(); };
     scroll_->setWidget(text_);
     text_->setAutoFillBackground(false);  // the scroll area turns it on; the panel shows through
     if (source_.truncated) {
@@ -132,13 +142,19 @@ void CodeBlockView::highlight() {
     highlighter.setTheme("paraiso-dark");
     code_ = highlighter.highlight(source_.text, highlighterLanguage(block_)).value_or(StyledText{});
     highlighted_ = true;
+    text_->beforeFirstPaint = nullptr;
     text_->setCode(code_);
-    contentChanged();
-}
-
-void CodeBlockView::showEvent(QShowEvent* event) {
-    BlockWidget::showEvent(event);
-    if (!highlighted_) highlight();
+    // Coloured code keeps its lines, so its size rarely changes; when it does (the highlighter
+    // gave nothing), the panel takes it after the paint that asked for the colours.
+    if (text_->sizeHint() != text_->size()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                text_->resizeToCode();
+                contentChanged();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 int CodeBlockView::contentHeight() const {

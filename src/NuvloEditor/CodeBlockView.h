@@ -42,8 +42,9 @@ public:
 
     explicit CodeBlockView(core::block::CodeBlock block, QWidget* parent = nullptr);
 
-    // Colours the code again (the first showing does it).
+    // Colours the code (done by the code's first paint).
     void highlight();
+    bool isHighlighted() const noexcept { return highlighted_; }
     const StyledText& code() const noexcept { return code_; }
     bool showsEllipsis() const noexcept { return source_.truncated; }
     QScrollArea* scrollArea() const noexcept { return scroll_; }
@@ -52,7 +53,6 @@ protected:
     int heightFor(int width) const override;
     void placeChildren(int width) override;
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     int contentHeight() const;

@@ -171,6 +171,30 @@ TEST(PostRendering, TheCorpusRendersAndGrowsWithItsContent) {
     }
 }
 
+TEST(PostRendering, CodeIsColouredWhenItComesIntoView) {
+    std::vector<NuvloBlock> blocks{code("int first = 1;", "cpp")};
+    for (int i = 0; i < 40; ++i) blocks.push_back(paragraph("Filler paragraph " + std::to_string(i)));
+    blocks.push_back(code("int last = 2;", "cpp"));
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(420, 200);
+    auto* renderer = new BlocksRenderer(blocks, 16);
+    area.setWidget(renderer);
+    area.show();
+    QApplication::processEvents();
+    area.grab();
+    const auto views = widgetsOf<CodeBlockView>(renderer);
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_TRUE(views[0]->isHighlighted());
+    EXPECT_FALSE(views[1]->isHighlighted());
+    area.ensureWidgetVisible(views[1]);
+    QApplication::processEvents();
+    area.grab();
+    EXPECT_TRUE(views[1]->isHighlighted());
+    EXPECT_EQ(views[1]->code().text, "int last = 2;");
+    EXPECT_EQ(views[1]->height(), views[1]->heightForWidth(views[1]->width()));
+}
+
 // The document model decodes content nested up to its depth limit: the deepest such post still
 // renders (and lays out to a sensible size) without running out of stack.
 TEST(PostRendering, ContentAtTheDocumentDepthLimit) {
