@@ -1,8 +1,9 @@
 // Laying out and painting a 300-block post at 800 px width, offscreen: the first time (the
 // views are made, laid out and painted, code is coloured) and again (a repaint of the same
 // views). The post is shown as a reader sees it, in a scroll area 800 px wide and 900 px
-// high, so a paint covers the visible part of the post. Medians of N runs; the last two lines
-// are each time over its target (50 ms for the first layout and paint, 8 ms for a repaint).
+// high, so a paint covers the visible part of the post. Medians of N runs, in wall time and in
+// the main thread's processor time; the last lines are each time over its target (50 ms for
+// the first layout and paint, 8 ms for a repaint).
 //
 //   QT_QPA_PLATFORM=offscreen bench_PostRenderBenchmark [runs=25]
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,14 @@ std::vector<NuvloBlock> makePost() {
     return blocks;
 }
 
+// The main thread's processor time: on a machine that other work keeps busy, wall time also
+// counts the waits for a core, which this does not.
+double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
 double median(std::vector<double> values) {
@@ -103,7 +113,7 @@ int main(int argc, char** argv) {
     const auto post = makePost();
     QImage target(840, 900, QImage::Format_ARGB32_Premultiplied);
 
-    std::vector<double> first, again;
+    std::vector<double> first, again, firstCPU, againCPU;
     for (int run = -1; run < runs; ++run) {  // run -1 warms fonts and the language rules up
         QScrollArea area;
         area.setFrameShape(QFrame::NoFrame);
@@ -115,25 +125,34 @@ int main(int argc, char** argv) {
         area.show();
         QApplication::processEvents();
 
+        const double startCPU = threadCPUMilliseconds();
         const auto start = Clock::now();
         auto* renderer = new BlocksRenderer(post, 16);
         area.setWidget(renderer);
         QApplication::processEvents();
         paint(area, target);
         const auto painted = Clock::now();
+        const double paintedCPU = threadCPUMilliseconds();
         paint(area, target);
         const auto repainted = Clock::now();
+        const double repaintedCPU = threadCPUMilliseconds();
         if (run < 0) {
             std::printf("%zu blocks, %d px of post at 800 px width\n", renderer->blocks().size(), renderer->height());
             continue;
         }
         first.push_back(milliseconds(painted - start));
         again.push_back(milliseconds(repainted - painted));
+        firstCPU.push_back(paintedCPU - startCPU);
+        againCPU.push_back(repaintedCPU - paintedCPU);
     }
     const double firstMs = median(first), againMs = median(again);
-    std::printf("300-block post at 800 px, medians of %d runs: first layout and paint %.2f ms, repaint %.2f ms\n", runs,
-                firstMs, againMs);
-    std::printf("ratio first layout and paint / 50 ms target: %.2f\n", firstMs / 50.0);
-    std::printf("ratio repaint / 8 ms target: %.2f\n", againMs / 8.0);
+    const double firstCPUMs = median(firstCPU), againCPUMs = median(againCPU);
+    std::printf("300-block post at 800 px, medians of %d runs:\n", runs);
+    std::printf("  wall time:      first layout and paint %7.2f ms, repaint %6.2f ms\n", firstMs, againMs);
+    std::printf("  processor time: first layout and paint %7.2f ms, repaint %6.2f ms\n", firstCPUMs, againCPUMs);
+    std::printf("ratio first layout and paint / 50 ms target (wall): %.2f\n", firstMs / 50.0);
+    std::printf("ratio repaint / 8 ms target (wall): %.2f\n", againMs / 8.0);
+    std::printf("ratio first layout and paint / 50 ms target (processor): %.2f\n", firstCPUMs / 50.0);
+    std::printf("ratio repaint / 8 ms target (processor): %.2f\n", againCPUMs / 8.0);
     return 0;
 }
