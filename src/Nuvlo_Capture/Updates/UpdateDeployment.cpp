@@ -1,0 +1,18 @@
+#include "Nuvlo_Capture/Updates/UpdateDeployment.h"
+
+#include "NuvloDeployment.h"
+
+namespace nuvlo::capture {
+
+UpdateCheckerConfiguration buildUpdateConfiguration(std::string currentVersion) {
+    UpdateCheckerConfiguration configuration;
+    configuration.updater.feedURL = QUrl(QString::fromUtf8(deployment::updateFeedURL));
+    configuration.updater.currentVersion = std::move(currentVersion);
+    configuration.updater.automaticallyChecksForUpdates = deployment::updateAutomaticChecks;
+    configuration.updater.checkInterval = std::chrono::seconds(deployment::updateCheckIntervalSeconds);
+    configuration.reinstallFeedURL = QUrl(QString::fromUtf8(deployment::reinstallFeedURL));
+    configuration.downloadPageURL = QUrl(QString::fromUtf8(deployment::downloadPageURL));
+    return configuration;
+}
+
+}  // namespace nuvlo::capture

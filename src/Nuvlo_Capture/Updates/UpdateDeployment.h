@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "Nuvlo_Capture/Updates/UpdateChecker.h"
+
+namespace nuvlo::capture {
+
+// This build's update settings (cmake/NuvloDeployment.cmake) for a program of `currentVersion`.
+UpdateCheckerConfiguration buildUpdateConfiguration(std::string currentVersion);
+
+}  // namespace nuvlo::capture
