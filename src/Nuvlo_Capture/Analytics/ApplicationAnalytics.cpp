@@ -35,6 +35,8 @@ std::string randomKey() {
 
 }  // namespace
 
+std::filesystem::path analyticsStoreDirectory() { return platform::UserDefaults::standardDirectory() / "analytics"; }
+
 AnalyticsIdentity loadAnalyticsIdentity(platform::UserDefaults& store) {
     AnalyticsIdentity identity;
     identity.anonymousID = store.string(kAnonymousIDKey).value_or("");

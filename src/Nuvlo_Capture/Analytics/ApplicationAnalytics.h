@@ -2,6 +2,7 @@
 
 // Making the application's analytics once, for the composition root.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ struct AnalyticsIdentity {
     std::string anonymousID;
     std::string installationKey;
 };
+
+// Where the client keeps its own state (identity, last version): a folder of its own beside
+// the user's settings.
+std::filesystem::path analyticsStoreDirectory();
 
 // Reads the identity from the client's own store, making and storing it the first time.
 AnalyticsIdentity loadAnalyticsIdentity(platform::UserDefaults& store);

@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/Updates/UpdateDeployment.h"
 
+#include <QDesktopServices>
+
 #include "NuvloDeployment.h"
 
 namespace nuvlo::capture {
@@ -13,6 +15,10 @@ UpdateCheckerConfiguration buildUpdateConfiguration(std::string currentVersion) 
     configuration.reinstallFeedURL = QUrl(QString::fromUtf8(deployment::reinstallFeedURL));
     configuration.downloadPageURL = QUrl(QString::fromUtf8(deployment::downloadPageURL));
     return configuration;
+}
+
+UpdateChecker::URLOpener browserURLOpener() {
+    return [](const QUrl& url) { return url.scheme() == QLatin1String("https") && QDesktopServices::openUrl(url); };
 }
 
 }  // namespace nuvlo::capture
