@@ -165,8 +165,8 @@ TEST_F(UpdateCheckerFixture, ACheckTheUserAskedForOpensOnlyAnHttpsDownloadPage) 
 }
 
 TEST_F(UpdateCheckerFixture, TheAutomaticCheckSwitchPassesThroughWithoutEcho) {
-    source.feeds[kFeed] = feed("1.0");
-    auto checker = makeChecker("1.0", true);
+    source.feeds[kFeed] = feed("2.0");
+    auto checker = makeChecker("2.0", true);  // too new for the reinstall check: no fetch at start
     EXPECT_TRUE(checker->automaticallyChecksForUpdates.get());
     EXPECT_FALSE(checker->automaticallyDownloadsUpdates.get());
     EXPECT_EQ(checker->updateCheckInterval.get(), 86400.0);

@@ -37,7 +37,7 @@ public:
     QCoro::Task<QByteArray> fetch(QUrl url) override {
         fetched.push_back(url.toString().toStdString());
         if (failure) throw *failure;
-        co_return body;
+        co_return QByteArray(body);  // a copy: the feed is served again on the next check
     }
 };
 
@@ -79,6 +79,7 @@ TEST_F(UpdaterFixture, ScheduledChecksRunAfterTheFirstDelayAndThenEveryInterval)
     EXPECT_EQ(driver.events, std::vector<std::string>{"found on schedule 1.10.0"});
     clock.advance(24h);
     EXPECT_EQ(source.fetched.size(), 2u);
+    EXPECT_EQ(driver.events.size(), 2u);
     EXPECT_TRUE(updater.canCheckForUpdates());
 }
 
