@@ -1,6 +1,7 @@
 #include "Platform/Updates/Updater.h"
 
 #include "NuvloRuntime/Logging.h"
+#include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
 
 namespace nuvlo::platform {
@@ -18,7 +19,10 @@ Updater::Updater(UpdaterConfiguration configuration, runtime::Clock& clock, Upda
       source_(source),
       driver_(driver),
       currentVersion_(VersionNumber::parse(configuration_.currentVersion)),
-      automaticChecks_(configuration_.automaticallyChecksForUpdates) {
+      automaticChecks_(configuration_.preferences != nullptr
+                           ? configuration_.preferences->boolean(UpdaterConfiguration::kAutomaticChecksKey)
+                                 .value_or(configuration_.automaticallyChecksForUpdates)
+                           : configuration_.automaticallyChecksForUpdates) {
     if (configuration_.checkInterval <= runtime::Duration::zero()) configuration_.checkInterval = std::chrono::hours(24);
     schedule();
 }
@@ -28,6 +32,9 @@ Updater::~Updater() = default;
 void Updater::setAutomaticallyChecksForUpdates(bool on) {
     if (on == automaticChecks_) return;
     automaticChecks_ = on;
+    if (configuration_.preferences != nullptr) {
+        configuration_.preferences->setBoolean(UpdaterConfiguration::kAutomaticChecksKey, on);
+    }
     schedule();
     changed.notify();
 }

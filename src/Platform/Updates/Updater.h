@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "NuvloRuntime/Clock.h"
 #include "NuvloRuntime/Published.h"
@@ -21,11 +22,18 @@
 namespace nuvlo::platform {
 
 class UpdateFeedSource;
+class UserDefaults;
 
 struct UpdaterConfiguration {
+    // Where the updater keeps the user's automatic-check choice (kAutomaticChecksKey); without
+    // one the choice lasts for the run.
+    static constexpr std::string_view kAutomaticChecksKey = "automaticallyChecksForUpdates";
+
     QUrl feedURL;
     std::string currentVersion;
+    // The default until the user has chosen.
     bool automaticallyChecksForUpdates = true;
+    UserDefaults* preferences = nullptr;
     runtime::Duration checkInterval = std::chrono::hours(24);
     // A scheduled check also runs this long after start, so a program left running for days and
     // one started every morning both hear of updates.

@@ -3,6 +3,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -248,7 +250,7 @@ struct ApplicationAnalyticsFixture : ::testing::Test {
 
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("analytics-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("analytics-test-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
     }

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "NuvloRuntime/ManualClock.h"
+#include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
 #include "Platform/Updates/Updater.h"
 #include "support/RunTask.h"
@@ -97,6 +102,28 @@ TEST_F(UpdaterFixture, TurningAutomaticChecksOffStopsTheScheduleAndOnStartsItAga
     updater.setAutomaticallyChecksForUpdates(true);
     clock.advance(1min);
     EXPECT_EQ(source.fetched.size(), 1u);
+}
+
+TEST_F(UpdaterFixture, TheUsersAutomaticCheckChoiceOutlivesTheRun) {
+    const auto folder = std::filesystem::temp_directory_path() / ("updater-preferences-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    source.body = feedWith("1.0");
+    {
+        nuvlo::platform::UserDefaults preferences(folder);
+        auto settings = configuration("1.0", true);
+        settings.preferences = &preferences;
+        Updater updater(settings, clock, source, driver);
+        EXPECT_TRUE(updater.automaticallyChecksForUpdates());  // the default until the user chooses
+        updater.setAutomaticallyChecksForUpdates(false);
+    }
+    nuvlo::platform::UserDefaults reopened(folder);
+    auto settings = configuration("1.0", true);
+    settings.preferences = &reopened;
+    Updater next(settings, clock, source, driver);
+    EXPECT_FALSE(next.automaticallyChecksForUpdates());
+    clock.advance(48h);
+    EXPECT_TRUE(source.fetched.empty());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(UpdaterFixture, ScheduledChecksTellTheUserOnlyOfUpdates) {
