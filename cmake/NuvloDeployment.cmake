@@ -32,6 +32,25 @@ set(NUVLO_S3_ENDPOINT "https://${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "Objec
 # Password sign-in client credential (the service issues it). Empty turns password sign-in off.
 set(NUVLO_PASSWORD_LOGIN_CLIENT_CREDENTIAL "bnV2bG8tbG9jYWwtY2xpZW50Om51dmxvLWxvY2FsLXNlY3JldC0wMTIzNDU2Nzg5" CACHE STRING "Base64 Basic credential of the password sign-in")
 
+# Usage analytics. The write keys are the ones the analytics service issues (32 letters or
+# digits): the test build's key when the application ID is NUVLO_TEST_BUILD_ID, the release key
+# otherwise. Without a valid key analytics is off and nothing is queued; a local deployment never
+# sends analytics (tests configure a client of their own).
+set(NUVLO_ANALYTICS_WRITE_KEY "" CACHE STRING "Analytics write key of release builds (empty: analytics off)")
+set(NUVLO_ANALYTICS_TEST_WRITE_KEY "" CACHE STRING "Analytics write key of the test build (empty: analytics off)")
+set(NUVLO_ANALYTICS_SETTINGS_HOST "${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "Analytics remote settings host:port (path /vendor_lib/v1)")
+set(NUVLO_ANALYTICS_UPLOAD_HOST "${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "Analytics default event upload host:port")
+option(NUVLO_ANALYTICS_DEFAULT_ON "Analytics is on until the user turns it off" ON)
+
+# Update checking: the appcast feed (https only), the page that offers the download, the
+# defaults of the scheduled checks, and the feed whose 0.2.0 entry marks installations that must
+# be replaced by a fresh download (empty: no such check).
+set(NUVLO_UPDATE_FEED_URL "https://${NUVLO_LOCAL_RESOURCE_HOST}/packages/nuvlo_capture/linux/appcast.xml" CACHE STRING "Update feed URL")
+set(NUVLO_REINSTALL_FEED_URL "https://${NUVLO_LOCAL_RESOURCE_HOST}/packages/nuvlo_capture/linux-legacy/appcast.xml" CACHE STRING "Feed of the reinstall check (empty: off)")
+set(NUVLO_DOWNLOAD_PAGE_URL "https://${NUVLO_LOCAL_WEB_HOST}/download" CACHE STRING "Download page of the product")
+option(NUVLO_UPDATE_AUTOMATIC_CHECKS "Scheduled update checks are on until the user turns them off" ON)
+set(NUVLO_UPDATE_CHECK_INTERVAL_SECONDS "86400" CACHE STRING "Seconds between scheduled update checks")
+
 # What kind of deployment this build is. Only local and test builds honour NUVLO_EXTRA_CA_FILE
 # (the local service's test authority); a live build trusts the system's authorities alone.
 set(NUVLO_DEPLOYMENT_KIND "local" CACHE STRING "Deployment kind: local, test or live")
@@ -39,6 +58,17 @@ set_property(CACHE NUVLO_DEPLOYMENT_KIND PROPERTY STRINGS local test live)
 if(NOT NUVLO_DEPLOYMENT_KIND MATCHES "^(local|test|live)$")
   message(FATAL_ERROR "NUVLO_DEPLOYMENT_KIND must be local, test or live, not '${NUVLO_DEPLOYMENT_KIND}'")
 endif()
+
+if(NOT NUVLO_UPDATE_CHECK_INTERVAL_SECONDS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "NUVLO_UPDATE_CHECK_INTERVAL_SECONDS must be a positive whole number")
+endif()
+foreach(switch NUVLO_ANALYTICS_DEFAULT_ON NUVLO_UPDATE_AUTOMATIC_CHECKS)
+  if(${switch})
+    set(${switch}_BOOL true)
+  else()
+    set(${switch}_BOOL false)
+  endif()
+endforeach()
 
 set(NUVLO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/NuvloDeployment.h.in ${NUVLO_GENERATED_DIR}/NuvloDeployment.h @ONLY)

@@ -1,0 +1,86 @@
+#include "Platform/Updates/UpdateFeedSource.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QCoroSignal>
+
+#include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/Updates/AppcastFeed.h"
+#include "Platform/Updates/UpdateError.h"
+
+namespace nuvlo::platform {
+
+NetworkUpdateFeedSource::NetworkUpdateFeedSource(QSslConfiguration tls, std::size_t maxBytes,
+                                                 std::chrono::milliseconds timeout)
+    : tls_(std::move(tls)), maxBytes_(maxBytes), timeout_(timeout), network_(std::make_unique<QNetworkAccessManager>()) {}
+
+NetworkUpdateFeedSource::NetworkUpdateFeedSource()
+    : NetworkUpdateFeedSource(verifiedTLSConfiguration(), AppcastFeed::kMaxFeedBytes) {}
+
+NetworkUpdateFeedSource::~NetworkUpdateFeedSource() = default;
+
+QCoro::Task<QByteArray> NetworkUpdateFeedSource::fetch(QUrl url) {
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        throw UpdateError(UpdateError::Kind::insecureFeedURL,
+                          "The update feed " + url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString() +
+                              " is not an https address; it is not loaded.");
+    }
+    QNetworkRequest request(url);
+    request.setSslConfiguration(tls_);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(static_cast<int>(timeout_.count()));
+
+    QPointer<QNetworkReply> reply = network_->get(request);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
+        if (r != nullptr) r->deleteLater();
+    });
+    auto body = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    const auto limit = maxBytes_;
+    QNetworkReply* raw = reply.data();
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, tooLarge, limit] {
+        bool known = false;
+        const auto announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > static_cast<qlonglong>(limit)) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, tooLarge, limit] {
+        body->append(raw->readAll());
+        if (static_cast<std::size_t>(body->size()) > limit) {
+            *tooLarge = true;
+            body->clear();
+            raw->abort();
+        }
+    });
+    if (!raw->isFinished()) co_await qCoro(raw, &QNetworkReply::finished);
+
+    if (*tooLarge) {
+        throw UpdateError(UpdateError::Kind::feedTooLarge,
+                          "The update feed is larger than " + std::to_string(limit) + " bytes; it is not read.");
+    }
+    if (raw->error() != QNetworkReply::NoError) {
+        throw UpdateError(UpdateError::Kind::network, "The update feed could not be loaded: " + raw->errorString().toStdString(),
+                          true);
+    }
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        throw UpdateError(UpdateError::Kind::network, "The update feed answered with status " + std::to_string(status) + ".",
+                          status >= 500);
+    }
+    if (raw->url().scheme() != QLatin1String("https")) {
+        throw UpdateError(UpdateError::Kind::insecureFeedURL, "The update feed was redirected away from https.");
+    }
+    body->append(raw->readAll());
+    if (static_cast<std::size_t>(body->size()) > limit) {
+        throw UpdateError(UpdateError::Kind::feedTooLarge,
+                          "The update feed is larger than " + std::to_string(limit) + " bytes; it is not read.");
+    }
+    co_return *body;
+}
+
+}  // namespace nuvlo::platform
