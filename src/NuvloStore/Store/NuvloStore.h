@@ -217,6 +217,25 @@ public:
     // Merges a message the AI agent sent into aiAgentState.
     void mergeAIMessage(const core::AIAgentConversationSession::Message& message);
 
+    // ----- Filing posts into the caches and the view sections -----
+    // Names the section a view files a new post into when no neighbour is given (nullopt: "NULL").
+    using SectionKeyOfView = std::function<std::optional<std::string>(const std::string& viewID)>;
+    // The first section (in key order) whose carried items hold the post ID, or null.
+    static const ViewSections::value_type* firstSection(const ViewSections& sections, const std::string& nuvloID);
+    // Caches a post of a fetched page and, when it carries comments, replaces its comment list.
+    void storeNuvlo(const core::NuvloData& nuvlo);
+    // Caches a new or re-filed post, gives it its inline comment list, and lists its ID in every
+    // view of its group (after `afterNuvloID`, else at the front of the "NULL" section or of the
+    // section `sectionKey` names) and at the front of its workspace's list. Creates no list.
+    void insertNuvlo(const core::NuvloData& nuvlo, const std::optional<std::string>& afterNuvloID,
+                     const SectionKeyOfView& sectionKey = {});
+    void placeNuvloID(const core::NuvloData& nuvlo, const core::ViewInfo& view,
+                      const std::optional<std::string>& afterNuvloID, const SectionKeyOfView& sectionKey = {});
+    // Swaps the first occurrence of the old post's ID in the view for the new post's ID.
+    void replaceNuvloID(const core::NuvloData& oldNuvlo, const core::NuvloData& newNuvlo, const core::ViewInfo& view);
+    // Drops the first occurrence of the ID from the first section of the view that holds it.
+    void removeNuvloID(const std::string& nuvloID, const core::ViewInfo& view);
+
     // ----- Lookups: throw NuvloStoreError -----
     core::WorkspaceData getWorkspaceOfGroup(const std::optional<std::string>& groupID) const;
     core::WorkspaceData getWorkspaceOfMember(const std::optional<std::string>& memberID) const;
