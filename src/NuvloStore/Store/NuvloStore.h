@@ -67,6 +67,7 @@ class NuvloAuthHelper;
 namespace nuvlo::socketsupport {
 struct ChangeNotifyData;
 struct IncomingMessageType;
+struct NuvloChangeEvent;
 }  // namespace nuvlo::socketsupport
 
 namespace nuvlo::store {
@@ -323,6 +324,7 @@ public:
     // ----- Realtime -----
     // Applies the change events the websocket delivered.
     void handleChangeNotify(const std::vector<socketsupport::ChangeNotifyData>& changes);
+    void handleNuvloChangeEvent(const socketsupport::NuvloChangeEvent& event);
 
     // True for an application ID of a sandbox (debug) build: one that contains "Debug".
     static bool isSandboxApplication(std::string_view applicationID);
@@ -338,6 +340,11 @@ private:
     void handleSocketMessage(const socketsupport::IncomingMessageType& message);
     void connectWorkspaceSocket(const std::string& token, const std::string& userID);
     void closeWorkspaceSocket();
+    template <class Event>
+    void applyChangeEvent(const Event& event);
+    // The workspace as the workspace list carries it (in any state), or nullopt.
+    std::optional<core::WorkspaceData> knownWorkspace(const std::string& workspaceID) const;
+    void patchWorkspace(const std::string& workspaceID, const std::map<std::string, core::AnyDictionaryValue>& changes);
 
     // Publishes the failure in `error`, unless it belongs to an earlier generation.
     void publish(const std::exception_ptr& failure, std::uint64_t generation);
