@@ -1,7 +1,9 @@
 // Applying the workspace websocket's change events. Events only change state the store already
-// holds: a workspace, post or count of a workspace the store does not know is never created by
-// an event. Events that concern one member (stars) are applied only when that member is the
-// signed-in member of the event's workspace, since the service also tells other members' clients.
+// holds (a new post is filed only into lists that exist): a workspace, post or count of a
+// workspace the store does not know is never created by an event. Events that concern one member
+// (stars, unread counts) are applied only when that member is the signed-in member of the
+// event's workspace, since the service also tells other members' clients. Events never lead to a
+// request.
 
 #include <spdlog/spdlog.h>
 
@@ -44,15 +46,10 @@ void NuvloStore::applyChangeEvent(const Event& event) {
                    [&](const NuvloChangeEvent& post) { handleNuvloChangeEvent(post); },
                    [&](const CommentChangeEvent& comment) {
                        if (const auto* count = std::get_if<ThreadsUnreadCountUpdatedEvent>(&comment.value)) {
-                           const auto& data = count->eventData;
-                           if (!knownWorkspace(data.workspaceID)) {
-                               logger_->debug("threads unread count of an unknown workspace dropped");
-                               return;
-                           }
-                           workspacesThreadsUnreadCount.modify(
-                               [&](auto& counts) { counts.insert_or_assign(data.workspaceID, data.threadsUnreadCount); });
+                           applyUnreadCount(count->eventData,
+                                            count->event == CommentEventType::dMUnreadCountUpdated);
                        } else {
-                           // Comment filing arrives with the comment lists.
+                           // Created and deleted comments are filed by the comment lists.
                            logger_->debug("comment change not applied");
                        }
                    },
@@ -78,19 +75,61 @@ void NuvloStore::patchWorkspace(const std::string& workspaceID,
     }));
 }
 
+bool NuvloStore::isSignedInMember(const std::string& workspaceID, const std::string& memberID) const {
+    const auto workspace = knownWorkspace(workspaceID);
+    return workspace && workspace->userMemberInfo.memberID == memberID;
+}
+
+void NuvloStore::applyUnreadCount(const socketsupport::ThreadsUnreadCountUpdatedEventData& data, bool directMessages) {
+    // The count is the signed-in member's; a count of another member, or of a workspace this
+    // store does not know, is not ours to show.
+    if (!isSignedInMember(data.workspaceID, data.memberID)) {
+        logger_->debug("unread count of another member or an unknown workspace dropped");
+        return;
+    }
+    // Unread direct messages arrive in the same shape under their own event name.
+    auto& counts = directMessages ? workspacesDirectMessagesUnreadCount : workspacesThreadsUnreadCount;
+    counts.modify([&](auto& all) { all.insert_or_assign(data.workspaceID, data.threadsUnreadCount); });
+}
+
 void NuvloStore::handleNuvloChangeEvent(const socketsupport::NuvloChangeEvent& event) {
     using namespace socketsupport;
+    const auto cachedPost = [&](const std::string& nuvloID) -> std::optional<core::NuvloData> {
+        const auto found = nuvlos.get().find(nuvloID);
+        if (found == nuvlos.get().end()) return std::nullopt;
+        return found->second;
+    };
     const auto setStarred = [&](const NuvloStarEventData& data, bool starred) {
         if (!nuvlos.get().contains(data.nuvloID)) return;
-        const auto workspace = knownWorkspace(data.workspaceID);
-        if (!workspace || workspace->userMemberInfo.memberID != data.memberID) return;  // another member's star
+        if (!isSignedInMember(data.workspaceID, data.memberID)) return;  // another member's star
         nuvlos.modify([&](auto& all) { all.at(data.nuvloID).hasStarred = starred; });
     };
     std::visit(Overloaded{
+                   [&](const NuvloCreatedEvent& created) {
+                       const auto& data = created.eventData;
+                       // A post this store already holds (its own, or one seen before) is
+                       // listed already; a post of an unknown workspace has nowhere to go.
+                       if (nuvlos.get().contains(data.nuvloID) || !knownWorkspace(data.workspaceID)) return;
+                       insertNuvlo(data.nuvloInfo, data.afterNuvloID);
+                   },
+                   [&](const NuvloUpdatedEvent& updated) {
+                       const auto& data = updated.eventData;
+                       if (const auto old = cachedPost(data.nuvloID)) replaceNuvlo(*old, data.nuvloInfo, std::nullopt);
+                   },
+                   [&](const NuvloDeletedEvent& deleted) {
+                       const auto& data = deleted.eventData;
+                       std::optional<core::GroupData> group;
+                       const auto all = groups();
+                       if (const auto found = all.find(data.receiverID); found != all.end()) group = found->second;
+                       removeNuvlo(data.nuvloID, group);
+                   },
+                   [&](const NuvloMovedEvent& moved) { moveNuvlo(moved.eventData.nuvloID); },
+                   [&](const NuvloViewdEvent& viewed) {
+                       markNuvloViewed(viewed.eventData.memberID, viewed.eventData.nuvloID);
+                   },
                    [&](const NuvloStarredEvent& starred) { setStarred(starred.eventData, true); },
                    [&](const NuvloUnstarredEvent& unstarred) { setStarred(unstarred.eventData, false); },
-                   [](const NuvloCreatedEvent&) {},  // a new post is fetched by the list that shows it
-                   [&](const auto&) { logger_->debug("post change not applied"); },
+                   [&](const auto&) { logger_->debug("post change not applied"); },  // pin ranks: the pin lists
                },
                event.value);
 }
