@@ -167,6 +167,28 @@ TEST_F(StoreAIService, PagesOfFiftyBackToTheFirstMessageThenClear) {
     EXPECT_TRUE(held().empty());
 }
 
+TEST_F(StoreAIService, ARestartKeepsItsDestinationAndAnswersAfterASignOutAreDropped) {
+    // While a new start is in flight, a capture still has the conversation to go to.
+    control("agent/acks", QJsonObject{{"mode", "delay"}, {"delayMs", 300}, {"count", 1}});
+    auto restarting = store->startAIConversation("w-team", "m-alice", kAgent, {});
+    EXPECT_EQ(store->aiAgentState.get().conversationIDs.at(kAgent), conversationID);
+    EXPECT_EQ(send("sent while restarting"), "You said: sent while restarting");
+    runTask(std::move(restarting));
+    EXPECT_EQ(store->aiAgentState.get().conversationIDs.at(kAgent), conversationID);
+
+    // The outcome of a request that was in flight at the sign-out (here: it ends when the next
+    // connection replaces the socket) never reaches the signed-out state, not even as an error.
+    const std::string token = *services.authMiddleware->token();
+    control("agent/acks", QJsonObject{{"mode", "delay"}, {"delayMs", 300}, {"count", 1}});
+    auto loading = store->loadAIAgents();
+    store->logout(true);
+    store->aiAgentSocket().connect(token, false);
+    runTask(std::move(loading));
+    EXPECT_TRUE(store->aiAgentState.get().agents.empty());
+    EXPECT_TRUE(store->aiAgentState.get().conversationIDs.empty());
+    EXPECT_FALSE(store->error.get().has_value()) << history();
+}
+
 TEST_F(StoreAIService, AReconnectInTheMiddleOfAReplyLosesNoMessage) {
     control("agent/streaming", QJsonObject{{"steps", 4}, {"intervalMs", 150}});
     EXPECT_EQ(send("slow reply"), "You said: slow reply");

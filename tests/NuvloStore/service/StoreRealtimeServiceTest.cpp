@@ -109,21 +109,23 @@ protected:
 };
 
 TEST_F(StoreRealtimeService, PostsOfAnotherSessionArriveInTheirSectionAcrossAReconnect) {
-    // Every event reaches the handler after the store applied it.
-    std::vector<bool> appliedWhenHandled;
-    std::string expected;
+    // Every event reaches the handler after the store applied it: the handler sees the new post
+    // cached already.
+    std::vector<std::size_t> cachedWhenHandled;
     runTask(alice->setSocketMessageHandler([&](const nuvlo::socketsupport::IncomingMessageType& message) {
         if (std::holds_alternative<nuvlo::socketsupport::IncomingMessageType::ChangeNotify>(message.value)) {
-            appliedWhenHandled.push_back(alice->nuvlos.get().contains(expected));
+            cachedWhenHandled.push_back(alice->nuvlos.get().size());
         }
     }));
+    const std::size_t cached = alice->nuvlos.get().size();
+    std::string expected;
     joinAndSubscribe();
 
     expected = bobPosts();
     ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
     EXPECT_EQ(generalFeed().data()->items, IDs{expected});
     EXPECT_EQ(alice->nuvlos.get().at(expected).authorMemberInfo.memberID, "m-bob");
-    EXPECT_EQ(appliedWhenHandled, std::vector<bool>{true});
+    EXPECT_EQ(cachedWhenHandled, std::vector<std::size_t>{cached + 1});
 
     // A new connection subscribes and joins again; the next post lands in front of the first.
     const auto before = aliceConnection().value("connectionId");
@@ -136,7 +138,7 @@ TEST_F(StoreRealtimeService, PostsOfAnotherSessionArriveInTheirSectionAcrossARec
     expected = bobPosts();
     ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
     EXPECT_EQ(generalFeed().data()->items, (IDs{expected, first}));
-    EXPECT_EQ(appliedWhenHandled, (std::vector<bool>{true, true}));
+    EXPECT_EQ(cachedWhenHandled, (std::vector<std::size_t>{cached + 1, cached + 2}));
 }
 
 TEST_F(StoreRealtimeService, DisconnectLeavesTheRoomsThenCloses) {
