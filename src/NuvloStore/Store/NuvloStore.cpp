@@ -46,14 +46,9 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
     if (!authMiddleware_) throw std::invalid_argument("NuvloStore needs the auth middleware of the services");
     if (settings_.applicationID.empty()) settings_.applicationID = std::string(applicationID());
 
-    aiAgentSocket_->onEvents = [this](NuvloAIAgentSocketClient::IncomingMessage message) -> QCoro::Task<void> {
-        // Socket events are delivered on the main thread already.
-        for (const auto& unit : std::get<UpdateMessage>(message).units) {
-            for (const auto& response : unit.arguments) {
-                for (const auto& received : response.messages) mergeAIMessage(received);
-            }
-        }
-        co_return;
+    // Socket events are delivered on the main thread already.
+    aiAgentSocket_->onEvents = [this](NuvloAIAgentSocketClient::IncomingMessage message) {
+        return handleAIAgentEvent(std::move(message));
     };
     // The request layer may run the hook on any thread; the sign-out itself runs on the main one.
     webRepositoryClient_.hooks.unauthorizeHandler = [this, context = context_.get()] {
@@ -157,12 +152,6 @@ bool NuvloStore::isSandboxApplication(std::string_view applicationID) {
 }
 
 void NuvloStore::logoutOnUnauthorized() { logout(isSandboxApplication(settings_.applicationID)); }
-
-void NuvloStore::mergeAIMessage(const core::AIAgentConversationSession::Message& message) {
-    // The AI conversation part of the store merges messages into aiAgentState; until it is
-    // built, received messages are only noted.
-    logger_->debug("AI message {} received", message.id());
-}
 
 // ----- Helpers -----
 

@@ -25,7 +25,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
+
+#include <boost/json/fwd.hpp>
 
 #include "NuvloCore/Workspace/AnyQueryStreamable.h"
 #include "NuvloCore/Workspace/AnyStreamable.h"
@@ -67,11 +71,15 @@ class NuvloAuthHelper;
 namespace nuvlo::socketsupport {
 struct ChangeNotifyData;
 struct IncomingMessageType;
+struct NuvloChangeEvent;
+struct ThreadsUnreadCountUpdatedEventData;
 }  // namespace nuvlo::socketsupport
 
 namespace nuvlo::store {
 
 class NuvloAIAgentSocketClient;
+struct UpdateMessage;
+using IncomingAIEvent = std::variant<UpdateMessage>;
 class NuvloWebSocket;
 class NuvloAuthMiddleware;
 struct Services;
@@ -214,8 +222,93 @@ public:
     // Gives the view an empty first page of its post lists (one per group-by section) when the
     // view, its group and its workspace are known.
     void prepareViewNuvloLists(const std::string& viewID);
-    // Merges a message the AI agent sent into aiAgentState.
-    void mergeAIMessage(const core::AIAgentConversationSession::Message& message);
+
+    // ----- AI assistant (one conversation per agent configuration) -----
+    using AIMessage = core::AIAgentConversationSession::Message;
+    using AIConversationType = core::AIAgentConversationSession::ConversationType;
+    static constexpr std::size_t kAIMessagePageSize = 50;
+    // The tool configuration executeToolConfig runs.
+    static constexpr std::string_view kToolConfigID = "5f0c3a9e8b7d4e21a6c0f19d3b2e8a47";
+
+    // Connects the AI agent socket with the signed-in user's token, unless it is connected
+    // already and `force` is off. Without a user or token it does nothing.
+    void connectAIAgentSocket(bool force, bool log);
+    // Replaces aiAgentState.agents; failures published.
+    QCoro::Task<void> loadAIAgents();
+    // Opens a conversation for the agent configuration. The previous conversation ID stays in
+    // place until the new one exists, so a message sent meanwhile still has a destination; a
+    // failed start leaves the agent configuration without one.
+    QCoro::Task<void> startAIConversation(std::string workspaceID, std::string memberID, std::string agentConfigID,
+                                          std::vector<core::GroupData> groups);
+    QCoro::Task<void> startAIConversationPublishingError(std::string workspaceID, std::string memberID,
+                                                         std::string agentConfigID, std::vector<core::GroupData> groups);
+    // Pages of kAIMessagePageSize messages: refresh (the newest page, merged with what arrived
+    // while it ran) or older (before the given date, else before the oldest held message).
+    QCoro::Task<void> loadAIConversationMessages(std::string agentConfigID, LoadMoreOption option, bool silent);
+    QCoro::Task<void> loadAIConversationMessagesPublishingError(std::string agentConfigID, LoadMoreOption option,
+                                                                bool silent);
+    // Stores the message in the agent configuration's conversation and sends it; returns the
+    // acknowledgement's result as `Result`. A message that cannot be sent is marked `error`.
+    // Defined in NuvloStoreSendAIMessage.h.
+    template <class Result>
+    QCoro::Task<Result> sendAIMessage(AIMessage message, std::string agentConfigID, AIConversationType conversationType,
+                                      std::string workspaceID, std::string groupID, std::string memberID,
+                                      bool isTeamGroup);
+    // Applies every message of an event of the AI agent socket.
+    QCoro::Task<void> handleAIAgentEvent(IncomingAIEvent event);
+    // Upserts a message into the conversation it names; an update of a held message fires
+    // updateMessagePublisher, throttled per message.
+    void applyAIMessageUpdate(const AIMessage& message);
+    void markAIMessageFailed(const std::string& agentConfigID, const std::string& messageID);
+    // Empties the conversation here and on the service; a failure restores it and is published.
+    QCoro::Task<void> clearAIConversation(std::string agentConfigID);
+    // The tool's reply; a failure is published and gives an empty text.
+    QCoro::Task<std::string> executeToolConfig(std::string toolInput);
+    // Formats an "until" cursor as the AI agent service reads it: "yyyy-MM-dd'T'HH:mm:ss.SSSSSSZ", GMT.
+    static std::string aiCursorText(runtime::Date date);
+
+    // ----- Filing posts into the caches and the view sections -----
+    // Names the section a view files a new post into when no neighbour is given (nullopt: "NULL").
+    using SectionKeyOfView = std::function<std::optional<std::string>(const std::string& viewID)>;
+    // The first section (in key order) whose carried items hold the post ID, or null.
+    static const ViewSections::value_type* firstSection(const ViewSections& sections, const std::string& nuvloID);
+    // Caches a post of a fetched page and, when it carries comments, replaces its comment list.
+    void storeNuvlo(const core::NuvloData& nuvlo);
+    // Caches a new or re-filed post, gives it its inline comment list, and lists its ID in every
+    // view of its group (after `afterNuvloID`, else at the front of the "NULL" section or of the
+    // section `sectionKey` names) and at the front of its workspace's list. Creates no list.
+    void insertNuvlo(const core::NuvloData& nuvlo, const std::optional<std::string>& afterNuvloID,
+                     const SectionKeyOfView& sectionKey = {});
+    void placeNuvloID(const core::NuvloData& nuvlo, const core::ViewInfo& view,
+                      const std::optional<std::string>& afterNuvloID, const SectionKeyOfView& sectionKey = {});
+    // Swaps the first occurrence of the old post's ID in the view for the new post's ID.
+    void replaceNuvloID(const core::NuvloData& oldNuvlo, const core::NuvloData& newNuvlo, const core::ViewInfo& view);
+    // Drops the first occurrence of the ID from the first section of the view that holds it.
+    void removeNuvloID(const std::string& nuvloID, const core::ViewInfo& view);
+
+    // ----- Post changes -----
+    // Copies a cached post into a group through the service. A local copy (under a temporary
+    // ID) is listed in the target group's views at once and takes the service's ID when the
+    // request succeeds; a failed request removes it and is thrown.
+    QCoro::Task<void> copyNuvlo(std::string nuvloID, std::string toGroupID, std::optional<std::string> afterNuvloID);
+    QCoro::Task<void> copyNuvloPublishingError(std::string nuvloID, std::string toGroupID,
+                                               std::optional<std::string> afterNuvloID);
+    // A copy into the post's own group.
+    QCoro::Task<void> duplicateNuvlo(std::string nuvloID);
+    QCoro::Task<void> duplicateNuvloPublishingError(std::string nuvloID);
+    // Records that the signed-in member viewed the post; the cache changes first and is rolled
+    // back when the request fails.
+    QCoro::Task<void> addNuvloLastView(std::string nuvloID);
+    QCoro::Task<void> addNuvloLastViewPublishingError(std::string nuvloID);
+    // Change primitives; none fails. Without a group the cached post's group is used, and
+    // without a loaded group only the cache changes.
+    void replaceNuvlo(const core::NuvloData& oldNuvlo, const core::NuvloData& newNuvlo,
+                      const std::optional<core::GroupData>& group);
+    void removeNuvlo(const std::string& nuvloID, const std::optional<core::GroupData>& group);
+    // Files a cached post again under its group (after it moved on the service).
+    void moveNuvlo(const std::string& nuvloID);
+    void markNuvloViewed(const std::string& memberID, const std::string& nuvloID);
+    void unmarkNuvloViewed(const std::string& memberID, const std::string& nuvloID);
 
     // ----- Lookups: throw NuvloStoreError -----
     core::WorkspaceData getWorkspaceOfGroup(const std::optional<std::string>& groupID) const;
@@ -302,8 +395,22 @@ public:
     QCoro::Task<void> unmuteWorkspace(std::string workspaceID);
 
     // ----- Realtime -----
-    // Applies the change events the websocket delivered.
+    // Applies the change events the websocket delivered, one after the other.
     void handleChangeNotify(const std::vector<socketsupport::ChangeNotifyData>& changes);
+    void handleNuvloChangeEvent(const socketsupport::NuvloChangeEvent& event);
+    // One subscription for every known workspace, once the user is loaded.
+    QCoro::Task<void> subscribeWorkspaces();
+    QCoro::Task<void> joinRoom(core::WorkspaceData workspace);
+    QCoro::Task<void> leaveRoom(core::WorkspaceData workspace);
+    QCoro::Task<void> joinAllWorkspaceRooms();
+    QCoro::Task<void> leaveAllWorkspaceRooms();
+    // Closes the websocket and opens it again with the token and user it kept, then subscribes
+    // and joins every room in tasks of their own.
+    void reconnectSocket();
+    // Leaves every room, then closes the websocket, in a task of its own.
+    void disconnectSocket();
+    // Every incoming websocket event reaches `handler` after the store applied it.
+    QCoro::Task<void> setSocketMessageHandler(std::function<void(const socketsupport::IncomingMessageType&)> handler);
 
     // True for an application ID of a sandbox (debug) build: one that contains "Debug".
     static bool isSandboxApplication(std::string_view applicationID);
@@ -319,7 +426,24 @@ private:
     void handleSocketMessage(const socketsupport::IncomingMessageType& message);
     void connectWorkspaceSocket(const std::string& token, const std::string& userID);
     void closeWorkspaceSocket();
+    template <class Event>
+    void applyChangeEvent(const Event& event);
+    // The workspace as the workspace list carries it (in any state), or nullopt.
+    std::optional<core::WorkspaceData> knownWorkspace(const std::string& workspaceID) const;
+    void applyUnreadCount(const socketsupport::ThreadsUnreadCountUpdatedEventData& data, bool directMessages);
+    void patchWorkspace(const std::string& workspaceID, const std::map<std::string, core::AnyDictionaryValue>& changes);
 
+    std::optional<core::GroupData> groupOfCachedNuvlo(const std::string& nuvloID) const;
+    // The workspace's own member, when the workspace is known.
+    bool isSignedInMember(const std::string& workspaceID, const std::string& memberID) const;
+    // AI: the conversation ID of the agent configuration, or the store error.
+    std::string aiConversationID(const std::string& agentConfigID) const;
+    // Replaces the held message with the same ID, else appends; true when one was replaced.
+    bool upsertAIMessage(const std::string& agentConfigID, const AIMessage& message);
+    QCoro::Task<boost::json::array> sendAIMessageAcknowledgement(AIMessage message, std::string agentConfigID,
+                                                                 AIConversationType conversationType,
+                                                                 std::string workspaceID, std::string groupID,
+                                                                 std::string memberID, bool isTeamGroup);
     // Publishes the failure in `error`, unless it belongs to an earlier generation.
     void publish(const std::exception_ptr& failure, std::uint64_t generation);
     // Throws "Canceled by user." when the store was reset since `generation`.

@@ -21,10 +21,4 @@ void NuvloStore::handleSocketMessage(const socketsupport::IncomingMessageType& m
     handleChangeNotify(changes->message.data.value_or(std::vector<socketsupport::ChangeNotifyData>{}));
 }
 
-void NuvloStore::handleChangeNotify(const std::vector<socketsupport::ChangeNotifyData>& changes) {
-    // The realtime-update part of the store applies the changes to its maps; until it is built
-    // they are only noted.
-    if (!changes.empty()) logger_->debug("{} change notifications received", changes.size());
-}
-
 }  // namespace nuvlo::store

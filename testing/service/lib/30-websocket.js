@@ -217,8 +217,14 @@ function install(service) {
     return targets.length;
   }
 
-  // Changes made through the HTTP API reach the listeners of their workspace (the post routes
-  // call this after they changed the state).
+  // The hook through which changes made over the HTTP API reach the websocket: a route calls it
+  // after it changed the state, with
+  //   workspaceId  the workspace whose subscribers and room members hear of the change
+  //   event        the wire event name ("NuvloCreated", "CommentCreated", "NuvloStarred", ...)
+  //   eventData    the event's data as the client decodes it; for post events it may be left out
+  //                and `post` (a post of the state) given instead, whose event data is built here
+  // and gets back the number of connections it reached. Routes call it as
+  // `service.notifyChange?.(...)`, so they also run where the websocket is not installed.
   service.notifyChange = ({ workspaceId, event, eventData, post }) =>
     notify(workspaceId, event, eventData ?? postEventData(post));
 

@@ -6,8 +6,9 @@
 //
 // Requests arrive as events whose one data item is {arguments: [payload]}; every answer is an
 // acknowledgement of one unit {results: ...}. A new message is answered through its
-// acknowledgement (the reply text) and then pushed as "updateMessage" events, first
-// "generating", then "done" with the reply on one text card. A capture (a message with images)
+// acknowledgement (the reply text) and then pushed as "updateMessage" events: first
+// "generating" and empty, then partial updates still "generating", then "done" with the reply on
+// one text card. A capture (a message with images)
 // becomes a post in the service's state, and the reply is one Markdown link to it.
 //
 // Agents, conversations and messages are whole records of the AI assistant model: every
@@ -22,6 +23,9 @@
 //   mute                           stop the heartbeat of the open connections (they fall silent)
 //   heartbeat {pingInterval, pingTimeout}            for connections opened from now on
 //   push {data}                    emit "updateMessage" with the given data item to everyone
+//   seedMessages {conversationId, count}   append `count` finished messages to a conversation
+//   streaming {steps, intervalMs}  partial updates of a reply before the final one (3) and the
+//                                  time between two updates (20 ms)
 //   connections                    -> {count}
 
 const crypto = require('crypto');
@@ -33,12 +37,23 @@ const PATH = '/nuvloai-sio';
 const TEST_TOKEN = process.env.NUVLO_AGENT_TEST_TOKEN || 'nuvlo-agent-test-token';
 const TEST_USER = { id: 'agent-test-user', name: 'Agent Tester' };
 const DEFAULT_HEARTBEAT = { pingInterval: 25000, pingTimeout: 20000 };
+// How a reply streams: partial updates before the final one, and the time between updates.
+const DEFAULT_STREAMING = { steps: 3, intervalMs: 20 };
 // The agent configurations of the default deployment, plus any the environment names.
 const AGENT_CONFIG_IDS = (process.env.NUVLO_AGENT_CONFIG_IDS ||
   '0d0e0f101112131415161718191a1b1c,a1b2c3d4e5f60718293a4b5c6d7e8f90').split(',').filter(Boolean);
 
 function uuid() {
   return crypto.randomUUID().toUpperCase();
+}
+
+// Milliseconds of a time text: ISO with "Z", or the client's "yyyy-MM-ddTHH:mm:ss.SSSSSS+hhmm".
+function timeOf(text) {
+  const match = /^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:?\d{2})$/.exec(String(text));
+  if (!match) return NaN;
+  const zone = match[3] === 'Z' ? 'Z' : `${match[3].slice(0, 3)}:${match[3].slice(-2)}`;
+  const millis = (match[2] || '').padEnd(3, '0').slice(0, 3);
+  return Date.parse(`${match[1]}.${millis}${zone}`);
 }
 
 function sameText(a, b) {
@@ -127,6 +142,7 @@ function install(service) {
   let conversations;
   let ownPosts;
   let ackFault;
+  let streaming;
   let lastStamp = 0;
 
   const engine = new EngineServer({ transports: ['websocket'], allowUpgrades: false, ...DEFAULT_HEARTBEAT });
@@ -137,6 +153,7 @@ function install(service) {
     conversations = new Map();
     ownPosts = new Map();
     ackFault = null;
+    streaming = { ...DEFAULT_STREAMING };
     Object.assign(engine.opts, DEFAULT_HEARTBEAT);
   });
 
@@ -269,7 +286,11 @@ function install(service) {
       let messages = conversation.messages;
       if (payload.type === 'capture') messages = messages.filter((m) => isCapture(m) || m.author !== 'user');
       if (payload.type === 'memory') messages = [];
-      if (typeof payload.until === 'string' && payload.until) messages = messages.filter((m) => m.createAt < payload.until);
+      if (typeof payload.until === 'string' && payload.until) {
+        const until = timeOf(payload.until);
+        if (Number.isNaN(until)) return respond(ack, { error: `unreadable until ${payload.until}` });
+        messages = messages.filter((m) => timeOf(m.createAt) < until);
+      }
       respond(ack, [{ messages: limit ? messages.slice(-limit) : [] }]);
     });
 
@@ -302,11 +323,20 @@ function install(service) {
       const push = (update) => socket.emit('updateMessage', {
         arguments: [{ replyToMessageId: message.messageId, messages: [update] }],
       });
+      // The reply streams in: the empty "generating" message, a few partial updates that each
+      // carry the text so far, then the final "done". The conversation's stored reply follows
+      // every step, so a client that missed some updates finds the latest state by paging.
+      const { steps, intervalMs } = streaming;
+      const partial = (step) => replyText.slice(0, Math.ceil((replyText.length * step) / (steps + 1)));
       setImmediate(() => push({ ...reply }));
-      setTimeout(() => {
-        Object.assign(reply, { text: replyText, status: 'done', actionCards: [textCard(replyText, 'left')] });
-        push({ ...reply });
-      }, 20);
+      for (let step = 1; step <= steps + 1; step += 1) {
+        setTimeout(() => {
+          const done = step > steps;
+          const text = done ? replyText : partial(step);
+          Object.assign(reply, { text, status: done ? 'done' : 'generating', actionCards: [textCard(text, 'left')] });
+          push({ ...reply });
+        }, intervalMs * step);
+      }
     });
 
     socket.on('executeToolConfig', (item, ack) => {
@@ -360,6 +390,24 @@ function install(service) {
   service.onControl('agent/push', ({ data } = {}) => {
     io.of('/').emit('updateMessage', data);
     return { ok: true };
+  });
+  service.onControl('agent/seedMessages', ({ conversationId, count = 0 } = {}) => {
+    const conversation = conversations.get(conversationId);
+    if (!conversation) return { error: `no conversation ${conversationId}` };
+    for (let index = 0; index < count; index += 1) {
+      const text = `Seeded message ${index + 1}`;
+      conversation.messages.push({
+        messageId: uuid(), cardVersion: 'v1', author: index % 2 ? 'assistant' : 'user', messageType: 'Chat',
+        actionCards: [textCard(text, index % 2 ? 'left' : 'right')], replyToMessageId: '', text, createAt: stamp(),
+        status: 'done', conversationId,
+      });
+    }
+    return { count: conversation.messages.length };
+  });
+  service.onControl('agent/streaming', ({ steps, intervalMs } = {}) => {
+    if (Number.isInteger(steps) && steps >= 0) streaming.steps = steps;
+    if (Number.isInteger(intervalMs) && intervalMs >= 0) streaming.intervalMs = intervalMs;
+    return { ...streaming };
   });
   service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
 }

@@ -120,15 +120,22 @@ TEST_F(AIAgentSocket, TalksToTheAgentThroughEveryRequest) {
     EXPECT_EQ(reply.rfind("[Capture](https://" + nuvlo::testing::serviceHost("web") + "/w-team/", 0), 0u) << reply;
     EXPECT_EQ(reply.back(), ')');
 
-    // Then the reply is pushed, generating and then done, each event to the handler.
-    ASSERT_TRUE(waitUntil([&] { return updates.size() == 2; }));
+    // Then the reply is pushed, generating (empty, then partial) and at last done, each event to
+    // the handler.
+    const auto statusOf = [](const nuvlo::store::UpdateMessage& update) {
+        return update.units.at(0).arguments.at(0).messages.at(0).status;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !updates.empty() && statusOf(updates.back()) == Message::Status::done; }));
+    ASSERT_GE(updates.size(), 2u);
     for (const auto& update : updates) {
         ASSERT_EQ(update.units.size(), 1u);
         ASSERT_EQ(update.units[0].arguments.size(), 1u);
         EXPECT_EQ(update.units[0].arguments[0].replyToMessageID, "CAPTURE-1");
     }
-    EXPECT_EQ(updates[0].units[0].arguments[0].messages[0].status, Message::Status::generating);
-    const Message answer = updates[1].units[0].arguments[0].messages[0];
+    for (std::size_t index = 0; index + 1 < updates.size(); ++index) {
+        EXPECT_EQ(statusOf(updates[index]), Message::Status::generating) << index;
+    }
+    const Message answer = updates.back().units[0].arguments[0].messages[0];
     EXPECT_EQ(answer.status, Message::Status::done);
     EXPECT_EQ(answer.authorType, Message::AuthorType::assistant);
     EXPECT_EQ(answer.text, reply);

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloStore/Services.h"
+#include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "StoreServiceSupport.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuvlo::store::NuvloStore;
+using nuvlo::testing::control;
+using nuvlo::testing::runTask;
+using nuvlo::testing::waitUntil;
+namespace support = nuvlo::testing;
+using State = orvane::essentials::LoadableState;
+using IDs = std::vector<std::string>;
+
+// Alice's websocket connection as the service sees it (the newest open one), or an empty object.
+QJsonObject aliceConnection() {
+    QJsonObject found;
+    for (const auto& entry : control("ws/connections").toObject().value("connections").toArray()) {
+        const auto connection = entry.toObject();
+        if (connection.value("userId") == "u-alice" && connection.value("open").toBool()) found = connection;
+    }
+    return found;
+}
+
+bool listensToTeam(const QJsonObject& connection) {
+    return connection.value("subscribed").toArray().contains("w-team") &&
+           connection.value("rooms").toArray().contains("workspace:w-team");
+}
+
+// Alice's store with her team workspace's groups loaded and a feed view on "General"; Bob
+// signed in with a session of his own, posting through the HTTP API.
+class StoreRealtimeService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetService();
+        control("views/add", QJsonObject{{"groupId", "g-general"}, {"viewId", "v-general"}});
+        alice = std::make_unique<NuvloStore>(support::localRepository(aliceServices), aliceServices,
+                                             NuvloStore::Settings{&aliceDefaults});
+        runTask(alice->loginViaPassword(support::kAliceEmail, support::kAlicePassword));
+        runTask(alice->loadUserInfo());  // opens the websocket
+        runTask(alice->loadWorkspaces(false));
+        runTask(alice->loadWorkspaceGroups("w-team", false));
+        runTask(alice->loadWorkspaceMembers("w-team"));
+        ASSERT_EQ(generalFeed().state(), State::loaded) << history();
+
+        bob = std::make_unique<NuvloStore>(support::localRepository(bobServices), bobServices,
+                                           NuvloStore::Settings{&bobDefaults});
+        runTask(bob->loginViaPassword("bob@nuvlo.test", "bob-local-password"));
+    }
+
+    void TearDown() override {
+        for (auto* store : {alice.get(), bob.get()}) {
+            if (store) {
+                EXPECT_TRUE(waitUntil([&] { return !store->hasRunningTasks(); }));
+            }
+        }
+        alice.reset();
+        bob.reset();
+    }
+
+    const NuvloStore::Loadable<NuvloStore::QueryPage<std::string>>& generalFeed() const {
+        return alice->viewsNuvloIDs.get().at("v-general").at("NULL");
+    }
+
+    // Bob posts in "General" through his own session; the new post's ID.
+    std::string bobPosts() {
+        const auto repository = support::localRepository(bobServices);
+        const nuvlo::store::NuvloWebAPI endpoint =
+            nuvlo::store::NuvloWebAPI::CreatePost{"w-team", "g-general", nuvlo::store::CreatePostPayload{"m-bob", {}, {}, {}, {}, {}}};
+        return runTask(repository.call<nuvlo::core::NuvloData>(endpoint)).nuvloID;
+    }
+
+    void joinAndSubscribe() {
+        runTask(alice->joinRoom(alice->workspaces().at("w-team")));
+        runTask(alice->subscribeWorkspaces());
+        ASSERT_TRUE(waitUntil([&] { return listensToTeam(aliceConnection()); }));
+    }
+
+    std::string history() const {
+        std::string text;
+        for (const auto& error : alice->historyErrors.get()) text += std::string(error.what()) + "\n";
+        return text;
+    }
+
+    QTemporaryDir folder;
+    nuvlo::platform::UserDefaults aliceDefaults{folder.path().toStdString() + "/alice"};
+    nuvlo::platform::UserDefaults bobDefaults{folder.path().toStdString() + "/bob"};
+    const nuvlo::store::Services aliceServices = support::localServices();
+    const nuvlo::store::Services bobServices = support::localServices();
+    std::unique_ptr<NuvloStore> alice;
+    std::unique_ptr<NuvloStore> bob;
+};
+
+TEST_F(StoreRealtimeService, PostsOfAnotherSessionArriveInTheirSectionAcrossAReconnect) {
+    // Every event reaches the handler after the store applied it: the handler sees the new post
+    // cached already.
+    std::vector<std::size_t> cachedWhenHandled;
+    runTask(alice->setSocketMessageHandler([&](const nuvlo::socketsupport::IncomingMessageType& message) {
+        if (std::holds_alternative<nuvlo::socketsupport::IncomingMessageType::ChangeNotify>(message.value)) {
+            cachedWhenHandled.push_back(alice->nuvlos.get().size());
+        }
+    }));
+    const std::size_t cached = alice->nuvlos.get().size();
+    std::string expected;
+    joinAndSubscribe();
+
+    expected = bobPosts();
+    ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
+    EXPECT_EQ(generalFeed().data()->items, IDs{expected});
+    EXPECT_EQ(alice->nuvlos.get().at(expected).authorMemberInfo.memberID, "m-bob");
+    EXPECT_EQ(cachedWhenHandled, std::vector<std::size_t>{cached + 1});
+
+    // A new connection subscribes and joins again; the next post lands in front of the first.
+    const auto before = aliceConnection().value("connectionId");
+    alice->reconnectSocket();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto connection = aliceConnection();
+        return connection.value("connectionId") != before && listensToTeam(connection);
+    }));
+    const std::string first = expected;
+    expected = bobPosts();
+    ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
+    EXPECT_EQ(generalFeed().data()->items, (IDs{expected, first}));
+    EXPECT_EQ(cachedWhenHandled, (std::vector<std::size_t>{cached + 1, cached + 2}));
+}
+
+TEST_F(StoreRealtimeService, DisconnectLeavesTheRoomsThenCloses) {
+    joinAndSubscribe();
+    ASSERT_TRUE(waitUntil([&] { return alice->socket().configs().has_value(); }));
+    alice->disconnectSocket();
+    ASSERT_TRUE(waitUntil([&] { return aliceConnection().isEmpty(); }));
+    bool left = false;
+    for (const auto& entry : control("ws/frames").toObject().value("frames").toArray()) {
+        const auto frame = entry.toObject().value("frame").toObject();
+        if (frame.value("path") == "leave_room" && frame.value("data").toObject().value("roomId") == "workspace:w-team") {
+            left = entry.toObject().value("problems").toArray().isEmpty();
+        }
+    }
+    EXPECT_TRUE(left);
+    // Nothing reaches the store any more.
+    const auto cached = alice->nuvlos.get().size();
+    bobPosts();
+    support::spin(300ms);
+    EXPECT_EQ(alice->nuvlos.get().size(), cached);
+}
+
+}  // namespace
