@@ -197,7 +197,7 @@ function install(service) {
         .filter((p) => p.groupId === group.groupId && p.createAt > group.lastAckNuvloCreateAt).length;
       return {
         groupId: group.groupId, ownerId: group.ownerId, name: group.name, isWorkspacePublic: group.isWorkspacePublic,
-        viewInfo: [], fieldInfo: [], icon: group.icon,
+        viewInfo: group.views || [], fieldInfo: [], icon: group.icon,
         lastViewInfo: { unreadCount: memberId ? unread : 0, lastAckNuvloCreateAt: group.lastAckNuvloCreateAt },
         isGeneral: group.isGeneral, belongTo: group.belongTo, channelType: group.channelType,
       };
