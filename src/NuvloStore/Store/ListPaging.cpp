@@ -22,10 +22,11 @@ bool newerChainGoesOn(const std::vector<std::string>& listedBefore, const std::v
     return std::any_of(pageIDs.begin(), pageIDs.end(), [&](const std::string& id) { return !listed.contains(id); });
 }
 
-core::NextQuery newerSectionQuery(const core::WorkspaceData& workspace, const core::ViewInfo& view,
-                                  const std::string& sectionKey, runtime::Date after, std::int64_t limit) {
+core::NextQuery sectionTimeQuery(const core::WorkspaceData& workspace, const core::ViewInfo& view,
+                                 const std::string& sectionKey, runtime::Date date, bool isDescent,
+                                 std::int64_t limit) {
     auto query = core::NextQuery::forViewSection(workspace, view, sectionKey, limit);
-    query.sorts = core::NextQuery::forTimeCursor(workspace, false, after, limit).sorts;
+    query.sorts = core::NextQuery::forTimeCursor(workspace, isDescent, date, limit).sorts;
     return query;
 }
 

@@ -29,10 +29,12 @@ std::vector<core::NuvloData> newestFirst(std::vector<core::NuvloData> posts);
 bool newerChainGoesOn(const std::vector<std::string>& listedBefore, const std::vector<std::string>& pageIDs,
                       bool pageHasNextQuery);
 
-// The query of one view section for the posts created after `after`, oldest first: the
-// section's own conditions (the view's filters combined as the view says, the group-by value of
-// the section) with a creation-time cursor instead of the view's sorts.
-core::NextQuery newerSectionQuery(const core::WorkspaceData& workspace, const core::ViewInfo& view,
-                                  const std::string& sectionKey, runtime::Date after, std::int64_t limit);
+// The query of one view section for the posts created before (`isDescent`) or after `date`:
+// the section's own conditions (the view's filters combined as the view says, the group-by value
+// of the section) with a creation-time cursor instead of the view's sorts, so a page of one
+// section never brings posts of another.
+core::NextQuery sectionTimeQuery(const core::WorkspaceData& workspace, const core::ViewInfo& view,
+                                 const std::string& sectionKey, runtime::Date date, bool isDescent,
+                                 std::int64_t limit);
 
 }  // namespace nuvlo::store::paging

@@ -47,7 +47,7 @@ QCoro::Task<void> NuvloStore::loadViewNuvlos(std::string viewID, std::string sec
                 if (view == allViews.end()) throw NuvloStoreError::invalidViewID(viewID);
                 const auto after = option.date.value_or(clock_.currentDate());
                 std::optional<core::NextQuery> query =
-                    paging::newerSectionQuery(workspace, view->second, sectionKey, after, kPageLimit);
+                    paging::sectionTimeQuery(workspace, view->second, sectionKey, after, false, kPageLimit);
                 auto fetching = fetchNewerViewNuvlos(viewID, sectionKey, std::move(query));
                 co_await std::move(fetching);
                 break;
@@ -85,7 +85,10 @@ QCoro::Task<void> NuvloStore::fetchViewNuvlos(std::string viewID, std::string se
         const auto workspace = getWorkspaceOfGroup(group.groupID);
         std::optional<core::NextQuery> query;
         if (until) {
-            query = core::NextQuery::forTimeCursor(workspace, true, *until, kPageLimit);
+            const auto allViews = views();
+            const auto view = allViews.find(viewID);
+            if (view == allViews.end()) throw NuvloStoreError::invalidViewID(viewID);
+            query = paging::sectionTimeQuery(workspace, view->second, sectionKey, *until, true, kPageLimit);
         } else {
             const auto& all = viewsNuvloIDs.get();
             const auto sections = all.find(viewID);

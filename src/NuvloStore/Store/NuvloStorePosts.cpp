@@ -27,6 +27,7 @@ QCoro::Task<void> NuvloStore::fetchWorkspaceNuvlos(std::string workspaceID, Load
         workspacesNuvloIDs.modify([&](auto& all) { detail::markLoading(all, workspaceID); });
     }
     std::exception_ptr failure;
+    bool listUntouched = false;  // a failure that says nothing about the list
     try {
         const auto all = workspaces();
         const auto workspace = all.find(workspaceID);
@@ -39,11 +40,15 @@ QCoro::Task<void> NuvloStore::fetchWorkspaceNuvlos(std::string workspaceID, Load
         switch (option.kind) {
             case LoadMoreOption::Kind::older: {
                 query.until = option.date;
-                if (!query.until) {
-                    const auto entry = workspacesNuvloIDs.get().find(workspaceID);
-                    if (entry != workspacesNuvloIDs.get().end() && entry->second.data()) {
-                        query.until = entry->second.data()->nextTs;
+                const auto entry = workspacesNuvloIDs.get().find(workspaceID);
+                if (!query.until && entry != workspacesNuvloIDs.get().end() && entry->second.data()) {
+                    // A list that has reached its end has no older page: asking without a
+                    // cursor would bring the newest page again and file it as older.
+                    if (!entry->second.data()->nextTs) {
+                        listUntouched = true;
+                        throw NuvloStoreError::lodableError(orvane::essentials::LoadableError::notFound());
                     }
+                    query.until = entry->second.data()->nextTs;
                 }
                 query.order = ListOrder::desc;
                 break;
@@ -83,7 +88,13 @@ QCoro::Task<void> NuvloStore::fetchWorkspaceNuvlos(std::string workspaceID, Load
         failure = std::current_exception();
     }
     if (generation == generation_) {
-        workspacesNuvloIDs.modify([&](auto& all) { detail::settleFailure(all, workspaceID, failure); });
+        workspacesNuvloIDs.modify([&](auto& all) {
+            if (listUntouched) {
+                detail::endLoading(all, workspaceID);
+            } else {
+                detail::settleFailure(all, workspaceID, failure);
+            }
+        });
     }
     std::rethrow_exception(failure);
 }

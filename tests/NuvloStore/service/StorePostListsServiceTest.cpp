@@ -162,11 +162,10 @@ TEST_F(StorePostLists, AViewIsPagedBothWaysInTheServicesOrder) {
 TEST_F(StorePostLists, GroupedSectionsHoldOnlyTheirOwnPosts) {
     setDesignViews();
     // Post i has the status todo, done or none, in turn.
-    const IDs seeded = seedPosts("g-design", 60, R"(["todo","done",null])");
+    const IDs seeded = seedPosts("g-design", 90, R"(["todo","done",null])");
     IDs done;
     for (std::size_t i = 0; i < seeded.size(); ++i) {
-        // Newest first: the newest is post 59, whose status is 59 % 3 = 2 (none).
-        if ((59 - i) % 3 == 1) done.push_back(seeded[i]);
+        if ((89 - i) % 3 == 1) done.push_back(seeded[i]);  // newest first: index i is post 89 - i
     }
 
     Session alice("alice@nuvlo.test", support::kAlicePassword);
@@ -175,7 +174,7 @@ TEST_F(StorePostLists, GroupedSectionsHoldOnlyTheirOwnPosts) {
     const auto& stats = store.viewsNuvlosStat.get().at("v-status").data()->stats;
     std::map<std::string, std::int64_t> counts;
     for (const auto& row : stats) counts[row.groupID] = row.counts;
-    EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"NULL", 21}, {"done", 20}, {"todo", 20}}));
+    EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"NULL", 31}, {"done", 30}, {"todo", 30}}));
     ASSERT_EQ(store.viewsNuvloIDs.get().at("v-status").size(), 3u) << alice.history();
     // The statistics are asked for with the view's own way of combining its filters.
     const auto statsRequests = support::recordedRequests("api");
@@ -210,10 +209,17 @@ TEST_F(StorePostLists, TheWorkspaceListIsPagedInTheServicesOrder) {
     auto& store = *alice.store;
     runTask(store.loadWorkspaceNuvlos("w-team", Option::older(Date::fromSecondsSince1970(kSeedStart + 30)), false));
     EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").data()->items, IDs(seeded.begin() + 15, seeded.begin() + 35));
-    for (int i = 0; i < 3; ++i) runTask(store.loadWorkspaceNuvlos("w-team", Option::older(std::nullopt), false));
+    runTask(store.loadWorkspaceNuvlos("w-team", Option::older(std::nullopt), false));
+    EXPECT_FALSE(store.workspacesNuvloIDs.get().at("w-team").data()->nextTs);
     // Newer posts, asked for oldest first, go in front newest first.
     runTask(store.loadWorkspaceNuvlos("w-team", Option::newer(Date::fromSecondsSince1970(kSeedStart + 29)), false));
     EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").data()->items, all) << alice.history();
+    EXPECT_TRUE(store.historyErrors.get().empty()) << alice.history();
+    // At the end of the list there is no older page: reported, not the newest page again.
+    runTask(store.loadWorkspaceNuvlos("w-team", Option::older(std::nullopt), false));
+    ASSERT_TRUE(store.error.get());
+    EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").state(), State::loaded);
+    EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").data()->items, all);
 
     const auto one = runTask(store.fetchNuvlo("w-team", "n-plan"));
     EXPECT_EQ(one.nuvloID, "n-plan");

@@ -90,13 +90,13 @@ TEST(StoreListRules, SectionQueriesCombineFiltersAsTheViewSays) {
         view.filters = std::vector<FilterData>{status, status};
         view.filterLogicalOperator = c.view;
         EXPECT_EQ(NextQuery::forViewSection(workspace(), view, "NULL", 20).filterLogicalOperator, c.sent);
-        EXPECT_EQ(paging::newerSectionQuery(workspace(), view, "NULL", Date::fromSecondsSince1970(5), 20)
+        EXPECT_EQ(paging::sectionTimeQuery(workspace(), view, "NULL", Date::fromSecondsSince1970(5), true, 20)
                       .filterLogicalOperator,
                   c.sent);
     }
 }
 
-TEST(StoreListRules, NewerSectionQueryKeepsTheSectionAndAsksAfterTheDate) {
+TEST(StoreListRules, SectionTimeQueryKeepsTheSectionAndItsCursor) {
     ViewInfo view;
     view.viewID = "v1";
     ViewInfo::GroupByData groupBy;
@@ -104,12 +104,12 @@ TEST(StoreListRules, NewerSectionQueryKeepsTheSectionAndAsksAfterTheDate) {
     groupBy.type = FieldInfo::FieldType::multiSelect;
     view.groupBy = groupBy;
     view.sorts = std::vector<NextQuerySort>{NextQuerySort{"title", std::string("f-title"), true, std::nullopt}};
-    const auto query = paging::newerSectionQuery(workspace(), view, "red", Date::fromSecondsSince1970(1234.9), 20);
+    const auto query = paging::sectionTimeQuery(workspace(), view, "red", Date::fromSecondsSince1970(1234.9), false, 20);
     ASSERT_TRUE(query.groupByFilters);
     EXPECT_EQ(query.groupByFilters->fieldID, "tags");
     EXPECT_EQ(query.groupByFilters->filterOperator, FilterOperator::contains);
     EXPECT_EQ(nuvlo::core::coding::encodeJSON(query.sorts),
-              R"([{"type":"create_on","isDescent":false,"next":1234}])");
+              R"([{"type":"create_on","fieldId":null,"isDescent":false,"next":1234}])");
     EXPECT_EQ(query.memberID, "m1");
     EXPECT_EQ(query.limit, 20);
 }
