@@ -185,7 +185,8 @@ void NuvloStore::fileNewerViewNuvlos(const QueryPage<core::NuvloData>& page, con
         auto& sections = all.at(viewID);
         const auto section = sections.find(sectionKey);
         const auto merged = section != sections.end() && section->second.data()
-                                ? section->second.data()->prepending(ids, true)
+                                // A post the section holds already keeps its place.
+                                ? section->second.data()->prepending(ids, false)
                                 : ids;
         sections.insert_or_assign(sectionKey, Loadable<QueryPage<std::string>>::loaded(merged));
     });

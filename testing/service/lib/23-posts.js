@@ -30,7 +30,7 @@ function install(service) {
     const limit = Number(query.get('limit') ?? 20);
     if (!Number.isInteger(limit) || limit < 0) state.fail(400, 'bad limit');
     const until = query.get('until');
-    let list = [...items].sort((a, b) => (time(a) - time(b)) * -order);
+    let list = [...items].sort((a, b) => (time(b) - time(a)) * -order);
     if (until !== null) {
       const cursor = Number(until);
       if (!Number.isFinite(cursor)) state.fail(400, 'bad until');

@@ -113,8 +113,8 @@ protected:
 // The views of the design group: every post, and posts grouped by their status.
 void setDesignViews() {
     support::controlWithText("views/set", R"({"groupId":"g-design","views":[
-        {"viewId":"v-all","name":"All","type":"table","fieldSettings":[],"openPageMode":"side","isDefault":true},
-        {"viewId":"v-status","name":"By status","type":"board","fieldSettings":[],"openPageMode":"side",
+        {"viewId":"v-all","name":"All","type":"list","fieldSettings":[],"openPageMode":0,"isDefault":true},
+        {"viewId":"v-status","name":"By status","type":"kanban","fieldSettings":[],"openPageMode":0,
          "isDefault":false,"groupBy":{"type":"single_select","fieldId":"status","hiddenGroups":[],"visibleGroups":[]},
          "filterLogicalOperator":"OR"}]})");
 }
@@ -152,7 +152,7 @@ TEST_F(StorePostLists, AViewIsPagedBothWaysInTheServicesOrder) {
     runTask(store.loadViewNuvlos("v-all", "NULL", Option::newer(Date::fromSecondsSince1970(kSeedStart + 99)), false));
     EXPECT_EQ(alice.section("v-all", "NULL"), IDs(seeded.begin(), seeded.begin() + 170)) << alice.history();
 
-    // A newer page that brings nothing new ends the chain at once.
+    // A newer page that brings nothing new ends the chain at once, and moves nothing.
     const int before = requestCount("GET", "/groups/g-design/nuvlos");
     runTask(store.loadViewNuvlos("v-all", "NULL", Option::newer(Date::fromSecondsSince1970(kSeedStart + 99)), false));
     EXPECT_EQ(requestCount("GET", "/groups/g-design/nuvlos") - before, 1);
