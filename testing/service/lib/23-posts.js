@@ -247,7 +247,6 @@ function install(service) {
   service.apiRoute('DELETE', `${W}/groups/:groupId/pins/:nuvloId`, (ctx, user) => {
     const { group } = state.groupIn(ctx, user);
     const key = `${group.groupId}/${ctx.params.nuvloId}`;
-    if (!state.db.pins.has(key)) state.fail(404, 'the post is not pinned');
     state.db.pins.delete(key);
     notifyChange({ workspaceId: group.workspaceId, event: 'NuvloUnpinned',
       eventData: { workspaceId: group.workspaceId, channelId: group.groupId, nuvloId: ctx.params.nuvloId } });
