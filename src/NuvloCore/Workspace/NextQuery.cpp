@@ -30,7 +30,9 @@ NextQuery NextQuery::forViewSection(const WorkspaceData& workspace, const ViewIn
     query.limit = limit;
     query.sorts = view.sorts.value_or(std::vector<Sort>{});
     query.filters = view.filters;
-    query.filterLogicalOperator = FilterLogicalOperator::and_;
+    // The view's filters are combined as the view says (AND when it says nothing), the same way
+    // its statistics are counted, so a section lists what its count promises.
+    query.filterLogicalOperator = view.filterLogicalOperator.value_or(FilterLogicalOperator::and_);
     if (!view.groupBy) return query;
 
     const auto& groupBy = *view.groupBy;

@@ -27,7 +27,8 @@ struct NextQuery {
     std::optional<FilterData> groupByFilters;
     FilterLogicalOperator filterLogicalOperator = FilterLogicalOperator::and_;
 
-    // The query of one section of a view: the view's sorts and filters, and, when the view has a
+    // The query of one section of a view: the view's sorts and filters (combined by the view's
+    // logical operator), and, when the view has a
     // group-by, the condition for the section value `groupValue` (absent means "NULL", the
     // section of posts without a value).
     static NextQuery forViewSection(const WorkspaceData& workspace, const ViewInfo& view,

@@ -39,6 +39,7 @@
 #include "NuvloCore/Workspace/GroupViewNuvlosStat.h"
 #include "NuvloCore/Workspace/MemberData.h"
 #include "NuvloCore/Workspace/NuvloData.h"
+#include "NuvloCore/Workspace/ReactionData.h"
 #include "NuvloCore/Workspace/UserInfo.h"
 #include "NuvloCore/Workspace/WorkspaceData.h"
 #include "NuvloCore/Workspace/WorkspaceInvitationData.h"
@@ -393,6 +394,116 @@ public:
     QCoro::Task<void> finishRemovingStoredSignIn(QCoro::Task<void> removal, std::uint64_t generation);
     QCoro::Task<void> muteWorkspace(std::string workspaceID);
     QCoro::Task<void> unmuteWorkspace(std::string workspaceID);
+
+    // ===== Post lists, posts, comments, threads, direct messages, pins, reactions, stars =====
+    // Loaders that take a LoadMoreOption: a list's entry is marked loading only when it exists
+    // and `silent` is false; a missing entry is created by its first page. Whatever ends a load
+    // (a page, a failure, a cancellation, a request that needs no sending) leaves no entry in
+    // the loading state.
+
+    // View sections. Older pages follow the section's own cursor; newer pages are fetched page
+    // after page, each sorted newest first, into the section asked for, until a page brings
+    // nothing new.
+    QCoro::Task<void> loadViewNuvlos(std::string viewID, std::string sectionKey, LoadMoreOption option, bool silent);
+    QCoro::Task<void> fetchViewNuvlos(std::string viewID, std::string sectionKey, std::optional<runtime::Date> until,
+                                      bool silent, bool refresh);
+    QCoro::Task<void> fetchNewerViewNuvlos(std::string viewID, std::string sectionKey,
+                                           std::optional<core::NextQuery> query);
+    void fileOlderViewNuvlos(const QueryPage<core::NuvloData>& page, const std::string& viewID,
+                             const std::string& sectionKey, bool keepLast);
+    void fileNewerViewNuvlos(const QueryPage<core::NuvloData>& page, const std::string& viewID,
+                             const std::string& sectionKey);
+    void replaceViewNuvlos(const QueryPage<core::NuvloData>& page, const std::string& viewID,
+                           const std::string& sectionKey);
+
+    // Workspace post lists, single posts, new posts.
+    QCoro::Task<void> fetchWorkspaceNuvlos(std::string workspaceID, LoadMoreOption option, bool silent);
+    QCoro::Task<void> loadWorkspaceNuvlos(std::string workspaceID, LoadMoreOption option, bool silent);
+    QCoro::Task<core::NuvloData> fetchNuvlo(std::string workspaceID, std::string nuvloID);
+    QCoro::Task<core::NuvloData> createPost(std::optional<std::string> workspaceID, std::string groupID,
+                                            std::vector<core::NuvloBlock> blocks,
+                                            std::vector<std::string> mentionedMemberIDs,
+                                            std::vector<std::string> referNuvloIDs, std::vector<std::string> medias,
+                                            std::vector<std::string> files);
+
+    // View statistics; a grouped view's sections are rebuilt from them.
+    QCoro::Task<void> fetchViewNuvlosStat(std::string viewID, bool silent);
+    QCoro::Task<void> loadViewNuvlosStat(std::string viewID, bool silent);
+
+    // Comment lists (newest first) and single-comment filing.
+    enum class CommentMerge { append, prepend };
+    QCoro::Task<void> loadNuvloComments(std::string nuvloID, LoadMoreOption option, bool silent);
+    void fileCommentPage(const Page<core::CommentData>& page, const std::string& nuvloID, CommentMerge merge);
+    void replaceCommentList(const Page<core::CommentData>& page, const std::string& nuvloID);
+    // Counts the post's normal comments of its list into its commentCounts.
+    void recountComments(const std::string& nuvloID);
+    void insertComment(const core::CommentData& comment, const std::string& nuvloID);
+    void removeComment(const std::string& commentID, const std::string& nuvloID);
+
+    // Comment creation and read state: the store changes first and is set back on a refusal.
+    QCoro::Task<void> createNuvloComment(std::string nuvloID, std::vector<core::NuvloBlock> blocks,
+                                         std::vector<std::string> mentionedMemberIDs,
+                                         std::optional<std::string> quoteCommentID);
+    QCoro::Task<void> createNuvloCommentPublishingError(std::string nuvloID, std::vector<core::NuvloBlock> blocks,
+                                                        std::vector<std::string> mentionedMemberIDs,
+                                                        std::optional<std::string> quoteCommentID);
+    void replaceLocalComment(const core::CommentData& local, const core::CommentData& stored,
+                             const std::string& nuvloID);
+    QCoro::Task<void> ackNuvloComments(std::string nuvloID);
+    QCoro::Task<void> ackNuvloCommentsPublishingError(std::string nuvloID);
+
+    // Threads: most recently updated first.
+    QCoro::Task<void> loadWorkspaceThreads(std::string workspaceID, LoadMoreOption option, bool silent);
+    QCoro::Task<std::int64_t> fetchThreadsUnreadCount(std::string workspaceID);
+    QCoro::Task<void> loadThreadsUnreadCount(std::string workspaceID);
+    QCoro::Task<void> loadWorkspacesThreadsUnreadCount();
+    void sortWorkspaceThreads(const std::string& workspaceID);
+    void resolveWorkspaceThreads(const std::map<std::string, Loadable<Page<std::string>>>& lists,
+                                 std::map<std::string, Loadable<Page<core::NuvloData>>>& into) const;
+    bool isThreadNewer(const std::string& a, const std::string& b) const;
+    void resetWorkspaceThreads(const std::string& workspaceID);
+
+    // Direct messages: each page replaces the workspace's conversation list.
+    QCoro::Task<Page<core::NuvloData>> fetchDirectMessages(std::string workspaceID, LoadMoreOption option,
+                                                           bool silent);
+    QCoro::Task<void> loadDirectMessages(std::string workspaceID, LoadMoreOption option, bool silent);
+    // Sent as the signed-in member of the workspace; `memberID` is not trusted for that.
+    QCoro::Task<core::NuvloData> createDirectMessage(std::string workspaceID, std::string memberID,
+                                                     std::string targetMemberID);
+    QCoro::Task<void> loadDirectMessagesUnreadCount(std::string workspaceID);
+    std::vector<std::map<std::string, Loadable<Page<core::NuvloData>>>> resolveDirectMessageLists(
+        const std::map<std::string, Loadable<Page<std::string>>>& lists) const;
+
+    // Pins: per group, highest rank first.
+    QCoro::Task<void> fetchGroupPinNuvlos(std::string workspaceID, std::string groupID);
+    QCoro::Task<void> loadGroupPinNuvlos(std::optional<std::string> workspaceID, std::string groupID);
+    QCoro::Task<void> loadCurrentGroupPinNuvlos();
+    QCoro::Task<std::string> pinNuvlo(std::string nuvloID);
+    QCoro::Task<void> pinNuvloPublishingError(std::string nuvloID);
+    QCoro::Task<std::string> unpinNuvlo(std::string nuvloID);
+    QCoro::Task<void> unpinNuvloPublishingError(std::string nuvloID);
+    void insertPinnedNuvlo(const core::NuvloData& nuvlo, const std::string& groupID,
+                           const std::optional<std::string>& afterNuvloID);
+
+    // Reactions of cached posts. Only the signed-in member's own reaction can be deleted.
+    QCoro::Task<void> createReaction(std::string nuvloID, std::string reactionCode);
+    QCoro::Task<void> createReactionPublishingError(std::string nuvloID, std::string reactionCode);
+    QCoro::Task<void> deleteReaction(std::string nuvloID, core::ReactionData reaction);
+    QCoro::Task<void> deleteReactionPublishingError(std::string nuvloID, core::ReactionData reaction);
+    void addReaction(const core::ReactionData& reaction, const std::string& nuvloID,
+                     std::optional<std::size_t> index = std::nullopt);
+    void replaceReaction(const core::ReactionData& old, const core::ReactionData& replacement,
+                         const std::string& nuvloID);
+    // Removes every reaction with the ID; the index of the first. Throws invalidReactionID.
+    std::size_t removeReaction(const std::string& reactionID, const std::string& nuvloID);
+
+    // Stars.
+    QCoro::Task<void> loadStarredNuvlos(std::string workspaceID, std::string memberID);
+    QCoro::Task<void> starNuvlo(std::string nuvloID);
+    QCoro::Task<void> starNuvloPublishingError(std::string nuvloID);
+    QCoro::Task<void> unstarNuvlo(std::string nuvloID);
+    QCoro::Task<void> unstarNuvloPublishingError(std::string nuvloID);
+    // ===== end of post lists ... stars =====
 
     // ----- Realtime -----
     // Applies the change events the websocket delivered, one after the other.

@@ -117,8 +117,20 @@ function install(service) {
     }
     const operator = ctx.query.get('filterLogicalOperator');
     if (operator !== null && !['AND', 'OR'].includes(operator)) state.fail(400, 'unknown filterLogicalOperator');
-    const counts = [...state.db.posts.values()].filter((p) => p.groupId === group.groupId).length;
-    return { status: 200, json: { stats: [{ groupId: 'NULL', counts }] } };
+    // Posts of the group that pass the view's filters (all of them, or any one with OR), counted
+    // per value of the group-by field; "NULL" for posts without a value.
+    const passes = (p) => (filters.length === 0 ? true : operator === 'OR'
+      ? filters.some((f) => state.matchesFilter(p, f)) : filters.every((f) => state.matchesFilter(p, f)));
+    const counts = new Map();
+    for (const p of state.db.posts.values()) {
+      if (p.groupId !== group.groupId || p.directMessage || !passes(p)) continue;
+      const value = p.fields?.[groupBy.fieldId];
+      const keys = value === undefined || value === null || (Array.isArray(value) && !value.length) ? ['NULL']
+        : Array.isArray(value) ? value : [String(value)];
+      for (const key of keys) counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    if (!counts.size) counts.set('NULL', 0);
+    return { status: 200, json: { stats: [...counts].map(([key, n]) => ({ groupId: key, counts: n })) } };
   });
 }
 

@@ -30,7 +30,7 @@ function install(service) {
     const limit = Number(query.get('limit') ?? 20);
     if (!Number.isInteger(limit) || limit < 0) state.fail(400, 'bad limit');
     const until = query.get('until');
-    let list = [...items].sort((a, b) => (time(a) - time(b)) * -order);
+    let list = [...items].sort((a, b) => (time(b) - time(a)) * -order);
     if (until !== null) {
       const cursor = Number(until);
       if (!Number.isFinite(cursor)) state.fail(400, 'bad until');
@@ -81,7 +81,12 @@ function install(service) {
     if (typeof sort.next === 'number') {
       list = list.filter((p) => (descending ? p.createAt < sort.next : p.createAt > sort.next));
     }
-    void groupByFilters;
+    if (groupByFilters !== null) {
+      if (typeof groupByFilters !== 'object' || typeof groupByFilters.fieldId !== 'string') {
+        state.fail(400, 'groupByFilters must be a filter');
+      }
+      list = list.filter((p) => state.matchesFilter(p, groupByFilters));
+    }
     const slice = list.slice(0, limit);
     const answer = { items: slice.map((p) => state.json.post(p, member.memberId)) };
     if (list.length > limit && slice.length) {
@@ -91,6 +96,7 @@ function install(service) {
           next: Math.trunc(slice[slice.length - 1].createAt) }],
         filterLogicalOperator: 'AND',
       };
+      if (groupByFilters !== null) answer.nextQuery.groupByFilters = groupByFilters;
     }
     return { status: 200, json: answer };
   });
@@ -136,7 +142,7 @@ function install(service) {
     const { post } = postIn(ctx, user);
     state.ownMember(ctx.params.workspaceId, body.memberId, user);
     state.db.stars.delete(`${post.nuvloId}/${body.memberId}`);
-    notifyChange({ workspaceId: post.workspaceId, event: 'NuvloUnStarred',
+    notifyChange({ workspaceId: post.workspaceId, event: 'NuvloUnstarred',
       eventData: { workspaceId: post.workspaceId, nuvloId: post.nuvloId, memberId: body.memberId } });
     return { status: 204 };
   });
@@ -192,6 +198,9 @@ function install(service) {
     const reaction = { reactionId: state.newId('r'), nuvloId: post.nuvloId, memberId: body.memberId,
       code: body.reactionCode, createAt: state.now() };
     state.db.reactions.set(reaction.reactionId, reaction);
+    notifyChange({ workspaceId: post.workspaceId, event: 'ReactionCreated',
+      eventData: { reactionInfo: state.json.reaction(reaction), title: post.title ?? '', nuvloId: post.nuvloId,
+        triggerMemberId: body.memberId, workspaceId: post.workspaceId } });
     return { status: 200, json: state.json.reaction(reaction) };
   });
 
@@ -203,13 +212,19 @@ function install(service) {
     if (!reaction || reaction.nuvloId !== post.nuvloId) state.fail(404, 'no such reaction');
     if (reaction.memberId !== body.memberId) state.fail(403, 'not your reaction');
     state.db.reactions.delete(reaction.reactionId);
+    notifyChange({ workspaceId: post.workspaceId, event: 'ReactionDeleted',
+      eventData: { workspaceId: post.workspaceId, nuvloId: post.nuvloId, reactionId: reaction.reactionId } });
     return { status: 204 };
   });
+
+  // Pins of a group, highest rank first: a new pin goes to the top.
+  const pinsOf = (groupId) => [...state.db.pins].filter((key) => key.startsWith(`${groupId}/`))
+    .map((key) => key.slice(groupId.length + 1)).reverse();
 
   service.apiRoute('GET', `${W}/groups/:groupId/pins`, (ctx, user) => {
     const { group } = state.groupIn(ctx, user);
     const member = state.ownMember(ctx.params.workspaceId, ctx.query.get('memberId'), user);
-    const posts = [...state.db.posts.values()].filter((p) => state.db.pins.has(`${group.groupId}/${p.nuvloId}`));
+    const posts = pinsOf(group.groupId).map((id) => state.db.posts.get(id)).filter(Boolean);
     return { status: 200, json: { items: posts.map((p) => state.json.post(p, member.memberId)) } };
   });
 
@@ -219,13 +234,22 @@ function install(service) {
     state.ownMember(ctx.params.workspaceId, body.memberId, user);
     const post = state.db.posts.get(ctx.params.nuvloId);
     if (!post || post.groupId !== group.groupId) state.fail(404, 'no such post in the group');
-    state.db.pins.add(`${group.groupId}/${post.nuvloId}`);
+    const key = `${group.groupId}/${post.nuvloId}`;
+    state.db.pins.delete(key);
+    const next = pinsOf(group.groupId)[0];
+    state.db.pins.add(key);
+    notifyChange({ workspaceId: post.workspaceId, event: 'ChannelPinNuvloRankChanged',
+      eventData: { workspaceId: post.workspaceId, channelId: group.groupId, nuvloId: post.nuvloId,
+        afterNuvloId: next ?? '' } });
     return { status: 204 };
   });
 
   service.apiRoute('DELETE', `${W}/groups/:groupId/pins/:nuvloId`, (ctx, user) => {
     const { group } = state.groupIn(ctx, user);
-    state.db.pins.delete(`${group.groupId}/${ctx.params.nuvloId}`);
+    const key = `${group.groupId}/${ctx.params.nuvloId}`;
+    state.db.pins.delete(key);
+    notifyChange({ workspaceId: group.workspaceId, event: 'NuvloUnpinned',
+      eventData: { workspaceId: group.workspaceId, channelId: group.groupId, nuvloId: ctx.params.nuvloId } });
     return { status: 204 };
   });
 

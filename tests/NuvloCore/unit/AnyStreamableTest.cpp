@@ -210,11 +210,12 @@ TEST(NextQuery, ViewSectionQueries) {
         {Kind::singleSelect, "NULL", R"({"type":"single_select","value":null,"fieldId":"f1","operator":"eq"})"},
         {Kind::checkbox, std::nullopt, R"({"type":"checkbox","value":null,"fieldId":"f1","operator":"eq"})"},
     };
+    // The view's filters are combined as the view says (here OR), as its statistics are.
     for (const auto& section : cases) {
         SCOPED_TRACE(section.condition);
         const auto built = NextQuery::forViewSection(workspace, viewGroupedBy(section.kind), section.section, 20);
         EXPECT_EQ(encodeJSON(built), std::string(R"({"memberId":"m1","limit":20,"sorts":[],"groupByFilters":)") +
-                                         section.condition + R"(,"filterLogicalOperator":"AND"})");
+                                         section.condition + R"(,"filterLogicalOperator":"OR"})");
     }
 
     // Without a group-by the section value plays no part; the view's sorts and filters go along.
@@ -225,7 +226,7 @@ TEST(NextQuery, ViewSectionQueries) {
     EXPECT_EQ(encodeJSON(NextQuery::forViewSection(workspace, plain, std::string("x"), 5)),
               R"({"memberId":"m1","limit":5,"sorts":[{"type":"create_on","fieldId":null,"isDescent":false}],)"
               R"("filters":[{"type":"text","value":"a","fieldId":"f2","operator":"contains"}],)"
-              R"("filterLogicalOperator":"AND"})");
+              R"("filterLogicalOperator":"OR"})");
 }
 
 TEST(NextQuery, TimeCursorQueriesCutTheFractionTowardZero) {
