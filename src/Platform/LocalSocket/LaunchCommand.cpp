@@ -18,7 +18,7 @@ std::string absoluteFile(const std::string& argument, const std::string& working
     std::string path = argument;
     if (argument.starts_with("file:")) {
         const QUrl url(QString::fromStdString(argument));
-        if (!url.isValid() || !url.isLocalFile()) invalid("\"" + argument + "\" is not a local file.");
+        if (!url.isValid() || !url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))) invalid("\"" + argument + "\" is not a local file.");
         path = url.toLocalFile().toStdString();
     }
     if (path.empty()) invalid("An empty file name was given.");
