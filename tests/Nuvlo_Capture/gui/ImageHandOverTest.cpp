@@ -155,3 +155,21 @@ TEST(ImageHandOver, NothingDecodableSendsNothing) {
 }
 
 }  // namespace
+
+#include <QImageReader>
+
+#include "Nuvlo_Capture/Shell/ImageUploadEntry.h"
+
+namespace {
+
+TEST(ImageUploadEntry, OffersOnlyDecodableImageTypesAndStartsAnUpload) {
+    const auto entry = nuvlo::capture::imageUploadEntry("app.nuvlo.capture", "Nuvlo Capture", "/usr/bin/nuvlo-capture");
+    const std::string text = nuvlo::platform::desktopEntryText(entry);
+    EXPECT_NE(text.find("\nExec=/usr/bin/nuvlo-capture --upload %F\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("image/png;"), std::string::npos);
+    EXPECT_NE(text.find("image/jpeg;"), std::string::npos);
+    EXPECT_EQ(text.find("x-scheme-handler"), std::string::npos);
+    for (const auto& type : entry.fileTypes) EXPECT_TRUE(QImageReader::supportedMimeTypes().contains(QByteArray::fromStdString(type))) << type;
+}
+
+}  // namespace
