@@ -96,6 +96,25 @@ std::vector<std::string> mimeTypes(const DesktopEntry& entry) {
     return types;
 }
 
+bool isMimeType(const std::string& text) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (i == slash) continue;
+        if (!std::islower(c) && !std::isdigit(c) && c != '.' && c != '+' && c != '-') return false;
+    }
+    return true;
+}
+
+bool isPlainWord(const std::string& text) {
+    if (text.empty()) return false;
+    for (const unsigned char c : text) {
+        if (!std::isalnum(c) && c != '-' && c != '_' && c != '=' && c != '.') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string desktopEntryText(const DesktopEntry& entry) {
@@ -108,15 +127,29 @@ std::string desktopEntryText(const DesktopEntry& entry) {
 
     std::string mimeTypeList;
     for (const auto& type : mimeTypes(entry)) mimeTypeList += type + ';';
+    for (const auto& type : entry.fileTypes) {
+        check(isMimeType(type), "\"" + type + "\" is not a MIME type.");
+        mimeTypeList += type + ';';
+    }
+    check(entry.fileTypes.empty() || entry.opens == DesktopEntry::Opens::files, "An entry for file types must open files.");
+    check(entry.schemes.empty() || entry.opens == DesktopEntry::Opens::url, "An entry for URL schemes must open URLs.");
+    std::string command = execArgument(entry.program);
+    for (const auto& argument : entry.arguments) {
+        check(isPlainWord(argument), "\"" + argument + "\" is not a plain command-line word.");
+        command += " " + argument;
+    }
+    if (entry.opens == DesktopEntry::Opens::url) command += " %u";
+    if (entry.opens == DesktopEntry::Opens::files) command += " %F";
 
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
     text += "Version=1.5\n";
     text += "Name=" + escapedString(entry.name) + "\n";
-    text += "Exec=" + execArgument(entry.program) + " %u\n";
+    text += "Exec=" + command + "\n";
     text += "Terminal=false\n";
     text += "Categories=Utility;\n";
     if (!mimeTypeList.empty()) text += "MimeType=" + mimeTypeList + "\n";
+    if (entry.noDisplay) text += "NoDisplay=true\n";
     return text;
 }
 

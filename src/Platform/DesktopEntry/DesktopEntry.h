@@ -14,15 +14,30 @@
 namespace nuvlo::platform {
 
 struct DesktopEntry {
+    // What the launcher appends to the command.
+    enum class Opens {
+        url,      // one URL ("%u")
+        files,    // any number of local files ("%F")
+        nothing,  // the command as it is (an autostart entry)
+    };
+
     std::string applicationID;         // the entry's file is <applicationID>.desktop
     std::string name;                  // shown in menus
     std::string program;               // absolute path of the executable
     std::vector<std::string> schemes;  // URL schemes the program opens
+    // Options between the program and what it opens, such as "--upload"; plain words only.
+    std::vector<std::string> arguments = {};
+    // MIME types of the files it opens ("image/png"); offered under "Open With", never made the
+    // default handler.
+    std::vector<std::string> fileTypes = {};
+    Opens opens = Opens::url;
+    // Kept out of the application menus (still offered for its types).
+    bool noDisplay = false;
 };
 
 // The entry's text. Throws DesktopEntryError (invalidValue) for an empty or control-character
 // name, a relative or control-character program path, an application ID that is not a plain file
-// name, or a scheme that is not one.
+// name, a scheme or MIME type that is not one, or an argument that is not a plain word.
 std::string desktopEntryText(const DesktopEntry& entry);
 
 // $XDG_DATA_HOME/applications/<applicationID>.desktop (~/.local/share when unset).

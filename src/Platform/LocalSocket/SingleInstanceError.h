@@ -16,6 +16,7 @@ public:
         connectFailed,       // an instance runs but could not be reached in time
         messageTooLarge,     // the arguments do not fit in one message
         refused,             // the running instance refused the message, or closed without an answer
+        invalidArguments,    // the arguments ask for nothing the program does
     };
 
     SingleInstanceError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}

@@ -1,0 +1,108 @@
+#include "Nuvlo_Capture/Shell/ImageHandOver.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <spdlog/logger.h>
+
+#include "NuvloRuntime/Logging.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+struct OpenFile {
+    int descriptor = -1;
+    std::int64_t size = 0;
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile(OpenFile&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)), size(other.size) {}
+    ~OpenFile() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+};
+
+// Reads at most `limit` + 1 bytes, so a file that grew past the limit since it was measured shows.
+bool readAll(int descriptor, std::int64_t limit, QByteArray& bytes) {
+    bytes.resize(qsizetype(limit + 1));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(descriptor, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return filled <= limit;
+}
+
+}  // namespace
+
+HandedImages readHandedImages(const std::vector<std::string>& paths, std::int64_t limit) {
+    HandedImages result;
+    auto refuse = [&](const std::string& path, const std::string& why) {
+        result.refused = true;
+        result.reason = path + ": " + why;
+        result.images.clear();
+        return result;
+    };
+    std::vector<OpenFile> files;
+    for (const std::string& path : paths) {
+        OpenFile file;
+        // Non-blocking, so naming a pipe cannot stall us before fstat says what it is.
+        file.descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (file.descriptor < 0) return refuse(path, std::strerror(errno));
+        struct stat status {};
+        if (::fstat(file.descriptor, &status) != 0) return refuse(path, std::strerror(errno));
+        if (!S_ISREG(status.st_mode)) return refuse(path, "not a regular file");
+        if (status.st_size > limit) return refuse(path, "larger than " + std::to_string(limit) + " bytes");
+        file.size = status.st_size;
+        files.push_back(std::move(file));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        QByteArray bytes;
+        if (!readAll(files[i].descriptor, limit, bytes)) return refuse(paths[i], "could not be read within the size limit");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(kHandedImageAllocationLimitMB);
+        QImage image = reader.read();
+        if (!image.isNull()) result.images.push_back(std::move(image));
+    }
+    return result;
+}
+
+QCoro::Task<void> ImageHandOver::handOver(std::vector<std::string> paths) {
+    if (target_.openAISession) target_.openAISession();
+    QFuture<HandedImages> reading = QtConcurrent::run([paths = std::move(paths)] { return readHandedImages(paths); });
+    HandedImages handed = co_await reading;
+    if (handed.refused) {
+        static const auto log = runtime::logger("ImageHandOver");
+        log->warn("Refused the handed files: {}", handed.reason);
+        if (target_.sizeExceedLimitAlert) target_.sizeExceedLimitAlert();
+        co_return;
+    }
+    sendImages(std::move(handed.images));
+}
+
+void ImageHandOver::sendImages(std::vector<QImage> images) {
+    if (images.empty()) return;
+    if (target_.hasDestination && target_.hasDestination()) {
+        if (target_.post) target_.post(std::move(images));
+    } else if (target_.scheduleAICapture) {
+        target_.scheduleAICapture(std::move(images));
+    }
+}
+
+}  // namespace nuvlo::capture

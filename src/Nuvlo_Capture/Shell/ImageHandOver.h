@@ -1,0 +1,60 @@
+#pragma once
+
+// Image files that another program hands to us ("Open With", or `nuvlo-capture --upload FILE...`
+// forwarded to the running instance) are sent as one capture, as if captured on screen.
+//
+// Every file is opened first, as a regular file only (a pipe, device or folder is refused without
+// being read), and its size is taken from the opened file; one file over the limit, or one that
+// cannot be opened, refuses the whole hand-over. The same opened files are then read and decoded
+// off the main thread, under an allocation limit that caps the decoded pixels; files that are not
+// images are left out. A hand-over that leaves no image sends nothing.
+
+#include <QCoroTask>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nuvlo::capture {
+
+// One byte less than 10 MiB.
+inline constexpr std::int64_t kLargestHandedFile = 0x9FFFFF;
+// What one decoded image may take in memory (QImageReader's limit, in MiB).
+inline constexpr int kHandedImageAllocationLimitMB = 256;
+
+struct HandedImages {
+    bool refused = false;  // a file too large, or not a readable regular file
+    std::string reason;
+    std::vector<QImage> images;  // in the order of the files
+};
+
+// Opens, checks, reads and decodes; blocking, so run it on a worker.
+HandedImages readHandedImages(const std::vector<std::string>& paths, std::int64_t limit = kLargestHandedFile);
+
+class ImageHandOver {
+public:
+    struct Target {
+        std::function<void()> openAISession;
+        // A capture destination (workspace and group) is chosen.
+        std::function<bool()> hasDestination;
+        // Sends the images as a capture with an empty text.
+        std::function<void(std::vector<QImage>)> post;
+        // No destination yet: the AI session window keeps them until the user picks one.
+        std::function<void(std::vector<QImage>)> scheduleAICapture;
+        // The "SizeExceedLimitAlert" of the AI session window.
+        std::function<void()> sizeExceedLimitAlert;
+    };
+
+    explicit ImageHandOver(Target target) : target_(std::move(target)) {}
+
+    // Opens the AI session window, reads the files on a worker, then sends (main thread).
+    QCoro::Task<void> handOver(std::vector<std::string> paths);
+    void sendImages(std::vector<QImage> images);
+
+private:
+    Target target_;
+};
+
+}  // namespace nuvlo::capture

@@ -1,0 +1,54 @@
+#pragma once
+
+// The menu of the status icon, rebuilt from a plain state on every change. It holds the menu and
+// its actions and nothing else: whoever owns it subscribes to the stores once and calls `apply`
+// with the new state; the callbacks are wired once, at construction, so rebuilding never adds a
+// second reaction to a click.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+#include "Nuvlo_Capture/Shell/HotkeyValue.h"
+
+class QMenu;
+
+namespace nuvlo::capture {
+
+struct TrayMenuState {
+    bool signedIn = false;
+    // User, workspace list or the current workspace's groups not loaded yet.
+    bool isLoading = true;
+    // A scheduled update check found a new version.
+    bool showingUpdate = false;
+    HotkeyValue captureHotkey = HotkeyValue::defaultCaptureHotkey();
+};
+
+struct TrayMenuActions {
+    std::function<void()> login;
+    std::function<void()> update;
+    std::function<void()> capture;
+    std::function<void()> openCaptureQueue;
+    std::function<void()> openSettings;
+    std::function<void()> quit;
+};
+
+class TrayMenu final : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayMenu(TrayMenuActions actions, QObject* parent = nullptr);
+    ~TrayMenu() override;
+
+    QMenu* menu() const { return menu_.get(); }
+    void apply(const TrayMenuState& state);
+
+    // "Capture " and, while loading, "(Loading...)".
+    static QString captureTitle(bool isLoading);
+
+private:
+    TrayMenuActions actions_;
+    std::unique_ptr<QMenu> menu_;
+};
+
+}  // namespace nuvlo::capture

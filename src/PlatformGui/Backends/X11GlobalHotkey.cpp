@@ -1,0 +1,167 @@
+#include "PlatformGui/Backends/X11GlobalHotkey.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "PlatformGui/PlatformGuiError.h"
+
+namespace nuvlo::platformgui {
+
+namespace {
+
+constexpr std::uint32_t kNumLockSymbol = 0xFF7F;
+constexpr std::uint8_t kBadAccess = 10;
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "The application is not connected to an X server");
+    }
+    return x11->connection();
+}
+
+struct KeySymbolsDeleter {
+    void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
+};
+using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
+
+std::vector<std::uint8_t> keycodesOf(xcb_key_symbols_t* symbols, std::uint32_t keySymbol) {
+    std::vector<std::uint8_t> keycodes;
+    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> found(xcb_key_symbols_get_keycode(symbols, keySymbol), &std::free);
+    for (const xcb_keycode_t* code = found.get(); code && *code != XCB_NO_SYMBOL; ++code) keycodes.push_back(*code);
+    return keycodes;
+}
+
+std::uint16_t maskOf(Qt::KeyboardModifiers modifiers) {
+    std::uint16_t mask = 0;
+    if (modifiers & Qt::ShiftModifier) mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier) mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier) mask |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::MetaModifier) mask |= XCB_MOD_MASK_4;  // Super on every common keymap
+    return mask;
+}
+
+std::vector<std::uint32_t> roots(xcb_connection_t* connection) {
+    std::vector<std::uint32_t> windows;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it)) windows.push_back(it.data->root);
+    return windows;
+}
+
+}  // namespace
+
+X11GlobalHotkey::X11GlobalHotkey(xcb_connection_t* connection) : connection_(connection ? connection : qtConnection()) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11GlobalHotkey::~X11GlobalHotkey() {
+    if (auto* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+    release();
+}
+
+std::uint16_t X11GlobalHotkey::numLockMask() const {
+    KeySymbols symbols(xcb_key_symbols_alloc(connection_));
+    if (!symbols) return 0;
+    const std::vector<std::uint8_t> numLockKeys = keycodesOf(symbols.get(), kNumLockSymbol);
+    if (numLockKeys.empty()) return 0;
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr), &std::free);
+    if (!mapping) return 0;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int perModifier = mapping->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t keycode = keycodes[modifier * perModifier + i];
+            if (keycode != 0 && std::find(numLockKeys.begin(), numLockKeys.end(), keycode) != numLockKeys.end()) {
+                return std::uint16_t(1u << modifier);
+            }
+        }
+    }
+    return 0;
+}
+
+void X11GlobalHotkey::grab(const HotkeyChord& chord) {
+    release();
+    const std::uint16_t modifiers = maskOf(chord.modifiers);
+    if (modifiers == 0) {
+        throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "A system-wide hotkey needs at least one modifier");
+    }
+    KeySymbols symbols(xcb_key_symbols_alloc(connection_));
+    if (!symbols) throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "The X server's keyboard map cannot be read");
+    const std::vector<std::uint8_t> keycodes = keycodesOf(symbols.get(), chord.keySymbol);
+    if (keycodes.empty()) {
+        throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession,
+                               "The keyboard has no key for the hotkey's symbol " + std::to_string(chord.keySymbol));
+    }
+    const std::uint16_t numLock = numLockMask();
+    const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock, std::uint16_t(numLock | XCB_MOD_MASK_LOCK)};
+
+    std::vector<Grab> made;
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const std::uint32_t root : roots(connection_)) {
+        for (const std::uint8_t keycode : keycodes) {
+            for (std::size_t i = 0; i < std::size(locks); ++i) {
+                if (i >= 2 && numLock == 0) break;  // no Num Lock on this keymap
+                const auto mask = std::uint16_t(modifiers | locks[i]);
+                cookies.push_back(xcb_grab_key_checked(connection_, 1, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                made.push_back({root, keycode, mask});
+            }
+        }
+    }
+    bool taken = false;
+    std::string otherFailure;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection_, cookie), &std::free);
+        if (!error) continue;
+        if (error->error_code == kBadAccess) {
+            taken = true;
+        } else if (otherFailure.empty()) {
+            otherFailure = "The X server refused the key grab (error " + std::to_string(error->error_code) + ")";
+        }
+    }
+    if (taken || !otherFailure.empty()) {
+        // Grabs that did succeed go again, so no part of the chord stays held by us.
+        ungrab(made);
+        if (taken) throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "Another program already uses this key combination");
+        throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, otherFailure);
+    }
+    grabs_ = std::move(made);
+    keycodes_ = keycodes;
+    modifiers_ = modifiers;
+    ignoredLocks_ = std::uint16_t(XCB_MOD_MASK_LOCK | numLock);
+}
+
+void X11GlobalHotkey::ungrab(const std::vector<Grab>& grabs) {
+    for (const Grab& grab : grabs) xcb_ungrab_key(connection_, grab.keycode, grab.root, grab.modifiers);
+    xcb_flush(connection_);
+}
+
+void X11GlobalHotkey::release() {
+    if (grabs_.empty()) return;
+    ungrab(grabs_);
+    grabs_.clear();
+    keycodes_.clear();
+    modifiers_ = 0;
+}
+
+bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || keycodes_.empty()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
+    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+    if (std::find(keycodes_.begin(), keycodes_.end(), press->detail) == keycodes_.end()) return false;
+    // Mouse-button bits and the lock modifiers do not change which chord this is.
+    const std::uint16_t held = press->state & 0xFF & ~ignoredLocks_;
+    if (held != modifiers_) return false;
+    if (handler_) handler_();
+    return true;
+}
+
+}  // namespace nuvlo::platformgui

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "Nuvlo_Capture/Shell/ImageHandOver.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace nuvlo::capture;
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("hand-over-" + std::to_string(::getpid()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() { fs::remove_all(path); }
+    std::string write(const std::string& name, const QByteArray& bytes) const {
+        const fs::path file = path / name;
+        std::ofstream(file, std::ios::binary).write(bytes.data(), bytes.size());
+        return file.string();
+    }
+};
+
+QByteArray png(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+std::uint32_t crc32(const QByteArray& data) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : data) {
+        crc ^= std::uint8_t(byte);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A few hundred bytes that claim 40000 x 40000 pixels: decoding it would need gigabytes.
+QByteArray pngClaiming(std::uint32_t width, std::uint32_t height) {
+    QByteArray bytes = png(1, 1, Qt::red);
+    QByteArray ihdr = bytes.mid(12, 17);  // "IHDR" and its 13 bytes
+    for (int i = 0; i < 4; ++i) {
+        ihdr[4 + i] = char(width >> (24 - 8 * i));
+        ihdr[8 + i] = char(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = crc32(ihdr);
+    bytes.replace(12, 17, ihdr);
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+struct Recorder {
+    bool destination = true;
+    std::vector<std::string> calls;
+    std::vector<QImage> sent;
+    ImageHandOver::Target target() {
+        return {
+            [this] { calls.push_back("openAISession"); },
+            [this] { return destination; },
+            [this](std::vector<QImage> images) {
+                calls.push_back("post " + std::to_string(images.size()));
+                sent = std::move(images);
+            },
+            [this](std::vector<QImage> images) {
+                calls.push_back("schedule " + std::to_string(images.size()));
+                sent = std::move(images);
+            },
+            [this] { calls.push_back("SizeExceedLimitAlert"); },
+        };
+    }
+};
+
+TEST(ImageHandOver, ImagesAreSentInOrderAndNonImagesLeftOut) {
+    Folder folder;
+    const auto red = folder.write("red.png", png(40, 30, Qt::red));
+    const auto text = folder.write("notes.txt", "just text");
+    const auto blue = folder.write("blue.png", png(20, 10, Qt::blue));
+    for (const bool destination : {true, false}) {
+        Recorder recorder;
+        recorder.destination = destination;
+        ImageHandOver handOver(recorder.target());
+        nuvlo::testing::runTask(handOver.handOver({red, text, blue}));
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"openAISession", destination ? "post 2" : "schedule 2"}));
+        ASSERT_EQ(recorder.sent.size(), 2u);
+        EXPECT_EQ(recorder.sent[0].size(), QSize(40, 30));
+        EXPECT_EQ(recorder.sent[0].pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(recorder.sent[1].size(), QSize(20, 10));
+    }
+}
+
+TEST(ImageHandOver, OneRefusedFileRefusesTheWholeHandOver) {
+    Folder folder;
+    const auto small = folder.write("small.png", png(4, 4, Qt::green));
+    // A valid picture padded to the exact limit (trailing bytes do not bother the decoder) passes;
+    // one byte more refuses everything.
+    QByteArray atLimit = png(4, 4, Qt::green);
+    atLimit.append(QByteArray(int(kLargestHandedFile - atLimit.size()), '\0'));
+    const auto exactlyLimit = folder.write("limit.png", atLimit);
+    const auto overLimit = folder.write("over.png", atLimit + QByteArray(1, '\0'));
+    const std::string pipe = (folder.path / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(folder.path / "folder.png");
+    const std::string linkToSmall = (folder.path / "link.png").string();
+    fs::create_symlink(small, linkToSmall);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"at the limit", {small, exactlyLimit}, {"openAISession", "post 2"}},
+        {"one byte over", {small, overLimit}, {"openAISession", "SizeExceedLimitAlert"}},
+        {"missing file", {small, (folder.path / "gone.png").string()}, {"openAISession", "SizeExceedLimitAlert"}},
+        {"a pipe is never read", {pipe, small}, {"openAISession", "SizeExceedLimitAlert"}},
+        {"a folder", {(folder.path / "folder.png").string()}, {"openAISession", "SizeExceedLimitAlert"}},
+        {"a link to a regular file", {linkToSmall}, {"openAISession", "post 1"}},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        ImageHandOver handOver(recorder.target());
+        nuvlo::testing::runTask(handOver.handOver(c.files), std::chrono::seconds(10));
+        EXPECT_EQ(recorder.calls, c.calls) << c.name;
+    }
+}
+
+TEST(ImageHandOver, NothingDecodableSendsNothing) {
+    Folder folder;
+    const auto text = folder.write("a.txt", "text");
+    const auto bomb = folder.write("bomb.png", pngClaiming(40000, 40000));
+    for (const bool destination : {true, false}) {
+        Recorder recorder;
+        recorder.destination = destination;
+        ImageHandOver handOver(recorder.target());
+        nuvlo::testing::runTask(handOver.handOver({text, bomb}));
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{"openAISession"});
+    }
+    // The same header with a size that fits decodes (so the refusal above is the size's doing).
+    const auto fits = readHandedImages({folder.write("fits.png", pngClaiming(1, 1))});
+    EXPECT_EQ(fits.images.size(), 1u);
+}
+
+}  // namespace
+
+#include <QImageReader>
+
+#include "Nuvlo_Capture/Shell/ImageUploadEntry.h"
+
+namespace {
+
+TEST(ImageUploadEntry, OffersOnlyDecodableImageTypesAndStartsAnUpload) {
+    const auto entry = nuvlo::capture::imageUploadEntry("app.nuvlo.capture", "Nuvlo Capture", "/usr/bin/nuvlo-capture");
+    const std::string text = nuvlo::platform::desktopEntryText(entry);
+    EXPECT_NE(text.find("\nExec=/usr/bin/nuvlo-capture --upload %F\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("image/png;"), std::string::npos);
+    EXPECT_NE(text.find("image/jpeg;"), std::string::npos);
+    EXPECT_EQ(text.find("x-scheme-handler"), std::string::npos);
+    for (const auto& type : entry.fileTypes) EXPECT_TRUE(QImageReader::supportedMimeTypes().contains(QByteArray::fromStdString(type))) << type;
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "PlatformGui/Backends/X11GlobalHotkey.h"
+#include "PlatformGui/PlatformGuiError.h"
+#include "PlatformGui/PlatformServices.h"
+#include "PlatformGui/x11/X11Pattern.h"
+
+namespace {
+
+using namespace nuvlo::platformgui;
+
+// Presses keys as a user would, through the XTEST extension of the test server.
+void pressKeys(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start("xdotool", arguments);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
+        throw std::runtime_error("xdotool failed (is it installed?): " + xdotool.readAllStandardError().toStdString());
+    }
+}
+
+// Lets Qt read the server's events until `done` or the time runs out.
+template <class Condition>
+bool processEventsUntil(Condition done, int milliseconds = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Counts handler calls after each press; lets a quiet period pass for presses that must not count.
+struct PressCounter {
+    int count = 0;
+    std::function<void()> handler() {
+        return [this] { ++count; };
+    }
+    int afterPress(const QStringList& keys) {
+        const int before = count;
+        pressKeys(keys);
+        processEventsUntil([&] { return count > before; }, 1500);
+        return count - before;
+    }
+};
+
+// A second X client, as another program on the desktop.
+struct OtherClient {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ~OtherClient() { xcb_disconnect(connection); }
+    void grabEverywhere(std::uint32_t keySymbol, std::uint16_t modifiers) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols, keySymbol), &std::free);
+        xcb_key_symbols_free(symbols);
+        ASSERT_TRUE(codes && *codes != XCB_NO_SYMBOL);
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it)) {
+            std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+                xcb_request_check(connection, xcb_grab_key_checked(connection, 1, it.data->root, modifiers, *codes,
+                                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
+                &std::free);
+            ASSERT_FALSE(error) << "the other client could not grab";
+        }
+    }
+};
+
+TEST(X11GlobalHotkey, TheX11SessionGetsTheX11Hotkey) {
+    auto services = loadPlatformServices();
+    ASSERT_EQ(services.session, SessionKind::x11);
+    EXPECT_NE(dynamic_cast<X11GlobalHotkey*>(services.hotkey.get()), nullptr);
+}
+
+TEST(X11GlobalHotkey, AGrabbedChordRunsTheHandlerWhateverTheLockKeys) {
+    X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
+    PressCounter presses;
+    hotkey.setPressedHandler(presses.handler());
+    hotkey.grab({'a', Qt::MetaModifier | Qt::ShiftModifier});
+    ASSERT_TRUE(hotkey.isGrabbed());
+
+    EXPECT_EQ(presses.afterPress({"key", "super+shift+a"}), 1);
+    // Other chords of the same key do not count.
+    EXPECT_EQ(presses.afterPress({"key", "super+a"}), 0);
+    EXPECT_EQ(presses.afterPress({"key", "ctrl+super+shift+a"}), 0);
+
+    // With Num Lock on, and with Caps Lock on, the chord still fires.
+    for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
+        SCOPED_TRACE(lock);
+        pressKeys({"key", lock});
+        EXPECT_EQ(presses.afterPress({"key", "super+shift+a"}), 1);
+        pressKeys({"key", lock});
+    }
+
+    // A new chord replaces the old one.
+    hotkey.grab({'k', Qt::ControlModifier | Qt::AltModifier});
+    EXPECT_EQ(presses.afterPress({"key", "ctrl+alt+k"}), 1);
+    EXPECT_EQ(presses.afterPress({"key", "super+shift+a"}), 0);
+
+    hotkey.release();
+    EXPECT_FALSE(hotkey.isGrabbed());
+    EXPECT_EQ(presses.afterPress({"key", "ctrl+alt+k"}), 0);
+}
+
+TEST(X11GlobalHotkey, AChordAnotherProgramHoldsIsReportedTakenAndLeavesNothingGrabbed) {
+    X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
+    PressCounter presses;
+    hotkey.setPressedHandler(presses.handler());
+    {
+        OtherClient other;
+        // The other program holds the chord only with Caps Lock on: one of our four grabs fails.
+        other.grabEverywhere('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK);
+        try {
+            hotkey.grab({'j', Qt::ControlModifier | Qt::AltModifier});
+            ADD_FAILURE() << "the grab of a taken chord succeeded";
+        } catch (const PlatformGuiError& error) {
+            EXPECT_EQ(error.code(), PlatformGuiError::Code::hotkeyTaken);
+        }
+        EXPECT_FALSE(hotkey.isGrabbed());
+        EXPECT_EQ(presses.afterPress({"key", "ctrl+alt+j"}), 0);
+    }
+    // Make sure the server has handled everything we sent before the next client asks.
+    xcb_connection_t* ours = nuvlo::testing::qtXcbConnection();
+    std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+    // Once the other program is gone the chord is free, which also shows our failed attempt left
+    // none of its grabs behind to collide with.
+    OtherClient later;
+    later.grabEverywhere('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+}
+
+TEST(X11GlobalHotkey, AChordWithoutModifierIsNeverGrabbed) {
+    X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
+    EXPECT_THROW(hotkey.grab({'a', Qt::NoModifier}), PlatformGuiError);
+    EXPECT_FALSE(hotkey.isGrabbed());
+}
+
+}  // namespace
