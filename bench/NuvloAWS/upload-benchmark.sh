@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the local service on private ports, runs the upload benchmark against it and stops it.
+# Starts the local service on private ports, runs the upload benchmark against it, prints the
+# service's peak memory, and stops it.
 #   bash bench/NuvloAWS/upload-benchmark.sh [iterations]
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -12,4 +13,12 @@ trap 'stop_services; rm -rf "$work"' EXIT
 export NUVLO_SERVICE_WEB_PORT=48441 NUVLO_SERVICE_API_PORT=48442 NUVLO_SERVICE_WS_PORT=48443 \
        NUVLO_SERVICE_RESOURCE_PORT=48444 NUVLO_SERVICE_IDENTITY_PORT=48445
 start_local_service "$top" "$work/service"
-build/bench/bench_UploadBenchmark "${1:-15}"
+echo "load: $(uptime)"
+echo "curl: $(curl --version | head -1)"
+output=$(build/bench/bench_UploadBenchmark "${1:-7}")
+pid=$(sed -n 's/.*"pid":\([0-9]*\).*/\1/p' "$work/service/ready.json")
+# Everything but the ratios, then the service's memory, then the ratios last.
+grep -v '^ratio ' <<<"$output"
+echo "local service peak RSS: $(awk '/VmHWM/ {printf "%.0f MB", $2 / 1024}' "/proc/$pid/status")"
+echo "stored objects on disk: $(du -sh "$work/service/objects" | cut -f1)"
+grep '^ratio ' <<<"$output"

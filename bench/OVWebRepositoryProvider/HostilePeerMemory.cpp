@@ -149,7 +149,7 @@ Outcome frame(qint64 size) {
     std::optional<std::string> ended;
     std::size_t received = 0;
     nuvlo::platform::socketio::Engine::Callbacks callbacks;
-    callbacks.message = [&](std::string data) {
+    callbacks.message = [&](std::string_view data) {
         received = data.size() + 1;
         ended = "accepted " + std::to_string(received) + " bytes";
     };

@@ -1,11 +1,20 @@
 // Acknowledged event round trips on loopback against the local service's agent namespace: our
-// Socket.IO client against npm socket.io-client, in interleaved rounds; prints each side's rate
-// and their ratio (ours / reference). Needs the local service running and NUVLO_EXTRA_CA_FILE.
-// Options (environment): NUVLO_BENCH_COUNT (10000), NUVLO_BENCH_ROUNDS (4).
+// Socket.IO client against npm socket.io-client, at three message sizes (100 B, 64 KiB, 1 MiB of
+// text out, the same echoed back). Runs of the two sides are interleaved in a random order (a
+// fixed seed, printed); each side is timed from its connected socket to its last answer, so
+// neither process start-up nor the connection is counted. Prints each run, the medians, and last
+// one ratio line per size: throughput ours/npm, higher is better.
+//
+// bench/Platform/socketio-benchmark.sh starts a local service for it (with a message limit that
+// lets 1 MiB through); otherwise it uses the one NUVLO_SERVICE_STATE names, or the default host.
+// Options (environment): NUVLO_BENCH_ROUNDS (5), NUVLO_BENCH_SCALE (100: percent of the default
+// round-trip counts), NUVLO_BENCH_SEED, NUVLO_BENCH_ONLY (one size: 100B, 64KiB or 1MiB) and
+// NUVLO_BENCH_SIDE (ours or npm), the last two for profiling one case.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -19,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +42,18 @@ namespace {
 namespace json = boost::json;
 using namespace nuvlo::platform::socketio;
 
+struct Size {
+    const char* label;
+    int bytes;
+    int count;  // round trips per run
+};
+
+constexpr Size kSizes[] = {
+    {"100B", 100, 10'000},
+    {"64KiB", 64 * 1024, 1'500},
+    {"1MiB", 1024 * 1024, 120},
+};
+
 int setting(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
@@ -40,6 +62,18 @@ int setting(const char* name, int fallback) {
 void runUntil(const std::function<bool()>& done) {
     // Blocks between events (the timed processEvents overload would spin instead).
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The web host of the service NUVLO_SERVICE_STATE names, else the deployment's.
+std::string serviceHost() {
+    if (const char* state = std::getenv("NUVLO_SERVICE_STATE")) {
+        QFile ready(QString::fromLocal8Bit(state) + "/ready.json");
+        if (ready.open(QIODevice::ReadOnly)) {
+            const auto ports = QJsonDocument::fromJson(ready.readAll()).object().value("ports").toObject();
+            if (ports.contains("web")) return "127.0.0.1:" + std::to_string(ports.value("web").toInt());
+        }
+    }
+    return nuvlo::deployment::aiWebHost;
 }
 
 std::string testToken(const std::string& host) {
@@ -54,8 +88,15 @@ std::string testToken(const std::string& host) {
     return token;
 }
 
+// The same text the npm side sends.
+std::string benchText(int bytes) {
+    std::string text(static_cast<std::size_t>(bytes), ' ');
+    for (int i = 0; i < bytes; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (i * 7) % 26);
+    return text;
+}
+
 // Milliseconds for `count` sequential round trips of our client, or nothing on failure.
-std::optional<double> ours(const std::string& host, const std::string& token, int count) {
+std::optional<double> ours(const std::string& host, const std::string& token, const Size& size) {
     ManagerOptions options;
     options.path = "/nuvloai-sio";
     options.connectParams = {{"token", "Bearer " + token}};
@@ -68,13 +109,19 @@ std::optional<double> ours(const std::string& host, const std::string& token, in
     runUntil([&] { return failed || socket.status() == SocketStatus::connected; });
     if (failed) return std::nullopt;
 
-    json::object payload{{"toolConfigId", "bench"}, {"toolInput", "round trip"}};
+    const json::object payload{{"toolConfigId", "bench"}, {"toolInput", benchText(size.bytes)}};
     const json::array items{json::object{{"arguments", json::array{payload}}}};
-    int remaining = count;
+    int remaining = size.count;
     bool done = false;
     std::function<void()> next = [&] {
-        socket.emitWithAck("executeToolConfig", items, std::chrono::seconds(10), [&](AckResult result) {
-            if (result.outcome != AckResult::Outcome::acknowledged || result.items.empty()) {
+        // The application hands over its items by value; so does each round trip here.
+        socket.emitWithAck("executeToolConfig", items, std::chrono::seconds(30), [&](AckResult result) {
+            const auto* results = result.items.empty() ? nullptr : result.items.front().if_object();
+            const auto* answer = results ? results->if_contains("results") : nullptr;
+            const bool whole = answer && answer->is_array() && !answer->get_array().empty() &&
+                               answer->get_array().front().is_string() &&
+                               answer->get_array().front().get_string().size() >= static_cast<std::size_t>(size.bytes);
+            if (result.outcome != AckResult::Outcome::acknowledged || !whole) {
                 failed = done = true;
                 return;
             }
@@ -95,11 +142,12 @@ std::optional<double> ours(const std::string& host, const std::string& token, in
     return ms;
 }
 
-std::optional<double> reference(const std::string& host, const std::string& token, int count) {
+std::optional<double> reference(const std::string& host, const std::string& token, const Size& size) {
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start("node", {QStringLiteral(NUVLO_SOURCE_DIR "/bench/Platform/socketio_client_bench.js"),
-                        QString::fromStdString(host), QString::fromStdString(token), QString::number(count)});
+                        QString::fromStdString(host), QString::fromStdString(token), QString::number(size.count),
+                        QString::number(size.bytes)});
     if (!node.waitForFinished(300'000) || node.exitCode() != 0) return std::nullopt;
     const auto result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
     if (!result.contains("ms")) return std::nullopt;
@@ -116,33 +164,61 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const std::string host = nuvlo::deployment::aiWebHost;
-    const int count = setting("NUVLO_BENCH_COUNT", 10'000);
-    const int rounds = setting("NUVLO_BENCH_ROUNDS", 4);
+    const std::string host = serviceHost();
+    const int rounds = setting("NUVLO_BENCH_ROUNDS", 5);
+    const int scale = setting("NUVLO_BENCH_SCALE", 100);
+    const auto seed = static_cast<unsigned>(setting("NUVLO_BENCH_SEED", static_cast<int>(std::random_device{}() % 100000 + 1)));
     const std::string token = testToken(host);
     if (token.empty()) {
         std::fprintf(stderr, "the local service does not answer on %s\n", host.c_str());
         return 1;
     }
-    std::vector<double> ourRates, referenceRates;
+    std::printf("Socket.IO acknowledged round trips against %s, %d rounds, seed %u\n", host.c_str(), rounds, seed);
+    std::printf("each side: sequential emitWithAck of the text, answer of the same size; timed in process from\n"
+                "the connected socket to the last answer\n");
+    // NUVLO_BENCH_ONLY: one size label; NUVLO_BENCH_SIDE: ours or npm (both by default), for profiling.
+    const char* only = std::getenv("NUVLO_BENCH_ONLY");
+    const auto wanted = [only](const Size& size) { return only == nullptr || std::string_view(only) == size.label; };
+    const std::string sides = std::getenv("NUVLO_BENCH_SIDE") ? std::getenv("NUVLO_BENCH_SIDE") : "both";
+    std::mt19937 random(seed);
+    struct Figures {
+        std::vector<double> ours, npm;
+    };
+    std::vector<Figures> figures(std::size(kSizes));
     for (int round = 0; round < rounds; ++round) {
-        // Alternate who goes first, so neither side always meets a warmer server.
-        for (int side = 0; side < 2; ++side) {
-            const bool oursNow = (round + side) % 2 == 0;
-            const auto ms = oursNow ? ours(host, token, count) : reference(host, token, count);
+        // Every (size, side) run of a round, in a random order: neither side always meets a
+        // warmer server or a quieter machine.
+        std::vector<std::pair<std::size_t, bool>> runs;
+        for (std::size_t s = 0; s < std::size(kSizes); ++s) {
+            if (!wanted(kSizes[s])) continue;
+            if (sides != "npm") runs.emplace_back(s, true);
+            if (sides != "ours") runs.emplace_back(s, false);
+        }
+        std::shuffle(runs.begin(), runs.end(), random);
+        for (const auto& [index, oursNow] : runs) {
+            Size size = kSizes[index];
+            size.count = std::max(10, size.count * scale / 100);
+            const auto ms = oursNow ? ours(host, token, size) : reference(host, token, size);
             if (!ms) {
-                std::fprintf(stderr, "%s client failed\n", oursNow ? "our" : "reference");
+                std::fprintf(stderr, "%s client failed at %s\n", oursNow ? "our" : "npm", size.label);
                 return 1;
             }
-            const double rate = count / (*ms / 1000.0);
-            (oursNow ? ourRates : referenceRates).push_back(rate);
-            std::printf("round %d  %-22s %8.1f ms  %9.0f round trips/s\n", round + 1,
-                        oursNow ? "ours" : "npm socket.io-client", *ms, rate);
+            const double rate = size.count / (*ms / 1000.0);
+            (oursNow ? figures[index].ours : figures[index].npm).push_back(rate);
+            std::printf("round %d  %-6s %-22s %4d in %9.1f ms  %9.1f round trips/s\n", round + 1, size.label,
+                        oursNow ? "ours" : "npm socket.io-client", size.count, *ms, rate);
+            std::fflush(stdout);
         }
     }
-    const double ourMedian = median(ourRates);
-    const double referenceMedian = median(referenceRates);
-    std::printf("median: ours %.0f/s, npm socket.io-client %.0f/s, ratio ours/reference %.2f\n", ourMedian,
-                referenceMedian, ourMedian / referenceMedian);
+    for (std::size_t s = 0; s < std::size(kSizes); ++s) {
+        if (figures[s].ours.empty() || figures[s].npm.empty()) continue;
+        std::printf("median %-6s ours %9.1f/s  npm socket.io-client %9.1f/s\n", kSizes[s].label,
+                    median(figures[s].ours), median(figures[s].npm));
+    }
+    for (std::size_t s = 0; s < std::size(kSizes); ++s) {
+        if (figures[s].ours.empty() || figures[s].npm.empty()) continue;
+        std::printf("ratio socketio %s ours/npm (throughput, higher is better): %.2f\n", kSizes[s].label,
+                    median(figures[s].ours) / median(figures[s].npm));
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Platform/SocketIO/Engine.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QWebSocket>
 
 #include "Platform/Network/WebSocketLimits.h"
@@ -11,6 +13,10 @@ namespace nuvlo::platform::socketio {
 
 namespace {
 constexpr std::string_view kLogType = "SocketEngine";
+// Past this the conversion buffer is given back after the frame: a rare large message does not
+// keep its size for the life of the connection. (UTF-8 may take three bytes per UTF-16 unit, so
+// this keeps the buffer of messages up to about 1 MiB.)
+constexpr std::size_t kKeptBufferBytes = 4 * 1024 * 1024;
 
 // Callbacks are invoked through a copy: the owner may destroy the Engine, and with it the
 // stored callback, while the callback runs.
@@ -60,13 +66,23 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
 
 bool Engine::sendMessage(std::string_view data) {
     if (state_ != State::open) return false;
-    std::string frame;
-    frame.reserve(data.size() + 1);
-    frame += static_cast<char>(EnginePacketType::message);
-    frame += data;
-    socket_->sendTextMessage(QString::fromUtf8(frame.data(), static_cast<qsizetype>(frame.size())));
+    // QWebSocket takes text frames as UTF-16 only: the frame is decoded once, straight into the
+    // string it is sent from (kept between frames, QWebSocket keeps no reference to it), behind
+    // the packet type.
+    QString& frame = outgoing_;
+    frame.resize(static_cast<qsizetype>(data.size()) + 1);
+    frame[0] = QChar(static_cast<char16_t>(EnginePacketType::message));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(frame.data() + 1, QByteArrayView(data.data(), static_cast<qsizetype>(data.size())));
+    frame.truncate(end - frame.constData());
+    // A write error's handler may release this Engine inside either call.
+    const std::weak_ptr<bool> alive = alive_;
+    socket_->sendTextMessage(frame);
+    if (alive.expired()) return true;
     // Written now rather than on the next turn of the event loop: a round trip is latency-bound.
     socket_->flush();
+    if (alive.expired()) return true;
+    if (static_cast<std::size_t>(frame.capacity()) * sizeof(QChar) > kKeptBufferBytes) frame = QString();
     return true;
 }
 
@@ -80,18 +96,34 @@ void Engine::close() {
 
 void Engine::handleText(const QString& text) {
     if (state_ != State::opening && state_ != State::open) return;
-    EnginePacket packet;
+    // QWebSocket hands text frames over as UTF-16 only: one conversion back to UTF-8, into the
+    // kept buffer; from there on the decoders read views of it. The buffer is taken out for the
+    // call: a handler that spins the event loop converts a nested frame into one of its own.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const auto needed = static_cast<std::size_t>(encoder.requiredSpace(text.size()));
+    auto buffer = std::exchange(incoming_, nullptr);
+    auto capacity = std::exchange(incomingCapacity_, 0);
+    if (capacity < needed) {
+        buffer = std::make_unique_for_overwrite<char[]>(needed);
+        capacity = needed;
+    }
+    const char* end = encoder.appendToBuffer(buffer.get(), text);
+    EnginePacketView packet;
     try {
-        // One conversion from Qt's UTF-16; from here on the message's bytes are moved, not copied.
-        packet = decodeEnginePacketFrom(text.toStdString());
+        packet = decodeEnginePacketView(std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())));
     } catch (const PacketError& error) {
         fail("parse error", error.what());
         return;
     }
-    handlePacket(std::move(packet));
+    const std::weak_ptr<bool> alive = alive_;
+    handlePacket(packet);
+    // The handler may have destroyed this Engine; a rare large buffer is not kept.
+    if (alive.expired() || capacity > kKeptBufferBytes || incoming_) return;
+    incoming_ = std::move(buffer);
+    incomingCapacity_ = capacity;
 }
 
-void Engine::handlePacket(EnginePacket packet) {
+void Engine::handlePacket(const EnginePacketView& packet) {
     switch (packet.type) {
         case EnginePacketType::open: {
             if (state_ != State::opening) return;
@@ -126,7 +158,7 @@ void Engine::handlePacket(EnginePacket packet) {
             return;
         case EnginePacketType::message:
             if (state_ != State::open) return;
-            invokeCallback(callbacks_.message, std::move(packet.data));
+            invokeCallback(callbacks_.message, packet.data);
             return;
         case EnginePacketType::close:
             fail("transport close", {});

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -33,7 +34,8 @@ public:
     struct Callbacks {
         std::function<void()> transportOpened;             // the websocket is up, handshake pending
         std::function<void(const EngineHandshake&)> opened;  // the open packet arrived
-        std::function<void(std::string)> message;         // the data of a message packet
+        // The data of a message packet; the view is valid only during the call.
+        std::function<void(std::string_view)> message;
         std::function<void()> pinged;                      // a ping arrived and was answered
         // Once per Engine unless close() was called: why it ended ("transport close",
         // "transport error", "ping timeout", "parse error", "timeout") and the transport's
@@ -61,7 +63,7 @@ private:
     enum class State { idle, opening, open, closed };
 
     void handleText(const QString& text);
-    void handlePacket(EnginePacket packet);
+    void handlePacket(const EnginePacketView& packet);
     void armHeartbeat();
     void fail(std::string reason, std::string error);
     void releaseSocket(bool graceful);
@@ -73,6 +75,12 @@ private:
     State state_ = State::idle;
     EngineHandshake handshake_;
     std::unique_ptr<QObject> context_;  // receiver of the websocket's signals
+    // Where incoming frames are converted to UTF-8, kept between frames so that a steady stream
+    // of messages converts into memory already in place.
+    std::unique_ptr<char[]> incoming_;
+    std::size_t incomingCapacity_ = 0;
+    QString outgoing_;  // the frame being sent, kept between frames for the same reason
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QWebSocket* socket_ = nullptr;
     runtime::TimerHandle openTimer_;
     runtime::TimerHandle heartbeatTimer_;

@@ -13,19 +13,16 @@ namespace nuvlo::platform::socketio {
 
 namespace json = boost::json;
 
-EnginePacket decodeEnginePacket(std::string_view frame) {
+EnginePacketView decodeEnginePacketView(std::string_view frame) {
     if (frame.empty()) throw PacketError("empty Engine.IO packet");
     const char type = frame.front();
     if (type < '0' || type > '6') throw PacketError("unknown Engine.IO packet type");
-    return {static_cast<EnginePacketType>(type), std::string(frame.substr(1))};
+    return {static_cast<EnginePacketType>(type), frame.substr(1)};
 }
 
-EnginePacket decodeEnginePacketFrom(std::string&& frame) {
-    if (frame.empty()) throw PacketError("empty Engine.IO packet");
-    const char type = frame.front();
-    if (type < '0' || type > '6') throw PacketError("unknown Engine.IO packet type");
-    frame.erase(0, 1);
-    return {static_cast<EnginePacketType>(type), std::move(frame)};
+EnginePacket decodeEnginePacket(std::string_view frame) {
+    const auto view = decodeEnginePacketView(frame);
+    return {view.type, std::string(view.data)};
 }
 
 std::string encodeEnginePacket(const EnginePacket& packet) {

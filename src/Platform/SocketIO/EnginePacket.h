@@ -39,10 +39,15 @@ struct EngineHandshake {
     bool operator==(const EngineHandshake&) const = default;
 };
 
-// Throws PacketError for an empty frame or an unknown type. The second form reuses the frame's
-// storage for the data.
+// A packet whose data is a view into the frame it was read from.
+struct EnginePacketView {
+    EnginePacketType type = EnginePacketType::message;
+    std::string_view data;
+};
+
+// Throws PacketError for an empty frame or an unknown type. The view form copies nothing.
+EnginePacketView decodeEnginePacketView(std::string_view frame);
 EnginePacket decodeEnginePacket(std::string_view frame);
-EnginePacket decodeEnginePacketFrom(std::string&& frame);
 std::string encodeEnginePacket(const EnginePacket& packet);
 
 // The longest heartbeat we wait for: a server that announces more still has to ping within

@@ -16,6 +16,7 @@ namespace nuvlo::platform::socketio {
 
 namespace {
 constexpr std::string_view kLogType = "SocketManager";
+constexpr std::size_t kKeptBufferBytes = 2 * 1024 * 1024;
 }
 
 std::string_view toString(SocketIOVersion version) noexcept {
@@ -67,7 +68,14 @@ void Manager::socketLeft(Socket&) {
 
 bool Manager::send(const SocketPacket& packet) {
     if (!isOpen()) return false;
-    return engine_->sendMessage(encodeSocketPacket(packet));
+    outgoing_.clear();
+    appendSocketPacket(outgoing_, packet);
+    const std::weak_ptr<bool> alive = alive_;
+    const bool sent = engine_->sendMessage(outgoing_);
+    // A rare large packet does not keep its buffer for the life of the manager (which a handler
+    // of a failed write may have ended).
+    if (!alive.expired() && outgoing_.capacity() > kKeptBufferBytes) outgoing_ = std::string();
+    return sent;
 }
 
 bool Manager::isOpen() const { return engine_ && engine_->isOpen(); }
@@ -112,7 +120,7 @@ void Manager::openEngine() {
     Engine::Callbacks callbacks;
     callbacks.transportOpened = [this] { handleTransportOpened(); };
     callbacks.opened = [this](const EngineHandshake&) { handleOpened(); };
-    callbacks.message = [this](std::string data) { handleMessage(data); };
+    callbacks.message = [this](std::string_view data) { handleMessage(data); };
     callbacks.pinged = [this] { handlePinged(); };
     callbacks.closed = [this](std::string reason, std::string error) { handleClosed(reason, error); };
     engine_ = std::make_unique<Engine>(clock_, options_.logger.get(), std::move(callbacks));
@@ -134,7 +142,7 @@ void Manager::handleOpened() {
     });
 }
 
-void Manager::handleMessage(const std::string& data) {
+void Manager::handleMessage(std::string_view data) {
     SocketPacket packet;
     try {
         packet = decodeSocketPacket(data);

@@ -78,7 +78,7 @@ private:
     void openEngine();
     void handleTransportOpened();
     void handleOpened();
-    void handleMessage(const std::string& data);
+    void handleMessage(std::string_view data);
     void handlePinged();
     void handleClosed(const std::string& reason, const std::string& error);
     void scheduleReconnect();
@@ -97,6 +97,7 @@ private:
     bool reconnecting_ = false;
     std::unique_ptr<Engine> engine_;
     std::map<std::string, std::unique_ptr<Socket>, std::less<>> sockets_;
+    std::string outgoing_;  // the text of the packet being sent, kept between packets
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -88,6 +88,11 @@ SocketPacket decodeSocketPacket(std::string_view text) {
 
 std::string encodeSocketPacket(const SocketPacket& packet) {
     std::string text;
+    appendSocketPacket(text, packet);
+    return text;
+}
+
+void appendSocketPacket(std::string& text, const SocketPacket& packet) {
     text += static_cast<char>('0' + static_cast<int>(packet.type));
     if (packet.nsp != "/" && !packet.nsp.empty()) {
         text += packet.nsp;
@@ -95,7 +100,6 @@ std::string encodeSocketPacket(const SocketPacket& packet) {
     }
     if (packet.id) text += std::to_string(*packet.id);
     if (!packet.data.is_null()) core::coding::appendJSON(text, packet.data);
-    return text;
 }
 
 }  // namespace nuvlo::platform::socketio

@@ -39,6 +39,8 @@ struct SocketPacket {
 // ack an array, connect error an object or a string.
 SocketPacket decodeSocketPacket(std::string_view text);
 std::string encodeSocketPacket(const SocketPacket& packet);
+// The same text, appended to `out` (a buffer kept between packets saves growing a new one).
+void appendSocketPacket(std::string& out, const SocketPacket& packet);
 
 // Largest acknowledgement id either side may use; beyond it ids would not survive a round trip
 // through a JavaScript number.

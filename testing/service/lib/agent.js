@@ -39,6 +39,9 @@ const TEST_USER = { id: 'agent-test-user', name: 'Agent Tester' };
 const DEFAULT_HEARTBEAT = { pingInterval: 25000, pingTimeout: 20000 };
 // How a reply streams: partial updates before the final one, and the time between updates.
 const DEFAULT_STREAMING = { steps: 3, intervalMs: 20 };
+// The largest message a connection may send, as the server announces it (maxPayload); the
+// benchmarks raise it to carry 1 MiB messages.
+const MAX_PAYLOAD = Number(process.env.NUVLO_AGENT_MAX_PAYLOAD) > 0 ? Number(process.env.NUVLO_AGENT_MAX_PAYLOAD) : 1e6;
 // The agent configurations of the default deployment, plus any the environment names.
 const AGENT_CONFIG_IDS = (process.env.NUVLO_AGENT_CONFIG_IDS ||
   '0d0e0f101112131415161718191a1b1c,a1b2c3d4e5f60718293a4b5c6d7e8f90').split(',').filter(Boolean);
@@ -145,7 +148,9 @@ function install(service) {
   let streaming;
   let lastStamp = 0;
 
-  const engine = new EngineServer({ transports: ['websocket'], allowUpgrades: false, ...DEFAULT_HEARTBEAT });
+  const engine = new EngineServer({
+    transports: ['websocket'], allowUpgrades: false, maxHttpBufferSize: MAX_PAYLOAD, ...DEFAULT_HEARTBEAT,
+  });
   const io = new Server({ path: PATH, serveClient: false, transports: ['websocket'] });
   io.bind(engine);
 

@@ -13,6 +13,7 @@
 //   service.state                     shared mutable state of the features
 //
 // Control endpoint (any port): GET/DELETE /__control/requests, POST /__control/reset,
+// POST /__control/recording {bodies: false|true} (benchmarks: record requests without their bodies),
 // POST /__control/fault {path?, role?, method?, count=1, mode, status?, body?, delayMs?}
 // with mode one of: status (answer with status/body), malformed (200 with broken JSON),
 // drop (close the connection), delay (wait delayMs, then answer normally), gzip, chunked
@@ -43,6 +44,7 @@ function createService({ ports, tls, stateDir }) {
   const servers = {};
   const recorded = [];
   let faults = [];
+  let recordBodies = true;
 
   const service = {
     ports,
@@ -100,7 +102,20 @@ function createService({ ports, tls, stateDir }) {
     },
   };
 
+  // With a declared length the body is gathered in one buffer of that size, so a large upload
+  // does not briefly take twice its size.
   async function readBody(req) {
+    const declared = Number(req.headers['content-length']);
+    if (Number.isSafeInteger(declared) && declared > 0 && declared <= 1 << 30) {
+      const body = Buffer.allocUnsafe(declared);
+      let length = 0;
+      for await (const chunk of req) {
+        if (length + chunk.length > declared) throw new Error('body longer than its content-length');
+        chunk.copy(body, length);
+        length += chunk.length;
+      }
+      return length === declared ? body : body.subarray(0, length);
+    }
     const chunks = [];
     for await (const chunk of req) chunks.push(chunk);
     return Buffer.concat(chunks);
@@ -144,9 +159,14 @@ function createService({ ports, tls, stateDir }) {
       if (req.method === 'DELETE') recorded.length = 0;
       return { status: 200, json: recorded };
     }
+    if (name === 'recording') {
+      recordBodies = input.bodies !== false;
+      return { status: 200, json: { bodies: recordBodies } };
+    }
     if (name === 'reset') {
       recorded.length = 0;
       faults = [];
+      recordBodies = true;
       for (const fn of resets) fn();
       return { status: 200, json: { ok: true } };
     }
@@ -169,11 +189,11 @@ function createService({ ports, tls, stateDir }) {
     }
     try {
       if (path.startsWith('/__control/')) return send(res, await handleControl(req, res, path, body));
-      service.record({
+      service.record(recordBodies ? {
         role, method: req.method, path, query: url.search, headers: req.headers,
         body: isText(req.headers) ? body.toString('utf8') : body.toString('base64'),
         bodyEncoding: isText(req.headers) ? 'utf8' : 'base64',
-      });
+      } : { role, method: req.method, path, query: url.search, headers: req.headers, body: '', bodyEncoding: 'omitted' });
       const fault = service.takeFault(role, req.method, path);
       let mode;
       if (fault) {

@@ -3,8 +3,9 @@
 // stores an object after its SigV4 signature has been checked with an independent signer
 // (@smithy/signature-v4) against keys issued by lib/identity.js, and its signed request time
 // found within 15 minutes of the service's clock (else 403 RequestTimeTooSkewed, as S3 answers).
-// Stored objects are served at their public URL: GET /upload/... (the resource host as assets
-// host) or GET /<bucket>/upload/...
+// Stored objects are kept on disk under the service's state folder (objects/), so large uploads
+// do not stay in the service's memory, and are served at their public URL: GET /upload/... (the
+// resource host as assets host) or GET /<bucket>/upload/...
 // Errors are S3's XML error documents.
 //
 // Controls: POST /__control/storage-fail {count=1, mode='error'|'drop', status=503,
@@ -13,6 +14,8 @@
 // stored (bucket, key, contentType, size, etag).
 
 const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
 const { SignatureV4 } = require('@smithy/signature-v4');
 const { HttpRequest } = require('@smithy/protocol-http');
 const { Sha256 } = require('@aws-crypto/sha256-js');
@@ -137,10 +140,17 @@ async function verifySignature(ctx, state, resource) {
 }
 
 function install(service) {
+  const objectDir = path.join(service.stateDir, 'objects');
+  // One file per bucket and key, named by their hash: keys may hold anything, file names may not.
+  const objectFile = (bucket, key) =>
+    path.join(objectDir, crypto.createHash('sha256').update(`${bucket}/${key}`).digest('hex'));
+
   service.onReset(() => {
     const state = objectStorageState(service);
     state.objects.clear();
     state.failures.length = 0;
+    fs.rmSync(objectDir, { recursive: true, force: true });
+    fs.mkdirSync(objectDir, { recursive: true });
   });
   service.onControl('storage-fail', (input) => {
     const state = objectStorageState(service);
@@ -156,7 +166,7 @@ function install(service) {
     return { pending: state.failures.length };
   });
   service.onControl('storage-objects', () => Array.from(objectStorageState(service).objects.values(), (object) => ({
-    bucket: object.bucket, key: object.key, contentType: object.contentType, size: object.body.length, etag: object.etag,
+    bucket: object.bucket, key: object.key, contentType: object.contentType, size: object.size, etag: object.etag,
   })));
 
   service.route('PUT', '/:bucket/*key', async (ctx) => {
@@ -174,17 +184,24 @@ function install(service) {
     if (refused) return refused;
     if (Buffer.byteLength(key) > 1024) return s3Error(400, 'KeyTooLongError', 'Your key is too long', resource);
     const etag = `"${crypto.createHash('md5').update(ctx.body).digest('hex')}"`;
+    const file = objectFile(bucket, key);
+    // Stored before the answer, as S3 answers only for what it keeps; written aside and renamed,
+    // so two uploads of one key never mix their bytes.
+    const partial = `${file}.${crypto.randomBytes(6).toString('hex')}`;
+    await fs.promises.writeFile(partial, ctx.body);
+    await fs.promises.rename(partial, file);
     state.objects.set(`${bucket}/${key}`, {
-      bucket, key, body: ctx.body, etag,
+      bucket, key, file, size: ctx.body.length, etag,
       contentType: ctx.headers['content-type'] || 'binary/octet-stream',
       stored: Date.now(),
     });
     return { status: 200, headers: { etag, 'x-amz-request-id': crypto.randomBytes(8).toString('hex').toUpperCase() } };
   }, { roles: ['resource'] });
 
-  function serve(object, resource) {
+  async function serve(object, resource) {
     if (!object) return s3Error(404, 'NoSuchKey', 'The specified key does not exist.', resource);
-    return { status: 200, body: object.body, headers: { 'content-type': object.contentType, etag: object.etag } };
+    const body = await fs.promises.readFile(object.file);
+    return { status: 200, body, headers: { 'content-type': object.contentType, etag: object.etag } };
   }
   // The public URL with the resource host as assets host: the most recently stored object with
   // that key, whichever bucket holds it.

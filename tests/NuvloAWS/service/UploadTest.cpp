@@ -2,6 +2,8 @@
 // signature; credentials come from its identity pool.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <regex>
 
 #include "NuvloAWS/Client/AWSClient.h"
@@ -128,6 +130,26 @@ TEST_F(UploadTest, StoresSignedUploadsAndServesThemAtTheirPublicURL) {
         EXPECT_EQ(served.body, image.toStdString());
         EXPECT_EQ(served.header("Content-Type"), "image/png");
     }
+}
+
+TEST_F(UploadTest, ABodyManyTimesTheSendWindowArrivesWhole) {
+    // Sent in pieces behind a hash taken before the first byte: a piece lost, repeated or sent
+    // out of order fails the service's payload-hash check or changes the stored object's MD5.
+    NuvloAWSProvider provider(options());
+    QByteArray body(12 * 1024 * 1024 + 3, Qt::Uninitialized);
+    std::uint32_t state = 2463534242u;
+    for (auto& byte : body) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    runTask(provider.upload(body, FileType::resource("u1", "w1", "large"), "png"));
+    const auto stored = storedObjects();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].toObject()["size"].toInt(), body.size());
+    const QByteArray md5 = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    EXPECT_EQ(stored[0].toObject()["etag"].toString(), "\"" + QString::fromLatin1(md5) + "\"");
 }
 
 TEST_F(UploadTest, ReadsTheBucketOnceAndTheAssetsHostAtEveryUpload) {

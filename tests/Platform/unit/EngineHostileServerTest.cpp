@@ -31,7 +31,7 @@ struct EngineRun {
 
     explicit EngineRun(const RawWebSocketServer& server) {
         Engine::Callbacks callbacks;
-        callbacks.message = [this](std::string data) { messages.push_back(std::move(data)); };
+        callbacks.message = [this](std::string_view data) { messages.emplace_back(data); };
         callbacks.closed = [this](std::string reason, std::string error) {
             closedReason = std::move(reason);
             closedError = std::move(error);
@@ -102,6 +102,51 @@ TEST(EngineAgainstHostileServer, FramesArrivingWithTheUpgradeAnswerAreAllDeliver
         EXPECT_EQ(message.substr(0, message.find(':')), std::to_string(i));
         EXPECT_EQ(message.size(), std::to_string(i).size() + 501);
     }
+}
+
+TEST(EngineAgainstHostileServer, MessagesOfMixedSizesAndScriptsArriveUnchanged) {
+    // Large, small and multi-byte messages in turn: each converts into the buffer the one before
+    // left (or a new one after a large message), so a stale length or a short buffer shows here.
+    const std::vector<QByteArray> payloads{
+        QByteArray(3 * 1024 * 1024, 'L'),                                      // larger than the kept buffer
+        "short",
+        QByteArray("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7 ").repeated(20'000),  // two, three and four bytes
+        "",
+        QByteArray(70'000, 'm') + "\xE2\x82\xAC",
+        "x",
+    };
+    RawWebSocketServer server([&](QTcpSocket&) {
+        QByteArray bytes = RawWebSocketServer::textFrame(openPacket(8'000'000));
+        for (const auto& payload : payloads) bytes += RawWebSocketServer::textFrame("4" + payload);
+        return bytes;
+    });
+    EngineRun run(server);
+    ASSERT_TRUE(waitUntil([&] { return run.messages.size() == payloads.size() || run.closedReason.has_value(); }));
+    EXPECT_FALSE(run.closedReason.has_value()) << *run.closedReason;
+    ASSERT_EQ(run.messages.size(), payloads.size());
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        EXPECT_EQ(run.messages[i], payloads[i].toStdString()) << "message " << i;
+    }
+}
+
+TEST(EngineAgainstHostileServer, AnOwnerMayReleaseTheEngineFromItsMessageHandler) {
+    RawWebSocketServer server([](QTcpSocket&) {
+        return RawWebSocketServer::textFrame(openPacket(1'000'000)) + RawWebSocketServer::textFrame("4first") +
+               RawWebSocketServer::textFrame("4second");
+    });
+    std::vector<std::string> messages;
+    std::unique_ptr<Engine> engine;
+    Engine::Callbacks callbacks;
+    callbacks.message = [&](std::string_view data) {
+        messages.emplace_back(data);
+        engine.reset();
+    };
+    engine = std::make_unique<Engine>(nuvlo::platform::systemClock(), nullptr, std::move(callbacks));
+    engine->open(server.url(QStringLiteral("/socket.io/?EIO=4&transport=websocket")), QSslConfiguration(), 10s);
+    ASSERT_TRUE(waitUntil([&] { return !engine; }));
+    // The second frame never reaches a released Engine (the sanitizer runs catch a touch of it).
+    nuvlo::testing::spin(200ms);
+    EXPECT_EQ(messages, std::vector<std::string>{"first"});
 }
 
 }  // namespace
