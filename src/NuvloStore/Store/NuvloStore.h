@@ -71,6 +71,7 @@ class NuvloAuthHelper;
 
 namespace nuvlo::socketsupport {
 struct ChangeNotifyData;
+struct CommentChangeEvent;
 struct IncomingMessageType;
 struct NuvloChangeEvent;
 struct ThreadsUnreadCountUpdatedEventData;
@@ -509,6 +510,9 @@ public:
     // Applies the change events the websocket delivered, one after the other.
     void handleChangeNotify(const std::vector<socketsupport::ChangeNotifyData>& changes);
     void handleNuvloChangeEvent(const socketsupport::NuvloChangeEvent& event);
+    // Files created comments (once: the session that wrote one already holds it) and removes
+    // deleted ones.
+    void applyCommentChange(const socketsupport::CommentChangeEvent& event);
     // One subscription for every known workspace, once the user is loaded.
     QCoro::Task<void> subscribeWorkspaces();
     QCoro::Task<void> joinRoom(core::WorkspaceData workspace);

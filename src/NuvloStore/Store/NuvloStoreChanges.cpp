@@ -49,8 +49,7 @@ void NuvloStore::applyChangeEvent(const Event& event) {
                            applyUnreadCount(count->eventData,
                                             count->event == CommentEventType::dMUnreadCountUpdated);
                        } else {
-                           // Created and deleted comments are filed by the comment lists.
-                           logger_->debug("comment change not applied");
+                           applyCommentChange(comment);
                        }
                    },
                    [](const auto&) {},  // views, reactions, groups and boards are reloaded by their screens
@@ -92,6 +91,30 @@ void NuvloStore::applyUnreadCount(const socketsupport::ThreadsUnreadCountUpdated
     counts.modify([&](auto& all) { all.insert_or_assign(data.workspaceID, data.threadsUnreadCount); });
 }
 
+void NuvloStore::applyCommentChange(const socketsupport::CommentChangeEvent& event) {
+    using namespace socketsupport;
+    const auto file = [&](const core::CommentData& comment, const std::string& nuvloID) {
+        if (comments.get().contains(comment.commentID)) {
+            comments.modify([&](auto& all) { all.insert_or_assign(comment.commentID, comment); });
+            return;
+        }
+        insertComment(comment, nuvloID);
+    };
+    std::visit(Overloaded{
+                   [&](const CommentCreatedEvent& created) {
+                       file(created.eventData.commentInfo, created.eventData.nuvloID);
+                   },
+                   [&](const StatusCommentCreatedEvent& created) {
+                       file(created.eventData.commentInfo, created.eventData.nuvloID);
+                   },
+                   [&](const CommentDeletedEvent& deleted) {
+                       removeComment(deleted.eventData.commentID, deleted.eventData.nuvloID);
+                   },
+                   [](const auto&) {},
+               },
+               event.value);
+}
+
 void NuvloStore::handleNuvloChangeEvent(const socketsupport::NuvloChangeEvent& event) {
     using namespace socketsupport;
     const auto cachedPost = [&](const std::string& nuvloID) -> std::optional<core::NuvloData> {
@@ -129,7 +152,13 @@ void NuvloStore::handleNuvloChangeEvent(const socketsupport::NuvloChangeEvent& e
                    },
                    [&](const NuvloStarredEvent& starred) { setStarred(starred.eventData, true); },
                    [&](const NuvloUnstarredEvent& unstarred) { setStarred(unstarred.eventData, false); },
-                   [&](const auto&) { logger_->debug("post change not applied"); },  // pin ranks: the pin lists
+                   [&](const NuvloPinRankChangedEvent& ranked) {
+                       const auto& data = ranked.eventData;
+                       if (const auto cached = cachedPost(data.nuvloID)) {
+                           insertPinnedNuvlo(*cached, data.channelID, data.afterNuvloID);
+                       }
+                   },
+                   [&](const auto&) { logger_->debug("post change not applied"); },
                },
                event.value);
 }

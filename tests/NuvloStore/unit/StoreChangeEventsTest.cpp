@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,45 @@ TEST_F(StorePostChangeEvents, UpdatesDeletesMovesAndViewsChangeOnlyCachedPosts) 
     EXPECT_EQ(viewItems("v1"), std::vector<std::string>{"p2"});
     store->handleChangeNotify(recorded("NuvloDeleted", deleted("p2", "g-gone")));
     EXPECT_FALSE(store->nuvlos.get().contains("p2"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string commentEvent(const std::string& commentID, const std::string& nuvloID) {
+    CommentData comment;
+    comment.commentID = commentID;
+    return R"({"workspaceId":"w1","nuvloId":")" + nuvloID + R"(","title":"","commentInfo":)" +
+           coding::encodeJSON(comment) + R"(,"files":[],"medias":[]})";
+}
+
+TEST_F(StoreChangeEvents, CommentsAreFiledOnceAndRemovedAndPinRanksMoveOnlyCachedPosts) {
+    cachePost("p1", false);
+    store->nuvlosCommentIDs.set({{"p1", Loadable<AnyStreamable<std::string>>::loaded({{"c0"}, std::nullopt})}});
+    const auto listed = [&] { return store->nuvlosCommentIDs.get().at("p1").data()->items; };
+
+    // The writer's own session already holds the comment when its event comes back: it stays
+    // listed once and the post counts it once.
+    store->handleChangeNotify(recorded("CommentCreated", commentEvent("c1", "p1")));
+    store->handleChangeNotify(recorded("CommentCreated", commentEvent("c1", "p1")));
+    EXPECT_EQ(std::count(listed().begin(), listed().end(), "c1"), 1);
+    EXPECT_EQ(store->nuvlos.get().at("p1").commentCounts, 1);
+    EXPECT_TRUE(store->comments.get().contains("c1"));
+
+    store->handleChangeNotify(recorded("CommentDeleted", R"({"workspaceId":"w1","nuvloId":"p1","commentId":"c1"})"));
+    EXPECT_EQ(listed(), std::vector<std::string>{"c0"});
+    EXPECT_FALSE(store->comments.get().contains("c1"));
+
+    // A pin rank of a cached post files it into the group's pins; an uncached post changes nothing.
+    store->groupsPinNuvloIDs.set({{"g1", {"p0"}}});
+    store->handleChangeNotify(recorded("ChannelPinNuvloRankChanged",
+                                       R"({"workspaceId":"w1","channelId":"g1","nuvloId":"p9","afterNuvloId":"p0"})"));
+    EXPECT_EQ(store->groupsPinNuvloIDs.get().at("g1"), std::vector<std::string>{"p0"});
+    store->handleChangeNotify(recorded("ChannelPinNuvloRankChanged",
+                                       R"({"workspaceId":"w1","channelId":"g1","nuvloId":"p1","afterNuvloId":"p0"})"));
+    const auto& pins = store->groupsPinNuvloIDs.get().at("g1");
+    EXPECT_EQ(std::count(pins.begin(), pins.end(), "p1"), 1);
 }
 
 }  // namespace
