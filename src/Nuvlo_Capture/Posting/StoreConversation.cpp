@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/Posting/StoreConversation.h"
 
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Store/NuvloStoreSendAIMessage.h"
 
 namespace nuvlo::capture {
