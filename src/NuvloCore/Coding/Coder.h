@@ -6,6 +6,9 @@
 // A coder is a specialisation of Coder<T> with
 //     static T decode(const ValueReader& reader);
 //     static boost::json::value encode(const T& value);
+// and optionally
+//     static void write(std::string& out, const T& value);
+// which appends the same JSON text as serializeJSON(encode(value)) would, without the value tree.
 // Provided here: strings, booleans, integers, doubles, Date, JSON values, std::optional,
 // std::vector, std::map/unordered_map with text keys, declared enumerations and declared records.
 
@@ -29,6 +32,7 @@
 
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloCore/Coding/Fields.h"
+#include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/Coding/ValueReader.h"
 #include "NuvloCore/Date.h"
 
@@ -44,16 +48,32 @@ boost::json::value encode(const T& value) {
     return Coder<T>::encode(value);
 }
 
+template <class T>
+concept WritesText = requires(std::string& out, const T& value) { Coder<T>::write(out, value); };
+
+// Appends the JSON text of `value`: straight from its coder when the coder writes text, through
+// its JSON value otherwise (coders defined by hand build values).
+template <class T>
+void writeJSON(std::string& out, const T& value) {
+    if constexpr (WritesText<T>) {
+        Coder<T>::write(out, value);
+    } else {
+        appendJSON(out, Coder<T>::encode(value));
+    }
+}
+
 template <>
 struct Coder<std::string> {
     static std::string decode(const ValueReader& reader) { return std::string(reader.string()); }
     static boost::json::value encode(const std::string& value) { return boost::json::string(value); }
+    static void write(std::string& out, const std::string& value) { appendJSONString(out, value); }
 };
 
 template <>
 struct Coder<bool> {
     static bool decode(const ValueReader& reader) { return reader.boolean(); }
     static boost::json::value encode(bool value) { return value; }
+    static void write(std::string& out, bool value) { out += value ? "true" : "false"; }
 };
 
 template <std::integral T>
@@ -77,6 +97,8 @@ struct Coder<T> {
             return static_cast<std::uint64_t>(value);
         }
     }
+    // A number is a scalar value: no tree is built for it.
+    static void write(std::string& out, T value) { appendJSON(out, encode(value)); }
 };
 
 template <std::floating_point T>
@@ -86,6 +108,7 @@ struct Coder<T> {
         if (!std::isfinite(value)) throw EncodingError("Unable to encode a non-finite number as JSON.");
         return static_cast<double>(value);
     }
+    static void write(std::string& out, T value) { appendJSON(out, encode(value)); }
 };
 
 // How dates are written while encoding on this thread. Most JSON keeps the fraction of a second;
@@ -111,6 +134,7 @@ template <>
 struct Coder<Date> {
     static Date decode(const ValueReader& reader) { return Date::fromSecondsSince1970(reader.number()); }
     static boost::json::value encode(const Date& value);
+    static void write(std::string& out, const Date& value) { appendJSON(out, encode(value)); }
 };
 
 // Any JSON value, kept as it came.
@@ -118,6 +142,7 @@ template <>
 struct Coder<boost::json::value> {
     static boost::json::value decode(const ValueReader& reader) { return reader.json(); }
     static boost::json::value encode(const boost::json::value& value) { return value; }
+    static void write(std::string& out, const boost::json::value& value) { appendJSON(out, value); }
 };
 
 template <>
@@ -137,6 +162,13 @@ struct Coder<std::optional<T>> {
         if (!value) return nullptr;
         return Coder<T>::encode(*value);
     }
+    static void write(std::string& out, const std::optional<T>& value) {
+        if (!value) {
+            out += "null";
+        } else {
+            writeJSON(out, *value);
+        }
+    }
 };
 
 template <class T>
@@ -155,6 +187,14 @@ struct Coder<std::vector<T>> {
         elements.reserve(value.size());
         for (const auto& element : value) elements.push_back(Coder<T>::encode(element));
         return elements;
+    }
+    static void write(std::string& out, const std::vector<T>& value) {
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) out += ',';
+            writeJSON(out, value[i]);
+        }
+        out += ']';
     }
 };
 
@@ -177,6 +217,19 @@ struct TextKeyedMapCoder {
         }
         return members;
     }
+    // The map's keys are distinct, so each is written once, in the map's order.
+    static void write(std::string& out, const Map& value) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, element] : value) {
+            if (!first) out += ',';
+            first = false;
+            appendJSONString(out, key);
+            out += ':';
+            writeJSON(out, element);
+        }
+        out += '}';
+    }
 };
 
 template <class T>
@@ -198,6 +251,7 @@ struct Coder<E> {
                                                           " from invalid String value " + std::string(text));
     }
     static boost::json::value encode(E value) { return boost::json::string(rawValue(value)); }
+    static void write(std::string& out, E value) { appendJSONString(out, rawValue(value)); }
     static std::string_view rawValue(E value) {
         for (const auto& [candidate, name] : EnumCases<E>::cases) {
             if (candidate == value) return name;
@@ -249,6 +303,17 @@ boost::json::value encodeWith(const Member& value) {
     }
 }
 
+template <class Custom, class Member>
+void writeWith(std::string& out, const Member& value) {
+    if constexpr (std::is_void_v<Custom>) {
+        writeJSON(out, value);
+    } else if constexpr (requires { Custom::write(out, value); }) {
+        Custom::write(out, value);
+    } else {
+        appendJSON(out, Custom::encode(value));
+    }
+}
+
 template <class Owner, class Member, class Custom>
 void readField(const ValueReader& reader, Owner& record, const RequiredField<Owner, Member, Custom>& field) {
     record.*field.member = decodeWith<Custom, Member>(reader.at(field.key));
@@ -272,6 +337,44 @@ void writeField(boost::json::object& members, const Owner& record, const Require
 template <class Owner, class Member, class Custom>
 void writeField(boost::json::object& members, const Owner& record, const OptionalField<Owner, Member, Custom>& field) {
     if (const auto& value = record.*field.member) members.emplace(field.key, encodeWith<Custom, Member>(*value));
+}
+
+// Writes `"key":value`, after a comma unless it is the object's first member.
+template <class Owner, class Member, class Custom>
+void writeFieldText(std::string& out, bool& first, const Owner& record, const RequiredField<Owner, Member, Custom>& field) {
+    if (!first) out += ',';
+    first = false;
+    appendJSONString(out, field.key);
+    out += ':';
+    writeWith<Custom, Member>(out, record.*field.member);
+}
+
+template <class Owner, class Member, class Custom>
+void writeFieldText(std::string& out, bool& first, const Owner& record, const OptionalField<Owner, Member, Custom>& field) {
+    const auto& value = record.*field.member;
+    if (!value) return;
+    if (!first) out += ',';
+    first = false;
+    appendJSONString(out, field.key);
+    out += ':';
+    writeWith<Custom, Member>(out, *value);
+}
+
+// True when no two fields share a key. Only then is the text written field by field: in a value
+// tree the first of two fields with one key would win.
+template <class Fields>
+constexpr bool keysDistinct(const Fields& fields) {
+    return std::apply(
+        [](const auto&... field) {
+            const std::string_view keys[] = {std::string_view(), field.key...};
+            for (std::size_t i = 1; i < std::size(keys); ++i) {
+                for (std::size_t j = i + 1; j < std::size(keys); ++j) {
+                    if (keys[i] == keys[j]) return false;
+                }
+            }
+            return true;
+        },
+        fields);
 }
 
 }  // namespace detail
@@ -309,6 +412,17 @@ struct RecordCoder {
         members.reserve(std::tuple_size_v<decltype(T::codingFields())>);
         encodeFields(members, record);
         return members;
+    }
+    static void write(std::string& out, const T& record) {
+        constexpr auto fields = T::codingFields();
+        if constexpr (detail::keysDistinct(fields)) {
+            out += '{';
+            bool first = true;
+            std::apply([&](const auto&... field) { (detail::writeFieldText(out, first, record, field), ...); }, fields);
+            out += '}';
+        } else {
+            appendJSON(out, encode(record));
+        }
     }
 };
 

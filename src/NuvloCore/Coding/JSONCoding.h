@@ -28,7 +28,9 @@ T decodeJSON(std::string_view text) {
 // Throws EncodingError.
 template <class T>
 std::string encodeJSON(const T& value) {
-    return serializeJSON(Coder<T>::encode(value));
+    std::string out;
+    writeJSON(out, value);
+    return out;
 }
 
 }  // namespace nuvlo::core::coding

@@ -86,10 +86,12 @@ public:
             numberText_.append(text);
             text = numberText_;
         }
-        double exact = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
-        // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
-        if (result.ec == std::errc() && result.ptr == text.data() + text.size()) number = exact;
+        if (!convertedExactly(text)) {
+            double exact = 0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
+            // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
+            if (result.ec == std::errc() && result.ptr == text.data() + text.size()) number = exact;
+        }
         numberText_.clear();
         stack.push_double(number);
         return true;
@@ -106,6 +108,40 @@ public:
     bool on_comment(json::string_view, json::error_code&) { return true; }
 
 private:
+    // Boost turns the digits into an integer and then multiplies or divides it by a power of ten
+    // from a table. When the integer is below 2^53 and the power at most 10^22, both operands
+    // are exact and the one operation rounds correctly, so the number needs no second
+    // conversion; that covers the numbers peers usually send ("0.25", "1700000000.5").
+    static bool convertedExactly(std::string_view text) noexcept {
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        std::size_t i = 0;
+        if (i < text.size() && text[i] == '-') ++i;
+        int digits = 0;
+        int fractionDigits = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
+        if (i < text.size() && text[i] == '.') {
+            for (++i; i < text.size() && isDigit(text[i]); ++i) {
+                ++digits;
+                ++fractionDigits;
+            }
+        }
+        int exponent = 0;
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            const bool negative = i < text.size() && text[i] == '-';
+            if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+            int exponentDigits = 0;
+            for (; i < text.size() && isDigit(text[i]); ++i) {
+                if (++exponentDigits > 3) return false;
+                exponent = exponent * 10 + (text[i] - '0');
+            }
+            if (negative) exponent = -exponent;
+        }
+        // Fifteen decimal digits are always below 2^53.
+        const int power = exponent - fractionDigits;
+        return i == text.size() && digits <= 15 && power >= -22 && power <= 22;
+    }
+
     std::string numberText_;
 };
 
@@ -140,7 +176,9 @@ bool needsEscape(char c) noexcept {
     return byte < 0x20 || c == '"' || c == '\\';
 }
 
-void appendString(std::string& out, std::string_view text) {
+}  // namespace
+
+void appendJSONString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t start = 0;
@@ -168,6 +206,8 @@ void appendString(std::string& out, std::string_view text) {
     out.append(text.data() + start, text.size() - start);
     out += '"';
 }
+
+namespace {
 
 template <class Number>
 void appendNumber(std::string& out, Number number) {
@@ -200,7 +240,7 @@ void appendJSON(std::string& out, const json::value& value) {
         }
         case json::kind::string: {
             const auto& text = value.get_string();
-            appendString(out, {text.data(), text.size()});
+            appendJSONString(out, {text.data(), text.size()});
             break;
         }
         case json::kind::array: {
@@ -220,7 +260,7 @@ void appendJSON(std::string& out, const json::value& value) {
             for (const auto& member : value.get_object()) {
                 if (!first) out += ',';
                 first = false;
-                appendString(out, {member.key().data(), member.key().size()});
+                appendJSONString(out, {member.key().data(), member.key().size()});
                 out += ':';
                 appendJSON(out, member.value());
             }
