@@ -32,5 +32,13 @@ set(NUVLO_S3_ENDPOINT "https://${NUVLO_LOCAL_RESOURCE_HOST}" CACHE STRING "Objec
 # Password sign-in client credential (the service issues it). Empty turns password sign-in off.
 set(NUVLO_PASSWORD_LOGIN_CLIENT_CREDENTIAL "bnV2bG8tbG9jYWwtY2xpZW50Om51dmxvLWxvY2FsLXNlY3JldC0wMTIzNDU2Nzg5" CACHE STRING "Base64 Basic credential of the password sign-in")
 
+# What kind of deployment this build is. Only local and test builds honour NUVLO_EXTRA_CA_FILE
+# (the local service's test authority); a live build trusts the system's authorities alone.
+set(NUVLO_DEPLOYMENT_KIND "local" CACHE STRING "Deployment kind: local, test or live")
+set_property(CACHE NUVLO_DEPLOYMENT_KIND PROPERTY STRINGS local test live)
+if(NOT NUVLO_DEPLOYMENT_KIND MATCHES "^(local|test|live)$")
+  message(FATAL_ERROR "NUVLO_DEPLOYMENT_KIND must be local, test or live, not '${NUVLO_DEPLOYMENT_KIND}'")
+endif()
+
 set(NUVLO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/NuvloDeployment.h.in ${NUVLO_GENERATED_DIR}/NuvloDeployment.h @ONLY)

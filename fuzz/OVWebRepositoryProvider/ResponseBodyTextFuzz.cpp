@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/BodyText.h"
 #include "OVWebRepositoryProvider/RequestBuilding.h"
 
@@ -38,7 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     if (!orvane::web::isValidUTF8(orvane::web::jsonText(body))) std::abort();
     if (!orvane::web::isValidUTF8(orvane::web::prettyBodyText(body))) std::abort();
-    if (body != "." && body != "..") {
+    // The empty ID and the dot segments are refused as invalid URLs; every other ID is one segment.
+    if (body.empty() || body == "." || body == "..") {
+        try {
+            (void)orvane::web::pathSegment(body);
+            std::abort();
+        } catch (const orvane::web::APIError&) {
+        }
+    } else {
         const std::string segment = orvane::web::pathSegment(body);
         if (segment.find_first_of("/?#") != std::string::npos) std::abort();
         if (percentDecoded(segment) != body) std::abort();

@@ -1,13 +1,15 @@
 #include "NuvloRuntime/Logging.h"
 
 #include <spdlog/details/log_msg.h>
-#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/formatter.h>
+#include <spdlog/sinks/sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "NuvloRuntime/Redaction.h"
 #include "OrvaneEssentials/DomainError.h"
@@ -16,15 +18,56 @@ namespace nuvlo::runtime {
 
 namespace {
 
-// The shared sink: redacts the message once, then hands it to every sink it holds.
-class RedactingSink final : public spdlog::sinks::dist_sink<std::mutex> {
-protected:
-    void sink_it_(const spdlog::details::log_msg& message) override {
-        const std::string redacted = redactText(std::string_view(message.payload.data(), message.payload.size()));
+// The shared sink: caps and redacts a message once, then hands it to every sink it holds.
+// Messages no held sink would print are dropped before any of that work, and the redaction
+// runs outside the lock, so one long line never holds up the other threads that log.
+class RedactingSink final : public spdlog::sinks::sink {
+public:
+    void add_sink(spdlog::sink_ptr sink) {
+        std::lock_guard lock(mutex_);
+        sinks_.push_back(std::move(sink));
+    }
+
+    void remove_sink(const spdlog::sink_ptr& sink) {
+        std::lock_guard lock(mutex_);
+        std::erase(sinks_, sink);
+    }
+
+    void log(const spdlog::details::log_msg& message) override {
+        std::vector<spdlog::sink_ptr> targets;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& sink : sinks_) {
+                if (sink->should_log(message.level)) targets.push_back(sink);
+            }
+        }
+        if (targets.empty()) return;
+        const std::string redacted = redactForLog(std::string_view(message.payload.data(), message.payload.size()));
         spdlog::details::log_msg copy = message;
         copy.payload = spdlog::string_view_t(redacted.data(), redacted.size());
-        dist_sink<std::mutex>::sink_it_(copy);
+        for (const auto& sink : targets) sink->log(copy);
     }
+
+    void flush() override {
+        for (const auto& sink : snapshot()) sink->flush();
+    }
+
+    void set_pattern(const std::string& pattern) override {
+        for (const auto& sink : snapshot()) sink->set_pattern(pattern);
+    }
+
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override {
+        for (const auto& sink : snapshot()) sink->set_formatter(formatter->clone());
+    }
+
+private:
+    std::vector<spdlog::sink_ptr> snapshot() {
+        std::lock_guard lock(mutex_);
+        return sinks_;
+    }
+
+    std::mutex mutex_;
+    std::vector<spdlog::sink_ptr> sinks_;
 };
 
 spdlog::level::level_enum standardErrorLevel() {

@@ -1,8 +1,9 @@
 #pragma once
 
 // One named spdlog logger per component ("NuvloStore", "NuvloWebSocket", "UserDefaults", ...),
-// created on first use. All of them write through one shared sink that redacts every message
-// (Redaction.h) before it reaches standard error or any sink added for tests. Levels in use:
+// created on first use. All of them write through one shared sink that caps the length of every
+// message and redacts it (Redaction.h) before it reaches standard error or any sink added for
+// tests; a message that no sink would print at its level is dropped without that work. Levels in use:
 // debug, info, error. Standard error shows info and above; NUVLO_LOG_LEVEL=debug (or trace,
 // warn, error, off) changes that at start-up. Safe to call from any thread.
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace nuvlo::runtime {
 
@@ -190,57 +191,180 @@ std::size_t backslashesBefore(std::string_view text, std::size_t position) {
     return count;
 }
 
-// Where the string that starts at `from` ends: at the quote itself of the closing `"` (plain
-// JSON) or `\"` (JSON escaped inside a JSON string); npos when none comes before `limit`.
-std::size_t findClosingQuote(std::string_view text, std::size_t from, bool escaped,
-                             std::size_t limit = std::string_view::npos) {
-    for (std::size_t i = text.find('"', from); i != std::string_view::npos && i < limit; i = text.find('"', i + 1)) {
-        const std::size_t backslashes = backslashesBefore(text, i);
-        if (escaped ? backslashes % 4 == 1 : backslashes % 2 == 0) return i;
-    }
-    return std::string_view::npos;
+// JSON appears in log text as it is (`"key"`) or escaped inside another JSON string
+// (`\"key\"`); a quote of each form is told by the backslashes before it.
+enum class QuoteForm { plain, escaped };
+
+std::optional<QuoteForm> quoteForm(std::string_view text, std::size_t quote) {
+    const std::size_t backslashes = backslashesBefore(text, quote);
+    if (backslashes % 2 == 0) return QuoteForm::plain;
+    if (backslashes % 4 == 1) return QuoteForm::escaped;
+    return std::nullopt;
 }
 
-// "password": "x" and {\"token\":\"x\"}. Every quote is tried as the start of a key, so JSON
-// escaped inside a string is seen too; keys are short, so each try looks only a little ahead.
-std::string redactJSONValues(std::string_view text) {
-    constexpr std::size_t kLongestKey = 64;
-    std::string result;
-    result.reserve(text.size());
-    std::size_t copied = 0;
-    std::size_t i = text.find('"');
-    while (i != std::string_view::npos) {
-        std::size_t next = i + 1;
-        const bool escaped = i > 0 && text[i - 1] == '\\';
-        const std::size_t keyStart = i + 1;
-        const std::size_t keyEnd = findClosingQuote(text, keyStart, escaped, keyStart + kLongestKey + 2);
-        if (keyEnd != std::string_view::npos && keyEnd >= keyStart + (escaped ? 1 : 0)) {
-            const std::string_view key = text.substr(keyStart, keyEnd - keyStart - (escaped ? 1 : 0));
-            std::size_t j = keyEnd + 1;
-            while (j < text.size() && isAnySpace(text[j])) ++j;
-            if (j < text.size() && text[j] == ':' && isSensitiveName(key, false)) {
-                ++j;
-                while (j < text.size() && isAnySpace(text[j])) ++j;
-                const bool opens = escaped ? (j + 1 < text.size() && text[j] == '\\' && text[j + 1] == '"')
-                                           : (j < text.size() && text[j] == '"');
-                const std::size_t valueStart = j + (escaped ? 2 : 1);
-                const std::size_t valueEnd = opens ? findClosingQuote(text, valueStart, escaped) : std::string_view::npos;
-                if (valueEnd != std::string_view::npos) {
-                    const std::size_t contentEnd = valueEnd - (escaped ? 1 : 0);
-                    if (contentEnd > valueStart && !isMarker(text.substr(valueStart, contentEnd - valueStart))) {
-                        result.append(text.substr(copied, valueStart - copied));
-                        result.append(kRedactedMarker);
-                        copied = contentEnd;
-                    }
-                    next = valueEnd + 1;
+// The JSON passes of redactText. Every search either moves forward past what it read or is
+// remembered to have failed, so a text is read a bounded number of times whatever it holds.
+class JSONValueRedactor {
+public:
+    explicit JSONValueRedactor(std::string_view text) : text_(text) { result_.reserve(text.size()); }
+
+    std::string run() {
+        std::size_t at = text_.find_first_of(":[");
+        while (at != std::string_view::npos) {
+            std::size_t next = at + 1;
+            if (text_[at] == ':') {
+                if (const auto key = keyBefore(at)) next = redactValue(at + 1, key->form, key->sensitive);
+            } else if (const auto pair = pairKeyAfter(at + 1)) {
+                next = redactValue(pair->valueSearchStart, pair->form, pair->sensitive);
+            }
+            at = text_.find_first_of(":[", std::max(next, at + 1));
+        }
+        result_.append(text_.substr(copied_));
+        return std::move(result_);
+    }
+
+private:
+    struct Key {
+        QuoteForm form;
+        bool sensitive;
+        std::size_t valueSearchStart = 0;
+    };
+
+    std::size_t contentEnd(std::size_t closingQuote, QuoteForm form) const {
+        return closingQuote - (form == QuoteForm::escaped ? 1 : 0);
+    }
+
+    // The closing quote of a string whose content starts at `from`; npos when there is none.
+    std::size_t closingQuote(std::size_t from, QuoteForm form) {
+        std::size_t& unclosedFrom = form == QuoteForm::plain ? plainUnclosedFrom_ : escapedUnclosedFrom_;
+        if (from >= unclosedFrom) return std::string_view::npos;
+        for (std::size_t i = text_.find('"', from); i != std::string_view::npos; i = text_.find('"', i + 1)) {
+            if (quoteForm(text_, i) == form && (form == QuoteForm::plain || i > from)) return i;
+        }
+        unclosedFrom = from;
+        return std::string_view::npos;
+    }
+
+    // `"key" :` before the colon at `colon`.
+    std::optional<Key> keyBefore(std::size_t colon) const {
+        std::size_t end = colon;
+        while (end > 0 && isAnySpace(text_[end - 1])) --end;
+        if (end == 0 || text_[end - 1] != '"') return std::nullopt;
+        const std::size_t close = end - 1;
+        const auto form = quoteForm(text_, close);
+        if (!form) return std::nullopt;
+        const std::size_t keyEnd = contentEnd(close, *form);
+        for (std::size_t open = text_.rfind('"', keyEnd == 0 ? 0 : keyEnd - 1);
+             open != std::string_view::npos && open < keyEnd; open = open == 0 ? std::string_view::npos : text_.rfind('"', open - 1)) {
+            if (quoteForm(text_, open) != form) continue;
+            return Key{*form, isSensitiveName(decodedKey(text_.substr(open + 1, keyEnd - open - 1), *form), false)};
+        }
+        return std::nullopt;
+    }
+
+    // `"name", ` right after a `[`: a name-value pair written as a two-element array.
+    std::optional<Key> pairKeyAfter(std::size_t from) {
+        std::size_t i = from;
+        while (i < text_.size() && isAnySpace(text_[i])) ++i;
+        std::optional<QuoteForm> form;
+        if (i < text_.size() && text_[i] == '"') {
+            form = QuoteForm::plain;
+        } else if (i + 1 < text_.size() && text_[i] == '\\' && text_[i + 1] == '"') {
+            form = QuoteForm::escaped;
+            ++i;
+        }
+        if (!form || quoteForm(text_, i) != form) return std::nullopt;
+        const std::size_t close = closingQuote(i + 1, *form);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::size_t j = close + 1;
+        while (j < text_.size() && isAnySpace(text_[j])) ++j;
+        if (j >= text_.size() || text_[j] != ',') return std::nullopt;
+        const bool sensitive = isSensitiveName(decodedKey(text_.substr(i + 1, contentEnd(close, *form) - i - 1), *form), false);
+        return Key{*form, sensitive, j + 1};
+    }
+
+    // Redacts the string or number that follows `from` when the key is sensitive; returns where
+    // the search for the next key goes on.
+    std::size_t redactValue(std::size_t from, QuoteForm form, bool sensitive) {
+        if (!sensitive) return from;
+        std::size_t j = from;
+        while (j < text_.size() && isAnySpace(text_[j])) ++j;
+        const bool opens = form == QuoteForm::escaped ? (j + 1 < text_.size() && text_[j] == '\\' && text_[j + 1] == '"')
+                                                      : (j < text_.size() && text_[j] == '"');
+        if (opens) {
+            const std::size_t valueStart = j + (form == QuoteForm::escaped ? 2 : 1);
+            const std::size_t close = closingQuote(valueStart, form);
+            // A string cut short (a capped log line) is a secret up to the end of the text.
+            const std::size_t valueEnd = close == std::string_view::npos ? text_.size() : contentEnd(close, form);
+            replace(valueStart, valueEnd);
+            return close == std::string_view::npos ? text_.size() : close + 1;
+        }
+        std::size_t end = j;
+        while (end < text_.size() && (isAlnumASCII(text_[end]) || text_[end] == '-' || text_[end] == '+' || text_[end] == '.')) {
+            ++end;
+        }
+        const std::string_view bare = text_.substr(j, end - j);
+        // Numbers are secrets too ({"token": 12345678}); the JSON literals say nothing.
+        if (!bare.empty() && bare != "null" && bare != "true" && bare != "false") replace(j, end);
+        return end;
+    }
+
+    void replace(std::size_t start, std::size_t end) {
+        if (end <= start || start < copied_ || isMarker(text_.substr(start, end - start))) return;
+        result_.append(text_.substr(copied_, start - copied_));
+        result_.append(kRedactedMarker);
+        copied_ = end;
+    }
+
+    // A key as the JSON reader sees it: escapes resolved ("\u0074oken" is "token"), after
+    // removing the outer level of escaping of JSON inside a string.
+    static std::string decodedKey(std::string_view raw, QuoteForm form) {
+        std::string unwrapped;
+        if (form == QuoteForm::escaped) {
+            unwrapped.reserve(raw.size());
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '\\' || raw[i + 1] == '"')) ++i;
+                unwrapped += raw[i];
+            }
+            raw = unwrapped;
+        }
+        std::string key;
+        key.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\' || i + 1 >= raw.size()) {
+                key += raw[i];
+                continue;
+            }
+            const char escape = raw[++i];
+            if (escape == 'u' && i + 4 < raw.size()) {
+                int point = 0;
+                bool valid = true;
+                for (std::size_t k = 1; k <= 4; ++k) {
+                    const int digit = hexDigit(raw[i + k]);
+                    valid = valid && digit >= 0;
+                    point = point * 16 + std::max(digit, 0);
+                }
+                if (valid) {
+                    // Only ASCII matters for the names looked for.
+                    key += point < 0x80 ? static_cast<char>(point) : '?';
+                    i += 4;
+                    continue;
                 }
             }
+            key += escape;
         }
-        i = text.find('"', next);
+        return key;
     }
-    result.append(text.substr(copied));
-    return result;
-}
+
+    std::string_view text_;
+    std::string result_;
+    std::size_t copied_ = 0;
+    std::size_t plainUnclosedFrom_ = std::string_view::npos;
+    std::size_t escapedUnclosedFrom_ = std::string_view::npos;
+};
+
+// "password": "x", {\"token\":\"x\"}, {"pin": 1234} and ["token", "x"].
+std::string redactJSONValues(std::string_view text) { return JSONValueRedactor(text).run(); }
 
 bool endsLink(char c) {
     return isAnySpace(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`' || c == '\\';
@@ -279,13 +403,18 @@ std::string redactNameValuePairs(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     std::size_t copied = 0;
+    std::size_t scannedValueEnd = 0;
     for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
         std::size_t nameStart = equals;
         while (nameStart > copied && isNameChar(text[nameStart - 1])) --nameStart;
         if (nameStart == equals) continue;
         const bool inQuery = nameStart == 0 || text[nameStart - 1] == '?' || text[nameStart - 1] == '&';
-        std::size_t valueEnd = equals + 1;
-        while (valueEnd < text.size() && !endsValue(text[valueEnd])) ++valueEnd;
+        // "a=a=a=..." is one value holding every later "=": its end is found once, not once per "=".
+        if (equals + 1 > scannedValueEnd) {
+            scannedValueEnd = equals + 1;
+            while (scannedValueEnd < text.size() && !endsValue(text[scannedValueEnd])) ++scannedValueEnd;
+        }
+        const std::size_t valueEnd = scannedValueEnd;
         const std::string_view value = text.substr(equals + 1, valueEnd - equals - 1);
         if (value.empty() || isMarker(value)) continue;
         if (!isSensitiveName(percentDecoded(text.substr(nameStart, equals - nameStart)), inQuery)) continue;
@@ -378,6 +507,13 @@ std::string redactText(std::string_view text) {
     result = redactJSONValues(result);
     result = redactLinks(result);
     return redactNameValuePairs(result);
+}
+
+std::string redactForLog(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return redactText(text);
+    std::size_t keep = limit;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    return redactText(text.substr(0, keep)) + " [" + std::to_string(text.size() - keep) + " bytes cut]";
 }
 
 }  // namespace nuvlo::runtime

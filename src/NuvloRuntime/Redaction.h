@@ -4,6 +4,7 @@
 // line passes through redactText (the shared log sink applies it); components that log headers
 // or links call the specific helpers, which know more about their input.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,17 @@ std::string redactHeader(std::string_view name, std::string_view value);
 std::string redactURL(std::string_view url);
 
 // Free text (log messages, bodies, dumps): Bearer and Basic credentials, sensitive header lines,
-// JSON string values under sensitive keys (also JSON escaped inside a JSON string), sensitive
-// name=value pairs and links (as redactURL).
+// JSON string and number values under sensitive keys, keys written with escapes, JSON escaped
+// inside a JSON string, ["name", "value"] pairs, sensitive name=value pairs and links (as
+// redactURL). Runs in time linear in the text.
 std::string redactText(std::string_view text);
+
+// The longest text one log line carries; bodies beyond it are cut.
+inline constexpr std::size_t kLogTextLimit = 32 * 1024;
+
+// redactText of the text, or of its first `limit` bytes (never splitting a UTF-8 sequence)
+// followed by " [N bytes cut]" saying how much was left out. A sensitive value that the cut
+// leaves open is hidden to the cut. The log sink writes every line this way.
+std::string redactForLog(std::string_view text, std::size_t limit = kLogTextLimit);
 
 }  // namespace nuvlo::runtime

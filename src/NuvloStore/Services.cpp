@@ -7,6 +7,7 @@
 #include "OVWebRepositoryProvider/URLSession.h"
 #include "OrvaneEssentials/HapticsCenter.h"
 #include "OrvaneEssentials/PasteboardHelper.h"
+#include "Platform/Runtime/UserDefaults.h"
 
 namespace nuvlo::store {
 
@@ -21,6 +22,11 @@ Services makeServices(Services given) {
         services.objectStorage = std::make_shared<aws::NuvloAWSProvider>(aws::NuvloAWSProvider::Options{});
     }
     if (!services.haptics) services.haptics = std::make_shared<orvane::essentials::HapticsCenter>();
+    if (!services.userDefaults) {
+        // The process-wide store stays where it is; the services only lend it.
+        services.userDefaults = std::shared_ptr<platform::UserDefaults>(&platform::UserDefaults::standard(),
+                                                                        [](platform::UserDefaults*) {});
+    }
     return services;
 }
 

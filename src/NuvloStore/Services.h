@@ -20,6 +20,10 @@ namespace nuvlo::aws {
 class NuvloAWSProvider;
 }
 
+namespace nuvlo::platform {
+class UserDefaults;
+}
+
 namespace nuvlo::store {
 
 class NuvloAuthMiddleware;
@@ -32,13 +36,15 @@ struct Services {
     // The clipboard lives in the GUI layer: the application supplies it; null without a GUI.
     std::shared_ptr<orvane::essentials::PasteboardHelper> pasteboard;
     std::shared_ptr<orvane::essentials::HapticsCenter> haptics;
+    // The user's settings; the standard store when not given.
+    std::shared_ptr<platform::UserDefaults> userDefaults;
 };
 
 // Fills in every service `given` lacks, in dependency order, with the deployment's settings: a
 // URL session with the verified TLS configuration, the Secret Service keychain, an auth
-// middleware over that keychain (signed out), the object-storage provider of the environment and
-// the haptics center. Services already given are kept, so a fixture swaps in what it needs. Call
-// on the thread that will use the session.
+// middleware over that keychain (signed out), the object-storage provider of the environment, the
+// haptics center and the standard user defaults. Services already given are kept, so a fixture
+// swaps in what it needs. Call on the thread that will use the session.
 Services makeServices(Services given = {});
 
 // Installs the services as the instances behind the shared() accessors (keychain helper, auth

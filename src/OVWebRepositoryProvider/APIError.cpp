@@ -2,6 +2,8 @@
 
 #include <QNetworkReply>
 
+#include "NuvloRuntime/Redaction.h"
+
 namespace orvane::web {
 
 namespace {
@@ -32,9 +34,16 @@ namespace {
 std::string describe(APIError::Kind kind, int status, const std::string& reason,
                      const std::optional<APIError::Headers>& headers) {
     switch (kind) {
-        case APIError::Kind::httpCode:
-            return "Unexpected HTTP code: " + std::to_string(status) + ", reason: " + reason +
-                   ", response headers: " + describeHeaders(headers.value_or(APIError::Headers{}));
+        case APIError::Kind::httpCode: {
+            // The text travels further than the log (into other errors, onto the screen): it
+            // carries no cookie, token or credential of the answer.
+            APIError::Headers shown;
+            for (const auto& [name, value] : headers.value_or(APIError::Headers{})) {
+                shown.emplace(name, nuvlo::runtime::redactHeader(name, value));
+            }
+            return nuvlo::runtime::redactText("Unexpected HTTP code: " + std::to_string(status) +
+                                              ", reason: " + reason + ", response headers: " + describeHeaders(shown));
+        }
         case APIError::Kind::invalidURL: return "Invalid URL";
         case APIError::Kind::unexpectedResponse: return "Unexpected response from the server";
         case APIError::Kind::imageDeserialization: return "Cannot deserialize image from Data";

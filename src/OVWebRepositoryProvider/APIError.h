@@ -28,6 +28,8 @@ public:
     const std::optional<Headers>& headers() const noexcept { return headers_; }
 
     // "Unexpected HTTP code: 404, reason: ..., response headers: [...]", "Invalid URL", ...
+    // Secrets in the reason and header values (cookies, tokens) are redacted in this text; the
+    // accessors above keep what the server sent.
     const std::string& errorDescription() const noexcept { return description_; }
 
 private:
@@ -44,12 +46,22 @@ private:
 // The textual form of a header dictionary: ["name": "value", ...], [:] when empty.
 std::string describeHeaders(const APIError::Headers& headers);
 
-// A request of the request layer that never got an HTTP answer: no connection, TLS refused,
-// time-out, cancellation. `code` is the network layer's error number (QNetworkReply::NetworkError).
+// A request that never got a whole HTTP answer: no connection, TLS refused, time-out, deadline,
+// cancellation, a body cut short or undecodable, a body beyond its size limit. The text is
+// redacted (network texts name the URL).
+// `code` is the network layer's error number (QNetworkReply::NetworkError).
 class RequestTransportError : public orvane::essentials::DomainError {
 public:
     RequestTransportError(int code, const std::string& text);
     int code() const noexcept { return static_cast<int>(DomainError::code()); }
+};
+
+// A request header field that cannot be sent as it is: a line break or control character in
+// its value, or a name that is not a token. Nothing is sent.
+class InvalidHeaderError : public orvane::essentials::DomainError {
+public:
+    explicit InvalidHeaderError(const std::string& problem)
+        : DomainError("OVWebRepositoryProvider.InvalidHeaderError", 0, "Invalid header: " + problem) {}
 };
 
 // A value that had to flatten to a JSON object flattened to something else.

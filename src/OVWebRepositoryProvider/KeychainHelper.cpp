@@ -8,7 +8,10 @@
 #include <QThreadPool>
 #include <QCoroFuture>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <functional>
 
@@ -65,10 +68,10 @@ Outcome unavailable() {
     return Outcome{KeychainHelper::notAvailable, std::nullopt, "No session bus, so no Secret Service."};
 }
 
-Outcome lookup(const std::string& service, const std::string& account) {
+Outcome lookup(const std::string& service, const std::string& account, GCancellable* cancellable) {
     if (!sessionBusConfigured()) return unavailable();
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), nullptr, &error, "service", service.c_str(),
+    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), cancellable, &error, "service", service.c_str(),
                                                             "account", account.c_str(), nullptr);
     if (error != nullptr) return failed(error);
     if (value == nullptr) return Outcome{KeychainHelper::itemNotFound, std::nullopt, {}};
@@ -79,13 +82,14 @@ Outcome lookup(const std::string& service, const std::string& account) {
     return outcome;
 }
 
-Outcome store(const std::string& data, const std::string& service, const std::string& account) {
-    Outcome existing = lookup(service, account);
+Outcome store(const std::string& data, const std::string& service, const std::string& account,
+              GCancellable* cancellable) {
+    Outcome existing = lookup(service, account, cancellable);
     if (existing.status != KeychainHelper::success && existing.status != KeychainHelper::itemNotFound) return existing;
     SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), "application/octet-stream");
     const std::string label = service + " (" + account + ")";
     GError* error = nullptr;
-    secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error,
+    secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, cancellable, &error,
                                       "service", service.c_str(), "account", account.c_str(), nullptr);
     secret_value_unref(value);
     if (error != nullptr) return failed(error);
@@ -94,10 +98,10 @@ Outcome store(const std::string& data, const std::string& service, const std::st
                    std::nullopt, {}};
 }
 
-Outcome clear(const std::string& service, const std::string& account) {
+Outcome clear(const std::string& service, const std::string& account, GCancellable* cancellable) {
     if (!sessionBusConfigured()) return unavailable();
     GError* error = nullptr;
-    const gboolean removed = secret_password_clear_sync(itemSchema(), nullptr, &error, "service", service.c_str(),
+    const gboolean removed = secret_password_clear_sync(itemSchema(), cancellable, &error, "service", service.c_str(),
                                                         "account", account.c_str(), nullptr);
     if (error != nullptr) return failed(error);
     return Outcome{removed ? KeychainHelper::success : KeychainHelper::itemNotFound, std::nullopt, {}};
@@ -115,15 +119,70 @@ QThreadPool& secretStoreQueue() {
     return *pool;
 }
 
-QCoro::Task<Outcome> onSecretStoreQueue(std::function<Outcome()> job) {
+// One call's bookkeeping, shared by the awaiting coroutine, the worker and the watchdog.
+struct SecretCall {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    bool abandoned = false;  // the caller stopped waiting: skip the call or stop it
+};
+
+// Runs `job` on the queue. The call is stopped (its D-Bus round trips cancelled) once it has run
+// for `timeout`, so a Secret Service that never answers holds up neither this caller nor the
+// calls queued behind it for longer than that. A caller that stops awaiting (its task is
+// destroyed) cancels the call too, or keeps it from starting.
+QCoro::Task<Outcome> onSecretStoreQueue(std::function<Outcome(GCancellable*)> job, std::chrono::milliseconds timeout) {
+    auto call = std::make_shared<SecretCall>();
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    secretStoreQueue().start([promise, job = std::move(job)] {
-        promise->addResult(job());
+    secretStoreQueue().start([promise, call, timeout, job = std::move(job)] {
+        Outcome outcome;
+        {
+            std::lock_guard lock(call->mutex);
+            if (call->abandoned) outcome = Outcome{KeychainHelper::failure, std::nullopt, "The call was cancelled."};
+        }
+        if (outcome.message.empty()) {
+            GCancellable* cancellable = g_cancellable_new();
+            std::thread watchdog([call, cancellable, timeout] {
+                std::unique_lock lock(call->mutex);
+                if (!call->changed.wait_for(lock, timeout, [&] { return call->finished || call->abandoned; }) ||
+                    call->abandoned) {
+                    g_cancellable_cancel(cancellable);
+                }
+            });
+            outcome = job(cancellable);
+            {
+                std::lock_guard lock(call->mutex);
+                call->finished = true;
+            }
+            call->changed.notify_all();
+            watchdog.join();
+            if (g_cancellable_is_cancelled(cancellable) && outcome.status != KeychainHelper::success &&
+                outcome.status != KeychainHelper::itemNotFound && outcome.status != KeychainHelper::duplicateItem) {
+                outcome = Outcome{KeychainHelper::notAvailable, std::nullopt,
+                                  "The Secret Service did not answer within " + std::to_string(timeout.count()) + " ms."};
+            }
+            g_object_unref(cancellable);
+        }
+        promise->addResult(std::move(outcome));
         promise->finish();
     });
-    co_return co_await future;
+    // Marks the call abandoned when this task ends before the call did (the caller gave up).
+    struct AbandonGuard {
+        std::shared_ptr<SecretCall> call;
+        ~AbandonGuard() {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->finished) return;
+                call->abandoned = true;
+            }
+            call->changed.notify_all();
+        }
+    } guard{call};
+    // Named before co_return: GCC 12 mishandles co_return of an expression holding a co_await.
+    Outcome outcome = co_await future;
+    co_return outcome;
 }
 
 orvane::essentials::SharedInstance<KeychainHelper>& sharedKeychain() {
@@ -145,8 +204,11 @@ void KeychainHelper::logReadFailure(const std::string& service) const {
 }
 
 QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, std::string account) {
-    std::function<Outcome()> job = [data = std::move(data), service, account] { return store(data, service, account); };
-    const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    std::function<Outcome(GCancellable*)> job = [data = std::move(data), service, account](GCancellable* cancellable) {
+        return store(data, service, account, cancellable);
+    };
+    const Outcome outcome = co_await onSecretStoreQueue(std::move(job), callTimeout_);
     if (outcome.status != success) logger_->error("Error: {}", outcome.status);
     if (outcome.status != success && outcome.status != duplicateItem) {
         throw KeychainError(outcome.status, "Cannot save the secret: " + outcome.message);
@@ -154,18 +216,23 @@ QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, st
 }
 
 QCoro::Task<std::optional<std::string>> KeychainHelper::read(std::string service, std::string account) {
-    std::function<Outcome()> job = [service, account] { return lookup(service, account); };
-    Outcome outcome = co_await onSecretStoreQueue(std::move(job));
+    std::function<Outcome(GCancellable*)> job = [service, account](GCancellable* cancellable) {
+        return lookup(service, account, cancellable);
+    };
+    Outcome outcome = co_await onSecretStoreQueue(std::move(job), callTimeout_);
     if (outcome.status == itemNotFound) co_return std::nullopt;
     if (outcome.status != success) {
         throw KeychainError(outcome.status, "Cannot read the secret: " + outcome.message);
     }
-    co_return std::move(outcome.data);
+    std::optional<std::string> data = std::move(outcome.data);
+    co_return data;
 }
 
 QCoro::Task<void> KeychainHelper::deleteItem(std::string service, std::string account) {
-    std::function<Outcome()> job = [service, account] { return clear(service, account); };
-    const Outcome outcome = co_await onSecretStoreQueue(std::move(job));
+    std::function<Outcome(GCancellable*)> job = [service, account](GCancellable* cancellable) {
+        return clear(service, account, cancellable);
+    };
+    const Outcome outcome = co_await onSecretStoreQueue(std::move(job), callTimeout_);
     logger_->info("Delete security item, sevice: {}, account: {}, status: {}", service, account, outcome.status);
     if (outcome.status != success && outcome.status != itemNotFound) {
         throw KeychainError(outcome.status, "Cannot delete the secret: " + outcome.message);

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ public:
 // Small secrets of the application as items of the desktop's Secret Service (libsecret), each
 // found by its service and account. The calls run one after another, in the order they are
 // issued, on a worker thread of their own, and are awaited; there is no fallback to a file.
+// Each call is bounded by the call time-out (KeychainError notAvailable past it), and a call
+// whose caller stops awaiting it is cancelled.
 class KeychainHelper {
 public:
     // The status numbers in the helper's log texts.
@@ -43,6 +46,10 @@ public:
     // The helper the application installed; std::logic_error when none has been installed.
     static KeychainHelper& shared();
     static void setShared(std::shared_ptr<KeychainHelper> helper);
+
+    static constexpr std::chrono::milliseconds kDefaultCallTimeout{10'000};
+    // How long one call may run before it is stopped; applies to calls issued afterwards.
+    void setCallTimeout(std::chrono::milliseconds timeout) { callTimeout_ = timeout; }
 
     // Stores the bytes under (service, account), replacing an item that is already there.
     // Throws KeychainError when the store cannot be written.
@@ -66,6 +73,7 @@ private:
     void logReadFailure(const std::string& service) const;
 
     std::shared_ptr<spdlog::logger> logger_;
+    std::chrono::milliseconds callTimeout_ = kDefaultCallTimeout;
 };
 
 template <class T>

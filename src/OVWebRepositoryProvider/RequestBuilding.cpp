@@ -50,7 +50,8 @@ void appendItems(std::vector<std::pair<std::string, std::string>>& items, const 
 }  // namespace
 
 std::string pathSegment(std::string_view id) {
-    if (id == "." || id == "..") throw APIError::invalidURL();
+    // An empty ID would make "a//b", which names another resource or none.
+    if (id.empty() || id == "." || id == "..") throw APIError::invalidURL();
     return percentEncoded(id);
 }
 

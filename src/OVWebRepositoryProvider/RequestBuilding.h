@@ -29,7 +29,8 @@ std::string queryValueText(const boost::json::value& value);
 
 // One path segment made from an outside ID: everything but the unreserved characters is
 // percent-encoded, so an ID can never add segments, a query or a fragment. "." and ".." have
-// no encoded form that survives URL normalisation and are refused with APIError::invalidURL.
+// no encoded form that survives URL normalisation, and an empty ID would leave an empty
+// segment: all three are refused with APIError::invalidURL.
 std::string pathSegment(std::string_view id);
 
 // A query name or value with everything but the unreserved characters percent-encoded.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,14 @@ struct URLRequest {
     std::string url;     // absolute and fully percent-encoded; empty: none
     HeaderFields headers;
     std::optional<std::string> body;
+    // The longest wait without any byte moving.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // The longest the whole exchange may take, however steadily bytes keep arriving.
+    std::chrono::milliseconds deadline{std::chrono::minutes(3)};
+    // The largest answer body accepted (after decompression); a larger one ends the request
+    // with a RequestTransportError. JSON answers are small; a download sets its own bound.
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+    static constexpr std::size_t kDefaultMaxResponseBytes = 8 * 1024 * 1024;
     bool carriesCredentials = false;
 
     // The log form of a request.

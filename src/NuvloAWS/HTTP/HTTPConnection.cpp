@@ -107,6 +107,12 @@ HTTPConnection::HTTPConnection(Endpoint endpoint, runtime::Clock& clock, HTTPTim
         wake();
     });
     connect(socket, &QSslSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        // The TLS layer reports the peer's close_notify with this text, translated as here;
+        // a bare end of the TCP connection comes with the socket's own text instead.
+        if (error == QAbstractSocket::RemoteHostClosedError &&
+            socket->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed")) {
+            closeNotified_ = true;
+        }
         if (!error_) {
             error_ = error;
             errorText_ = socket->errorString();
@@ -186,6 +192,7 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
         }
     };
 
+    const auto deadline = clock_.now() + timeouts_.total;
     HTTPResponseParser parser(limits);
     bool trailingBytes = false;
     bool timedOut = false;
@@ -202,13 +209,27 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
                               error_ == QAbstractSocket::RemoteHostClosedError;
         if (error_ && !peerGone) throwSocketError(false, parser.hasStarted());
         if (peerGone) {
+            // A body that ends with the connection is whole only if TLS ended properly: a bare
+            // end of the TCP connection is what an attacker who cuts the answer short sends.
+            if (!closeNotified_) {
+                throw HTTPTransportError(HTTPTransportErrorKind::connectionClosed,
+                                         endpoint_.hostHeader() + ": connection ended without TLS close_notify",
+                                         parser.hasStarted());
+            }
             parser.finish();  // completes a body that ends with the connection, or throws
             break;
         }
         if (timedOut) {
             throw HTTPTransportError(HTTPTransportErrorKind::timedOut, "waiting for " + endpoint_.hostHeader(), parser.hasStarted());
         }
-        timedOut = !co_await activity(timeouts_.idle);
+        const auto remaining = std::chrono::duration_cast<runtime::Duration>(deadline - clock_.now());
+        if (remaining <= runtime::Duration::zero()) {
+            throw HTTPTransportError(HTTPTransportErrorKind::timedOut,
+                                     "no whole answer from " + endpoint_.hostHeader() + " within " +
+                                         std::to_string(timeouts_.total.count()) + " ms",
+                                     parser.hasStarted());
+        }
+        timedOut = !co_await activity(std::min(timeouts_.idle, remaining));
     }
     lastUsed_ = clock_.now();
     reusable_ = sent == request.body.size() && parser.keepAlive() && !trailingBytes && !closed_ && !error_ && socket_->bytesToWrite() == 0 &&

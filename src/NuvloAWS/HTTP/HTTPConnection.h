@@ -23,6 +23,9 @@ namespace nuvlo::aws {
 struct HTTPTimeouts {
     runtime::Duration connect{10'000};  // TCP, proxy tunnel and TLS handshake together
     runtime::Duration idle{30'000};     // longest wait without any byte moving
+    // Longest one exchange may take from sending to the end of the answer, however steadily a
+    // slow server keeps bytes trickling in.
+    runtime::Duration total{300'000};
 };
 
 // One HTTP/1.1 connection over TLS (QSslSocket), through the application's proxy when one is set
@@ -64,6 +67,7 @@ private:
     bool woken_ = false;
     bool timedOut_ = false;
     bool closed_ = false;
+    bool closeNotified_ = false;  // the peer ended TLS with close_notify
     bool reusable_ = false;
     std::optional<QAbstractSocket::SocketError> error_;
     QString errorText_;

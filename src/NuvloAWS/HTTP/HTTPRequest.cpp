@@ -5,22 +5,11 @@
 
 #include "NuvloAWS/HTTP/HTTPResponse.h"
 #include "NuvloAWS/HTTP/HTTPTransportError.h"
+#include "Platform/Network/HeaderField.h"
 
 namespace nuvlo::aws {
 
 namespace {
-
-bool isToken(std::string_view text) {
-    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-               extra.find(static_cast<char>(c)) != std::string_view::npos;
-    });
-}
-
-bool isFieldValue(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); });
-}
 
 bool isTarget(std::string_view text) {
     return !text.empty() && text.front() == '/' &&
@@ -35,12 +24,12 @@ bool hasHeader(const HTTPRequest& request, std::string_view name) {
 }  // namespace
 
 std::string serializeRequestHead(const HTTPRequest& request) {
-    if (!isToken(request.method)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad method");
+    if (!platform::isHeaderName(request.method)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad method");
     if (!isTarget(request.target)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad request target");
     std::string head = request.method + ' ' + request.target + " HTTP/1.1\r\n";
     for (const auto& [name, value] : request.headers) {
-        if (!isToken(name) || !isFieldValue(value)) {
-            throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad header " + (isToken(name) ? name : std::string("name")));
+        if (const auto problem = platform::headerFieldProblem(name, value)) {
+            throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, *problem);
         }
         // The body is framed by its length and nothing else.
         if ((equalsIgnoringCase(name, "Content-Length") && value != std::to_string(request.body.size())) ||

@@ -9,6 +9,7 @@
 
 #include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/NuvloEnv.h"
+#include "NuvloRuntime/Redaction.h"
 #include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/Socket.h"
@@ -135,7 +136,12 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
     try {
         update = decodeUpdateMessage(items);
     } catch (const std::exception& error) {
-        std::cout << dumpError(error) << std::flush;
+        if (const auto heldBack = dumpLimiter_.admit()) {
+            // The error text may quote the event; it is shown as the log would show it.
+            std::string dump = runtime::redactForLog(dumpError(error));
+            if (*heldBack > 0) dump += "(" + std::to_string(*heldBack) + " similar errors not shown)\n";
+            std::cout << dump << std::flush;
+        }
         logger_->logError(error, "onExternalMessage");
         return;
     }

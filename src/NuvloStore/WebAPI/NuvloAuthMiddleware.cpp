@@ -74,7 +74,22 @@ QCoro::Task<void> NuvloAuthMiddleware::saveAuthInfo(core::UserInfo user) {
 
 QCoro::Task<void> NuvloAuthMiddleware::clearAuthInfo() {
     setToken(std::nullopt);
-    co_await keychain_->deleteItem(keychainService(), keychainAccount());
+    // A token left in the keyring signs the user back in at the next start: a failed delete is
+    // tried again, and one that keeps failing reaches the caller, who tells the user.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_await keychain_->deleteItem(keychainService(), keychainAccount());
+            co_return;
+        } catch (const orvane::web::KeychainError& error) {
+            if (attempt == kAttempts) {
+                throw orvane::web::KeychainError(
+                    error.status(), std::string("Signed out, but the saved sign-in could not be removed from the "
+                                                "keyring: ") + error.what());
+            }
+            logger_->error("Removing the saved sign-in failed (attempt {} of {}): {}", attempt, kAttempts, error.what());
+        }
+    }
 }
 
 }  // namespace nuvlo::store

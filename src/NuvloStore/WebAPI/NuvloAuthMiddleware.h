@@ -51,7 +51,9 @@ public:
     // the same).
     QCoro::Task<void> saveAuthInfo(core::UserInfo user);
 
-    // Forgets the token at once and deletes the stored user. Throws orvane::web::KeychainError.
+    // Forgets the token at once and deletes the stored user, trying the delete up to three
+    // times. Throws orvane::web::KeychainError (its text fit to show the user) when the stored
+    // user could not be deleted.
     QCoro::Task<void> clearAuthInfo();
 
 private:

@@ -17,6 +17,7 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/Redaction.h"
+#include "Platform/Network/WebSocketLimits.h"
 
 namespace nuvlo::store {
 
@@ -43,6 +44,9 @@ WebSocketStream::WebSocketStream(QUrl url, QSslConfiguration tls)
     logger_->info("initing websocket: {}", runtime::redactURL(url_.toString(QUrl::FullyEncoded).toStdString()));
     socket_ = new QWebSocket();
     socket_->setSslConfiguration(tls);
+    // Qt holds a whole message in memory before handing it over: past the cap the connection
+    // closes (1009) instead.
+    platform::limitIncomingMessages(*socket_, platform::kWorkspaceSocketMessageLimit);
     auto* context = context_.get();
     QObject::connect(socket_, &QWebSocket::connected, context, [this] {
         std::cout << "Web socket opened" << std::endl;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvaneUI/ScreenGeometry.h"
+
 namespace nuvlo::capture {
+
+using orvane::ui::rectMidpoint;
 
 namespace {
 
@@ -85,8 +89,6 @@ GripRoles rolesOf(SelectionGrip grip) {
 }
 
 }  // namespace
-
-QPointF rectMidpoint(const QRectF& rect) { return {rect.x() + rect.width() / 2, rect.y() + rect.height() / 2}; }
 
 QRectF selectionFromDrag(QPointF start, QPointF translation) {
     return {start.x() + std::min(translation.x(), qreal(0)), start.y() + std::min(translation.y(), qreal(0)),

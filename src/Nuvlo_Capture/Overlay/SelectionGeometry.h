@@ -2,9 +2,6 @@
 
 // The arithmetic of the overlay's selection: pure functions on rectangles in the overlay's own
 // space (points, origin at the monitor's top-left corner, y down).
-//
-// rectMidpoint duplicates the kit's geometry helper in OrvaneUI; it lives here until the two are
-// merged, so the capture does not wait for the kit.
 
 #include <QPointF>
 #include <QRectF>
@@ -31,8 +28,6 @@ inline constexpr qreal kSelectingDragDistance = 10; // a drag selects once it mo
 inline constexpr qreal kAdjustingDragDistance = 5;  // an adjusting drag starts at this distance
 inline constexpr qreal kFramePadding = 3;           // frame and move zone reach past the selection
 inline constexpr qreal kHandleDiameter = 6;
-
-QPointF rectMidpoint(const QRectF& rect);
 
 // The rectangle spanned by a selecting drag from `start`, moved by `translation` so far.
 QRectF selectionFromDrag(QPointF start, QPointF translation);

@@ -4,13 +4,22 @@
 
 #include <cstdlib>
 
+#include "NuvloDeployment.h"
 #include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::platform {
 
+bool honoursExtraCAFile(std::string_view deploymentKind) { return deploymentKind == "local" || deploymentKind == "test"; }
+
 const QStringList& configuredExtraCAFiles() {
     static const QStringList files = [] {
         QStringList list;
+        if (!honoursExtraCAFile(deployment::deploymentKind)) {
+            if (std::getenv("NUVLO_EXTRA_CA_FILE") != nullptr) {
+                runtime::logger("TLS")->error("NUVLO_EXTRA_CA_FILE is ignored: this build trusts the system's authorities only");
+            }
+            return list;
+        }
         if (const char* path = std::getenv("NUVLO_EXTRA_CA_FILE"); path != nullptr && *path != '\0') {
             list << QString::fromLocal8Bit(path);
         }

@@ -5,12 +5,19 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
+#include <string_view>
+
 namespace nuvlo::platform {
 
 // The certificate-authority files a deployment asks to trust besides the system's:
 // NUVLO_EXTRA_CA_FILE (one PEM path), read once per process. This is how the local service's
 // test CA is trusted; every TLS client of the program takes its extra authorities from here.
+// Only builds whose deployment kind honours extra authorities read the variable; in a live
+// build an environment variable cannot make the program trust another authority.
 const QStringList& configuredExtraCAFiles();
+
+// Whether builds of this deployment kind ("local", "test", "live") honour NUVLO_EXTRA_CA_FILE.
+bool honoursExtraCAFile(std::string_view deploymentKind);
 
 // The PEM certificates of the files; a file without any is logged and adds nothing.
 QList<QSslCertificate> authoritiesFromFiles(const QStringList& files);

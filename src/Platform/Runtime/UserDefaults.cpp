@@ -1,5 +1,10 @@
 #include "Platform/Runtime/UserDefaults.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <vector>
+
 #include <boost/json/object.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/string.hpp>
@@ -66,6 +71,37 @@ void syncDirectory(const fs::path& directory) {
 
 }  // namespace
 
+namespace {
+
+// A kept copy of an unreadable settings file: "<file>.corrupt-<UTC time>[-<n>]".
+struct CorruptCopy {
+    std::string stamp;
+    long attempt = 0;
+    fs::path path;
+};
+
+// The kept copies in the folder, oldest first.
+std::vector<CorruptCopy> corruptCopies(const fs::path& directory, const std::string& prefix) {
+    std::vector<CorruptCopy> copies;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        CorruptCopy copy{name.substr(prefix.size()), 0, entry.path()};
+        if (const auto dash = copy.stamp.find('-'); dash != std::string::npos) {
+            copy.attempt = std::strtol(copy.stamp.c_str() + dash + 1, nullptr, 10);
+            copy.stamp.resize(dash);
+        }
+        copies.push_back(std::move(copy));
+    }
+    std::sort(copies.begin(), copies.end(), [](const CorruptCopy& a, const CorruptCopy& b) {
+        return std::tie(a.stamp, a.attempt) < std::tie(b.stamp, b.attempt);
+    });
+    return copies;
+}
+
+}  // namespace
+
 UserDefaults::UserDefaults(fs::path directory) : directory_(std::move(directory)) { load(); }
 
 fs::path UserDefaults::standardDirectory() {
@@ -122,9 +158,14 @@ void UserDefaults::load() {
 
 void UserDefaults::keepCorruptFileAside(const std::string& reason) {
     const fs::path path = filePath();
-    const std::string stem = path.string() + ".corrupt-" + utcTimestamp();
-    fs::path aside = stem;
-    for (int attempt = 1; fs::exists(aside); ++attempt) aside = stem + "-" + std::to_string(attempt);
+    const std::string stamp = utcTimestamp();
+    const std::string stem = path.string() + ".corrupt-" + stamp;
+    // Within one second the copies are numbered on from the newest, so that names sort by age.
+    long attempt = 0;
+    for (const auto& copy : corruptCopies(directory_, std::string(kFileName) + ".corrupt-")) {
+        if (copy.stamp == stamp) attempt = std::max(attempt, copy.attempt + 1);
+    }
+    fs::path aside = attempt == 0 ? fs::path(stem) : fs::path(stem + "-" + std::to_string(attempt));
     std::error_code error;
     fs::rename(path, aside, error);
     if (error) {
@@ -134,8 +175,20 @@ void UserDefaults::keepCorruptFileAside(const std::string& reason) {
                      path.string(), reason, error.message());
         return;
     }
+    // The copy may hold what the live file held: it is as private as the live file.
+    fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
     log()->error("The settings at {} are unreadable because {}; kept them as {} and use defaults.", path.string(),
                  reason, aside.string());
+    pruneCorruptCopies();
+}
+
+
+void UserDefaults::pruneCorruptCopies() {
+    // A file that keeps turning corrupt must not fill the folder: the newest copies are enough
+    // to find out why.
+    const auto copies = corruptCopies(directory_, std::string(kFileName) + ".corrupt-");
+    std::error_code error;
+    for (std::size_t i = 0; i + kKeptCorruptCopies < copies.size(); ++i) fs::remove(copies[i].path, error);
 }
 
 bool UserDefaults::contains(std::string_view key) const { return values_.contains(key); }

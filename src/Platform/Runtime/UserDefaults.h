@@ -22,6 +22,8 @@ namespace nuvlo::platform {
 class UserDefaults {
 public:
     static constexpr std::string_view kFileName = "settings.json";
+    // How many copies of unreadable settings files are kept (mode 0600), the newest.
+    static constexpr std::size_t kKeptCorruptCopies = 3;
 
     // A store whose file lives in `directory` (created on the first write).
     explicit UserDefaults(std::filesystem::path directory);
@@ -57,6 +59,7 @@ public:
 private:
     void load();
     void keepCorruptFileAside(const std::string& reason);
+    void pruneCorruptCopies();
     void write();
 
     std::filesystem::path directory_;

@@ -2,6 +2,7 @@
 
 #include <QWebSocket>
 
+#include "Platform/Network/WebSocketLimits.h"
 #include "Platform/SocketIO/PacketError.h"
 #include "NuvloRuntime/Redaction.h"
 #include "Platform/SocketIO/SocketLogger.h"
@@ -30,6 +31,7 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     context_ = std::make_unique<QObject>();
     socket_ = new QWebSocket();
     socket_->setSslConfiguration(tls);
+    limitIncomingMessages(*socket_, kDefaultWebSocketMessageLimit);
     auto* context = context_.get();
     QObject::connect(socket_, &QWebSocket::connected, context, [this] {
         if (logger_) logger_->logMessage([] { return std::string("Websocket connected"); }, kLogType);
@@ -80,15 +82,16 @@ void Engine::handleText(const QString& text) {
     if (state_ != State::opening && state_ != State::open) return;
     EnginePacket packet;
     try {
-        packet = decodeEnginePacket(text.toStdString());
+        // One conversion from Qt's UTF-16; from here on the message's bytes are moved, not copied.
+        packet = decodeEnginePacketFrom(text.toStdString());
     } catch (const PacketError& error) {
         fail("parse error", error.what());
         return;
     }
-    handlePacket(packet);
+    handlePacket(std::move(packet));
 }
 
-void Engine::handlePacket(const EnginePacket& packet) {
+void Engine::handlePacket(EnginePacket packet) {
     switch (packet.type) {
         case EnginePacketType::open: {
             if (state_ != State::opening) return;
@@ -100,6 +103,8 @@ void Engine::handlePacket(const EnginePacket& packet) {
             }
             state_ = State::open;
             openTimer_.cancel();
+            // The server's own limit on a packet bounds what it may send us, too.
+            limitIncomingMessages(*socket_, handshake_.maxPayload > 0 ? handshake_.maxPayload : kDefaultWebSocketMessageLimit);
             armHeartbeat();
             if (logger_) {
                 const auto interval = handshake_.pingInterval.count();
@@ -121,7 +126,7 @@ void Engine::handlePacket(const EnginePacket& packet) {
             return;
         case EnginePacketType::message:
             if (state_ != State::open) return;
-            invokeCallback(callbacks_.message, packet.data);
+            invokeCallback(callbacks_.message, std::move(packet.data));
             return;
         case EnginePacketType::close:
             fail("transport close", {});

@@ -23,7 +23,8 @@ class SocketLogger;
 
 // One Engine.IO session over one websocket (protocol 4, websocket transport only). It answers
 // the server's pings, and declares the connection dead when no ping arrives within the
-// server's ping interval plus its ping time-out. Not reusable: a new connection is a new Engine.
+// server's ping interval plus its ping time-out (both bounded, see decodeEngineHandshake). An
+// incoming message longer than the server's maxPayload closes the connection. Not reusable: a new connection is a new Engine.
 //
 // Callbacks run on the owner's thread from Qt signal handlers; `closed` is the last one and
 // the owner may destroy the Engine inside it.
@@ -60,7 +61,7 @@ private:
     enum class State { idle, opening, open, closed };
 
     void handleText(const QString& text);
-    void handlePacket(const EnginePacket& packet);
+    void handlePacket(EnginePacket packet);
     void armHeartbeat();
     void fail(std::string reason, std::string error);
     void releaseSocket(bool graceful);

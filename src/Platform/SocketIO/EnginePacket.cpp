@@ -3,6 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include <algorithm>
 #include <limits>
 
 #include "NuvloCore/Coding/JSONText.h"
@@ -17,6 +18,14 @@ EnginePacket decodeEnginePacket(std::string_view frame) {
     const char type = frame.front();
     if (type < '0' || type > '6') throw PacketError("unknown Engine.IO packet type");
     return {static_cast<EnginePacketType>(type), std::string(frame.substr(1))};
+}
+
+EnginePacket decodeEnginePacketFrom(std::string&& frame) {
+    if (frame.empty()) throw PacketError("empty Engine.IO packet");
+    const char type = frame.front();
+    if (type < '0' || type > '6') throw PacketError("unknown Engine.IO packet type");
+    frame.erase(0, 1);
+    return {static_cast<EnginePacketType>(type), std::move(frame)};
 }
 
 std::string encodeEnginePacket(const EnginePacket& packet) {
@@ -69,8 +78,8 @@ EngineHandshake decodeEngineHandshake(std::string_view data) {
             if (upgrade.is_string()) handshake.upgrades.emplace_back(upgrade.get_string());
         }
     }
-    handshake.pingInterval = readInterval(*object, "pingInterval");
-    handshake.pingTimeout = readInterval(*object, "pingTimeout");
+    handshake.pingInterval = std::clamp(readInterval(*object, "pingInterval"), kShortestPingPeriod, kLongestPingInterval);
+    handshake.pingTimeout = std::clamp(readInterval(*object, "pingTimeout"), kShortestPingPeriod, kLongestPingTimeout);
     if (const auto* maxPayload = object->if_contains("maxPayload"); maxPayload != nullptr && maxPayload->is_int64()) {
         handshake.maxPayload = maxPayload->get_int64();
     }

@@ -39,12 +39,21 @@ struct EngineHandshake {
     bool operator==(const EngineHandshake&) const = default;
 };
 
-// Throws PacketError for an empty frame or an unknown type.
+// Throws PacketError for an empty frame or an unknown type. The second form reuses the frame's
+// storage for the data.
 EnginePacket decodeEnginePacket(std::string_view frame);
+EnginePacket decodeEnginePacketFrom(std::string&& frame);
 std::string encodeEnginePacket(const EnginePacket& packet);
 
+// The longest heartbeat we wait for: a server that announces more still has to ping within
+// this, so a silent server is noticed within two minutes.
+inline constexpr std::chrono::milliseconds kShortestPingPeriod{1'000};
+inline constexpr std::chrono::milliseconds kLongestPingInterval{60'000};
+inline constexpr std::chrono::milliseconds kLongestPingTimeout{60'000};
+
 // The data of an open packet. Throws PacketError when it is not the handshake object or when the
-// heartbeat values are missing, negative or absurd.
+// heartbeat values are missing, negative or absurd. The ping interval and time-out are brought
+// into kShortestPingPeriod .. kLongestPingInterval / kLongestPingTimeout.
 EngineHandshake decodeEngineHandshake(std::string_view data);
 
 }  // namespace nuvlo::platform::socketio

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/Redaction.h"
 #include "OrvaneEssentials/DomainError.h"
 
 namespace {
@@ -88,6 +89,17 @@ TEST(Logging, NoSecretReachesAnySink) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
     }
     EXPECT_NE(text.find("limit=1"), std::string::npos);
+}
+
+TEST(Logging, LongLinesAreCutBeforeTheyReachASinkAndSecretsCutShortStayHidden) {
+    LogCapture capture;
+    const std::string secret(3 * nuvlo::runtime::kLogTextLimit, 's');
+    logger("NuvloWebRepository")->info(R"(body {{"id":1,"password":"{}"}})", secret);
+    const std::string text = capture.text();
+    EXPECT_LT(text.size(), nuvlo::runtime::kLogTextLimit + 200);
+    EXPECT_NE(text.find(R"("password":"<redacted>)"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find(" bytes cut]"), std::string::npos);
+    EXPECT_EQ(text.find("ssss"), std::string::npos);
 }
 
 TEST(Logging, RemovedSinkHearsNothingMore) {

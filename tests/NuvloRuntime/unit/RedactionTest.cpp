@@ -104,6 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
              "Credential=<redacted>, SignedHeaders=host, Signature=<redacted>"},
         Case{"nothing secret here: 42 items", "nothing secret here: 42 items"},
         Case{R"({"id":"x","items":["a","b"],"token":)", R"({"id":"x","items":["a","b"],"token":)"},
+        // Values that are not strings, keys written with escapes or at length, pairs as arrays.
+        Case{R"({"token": 12345678, "count": 3})", R"({"token": <redacted>, "count": 3})"},
+        Case{R"({"pin":-1.5e3,"password":null,"secret":true})", R"({"pin":-1.5e3,"password":null,"secret":true})"},
+        Case{R"({"refreshToken":987})", R"({"refreshToken":<redacted>})"},
+        Case{R"({"\u0074oken":"abc","\u0041ccess_Token":"def"})", R"({"\u0074oken":"<redacted>","\u0041ccess_Token":"<redacted>"})"},
+        Case{R"(body "{\"\\u0074oken\":\"abc\"}")", R"(body "{\"\\u0074oken\":\"<redacted>\"}")"},
+        Case{"{\"" + std::string(80, 'x') + "_token\":\"abc\"}", "{\"" + std::string(80, 'x') + "_token\":\"<redacted>\"}"},
+        Case{R"([["token","SECRET"],["Accept","*/*"],[ "password" , 42 ]])",
+             R"([["token","<redacted>"],["Accept","*/*"],[ "password" , <redacted> ]])"},
+        Case{R"(x "[\"token\",\"SECRET\"]")", R"(x "[\"token\",\"<redacted>\"]")"},
+        Case{R"(["a","token","b"])", R"(["a","token","b"])"},
+        // A value cut short (a capped line) is hidden to the end.
+        Case{R"({"id":1,"password":"hunter2-and-then-the-line-end)", R"({"id":1,"password":"<redacted>)"},
+        // Text that once took quadratic time still comes out right.
+        Case{"a=a=token=x=y&b=1", "a=a=token=<redacted>&b=1"},
         Case{"", ""}));
 
 TEST(Redaction, TextRedactionIsStableWhenAppliedTwice) {
@@ -112,6 +127,25 @@ TEST(Redaction, TextRedactionIsStableWhenAppliedTwice) {
     EXPECT_EQ(redactText(once), once);
     EXPECT_EQ(once.find("abc"), std::string::npos);
     EXPECT_EQ(once.find("dXNlcjpwYXNz"), std::string::npos);
+}
+
+TEST(Redaction, LongTextIsCutAtACharacterBoundaryAndSaysHowMuch) {
+    EXPECT_EQ(redactForLog("short", 10), "short");
+    EXPECT_EQ(redactForLog("abcdef", 4), "abcd [2 bytes cut]");
+    // "é" is two bytes: the cut moves before it rather than split it.
+    EXPECT_EQ(redactForLog("abc\xC3\xA9z", 4), "abc [3 bytes cut]");
+    EXPECT_EQ(redactForLog(R"({"password":"hunter2"})", 16), R"({"password":"<redacted> [6 bytes cut])");
+}
+
+TEST(Redaction, PathologicalRepetitionsComeOutWhole) {
+    // Shapes that made the passes re-read the rest of the text for every character.
+    for (const std::string unit : {"a=", "\"\":", "[\"", "\\\"x\\\":", "https://", "\"token\":\"\\\""}) {
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += unit;
+        const std::string redacted = redactText(text);
+        EXPECT_FALSE(redacted.empty()) << unit;
+        EXPECT_EQ(redactText(redacted), redacted) << unit;
+    }
 }
 
 }  // namespace

@@ -284,6 +284,33 @@ TEST_F(AIAgentSocket, UndecodableServerEventsAreLoggedAndDropped) {
     EXPECT_EQ(c.status(), Status::connected);
 }
 
+TEST_F(AIAgentSocket, AFloodOfUndecodableEventsPrintsOnlyTheFirstDumpsAndNoSecretTheyQuote) {
+    auto& c = connected();
+    std::ostringstream dump;
+    auto* previous = std::cout.rdbuf(dump.rdbuf());
+    // The decoding error quotes the unknown card version, which here is a credential.
+    const QJsonObject message{{"messageId", "m1"}, {"cardVersion", "Bearer sk-FLOODSECRET-1"}};
+    const QJsonObject event{{"replyToMessageId", "r1"}, {"messages", QJsonArray{message}}};
+    constexpr int kEvents = 20;
+    for (int i = 0; i < kEvents; ++i) control("agent/push", {{"data", QJsonObject{{"arguments", QJsonArray{event}}}}});
+    const auto errorLines = [&] {
+        const std::string text = logLines.str();
+        int count = 0;
+        for (auto at = text.find("onExternalMessage"); at != std::string::npos; at = text.find("onExternalMessage", at + 1)) ++count;
+        return count;
+    };
+    const bool allSeen = waitUntil([&] { return errorLines() >= kEvents; });
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(allSeen) << errorLines();
+    const std::string text = dump.str();
+    int dumps = 0;
+    for (auto at = text.find("DecodingError."); at != std::string::npos; at = text.find("DecodingError.", at + 1)) ++dumps;
+    EXPECT_EQ(dumps, 5) << text;
+    EXPECT_NE(text.find("invalid String value Bearer <redacted>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FLOODSECRET"), std::string::npos) << text;
+    EXPECT_EQ(c.status(), Status::connected);
+}
+
 // The token is in the connection URL only: no log line, at any level, shows it.
 TEST_F(AIAgentSocket, LogsNeitherTheTokenNorTheURLAndNothingWhenOff) {
     auto& c = connected();

@@ -309,14 +309,15 @@ TEST_F(EndpointTable, IDsArePercentEncodedPerSegment) {
         {API::UnpinNuvlo{"w 1", "g/1", "n%1"}, "/f2b/v1/workspaces/w%201/groups/g%2F1/pins/n%251"},
         {API::LeaveWorkspace{"w:1", {"m"}}, "/f2b/v1/workspaces/w%3A1:leave"},
         {API::ListWorkspaces{"u&admin=1"}, "/f2b/v1/workspaces?userId=u%26admin%3D1"},
-        {API::GetUserData{""}, "/auth/user/"},
-        {API::DeleteGroup{"", ""}, "/f2b/v1/workspaces//groups/"},
     };
     for (const auto& [endpoint, path] : cases) EXPECT_EQ(endpoint.path(), path);
-    for (const char* id : {".", ".."}) {
+    // An empty ID would name the collection ("/auth/user/") or another path ("workspaces//groups").
+    const API refused[] = {API::GetUserData{"."}, API::GetUserData{".."}, API::GetUserData{""},
+                           API::DeleteGroup{"", "g1"}, API::DeleteGroup{"w1", ""}};
+    for (const auto& endpoint : refused) {
         try {
-            urlRequest(API(API::GetUserData{id}), kBase);
-            ADD_FAILURE() << id;
+            urlRequest(endpoint, kBase);
+            ADD_FAILURE() << "accepted an endpoint with an empty or dot segment";
         } catch (const APIError& error) {
             EXPECT_EQ(error.kind(), APIError::Kind::invalidURL);
         }

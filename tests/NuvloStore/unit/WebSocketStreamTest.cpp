@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
+#include "Platform/Network/WebSocketLimits.h"
 #include "WorkspaceSocketTestSupport.h"
 
 namespace {
@@ -92,6 +93,25 @@ TEST_F(WebSocketStreamTest, DeliversTextAndBinaryFramesUnchangedThenTheReceiveEr
     ASSERT_TRUE(reader.error);
     EXPECT_NE(reader.error->find("1008"), std::string::npos) << *reader.error;
     EXPECT_FALSE(stream->isSocketOpen());
+}
+
+TEST_F(WebSocketStreamTest, AMessageBeyondTheCapClosesTheConnectionAfterThoseWithinIt) {
+    auto stream = makeStream();
+    auto reading = readAll(stream, reader);
+    ASSERT_TRUE(server.waitForConnections(1));
+    ASSERT_TRUE(waitUntil([&] { return stream->isSocketOpen(); }));
+    auto* peer = server.connection(0).socket;
+    const auto cap = static_cast<qsizetype>(nuvlo::platform::kWorkspaceSocketMessageLimit);
+    ::testing::internal::CaptureStdout();
+    peer->sendTextMessage(QString(cap, u'a'));
+    peer->sendTextMessage(QString(cap + 1, u'b'));
+    const bool ended = waitUntil([&] { return reader.ended; });
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(reader.frames.size(), 1u);
+    EXPECT_EQ(reader.frames[0].data.size(), static_cast<std::size_t>(cap));
+    ASSERT_TRUE(reader.error);
+    EXPECT_NE(reader.error->find("(code 1009)"), std::string::npos) << *reader.error;
 }
 
 TEST_F(WebSocketStreamTest, TheCloseLineShowsTheReasonAsJSON) {

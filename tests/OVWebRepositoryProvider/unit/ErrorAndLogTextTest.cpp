@@ -26,6 +26,19 @@ TEST(APIError, DescriptionTexts) {
               "Unexpected HTTP code: 500, reason: , response headers: [:]");
 }
 
+TEST(APIError, TheTextCarriesNoCookieOrTokenOfTheAnswerButTheAccessorsKeepThem) {
+    const APIError error = APIError::httpCode(
+        401, R"({"message":"expired","refresh_token":"rt-SECRET-1"})",
+        APIError::Headers{{"Set-Cookie", "session=SECRET-2; Path=/; HttpOnly"}, {"X-Request-Id", "r-7"}});
+    const std::string text = error.errorDescription();
+    for (const char* secret : {"SECRET-1", "SECRET-2"}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("Set-Cookie": "<redacted>")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("X-Request-Id": "r-7")"), std::string::npos) << text;
+    EXPECT_NE(text.find("expired"), std::string::npos) << text;
+    EXPECT_STREQ(error.what(), text.c_str());
+    EXPECT_EQ(error.headers()->at("Set-Cookie"), "session=SECRET-2; Path=/; HttpOnly");
+}
+
 TEST(BodyText, ReasonTextOfErrorBodies) {
     struct Case {
         std::string body;

@@ -213,11 +213,12 @@ TEST(RequestBuilding, MultipartLayout) {
 TEST(RequestBuilding, PathSegmentsFromOutsideIDs) {
     const std::pair<const char*, const char*> cases[] = {
         {"abc-123_x.y~z", "abc-123_x.y~z"}, {"a/b", "a%2Fb"},   {"a?b#c", "a%3Fb%23c"}, {"50%", "50%25"},
-        {"x y", "x%20y"},                   {"caf\xC3\xA9", "caf%C3%A9"}, {"", ""},       {"a:leave", "a%3Aleave"},
+        {"x y", "x%20y"},                   {"caf\xC3\xA9", "caf%C3%A9"}, {"a:leave", "a%3Aleave"},
         {"...", "..."},
     };
     for (const auto& [id, segment] : cases) EXPECT_EQ(pathSegment(id), segment) << id;
-    for (const char* id : {".", ".."}) EXPECT_THROW(pathSegment(id), APIError) << id;
+    // None of these can stand as one segment: "a//b", "a/./b" and "a/../b" name other resources.
+    for (const char* id : {"", ".", ".."}) EXPECT_THROW(pathSegment(id), APIError) << id;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace nuvlo::platform::socketio;
+using namespace std::chrono_literals;
 namespace json = boost::json;
 
 struct SocketPacketCase {
@@ -121,6 +122,28 @@ TEST(EngineHandshake, ReadsTheServersHeartbeat) {
     EXPECT_EQ(handshake.pingInterval, std::chrono::milliseconds(25000));
     EXPECT_EQ(handshake.pingTimeout, std::chrono::milliseconds(20000));
     EXPECT_EQ(handshake.maxPayload, 1000000);
+}
+
+TEST(EngineHandshake, HeartbeatsAreBoundedSoASilentServerIsNoticedWithinTwoMinutes) {
+    struct Row {
+        const char* interval;
+        const char* timeout;
+        std::chrono::milliseconds expectedInterval;
+        std::chrono::milliseconds expectedTimeout;
+    };
+    const Row rows[] = {
+        {"25000", "20000", 25000ms, 20000ms},
+        {"1000000000", "1000000000", 60000ms, 60000ms},  // eleven days each
+        {"60001", "60000", 60000ms, 60000ms},
+        {"10", "1", 1000ms, 1000ms},
+    };
+    for (const auto& row : rows) {
+        const auto handshake = decodeEngineHandshake(std::string(R"({"sid":"s","pingInterval":)") + row.interval +
+                                                     R"(,"pingTimeout":)" + row.timeout + "}");
+        EXPECT_EQ(handshake.pingInterval, row.expectedInterval) << row.interval;
+        EXPECT_EQ(handshake.pingTimeout, row.expectedTimeout) << row.timeout;
+        EXPECT_LE(handshake.pingInterval + handshake.pingTimeout, 120s);
+    }
 }
 
 TEST(EngineHandshake, RefusesHandshakesWithoutAUsableHeartbeat) {

@@ -82,6 +82,23 @@ TEST_F(UserDefaultsTest, ValuesSurviveANewStoreOnTheSameFolder) {
     EXPECT_EQ(reopened.integer("missing"), std::nullopt);
 }
 
+TEST_F(UserDefaultsTest, OnlyTheNewestCorruptCopiesAreKeptAndThoseArePrivate) {
+    for (int i = 0; i < 7; ++i) {
+        writeFile("{\"run\": " + std::to_string(i));  // cut short: never valid JSON
+        fs::permissions(directory_ / "settings.json", fs::perms(0644), fs::perm_options::replace);
+        UserDefaults defaults(directory_);
+    }
+    const auto names = filesInDirectory();
+    ASSERT_EQ(names.size(), UserDefaults::kKeptCorruptCopies);
+    std::vector<std::string> kept;
+    for (const auto& name : names) {
+        kept.push_back(readFile(directory_ / name));
+        EXPECT_EQ(fs::status(directory_ / name).permissions() & fs::perms::all, fs::perms(0600)) << name;
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"{\"run\": 4", "{\"run\": 5", "{\"run\": 6"}));
+}
+
 TEST_F(UserDefaultsTest, EveryWriteReplacesTheFileAndLeavesNoTemporaryFile) {
     UserDefaults defaults(directory_);
     for (int i = 0; i < 5; ++i) defaults.setInteger("count", i);

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "NuvloRuntime/ManualClock.h"
+#include "NuvloStore/AIAgentSocket/DumpRateLimiter.h"
+
+namespace {
+
+using nuvlo::runtime::Duration;
+using nuvlo::runtime::ManualClock;
+using nuvlo::store::DumpRateLimiter;
+
+TEST(DumpRateLimiter, PrintsABurstThenOnePerPeriodCountingWhatItHeldBack) {
+    ManualClock clock;
+    DumpRateLimiter limiter(clock, 3, Duration(60'000));
+    std::vector<std::optional<int>> seen;
+    for (int i = 0; i < 1000; ++i) seen.push_back(limiter.admit());
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[2], 0);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& s) { return s.has_value(); }), 3);
+
+    clock.advance(Duration(59'999));
+    EXPECT_EQ(limiter.admit(), std::nullopt);
+    clock.advance(Duration(1));
+    EXPECT_EQ(limiter.admit(), 998);  // 997 of the flood and the one just before
+    EXPECT_EQ(limiter.admit(), std::nullopt);
+}
+
+}  // namespace
