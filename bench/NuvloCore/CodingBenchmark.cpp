@@ -1,7 +1,9 @@
 // Decoding and encoding typed records through the coding layer against Boost.JSON doing the same
 // work: its parse plus value_to (with tag_invoke for the same records) for decoding, value_from
-// plus serialize for encoding. Both sides parse into the same kind of arena (a monotonic
-// resource per document), as the coding layer does. The ratios are printed last, one per line:
+// plus serialize for encoding. The coding layer decodes these records straight from the parser's
+// events and needs no tree; Boost parses into a monotonic arena over one buffer allocated and
+// touched once, so neither side pays page faults for fresh memory on every document. The
+// ratios are printed last, one per line:
 //   decode/value_to          typed decode against Boost's typed decode (target: at most 1.0)
 //   decode/parse             typed decode against the bare parse, for reference
 //   encode/serialize         typed encode against serialising the equivalent value (target: at most 1.5)
@@ -157,10 +159,17 @@ const std::vector<Record>& sampleRecords() {
     return records;
 }
 
+// One buffer for every parse on Boost's side, larger than the tree of the sample, its pages
+// written once here.
+std::vector<unsigned char>& arenaBuffer() {
+    static std::vector<unsigned char> buffer(16u << 20, 1);
+    return buffer;
+}
+
 void BM_BoostParse(benchmark::State& state) {
     const std::string& text = sampleText();
     for (auto _ : state) {
-        json::monotonic_resource arena;
+        json::monotonic_resource arena(arenaBuffer().data(), arenaBuffer().size());
         auto value = json::parse(text, &arena);
         benchmark::DoNotOptimize(value);
     }
@@ -170,7 +179,7 @@ void BM_BoostParse(benchmark::State& state) {
 void BM_BoostValueTo(benchmark::State& state) {
     const std::string& text = sampleText();
     for (auto _ : state) {
-        json::monotonic_resource arena;
+        json::monotonic_resource arena(arenaBuffer().data(), arenaBuffer().size());
         auto records = json::value_to<std::vector<Record>>(json::parse(text, &arena));
         benchmark::DoNotOptimize(records);
     }
@@ -230,6 +239,7 @@ int main(int argc, char** argv) {
         // later ones come from the heap, for whichever benchmark runs first as for the others.
         boost::json::monotonic_resource arena;
         benchmark::DoNotOptimize(boost::json::parse(sampleText(), &arena));
+        arenaBuffer();
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

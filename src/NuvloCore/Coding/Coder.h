@@ -27,6 +27,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,6 +38,27 @@
 #include "NuvloCore/Date.h"
 
 namespace nuvlo::core::coding {
+
+// The sinks that decode each generic coder's values straight from parser events (EventDecoder.h).
+namespace events {
+struct StringSink;
+struct BoolSink;
+template <class T>
+struct IntegerSink;
+template <class T>
+struct FloatSink;
+struct DateSink;
+template <class E>
+struct EnumSink;
+template <class T, class Custom>
+struct OptionalSink;
+template <class T>
+struct VectorSink;
+template <class Map>
+struct MapSink;
+template <DeclaredRecord T>
+struct RecordSink;
+}  // namespace events
 
 template <class T>
 T decode(const ValueReader& reader) {
@@ -64,6 +86,7 @@ void writeJSON(std::string& out, const T& value) {
 
 template <>
 struct Coder<std::string> {
+    using Events = events::StringSink;
     static std::string decode(const ValueReader& reader) { return std::string(reader.string()); }
     static boost::json::value encode(const std::string& value) { return boost::json::string(value); }
     static void write(std::string& out, const std::string& value) { appendJSONString(out, value); }
@@ -71,6 +94,7 @@ struct Coder<std::string> {
 
 template <>
 struct Coder<bool> {
+    using Events = events::BoolSink;
     static bool decode(const ValueReader& reader) { return reader.boolean(); }
     static boost::json::value encode(bool value) { return value; }
     static void write(std::string& out, bool value) { out += value ? "true" : "false"; }
@@ -79,11 +103,12 @@ struct Coder<bool> {
 template <std::integral T>
     requires(!std::same_as<T, bool>)
 struct Coder<T> {
+    using Events = events::IntegerSink<T>;
     static T decode(const ValueReader& reader) {
         const std::int64_t wide = reader.int64();
         if constexpr (!std::same_as<T, std::int64_t>) {
-            if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-                static_cast<std::uint64_t>(wide) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+            // Compared as integers of either sign: a negative value fits a narrower signed type.
+            if (!std::in_range<T>(wide)) {
                 reader.fail(DecodingErrorKind::dataCorrupted,
                             "Parsed JSON number <" + std::to_string(wide) + "> does not fit.");
             }
@@ -103,6 +128,7 @@ struct Coder<T> {
 
 template <std::floating_point T>
 struct Coder<T> {
+    using Events = events::FloatSink<T>;
     static T decode(const ValueReader& reader) { return static_cast<T>(reader.number()); }
     static boost::json::value encode(T value) {
         if (!std::isfinite(value)) throw EncodingError("Unable to encode a non-finite number as JSON.");
@@ -132,6 +158,7 @@ private:
 // Seconds since 1970 as a JSON number (an integer under wholeSecondsSince1970).
 template <>
 struct Coder<Date> {
+    using Events = events::DateSink;
     static Date decode(const ValueReader& reader) { return Date::fromSecondsSince1970(reader.number()); }
     static boost::json::value encode(const Date& value);
     static void write(std::string& out, const Date& value) { appendJSON(out, encode(value)); }
@@ -154,6 +181,7 @@ struct Coder<boost::json::object> {
 // As an element of a list or map, null is an absent value.
 template <class T>
 struct Coder<std::optional<T>> {
+    using Events = events::OptionalSink<T, void>;
     static std::optional<T> decode(const ValueReader& reader) {
         if (reader.isNull()) return std::nullopt;
         return Coder<T>::decode(reader);
@@ -173,6 +201,7 @@ struct Coder<std::optional<T>> {
 
 template <class T>
 struct Coder<std::vector<T>> {
+    using Events = events::VectorSink<T>;
     static std::vector<T> decode(const ValueReader& reader) {
         const auto& elements = reader.array();
         std::vector<T> result;
@@ -200,6 +229,7 @@ struct Coder<std::vector<T>> {
 
 template <class Map>
 struct TextKeyedMapCoder {
+    using Events = events::MapSink<Map>;
     static Map decode(const ValueReader& reader) {
         Map result;
         for (const auto& member : reader.object()) {
@@ -242,6 +272,7 @@ struct Coder<std::unordered_map<std::string, T>> : TextKeyedMapCoder<std::unorde
 template <class E>
     requires DeclaredEnumeration<E>
 struct Coder<E> {
+    using Events = events::EnumSink<E>;
     static E decode(const ValueReader& reader) {
         const std::string_view text = reader.string();
         for (const auto& [value, name] : EnumCases<E>::cases) {
@@ -402,6 +433,7 @@ void encodeFields(boost::json::object& members, const T& record) {
 
 template <DeclaredRecord T>
 struct RecordCoder {
+    using Events = events::RecordSink<T>;
     static T decode(const ValueReader& reader) {
         T record{};
         decodeFields(reader, record);
@@ -439,4 +471,11 @@ struct Coder<T> : RecordCoder<T> {};
     }                                                                                           \
     ::boost::json::value nuvlo::core::coding::Coder<Type>::encode(const Type& value) {                \
         return ::nuvlo::core::coding::RecordCoder<Type>::encode(value);                               \
+    }
+
+// The same for a coder declared with NUVLO_DECLARE_TEXT_CODER: also its text writer.
+#define NUVLO_DEFINE_RECORD_TEXT_CODER(Type)                                                          \
+    NUVLO_DEFINE_RECORD_CODER(Type)                                                                 \
+    void nuvlo::core::coding::Coder<Type>::write(::std::string& out, const Type& value) {           \
+        ::nuvlo::core::coding::RecordCoder<Type>::write(out, value);                                \
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "NuvloCore/Coding/DecodingError.h"
+#include "NuvloCore/Coding/NumberText.h"
 #include "NuvloCore/Coding/ValueReader.h"
 
 namespace nuvlo::core::coding {
@@ -86,14 +87,8 @@ public:
             numberText_.append(text);
             text = numberText_;
         }
-        if (!convertedExactly(text)) {
-            double exact = 0;
-            const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
-            // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
-            if (result.ec == std::errc() && result.ptr == text.data() + text.size()) number = exact;
-        }
+        stack.push_double(exactDouble(number, text));
         numberText_.clear();
-        stack.push_double(number);
         return true;
     }
     bool on_bool(bool flag, json::error_code&) {
@@ -108,42 +103,42 @@ public:
     bool on_comment(json::string_view, json::error_code&) { return true; }
 
 private:
-    // Boost turns the digits into an integer and then multiplies or divides it by a power of ten
-    // from a table. When the integer is below 2^53 and the power at most 10^22, both operands
-    // are exact and the one operation rounds correctly, so the number needs no second
-    // conversion; that covers the numbers peers usually send ("0.25", "1700000000.5").
-    static bool convertedExactly(std::string_view text) noexcept {
-        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        std::size_t i = 0;
-        if (i < text.size() && text[i] == '-') ++i;
-        int digits = 0;
-        int fractionDigits = 0;
-        for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
-        if (i < text.size() && text[i] == '.') {
-            for (++i; i < text.size() && isDigit(text[i]); ++i) {
-                ++digits;
-                ++fractionDigits;
-            }
-        }
-        int exponent = 0;
-        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-            ++i;
-            const bool negative = i < text.size() && text[i] == '-';
-            if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-            int exponentDigits = 0;
-            for (; i < text.size() && isDigit(text[i]); ++i) {
-                if (++exponentDigits > 3) return false;
-                exponent = exponent * 10 + (text[i] - '0');
-            }
-            if (negative) exponent = -exponent;
-        }
-        // Fifteen decimal digits are always below 2^53.
-        const int power = exponent - fractionDigits;
-        return i == text.size() && digits <= 15 && power >= -22 && power <= 22;
-    }
-
     std::string numberText_;
 };
+
+// Boost turns the digits into an integer and then multiplies or divides it by a power of ten
+// from a table. When the integer is below 2^53 and the power at most 10^22, both operands
+// are exact and the one operation rounds correctly, so the number needs no second
+// conversion; that covers the numbers peers usually send ("0.25", "1700000000.5").
+bool convertedExactly(std::string_view text) noexcept {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') ++i;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            ++digits;
+            ++fractionDigits;
+        }
+    }
+    int exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        int exponentDigits = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            if (++exponentDigits > 3) return false;
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    // Fifteen decimal digits are always below 2^53.
+    const int power = exponent - fractionDigits;
+    return i == text.size() && digits <= 15 && power >= -22 && power <= 22;
+}
 
 [[noreturn]] void failInvalid(const json::error_code& error) {
     throw DecodingError(DecodingErrorKind::dataCorrupted, {},
@@ -151,6 +146,15 @@ private:
 }
 
 }  // namespace
+
+double exactDouble(double parsed, std::string_view text) noexcept {
+    if (convertedExactly(text)) return parsed;
+    double exact = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
+    // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
+    if (result.ec == std::errc() && result.ptr == text.data() + text.size()) return exact;
+    return parsed;
+}
 
 json::value parseJSON(std::string_view text) { return parseJSON(text, json::storage_ptr()); }
 

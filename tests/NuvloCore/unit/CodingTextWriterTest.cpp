@@ -11,14 +11,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "NuvloCore/Coding/JSONCoding.h"
+#include "NuvloCore/Document/NuvloBlock.h"
 
 namespace {
 
@@ -144,6 +148,36 @@ TEST(CodingTextWriter, WritesTheSameBytesAsTheValueTree) {
         DateEncodingScope scope(DateEncoding::wholeSecondsSince1970);
         expectSameTextAsTree(fullTree(), "whole-second dates");
     }
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Documents have coders written by hand next to the declared ones (bare-string shapes, kept
+// unknown kinds): every post of the corpus, and unknown kinds stored with spacing and escapes of
+// their own, come out as the value tree would write them.
+TEST(CodingTextWriter, WritesDocumentsAsTheValueTree) {
+    using nuvlo::core::NuvloBlock;
+    const auto posts = std::filesystem::path(NUVLO_SOURCE_DIR) / "tests/NuvloCore/data/posts";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(posts)) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        const auto blocks = decodeJSON<std::vector<NuvloBlock>>(readFile(entry.path()));
+        expectSameTextAsTree(blocks, entry.path().filename().string());
+    }
+    EXPECT_GT(files, 0);
+
+    const auto unknown = decodeJSON<std::vector<NuvloBlock>>(R"([
+        {"type" : "future_block", "id":"F1", "indent":2, "data":{"n":1.50, "s":"\u00e9\/x"}, "list":[1e2, -0, true]},
+        {"id":"T1","type":"rich_texts","indent":0,"elements":[
+            {"type":"sparkle","id":"S1","text":"\u0041", "extra":[{}, []]},
+            {"type":"text","id":"E1","text":"plain"}]}])");
+    expectSameTextAsTree(unknown, "unknown kinds");
 }
 
 TEST(CodingTextWriter, RefusesWhatTheTreeRefuses) {
