@@ -12,6 +12,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloCore/Coding/NumberText.h"
@@ -180,13 +182,40 @@ bool needsEscape(char c) noexcept {
     return byte < 0x20 || c == '"' || c == '\\';
 }
 
+// Whether any of the eight bytes of `word` needs an escape: a control character, a quote or a
+// backslash. Bytes of multi-byte UTF-8 sequences (0x80 and up) never do.
+bool wordNeedsEscape(std::uint64_t word) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+    return (below20 | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'))) != 0;
+}
+
+// The length of the leading run of `text` that needs no escape, eight bytes at a time.
+std::size_t plainPrefix(std::string_view text) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (wordNeedsEscape(word)) break;
+    }
+    while (i < text.size() && !needsEscape(text[i])) ++i;
+    return i;
+}
+
 }  // namespace
 
 void appendJSONString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t start = plainPrefix(text);
+    out.reserve(out.size() + text.size() + 2);
+    out.append(1, '"').append(text.data(), start);
+    if (start == text.size()) {
+        out.append(1, '"');
+        return;
+    }
+    for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (!needsEscape(c)) continue;
         // Plain stretches go in whole; only the characters that need it are escaped.

@@ -180,6 +180,52 @@ TEST(CodingTextWriter, WritesDocumentsAsTheValueTree) {
     expectSameTextAsTree(unknown, "unknown kinds");
 }
 
+// Strings are scanned eight bytes at a time: every character that needs an escape, and some that
+// do not, at every position around a word boundary, checked against escaping byte by byte.
+TEST(CodingTextWriter, EscapesWhereverTheCharacterFalls) {
+    const auto byteByByte = [](const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default:
+                    if (byte < 0x20) {
+                        static constexpr char hex[] = "0123456789abcdef";
+                        out += std::string("\\u00") + hex[byte >> 4] + hex[byte & 0xF];
+                    } else {
+                        out += c;
+                    }
+            }
+        }
+        return out + "\"";
+    };
+    const std::string specials{'"', '\\', '\n', '\r', '\t', '\b', '\f', '\x00', '\x01', '\x1f',
+                               ' ', '!', '#', '[', ']', '\x7f', '\x80', '\xc3', '\xff'};
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 31u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char special : specials) {
+                std::string text(length, 'a');
+                text[at] = special;
+                std::string out;
+                appendJSONString(out, text);
+                ASSERT_EQ(out, byteByByte(text)) << "length " << length << ", at " << at << ", byte "
+                                                 << static_cast<int>(static_cast<unsigned char>(special));
+            }
+        }
+    }
+    std::string out = "kept";
+    appendJSONString(out, "");
+    appendJSONString(out, "x\"y");
+    EXPECT_EQ(out, R"(kept"""x\"y")");
+}
+
 TEST(CodingTextWriter, RefusesWhatTheTreeRefuses) {
     Tree tree = fullTree();
     tree.leaves[1].weight = std::numeric_limits<double>::infinity();
