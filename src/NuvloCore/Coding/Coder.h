@@ -17,6 +17,7 @@
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -370,25 +371,65 @@ void writeField(boost::json::object& members, const Owner& record, const Optiona
     if (const auto& value = record.*field.member) members.emplace(field.key, encodeWith<Custom, Member>(*value));
 }
 
-// Writes `"key":value`, after a comma unless it is the object's first member.
-template <class Owner, class Member, class Custom>
-void writeFieldText(std::string& out, bool& first, const Owner& record, const RequiredField<Owner, Member, Custom>& field) {
-    if (!first) out += ',';
+// `,"key":` for field I of T, built once at compile time; written with its comma replaced by
+// the opening brace when it is the object's first member.
+template <class T, std::size_t I>
+constexpr auto memberPrefix() {
+    constexpr std::string_view key = std::get<I>(T::codingFields()).key;
+    std::array<char, key.size() + 4> text{};
+    text[0] = ',';
+    text[1] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) text[i + 2] = key[i];
+    text[key.size() + 2] = '"';
+    text[key.size() + 3] = ':';
+    return text;
+}
+
+// Keys as declared are written as they are unless one needs an escape.
+template <class T, std::size_t I>
+constexpr bool plainKey() {
+    for (const char c : std::get<I>(T::codingFields()).key) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+template <class T, std::size_t I>
+void writeMemberKey(std::string& out, bool& first) {
+    if constexpr (plainKey<T, I>()) {
+        static constexpr auto prefix = memberPrefix<T, I>();
+        out.append(prefix.data(), prefix.size());
+        if (first) out[out.size() - prefix.size()] = '{';
+    } else {
+        out += first ? '{' : ',';
+        appendJSONString(out, std::get<I>(T::codingFields()).key);
+        out += ':';
+    }
     first = false;
-    appendJSONString(out, field.key);
-    out += ':';
+}
+
+template <class T, std::size_t I, class Owner, class Member, class Custom>
+void writeMember(std::string& out, bool& first, const T& record, const RequiredField<Owner, Member, Custom>& field) {
+    writeMemberKey<T, I>(out, first);
     writeWith<Custom, Member>(out, record.*field.member);
 }
 
-template <class Owner, class Member, class Custom>
-void writeFieldText(std::string& out, bool& first, const Owner& record, const OptionalField<Owner, Member, Custom>& field) {
+template <class T, std::size_t I, class Owner, class Member, class Custom>
+void writeMember(std::string& out, bool& first, const T& record, const OptionalField<Owner, Member, Custom>& field) {
     const auto& value = record.*field.member;
     if (!value) return;
-    if (!first) out += ',';
-    first = false;
-    appendJSONString(out, field.key);
-    out += ':';
+    writeMemberKey<T, I>(out, first);
     writeWith<Custom, Member>(out, *value);
+}
+
+// Writes the members of a record in declaration order, absent optionals left out, and the braces
+// around them.
+template <class T, std::size_t... I>
+void writeMembers(std::string& out, const T& record, std::index_sequence<I...>) {
+    [[maybe_unused]] static constexpr auto fields = T::codingFields();
+    bool first = true;
+    (writeMember<T, I>(out, first, record, std::get<I>(fields)), ...);
+    out.append(first ? "{}" : "}", first ? 2 : 1);
 }
 
 // True when no two fields share a key. Only then is the text written field by field: in a value
@@ -448,10 +489,7 @@ struct RecordCoder {
     static void write(std::string& out, const T& record) {
         constexpr auto fields = T::codingFields();
         if constexpr (detail::keysDistinct(fields)) {
-            out += '{';
-            bool first = true;
-            std::apply([&](const auto&... field) { (detail::writeFieldText(out, first, record, field), ...); }, fields);
-            out += '}';
+            detail::writeMembers(out, record, std::make_index_sequence<std::tuple_size_v<decltype(fields)>>{});
         } else {
             appendJSON(out, encode(record));
         }

@@ -93,6 +93,17 @@ struct Empty {
     static constexpr auto codingFields() { return std::tuple{}; }
 };
 
+// Keys that need escapes, around plain ones, the first of them optional.
+struct OddKeys {
+    std::optional<int> tab;
+    int plain = 0;
+    std::string quoted;
+    static constexpr auto codingFields() {
+        return std::tuple{optional("tab\t", &OddKeys::tab), required("plain", &OddKeys::plain),
+                          required("say \"hi\"", &OddKeys::quoted)};
+    }
+};
+
 }  // namespace
 
 template <>
@@ -143,6 +154,10 @@ TEST(CodingTextWriter, WritesTheSameBytesAsTheValueTree) {
     expectSameTextAsTree(Shared{"one", "two"}, "shared key, first present");
     expectSameTextAsTree(Shared{std::nullopt, "two"}, "shared key, first absent");
     expectSameTextAsTree(Empty{}, "no fields");
+    expectSameTextAsTree(OddKeys{std::nullopt, 1, "q"}, "escaped keys, first absent");
+    expectSameTextAsTree(OddKeys{2, 1, "q"}, "escaped keys, first present");
+    expectSameTextAsTree(std::vector<std::optional<Leaf>>{Leaf{"x", std::nullopt}, std::nullopt, Leaf{"", 0.5}},
+                         "records with and without their optional");
     expectSameTextAsTree(std::optional<Leaf>{}, "absent top level");
     {
         DateEncodingScope scope(DateEncoding::wholeSecondsSince1970);
