@@ -388,7 +388,9 @@ constexpr auto memberPrefix() {
 // Keys as declared are written as they are unless one needs an escape.
 template <class T, std::size_t I>
 constexpr bool plainKey() {
-    for (const char c : std::get<I>(T::codingFields()).key) {
+    // The key is copied out first: the tuple holding it is a temporary.
+    constexpr std::string_view key = std::get<I>(T::codingFields()).key;
+    for (const char c : key) {
         if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
     }
     return true;
