@@ -1,20 +1,32 @@
-// Decoding typed records through the coding layer against Boost.JSON's bare parse of the same
-// bytes. The coding layer parses with Boost.JSON and then walks the tree, so its time is the
-// parse plus the walk; the ratio printed at the end is the cost of the typed decode relative to
-// the parse alone (target: at most 2.0).
+// Decoding and encoding typed records through the coding layer against Boost.JSON doing the same
+// work: its parse plus value_to (with tag_invoke for the same records) for decoding, value_from
+// plus serialize for encoding. The coding layer decodes these records straight from the parser's
+// events and needs no tree; Boost parses into a monotonic arena over one buffer allocated and
+// touched once, so neither side pays page faults for fresh memory on every document. The
+// ratios are printed last, one per line:
+//   decode/value_to          typed decode against Boost's typed decode (target: at most 1.0)
+//   decode/parse             typed decode against the bare parse, for reference
+//   encode/serialize         typed encode against serialising the equivalent value (target: at most 1.5)
+//   encode/value_from        typed encode against Boost's value_from plus serialize
 
 #include <benchmark/benchmark.h>
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value_from.hpp>
+#include <boost/json/value_to.hpp>
 
 #include <array>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "NuvloCore/Coding/JSONCoding.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -84,11 +96,92 @@ const std::string& sampleText() {
     return text;
 }
 
+// Boost's own conversion of the same records, written as a user of Boost.JSON would.
+namespace json = boost::json;
+
+Status tag_invoke(json::value_to_tag<Status>, const json::value& value) {
+    const json::string& text = value.as_string();
+    if (text == "draft") return Status::draft;
+    if (text == "published") return Status::published;
+    if (text == "archived") return Status::archived;
+    throw std::invalid_argument("unknown status");
+}
+
+Author tag_invoke(json::value_to_tag<Author>, const json::value& value) {
+    const json::object& members = value.as_object();
+    return Author{json::value_to<std::string>(members.at("id")), json::value_to<std::string>(members.at("name")),
+                  members.at("level").to_number<std::int64_t>()};
+}
+
+Record tag_invoke(json::value_to_tag<Record>, const json::value& value) {
+    const json::object& members = value.as_object();
+    Record record;
+    record.id = json::value_to<std::string>(members.at("id"));
+    record.title = json::value_to<std::string>(members.at("title"));
+    record.count = members.at("count").to_number<std::int64_t>();
+    record.score = members.at("score").to_number<double>();
+    if (const auto* note = members.if_contains("note"); note != nullptr && !note->is_null()) {
+        record.note = json::value_to<std::string>(*note);
+    }
+    record.status = json::value_to<Status>(members.at("status"));
+    record.author = json::value_to<Author>(members.at("author"));
+    record.createdAt = nuvlo::runtime::Date::fromSecondsSince1970(members.at("createdAt").to_number<double>());
+    return record;
+}
+
+void tag_invoke(json::value_from_tag, json::value& value, Status status) {
+    value = nuvlo::core::coding::rawValue(status);
+}
+
+void tag_invoke(json::value_from_tag, json::value& value, const Author& author) {
+    json::object& members = value.emplace_object();
+    members.reserve(3);
+    members.emplace("id", author.id);
+    members.emplace("name", author.name);
+    members.emplace("level", author.level);
+}
+
+void tag_invoke(json::value_from_tag, json::value& value, const Record& record) {
+    json::object& members = value.emplace_object();
+    members.reserve(8);
+    members.emplace("id", record.id);
+    members.emplace("title", record.title);
+    members.emplace("count", record.count);
+    members.emplace("score", record.score);
+    if (record.note) members.emplace("note", *record.note);
+    members.emplace("status", json::value_from(record.status, members.storage()));
+    members.emplace("author", json::value_from(record.author, members.storage()));
+    members.emplace("createdAt", record.createdAt.secondsSince1970());
+}
+
+const std::vector<Record>& sampleRecords() {
+    static const auto records = nuvlo::core::coding::decodeJSON<std::vector<Record>>(sampleText());
+    return records;
+}
+
+// One buffer for every parse on Boost's side, larger than the tree of the sample, its pages
+// written once here.
+std::vector<unsigned char>& arenaBuffer() {
+    static std::vector<unsigned char> buffer(16u << 20, 1);
+    return buffer;
+}
+
 void BM_BoostParse(benchmark::State& state) {
     const std::string& text = sampleText();
     for (auto _ : state) {
-        auto value = boost::json::parse(text);
+        json::monotonic_resource arena(arenaBuffer().data(), arenaBuffer().size());
+        auto value = json::parse(text, &arena);
         benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_BoostValueTo(benchmark::State& state) {
+    const std::string& text = sampleText();
+    for (auto _ : state) {
+        json::monotonic_resource arena(arenaBuffer().data(), arenaBuffer().size());
+        auto records = json::value_to<std::vector<Record>>(json::parse(text, &arena));
+        benchmark::DoNotOptimize(records);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -102,34 +195,59 @@ void BM_CodingDecode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_BoostParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodingDecode)->Unit(benchmark::kMillisecond);
-
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Serialising a value that already exists: the floor for any encoder that writes this text.
+void BM_BoostSerialize(benchmark::State& state) {
+    json::monotonic_resource arena;
+    const json::value value = json::value_from(sampleRecords(), &arena);
+    for (auto _ : state) {
+        auto text = json::serialize(value);
+        benchmark::DoNotOptimize(text);
     }
-    std::map<std::string, double> times;
-};
+}
+
+void BM_BoostValueFrom(benchmark::State& state) {
+    const auto& records = sampleRecords();
+    for (auto _ : state) {
+        json::monotonic_resource arena;
+        auto text = json::serialize(json::value_from(records, &arena));
+        benchmark::DoNotOptimize(text);
+    }
+}
+
+void BM_CodingEncode(benchmark::State& state) {
+    const auto& records = sampleRecords();
+    for (auto _ : state) {
+        auto text = nuvlo::core::coding::encodeJSON(records);
+        benchmark::DoNotOptimize(text);
+    }
+}
+
+BENCHMARK(BM_BoostParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostValueTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodingDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostSerialize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostValueFrom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodingEncode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    {
+        // The first arena of this size goes to mmap; freeing it raises malloc's threshold so
+        // later ones come from the heap, for whichever benchmark runs first as for the others.
+        boost::json::monotonic_resource arena;
+        benchmark::DoNotOptimize(boost::json::parse(sampleText(), &arena));
+        arenaBuffer();
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.times.find("BM_BoostParse");
-    const auto decode = reporter.times.find("BM_CodingDecode");
-    if (parse != reporter.times.end() && decode != reporter.times.end() && parse->second > 0) {
-        std::printf("coding decode / bare parse: %.2f (target <= 2.0)\n", decode->second / parse->second);
-    }
+    std::fflush(stdout);
+    reporter.printRatio("decode/parse", "BM_CodingDecode", "BM_BoostParse");
+    reporter.printRatio("encode/value_from", "BM_CodingEncode", "BM_BoostValueFrom");
+    reporter.printRatio("decode/value_to", "BM_CodingDecode", "BM_BoostValueTo");
+    reporter.printRatio("encode/serialize", "BM_CodingEncode", "BM_BoostSerialize");
     benchmark::Shutdown();
     return 0;
 }

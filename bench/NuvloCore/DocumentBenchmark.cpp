@@ -1,18 +1,21 @@
-// Decoding and re-encoding a large post (about 1 MiB of JSON) against Boost.JSON's bare parse
-// and serialisation of the same text. The ratio of the two is printed at the end (stderr).
+// Decoding and encoding a large post (about 1 MiB of JSON), each against Boost.JSON's own share
+// of the same work: decode against the bare parse of the same text into the same kind of arena
+// (a monotonic resource per document), encode against serialising the equivalent value. The
+// ratios are printed last, one per line ("ratio decode/parse: ...", "ratio encode/serialize: ...").
 
 #include <benchmark/benchmark.h>
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloCore/Document/NuvloBlock.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -107,75 +110,67 @@ const std::string& documentText() {
     return text;
 }
 
-void BM_BoostParseSerialize(benchmark::State& state) {
+void BM_BoostParse(benchmark::State& state) {
     const auto& text = documentText();
     for (auto _ : state) {
-        auto value = boost::json::parse(text);
-        auto out = boost::json::serialize(value);
-        benchmark::DoNotOptimize(out);
+        boost::json::monotonic_resource arena;
+        auto value = boost::json::parse(text, &arena);
+        benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_DocumentDecodeEncode(benchmark::State& state) {
+void BM_DocumentDecode(benchmark::State& state) {
     const auto& text = documentText();
     for (auto _ : state) {
         auto blocks = coding::decodeJSON<std::vector<NuvloBlock>>(text);
-        auto out = coding::encodeJSON(blocks);
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(blocks);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The parts, to see where the time goes.
-void BM_DocumentDecode(benchmark::State& state) {
-    const auto& text = documentText();
-    for (auto _ : state) benchmark::DoNotOptimize(coding::decodeJSON<std::vector<NuvloBlock>>(text));
+// The equivalent value is the document as a JSON tree; Boost only writes it out.
+void BM_BoostSerialize(benchmark::State& state) {
+    boost::json::monotonic_resource arena;
+    const auto value = boost::json::parse(documentText(), &arena);
+    for (auto _ : state) {
+        auto out = boost::json::serialize(value);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * documentText().size()));
 }
 
 void BM_DocumentEncode(benchmark::State& state) {
     const auto blocks = coding::decodeJSON<std::vector<NuvloBlock>>(documentText());
-    for (auto _ : state) benchmark::DoNotOptimize(coding::encodeJSON(blocks));
+    for (auto _ : state) {
+        auto out = coding::encodeJSON(blocks);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * documentText().size()));
 }
 
-BENCHMARK(BM_BoostParseSerialize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocumentDecodeEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostSerialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentEncode)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration to report the ratio afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio() const {
-        const auto boost = times_.find("BM_BoostParseSerialize");
-        const auto ours = times_.find("BM_DocumentDecodeEncode");
-        if (boost == times_.end() || ours == times_.end() || boost->second <= 0) return;
-        std::fprintf(stderr,
-                     "document size %zu bytes; decode+encode / Boost.JSON parse+serialize = %.2f (target <= 2.5)\n",
-                     documentText().size(), ours->second / boost->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    {
+        // The first arena of this size goes to mmap; freeing it raises malloc's threshold so
+        // later ones come from the heap, for whichever benchmark runs first as for the others.
+        boost::json::monotonic_resource arena;
+        benchmark::DoNotOptimize(boost::json::parse(documentText(), &arena));
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    std::fflush(stdout);
+    std::printf("document size %zu bytes\n", documentText().size());
+    reporter.printRatio("decode/parse", "BM_DocumentDecode", "BM_BoostParse");
+    reporter.printRatio("encode/serialize", "BM_DocumentEncode", "BM_BoostSerialize");
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -105,6 +106,16 @@ struct Coder;
     struct nuvlo::core::coding::Coder<Type> {                                                 \
         static Type decode(const ::nuvlo::core::coding::ValueReader& reader);                 \
         static ::boost::json::value encode(const Type& value);                          \
+    }
+
+// The same for a type whose coder also writes its JSON text straight from the value, as
+// serializeJSON(encode(value)) would, without building the value tree (large documents).
+#define NUVLO_DECLARE_TEXT_CODER(Type)                                                  \
+    template <>                                                                         \
+    struct nuvlo::core::coding::Coder<Type> {                                           \
+        static Type decode(const ::nuvlo::core::coding::ValueReader& reader);           \
+        static ::boost::json::value encode(const Type& value);                          \
+        static void write(::std::string& out, const Type& value);                       \
     }
 
 // The same for a type that is only ever received: it has a decoder and no encoder.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Coding/EventDecoder.h"
 #include "NuvloCore/Coding/JSONText.h"
 
 namespace nuvlo::core::coding {
@@ -18,8 +19,16 @@ T decodeValue(const boost::json::value& value) {
 }
 
 // Throws DecodingError.
+//
+// Values whose coders take parser events are decoded straight from the text first; only when
+// that fails is the text parsed into a tree and decoded again, for the exact error and coding
+// path.
 template <class T>
 T decodeJSON(std::string_view text) {
+    if constexpr (decodesFromEvents<T>()) {
+        T value{};
+        if (decodeFromEvents(text, value)) return value;
+    }
     // The parsed tree only lives while it is decoded: one arena, freed at once.
     boost::json::monotonic_resource scratch;
     return decodeValue<T>(parseJSON(text, &scratch));
@@ -28,7 +37,9 @@ T decodeJSON(std::string_view text) {
 // Throws EncodingError.
 template <class T>
 std::string encodeJSON(const T& value) {
-    return serializeJSON(Coder<T>::encode(value));
+    std::string out;
+    writeJSON(out, value);
+    return out;
 }
 
 }  // namespace nuvlo::core::coding

@@ -12,8 +12,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "NuvloCore/Coding/DecodingError.h"
+#include "NuvloCore/Coding/NumberText.h"
 #include "NuvloCore/Coding/ValueReader.h"
 
 namespace nuvlo::core::coding {
@@ -86,12 +89,8 @@ public:
             numberText_.append(text);
             text = numberText_;
         }
-        double exact = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
-        // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
-        if (result.ec == std::errc() && result.ptr == text.data() + text.size()) number = exact;
+        stack.push_double(exactDouble(number, text));
         numberText_.clear();
-        stack.push_double(number);
         return true;
     }
     bool on_bool(bool flag, json::error_code&) {
@@ -109,12 +108,55 @@ private:
     std::string numberText_;
 };
 
+// Boost turns the digits into an integer and then multiplies or divides it by a power of ten
+// from a table. When the integer is below 2^53 and the power at most 10^22, both operands
+// are exact and the one operation rounds correctly, so the number needs no second
+// conversion; that covers the numbers peers usually send ("0.25", "1700000000.5").
+bool convertedExactly(std::string_view text) noexcept {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') ++i;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            ++digits;
+            ++fractionDigits;
+        }
+    }
+    int exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        int exponentDigits = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            if (++exponentDigits > 3) return false;
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    // Fifteen decimal digits are always below 2^53.
+    const int power = exponent - fractionDigits;
+    return i == text.size() && digits <= 15 && power >= -22 && power <= 22;
+}
+
 [[noreturn]] void failInvalid(const json::error_code& error) {
     throw DecodingError(DecodingErrorKind::dataCorrupted, {},
                         "The given data was not valid JSON. (" + error.message() + ")");
 }
 
 }  // namespace
+
+double exactDouble(double parsed, std::string_view text) noexcept {
+    if (convertedExactly(text)) return parsed;
+    double exact = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), exact);
+    // Out of range (overflow or underflow) keeps Boost's value: an infinity or a zero.
+    if (result.ec == std::errc() && result.ptr == text.data() + text.size()) return exact;
+    return parsed;
+}
 
 json::value parseJSON(std::string_view text) { return parseJSON(text, json::storage_ptr()); }
 
@@ -140,11 +182,40 @@ bool needsEscape(char c) noexcept {
     return byte < 0x20 || c == '"' || c == '\\';
 }
 
-void appendString(std::string& out, std::string_view text) {
+// Whether any of the eight bytes of `word` needs an escape: a control character, a quote or a
+// backslash. Bytes of multi-byte UTF-8 sequences (0x80 and up) never do.
+bool wordNeedsEscape(std::uint64_t word) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+    return (below20 | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'))) != 0;
+}
+
+// The length of the leading run of `text` that needs no escape, eight bytes at a time.
+std::size_t plainPrefix(std::string_view text) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (wordNeedsEscape(word)) break;
+    }
+    while (i < text.size() && !needsEscape(text[i])) ++i;
+    return i;
+}
+
+}  // namespace
+
+void appendJSONString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t start = plainPrefix(text);
+    out.reserve(out.size() + text.size() + 2);
+    out.append(1, '"').append(text.data(), start);
+    if (start == text.size()) {
+        out.append(1, '"');
+        return;
+    }
+    for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (!needsEscape(c)) continue;
         // Plain stretches go in whole; only the characters that need it are escaped.
@@ -168,6 +239,8 @@ void appendString(std::string& out, std::string_view text) {
     out.append(text.data() + start, text.size() - start);
     out += '"';
 }
+
+namespace {
 
 template <class Number>
 void appendNumber(std::string& out, Number number) {
@@ -200,7 +273,7 @@ void appendJSON(std::string& out, const json::value& value) {
         }
         case json::kind::string: {
             const auto& text = value.get_string();
-            appendString(out, {text.data(), text.size()});
+            appendJSONString(out, {text.data(), text.size()});
             break;
         }
         case json::kind::array: {
@@ -220,7 +293,7 @@ void appendJSON(std::string& out, const json::value& value) {
             for (const auto& member : value.get_object()) {
                 if (!first) out += ',';
                 first = false;
-                appendString(out, {member.key().data(), member.key().size()});
+                appendJSONString(out, {member.key().data(), member.key().size()});
                 out += ':';
                 appendJSON(out, member.value());
             }

@@ -19,5 +19,7 @@ boost::json::value parseJSON(std::string_view text, boost::json::storage_ptr sto
 // integer ("1700000000", not "1.7e+09").
 std::string serializeJSON(const boost::json::value& value);
 void appendJSON(std::string& out, const boost::json::value& value);
+// A string as JSON text, quoted and escaped as appendJSON writes it.
+void appendJSONString(std::string& out, std::string_view text);
 
 }  // namespace nuvlo::core::coding

@@ -37,4 +37,4 @@ struct BackgroundColoredElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::BackgroundColoredElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::BackgroundColoredElement);

@@ -1,6 +1,8 @@
 // The wire coders of the block model, kept in one translation unit so that the JSON machinery
 // is compiled once for all block kinds.
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/Document/DecimalInteger.h"
@@ -12,25 +14,25 @@ using nuvlo::core::URL;
 namespace coding = nuvlo::core::coding;
 namespace json = boost::json;
 
-NUVLO_DEFINE_RECORD_CODER(TextBlock)
-NUVLO_DEFINE_RECORD_CODER(HeadlineBlock)
-NUVLO_DEFINE_RECORD_CODER(CodeBlock)
-NUVLO_DEFINE_RECORD_CODER(ListBlock)
-NUVLO_DEFINE_RECORD_CODER(ChecklistBlock)
-NUVLO_DEFINE_RECORD_CODER(DividerBlock)
-NUVLO_DEFINE_RECORD_CODER(GalleryBlock)
-NUVLO_DEFINE_RECORD_CODER(ImageBlock)
-NUVLO_DEFINE_RECORD_CODER(EmbedBlock)
-NUVLO_DEFINE_RECORD_CODER(WebBookmarkBlock)
-NUVLO_DEFINE_RECORD_CODER(ReferenceBlock)
-NUVLO_DEFINE_RECORD_CODER(FileBlock)
-NUVLO_DEFINE_RECORD_CODER(NestableBlock)
-NUVLO_DEFINE_RECORD_CODER(TaskBlock)
-NUVLO_DEFINE_RECORD_CODER(VoteBlock)
-NUVLO_DEFINE_RECORD_CODER(ProgressBlock)
-NUVLO_DEFINE_RECORD_CODER(ProgressBlockValue)
-NUVLO_DEFINE_RECORD_CODER(TableBlock)
-NUVLO_DEFINE_RECORD_CODER(TableBlock::TableBlockValue)
+NUVLO_DEFINE_RECORD_TEXT_CODER(TextBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(HeadlineBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(CodeBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ListBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ChecklistBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(DividerBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(GalleryBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ImageBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(EmbedBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(WebBookmarkBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ReferenceBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(FileBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(NestableBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(TaskBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(VoteBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ProgressBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ProgressBlockValue)
+NUVLO_DEFINE_RECORD_TEXT_CODER(TableBlock)
+NUVLO_DEFINE_RECORD_TEXT_CODER(TableBlock::TableBlockValue)
 
 namespace {
 
@@ -56,6 +58,12 @@ json::value coding::Coder<CodeBlockValue>::encode(const CodeBlockValue& value) {
     return members;
 }
 
+void coding::Coder<CodeBlockValue>::write(std::string& out, const CodeBlockValue& value) {
+    out += R"({"language":)";
+    coding::appendJSONString(out, value.language);
+    out += '}';
+}
+
 // A bare string checks the box only when it is exactly "checked".
 CheckboxBlockValue coding::Coder<CheckboxBlockValue>::decode(const ValueReader& reader) {
     if (const auto* status = reader.json().if_string()) {
@@ -67,6 +75,10 @@ CheckboxBlockValue coding::Coder<CheckboxBlockValue>::decode(const ValueReader& 
 
 json::value coding::Coder<CheckboxBlockValue>::encode(const CheckboxBlockValue& value) {
     return RecordCoder<CheckboxBlockValue>::encode(value);
+}
+
+void coding::Coder<CheckboxBlockValue>::write(std::string& out, const CheckboxBlockValue& value) {
+    RecordCoder<CheckboxBlockValue>::write(out, value);
 }
 
 // A bare string is the address of a page of the default height. In the object form the height
@@ -94,6 +106,16 @@ json::value coding::Coder<EmbedBlockValue>::encode(const EmbedBlockValue& value)
     return members;
 }
 
+void coding::Coder<EmbedBlockValue>::write(std::string& out, const EmbedBlockValue& value) {
+    out += R"({"src":)";
+    coding::appendJSONString(out, value.src);
+    if (value.height) {
+        out += R"(,"height":)";
+        coding::writeJSON(out, *value.height);
+    }
+    out += '}';
+}
+
 WebBookmarkBlockValue coding::Coder<WebBookmarkBlockValue>::decode(const ValueReader& reader) {
     if (const auto* url = reader.json().if_string()) {
         return WebBookmarkBlockValue{.url = URL::parse(std::string_view(url->data(), url->size()))};
@@ -105,6 +127,15 @@ json::value coding::Coder<WebBookmarkBlockValue>::encode(const WebBookmarkBlockV
     json::object members;
     if (value.url) members.emplace("url", value.url->string());
     return members;
+}
+
+void coding::Coder<WebBookmarkBlockValue>::write(std::string& out, const WebBookmarkBlockValue& value) {
+    out += '{';
+    if (value.url) {
+        out += R"("url":)";
+        coding::appendJSONString(out, value.url->string());
+    }
+    out += '}';
 }
 
 FileBlockValue coding::Coder<FileBlockValue>::decode(const ValueReader& reader) {
@@ -121,6 +152,34 @@ json::value coding::Coder<FileBlockValue>::encode(const FileBlockValue& value) {
     if (value.size) members.emplace("size", *value.size);
     if (value.status) members.emplace("status", coding::encode(*value.status));
     return members;
+}
+
+void coding::Coder<FileBlockValue>::write(std::string& out, const FileBlockValue& value) {
+    // Members in the order encode() gives them, each after a comma unless it is the first.
+    bool first = true;
+    const auto member = [&](std::string_view key) {
+        out += first ? "{" : ",";
+        first = false;
+        coding::appendJSONString(out, key);
+        out += ':';
+    };
+    if (value.url) {
+        member("url");
+        coding::appendJSONString(out, value.url->string());
+    }
+    if (value.name) {
+        member("name");
+        coding::appendJSONString(out, *value.name);
+    }
+    if (value.size) {
+        member("size");
+        coding::appendJSONString(out, *value.size);
+    }
+    if (value.status) {
+        member("status");
+        coding::writeJSON(out, *value.status);
+    }
+    out += first ? "{}" : "}";
 }
 
 namespace {
@@ -194,6 +253,17 @@ UnsupportedBlock coding::Coder<UnsupportedBlock>::decode(const ValueReader& read
 
 json::value coding::Coder<UnsupportedBlock>::encode(const UnsupportedBlock& block) { return coding::parseJSON(block.json); }
 
+// The kept text is read back and written out again, so that it comes out in the coder's own form
+// whatever spacing or escapes it was stored with.
+void coding::Coder<UnsupportedBlock>::write(std::string& out, const UnsupportedBlock& block) {
+    json::monotonic_resource scratch;
+    coding::appendJSON(out, coding::parseJSON(block.json, &scratch));
+}
+
 json::value coding::Coder<NuvloBlock>::encode(const NuvloBlock& block) {
     return std::visit([](const auto& kind) { return coding::encode(kind); }, block.payload());
+}
+
+void coding::Coder<NuvloBlock>::write(std::string& out, const NuvloBlock& block) {
+    std::visit([&out](const auto& kind) { coding::writeJSON(out, kind); }, block.payload());
 }

@@ -32,4 +32,4 @@ struct BoldElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::BoldElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::BoldElement);

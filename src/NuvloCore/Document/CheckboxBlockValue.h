@@ -43,4 +43,4 @@ struct nuvlo::core::coding::EnumCases<nuvlo::core::block::CheckboxBlockValue::Ch
                                       std::pair{S::checked, std::string_view("checked")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::CheckboxBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::CheckboxBlockValue);

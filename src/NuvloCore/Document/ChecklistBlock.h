@@ -36,4 +36,4 @@ struct ChecklistBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::ChecklistBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::ChecklistBlock);

@@ -35,4 +35,4 @@ struct CodeBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::CodeBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::CodeBlock);

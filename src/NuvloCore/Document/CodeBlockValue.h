@@ -21,4 +21,4 @@ struct CodeBlockValue {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::CodeBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::CodeBlockValue);

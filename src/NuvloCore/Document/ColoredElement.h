@@ -35,4 +35,4 @@ struct ColoredElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::ColoredElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::ColoredElement);

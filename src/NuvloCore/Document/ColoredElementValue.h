@@ -35,5 +35,5 @@ struct BackgroundColoredElementValue {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::ColoredElementValue);
-NUVLO_DECLARE_CODER(nuvlo::core::element::BackgroundColoredElementValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::ColoredElementValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::BackgroundColoredElementValue);

@@ -29,4 +29,4 @@ struct DividerBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::DividerBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::DividerBlock);

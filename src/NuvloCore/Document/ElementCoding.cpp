@@ -1,6 +1,8 @@
 // The wire coders of the inline element model, kept in one translation unit so that the JSON
 // machinery is compiled once for all element kinds.
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include "NuvloCore/Coding/Coder.h"
 #include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/Document/NuvloElement.h"
@@ -10,20 +12,20 @@ using namespace nuvlo::core::element;
 using nuvlo::core::NuvloElement;
 namespace coding = nuvlo::core::coding;
 
-NUVLO_DEFINE_RECORD_CODER(ImageData)
-NUVLO_DEFINE_RECORD_CODER(ColoredElementValue)
-NUVLO_DEFINE_RECORD_CODER(BackgroundColoredElementValue)
-NUVLO_DEFINE_RECORD_CODER(TextElement)
-NUVLO_DEFINE_RECORD_CODER(URLElement)
-NUVLO_DEFINE_RECORD_CODER(UserElement)
-NUVLO_DEFINE_RECORD_CODER(ImageElement)
-NUVLO_DEFINE_RECORD_CODER(EmbedElement)
-NUVLO_DEFINE_RECORD_CODER(InlineCodeElement)
-NUVLO_DEFINE_RECORD_CODER(NestableElement)
-NUVLO_DEFINE_RECORD_CODER(ColoredElement)
-NUVLO_DEFINE_RECORD_CODER(BackgroundColoredElement)
-NUVLO_DEFINE_RECORD_CODER(LinkElement)
-NUVLO_DEFINE_RECORD_CODER(BoldElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ImageData)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ColoredElementValue)
+NUVLO_DEFINE_RECORD_TEXT_CODER(BackgroundColoredElementValue)
+NUVLO_DEFINE_RECORD_TEXT_CODER(TextElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(URLElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(UserElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ImageElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(EmbedElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(InlineCodeElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(NestableElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(ColoredElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(BackgroundColoredElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(LinkElement)
+NUVLO_DEFINE_RECORD_TEXT_CODER(BoldElement)
 
 // An ImageData object, else a bare URL string; every other shape is one type mismatch of the
 // value's own, whatever made the object attempt fail.
@@ -50,6 +52,12 @@ boost::json::value coding::Coder<ImageElementValue>::encode(const ImageElementVa
     // A local image has no address yet: it goes out as a placeholder of its own.
     return Coder<ImageData>::encode(
         ImageData{.id = nuvlo::core::makeUUIDString(), .url = {}, .name = {}, .uploaded = false, .uploadFailed = false});
+}
+
+void coding::Coder<ImageElementValue>::write(std::string& out, const ImageElementValue& value) {
+    if (const auto* air = value.air()) return Coder<ImageData>::write(out, *air);
+    Coder<ImageData>::write(
+        out, ImageData{.id = nuvlo::core::makeUUIDString(), .url = {}, .name = {}, .uploaded = false, .uploadFailed = false});
 }
 
 namespace {
@@ -119,6 +127,16 @@ boost::json::value coding::Coder<UnsupportedElement>::encode(const UnsupportedEl
     return coding::parseJSON(element.json);
 }
 
+// The kept text is read back and written out again, in the coder's own form.
+void coding::Coder<UnsupportedElement>::write(std::string& out, const UnsupportedElement& element) {
+    boost::json::monotonic_resource scratch;
+    coding::appendJSON(out, coding::parseJSON(element.json, &scratch));
+}
+
 boost::json::value coding::Coder<NuvloElement>::encode(const NuvloElement& element) {
     return std::visit([](const auto& kind) { return coding::encode(kind); }, element.payload());
+}
+
+void coding::Coder<NuvloElement>::write(std::string& out, const NuvloElement& element) {
+    std::visit([&out](const auto& kind) { coding::writeJSON(out, kind); }, element.payload());
 }

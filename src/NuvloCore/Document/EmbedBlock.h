@@ -32,4 +32,4 @@ struct EmbedBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::EmbedBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::EmbedBlock);

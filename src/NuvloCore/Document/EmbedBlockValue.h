@@ -27,4 +27,4 @@ struct EmbedBlockValue {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::EmbedBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::EmbedBlockValue);

@@ -32,4 +32,4 @@ struct EmbedElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::EmbedElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::EmbedElement);

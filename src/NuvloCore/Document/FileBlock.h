@@ -32,4 +32,4 @@ struct FileBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::FileBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::FileBlock);

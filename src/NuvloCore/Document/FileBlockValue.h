@@ -40,4 +40,4 @@ struct nuvlo::core::coding::EnumCases<nuvlo::core::block::FileBlockValue::Status
     static constexpr std::array cases{std::pair{S::uploaded, std::string_view("uploaded")}};
 };
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::FileBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::FileBlockValue);

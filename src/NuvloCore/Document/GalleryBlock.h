@@ -32,4 +32,4 @@ struct GalleryBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::GalleryBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::GalleryBlock);

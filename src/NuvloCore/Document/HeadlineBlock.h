@@ -35,4 +35,4 @@ struct HeadlineBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::HeadlineBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::HeadlineBlock);

@@ -32,4 +32,4 @@ struct ImageBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::ImageBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::ImageBlock);

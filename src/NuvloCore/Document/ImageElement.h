@@ -32,4 +32,4 @@ struct ImageElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::ImageElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::ImageElement);

@@ -72,5 +72,5 @@ struct ImageElementValue {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::ImageData);
-NUVLO_DECLARE_CODER(nuvlo::core::element::ImageElementValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::ImageData);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::ImageElementValue);

@@ -33,4 +33,4 @@ struct InlineCodeElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::InlineCodeElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::InlineCodeElement);

@@ -34,4 +34,4 @@ struct LinkElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::LinkElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::LinkElement);

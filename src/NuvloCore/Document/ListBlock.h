@@ -40,4 +40,4 @@ struct ListBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::ListBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::ListBlock);

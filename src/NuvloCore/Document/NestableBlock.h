@@ -32,4 +32,4 @@ struct NestableBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::NestableBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::NestableBlock);

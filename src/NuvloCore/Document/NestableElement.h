@@ -34,4 +34,4 @@ struct NestableElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::NestableElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::NestableElement);

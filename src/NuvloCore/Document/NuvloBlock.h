@@ -170,7 +170,7 @@ private:
 };
 
 }  // namespace nuvlo::core
-NUVLO_DECLARE_CODER(nuvlo::core::NuvloBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::NuvloBlock);
 
 template <>
 struct std::hash<nuvlo::core::NuvloBlock> {

@@ -100,7 +100,7 @@ std::string textOf(const std::vector<NuvloElement>& elements);
 std::vector<NuvloElement> makeTextElements(std::string text);
 
 }  // namespace nuvlo::core
-NUVLO_DECLARE_CODER(nuvlo::core::NuvloElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::NuvloElement);
 
 template <>
 struct std::hash<nuvlo::core::NuvloElement> {

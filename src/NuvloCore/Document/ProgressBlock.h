@@ -32,4 +32,4 @@ struct ProgressBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::ProgressBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::ProgressBlock);

@@ -24,4 +24,4 @@ struct ProgressBlockValue {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::ProgressBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::ProgressBlockValue);

@@ -29,4 +29,4 @@ struct ReferenceBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::ReferenceBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::ReferenceBlock);

@@ -47,5 +47,5 @@ struct TableBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::TableBlock::TableBlockValue);
-NUVLO_DECLARE_CODER(nuvlo::core::block::TableBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::TableBlock::TableBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::TableBlock);

@@ -32,4 +32,4 @@ struct TaskBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::TaskBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::TaskBlock);

@@ -32,4 +32,4 @@ struct TextBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::TextBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::TextBlock);

@@ -33,4 +33,4 @@ struct TextElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::TextElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::TextElement);

@@ -31,4 +31,4 @@ struct URLElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::URLElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::URLElement);

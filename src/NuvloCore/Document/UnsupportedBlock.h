@@ -29,4 +29,4 @@ struct UnsupportedBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::UnsupportedBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::UnsupportedBlock);

@@ -26,4 +26,4 @@ struct UnsupportedElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::UnsupportedElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::UnsupportedElement);

@@ -31,4 +31,4 @@ struct UserElement {
 
 }  // namespace nuvlo::core::element
 
-NUVLO_DECLARE_CODER(nuvlo::core::element::UserElement);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::element::UserElement);

@@ -36,4 +36,4 @@ struct VoteBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::VoteBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::VoteBlock);

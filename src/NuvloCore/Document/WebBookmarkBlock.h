@@ -32,4 +32,4 @@ struct WebBookmarkBlock {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::WebBookmarkBlock);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::WebBookmarkBlock);

@@ -22,4 +22,4 @@ struct WebBookmarkBlockValue {
 
 }  // namespace nuvlo::core::block
 
-NUVLO_DECLARE_CODER(nuvlo::core::block::WebBookmarkBlockValue);
+NUVLO_DECLARE_TEXT_CODER(nuvlo::core::block::WebBookmarkBlockValue);
