@@ -259,7 +259,8 @@ TEST_F(StoreChangeEvents, CommentsAreFiledOnceAndRemovedAndPinRanksMoveOnlyCache
     // listed once and the post counts it once.
     store->handleChangeNotify(recorded("CommentCreated", commentEvent("c1", "p1")));
     store->handleChangeNotify(recorded("CommentCreated", commentEvent("c1", "p1")));
-    EXPECT_EQ(std::count(listed().begin(), listed().end(), "c1"), 1);
+    const std::vector<std::string> afterTwoEvents = listed();
+    EXPECT_EQ(std::count(afterTwoEvents.begin(), afterTwoEvents.end(), "c1"), 1);
     EXPECT_EQ(store->nuvlos.get().at("p1").commentCounts, 1);
     EXPECT_TRUE(store->comments.get().contains("c1"));
 
