@@ -245,12 +245,27 @@ void NuvloStore::replaceLocalComment(const CommentData& local, const CommentData
         all.insert_or_assign(stored.commentID, stored);
     });
     if (!nuvlosCommentIDs.get().contains(nuvloID)) return;
+    bool filedByEvent = false;
     nuvlosCommentIDs.modify([&](auto& all) {
         all.at(nuvloID).mutateData([&](Page<std::string>& page) {
             const auto found = std::find(page.items.begin(), page.items.end(), local.commentID);
-            if (found != page.items.end()) *found = stored.commentID;
+            if (found == page.items.end()) return;
+            // The websocket's event for this comment can arrive before the answer and has filed
+            // (and counted) it already: the local stand-in goes instead of becoming a second copy.
+            filedByEvent = std::find(page.items.begin(), page.items.end(), stored.commentID) != page.items.end();
+            if (filedByEvent) {
+                page.items.erase(found);
+            } else {
+                *found = stored.commentID;
+            }
         });
     });
+    if (filedByEvent && nuvlos.get().contains(nuvloID)) {
+        nuvlos.modify([&](auto& all) {
+            auto& count = all.at(nuvloID).commentCounts;
+            if (count > 0) --count;
+        });
+    }
 }
 
 QCoro::Task<void> NuvloStore::ackNuvloComments(std::string nuvloID) {

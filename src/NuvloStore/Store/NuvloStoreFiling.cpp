@@ -77,7 +77,9 @@ void NuvloStore::insertNuvlo(const core::NuvloData& nuvlo, const std::optional<s
     }
     if (!workspacesNuvloIDs.get().contains(workspaceID)) return;
     workspacesNuvloIDs.modify([&](auto& all) {
-        all[workspaceID].mutateData([&](Page<std::string>& page) { page.items.insert(page.items.begin(), nuvlo.nuvloID); });
+        all[workspaceID].mutateData([&](Page<std::string>& page) {
+            if (findID(page.items, nuvlo.nuvloID) == page.items.end()) page.items.insert(page.items.begin(), nuvlo.nuvloID);
+        });
     });
 }
 
@@ -100,6 +102,9 @@ void NuvloStore::placeNuvloID(const core::NuvloData& nuvlo, const core::ViewInfo
     if (sections == allViews.end() || !sections->second.contains(key)) return;
     viewsNuvloIDs.modify([&](auto& all) {
         all[view.viewID][key].mutateData([&](QueryPage<std::string>& page) {
+            // A post can be filed twice: by the answer to its creation and by the websocket's
+            // event for it, in either order. It is listed once.
+            if (findID(page.items, nuvlo.nuvloID) != page.items.end()) return;
             const auto at = std::min(insertAt, page.items.size());
             page.items.insert(page.items.begin() + static_cast<std::ptrdiff_t>(at), nuvlo.nuvloID);
         });

@@ -112,7 +112,8 @@ QCoro::Task<void> NuvloStore::loadThreadsUnreadCount(std::string workspaceID) {
 QCoro::Task<void> NuvloStore::loadWorkspacesThreadsUnreadCount() {
     const auto generation = generation_;
     try {
-        for (const auto& [workspaceID, workspace] : workspaces()) {
+        for (const auto& entry : workspaces()) {
+            const std::string& workspaceID = entry.first;
             auto fetching = fetchThreadsUnreadCount(workspaceID);
             const std::int64_t count = co_await std::move(fetching);
             workspacesThreadsUnreadCount.modify([&](auto& counts) { counts.insert_or_assign(workspaceID, count); });

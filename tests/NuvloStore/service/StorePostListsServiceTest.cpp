@@ -231,36 +231,22 @@ TEST_F(StorePostLists, TheWorkspaceListIsPagedInTheServicesOrder) {
     }
 }
 
-// Applies to a store the change events it does not apply itself yet (created posts, comments,
-// reactions, pin ranks), with the store's own filing operations.
-void applyPendingKinds(NuvloStore& store, const nuvlo::socketsupport::IncomingMessageType& message) {
+// Applies to a store the reaction events, which the store leaves to the screens that show them,
+// with the store's own reaction operations.
+void applyReactionEvents(NuvloStore& store, const nuvlo::socketsupport::IncomingMessageType& message) {
     using namespace nuvlo::socketsupport;
     const auto* changes = std::get_if<IncomingMessageType::ChangeNotify>(&message.value);
     if (!changes || !changes->message.data) return;
     for (const auto& change : *changes->message.data) {
         for (const auto& [code, data] : change.codes) {
-            const auto& event = data.latestChangeEvent.value;
-            if (const auto* post = std::get_if<NuvloChangeEvent>(&event)) {
-                if (const auto* created = std::get_if<NuvloCreatedEvent>(&post->value)) {
-                    store.insertNuvlo(created->eventData.nuvloInfo, created->eventData.afterNuvloID);
-                } else if (const auto* rank = std::get_if<NuvloPinRankChangedEvent>(&post->value)) {
-                    const auto cached = store.nuvlos.get().find(rank->eventData.nuvloID);
-                    if (cached != store.nuvlos.get().end()) {
-                        store.insertPinnedNuvlo(cached->second, rank->eventData.channelID, rank->eventData.afterNuvloID);
-                    }
-                }
-            } else if (const auto* comment = std::get_if<CommentChangeEvent>(&event)) {
-                if (const auto* created = std::get_if<CommentCreatedEvent>(&comment->value)) {
-                    store.insertComment(created->eventData.commentInfo, created->eventData.nuvloID);
-                }
-            } else if (const auto* reaction = std::get_if<ReactionChangeEvent>(&event)) {
-                if (const auto* created = std::get_if<ReactionCreatedEvent>(&reaction->value)) {
-                    store.addReaction(created->eventData.reactionInfo, created->eventData.nuvloID);
-                } else if (const auto* deleted = std::get_if<ReactionDeletedEvent>(&reaction->value)) {
-                    try {
-                        store.removeReaction(deleted->eventData.reactionID, deleted->eventData.nuvloID);
-                    } catch (const NuvloStoreError&) {
-                    }
+            const auto* reaction = std::get_if<ReactionChangeEvent>(&data.latestChangeEvent.value);
+            if (!reaction) continue;
+            if (const auto* created = std::get_if<ReactionCreatedEvent>(&reaction->value)) {
+                store.addReaction(created->eventData.reactionInfo, created->eventData.nuvloID);
+            } else if (const auto* deleted = std::get_if<ReactionDeletedEvent>(&reaction->value)) {
+                try {
+                    store.removeReaction(deleted->eventData.reactionID, deleted->eventData.nuvloID);
+                } catch (const NuvloStoreError&) {
                 }
             }
         }
@@ -272,6 +258,8 @@ TEST_F(StorePostLists, TwoSessionsConvergeThroughTheWebsocket) {
     Session second("alice@nuvlo.test", support::kAlicePassword);
     for (auto* session : {&first, &second}) {
         session->subscribe();
+        // Change events apply only to workspaces the store lists, as after start-up.
+        runTask(session->store->loadWorkspaces(false));
         runTask(session->store->loadWorkspaceNuvlos("w-team", Option::refresh(), false));
         runTask(session->store->loadGroupPinNuvlos(std::nullopt, "g-general"));
     }
@@ -280,14 +268,16 @@ TEST_F(StorePostLists, TwoSessionsConvergeThroughTheWebsocket) {
     const auto handler = theirs.socket().onMessage;
     theirs.socket().onMessage = [&theirs, handler](const nuvlo::socketsupport::IncomingMessageType& message) {
         handler(message);
-        applyPendingKinds(theirs, message);
+        applyReactionEvents(theirs, message);
     };
     const auto converged = [&](const auto& read) { return waitUntil([&] { return read(mine) == read(theirs); }); };
 
     // A new post.
     const auto created = runTask(mine.createPost(std::nullopt, "g-general", {}, {}, {}, {}, {}));
     EXPECT_EQ(mine.workspacesNuvloIDs.get().at("w-team").data()->items.front(), created.nuvloID);
-    EXPECT_TRUE(converged([](NuvloStore& s) { return s.workspacesNuvloIDs.get().at("w-team").data()->items; }));
+    const auto workspaceList = [](NuvloStore& s) { return s.workspacesNuvloIDs.get().at("w-team").data()->items; };
+    EXPECT_TRUE(converged(workspaceList)) << ::testing::PrintToString(workspaceList(mine)) << " / "
+                                          << ::testing::PrintToString(workspaceList(theirs));
     const std::string id = created.nuvloID;
 
     // A comment: the local one is swapped for the service's, the other session files it.

@@ -159,7 +159,7 @@ TEST_F(StoreFiling, PlacingTheIDInTheViewSections) {
         {"after an inner item", {{"x", loadedSection({"b", "c"})}}, "b", std::nullopt, {{"x", {"b", "new", "c"}}}},
         {"neighbour in no section", {{"NULL", loadedSection({"a"})}}, "zzz", std::nullopt, {{"NULL", {"a"}}}},
         {"grouped view without NULL", {{"x", loadedSection({"a"})}}, std::nullopt, std::nullopt, {{"x", {"a"}}}},
-        {"already listed", {{"NULL", loadedSection({"new"})}}, std::nullopt, std::nullopt, {{"NULL", {"new", "new"}}}},
+        {"already listed: stays listed once", {{"NULL", loadedSection({"new"})}}, std::nullopt, std::nullopt, {{"NULL", {"new"}}}},
         {"section named by the closure", {{"NULL", loadedSection({"a"})}, {"x", loadedSection({"b"})}}, std::nullopt,
          "x", {{"NULL", {"a"}}, {"x", {"new", "b"}}}},
         {"closure names a missing section", {{"NULL", loadedSection({"a"})}}, std::nullopt, "y", {{"NULL", {"a"}}}},
