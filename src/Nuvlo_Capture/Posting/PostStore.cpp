@@ -1,5 +1,9 @@
 #include "Nuvlo_Capture/Posting/PostStore.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <cstring>
 
 #include <coroutine>
@@ -86,6 +90,26 @@ std::shared_ptr<const core::RGBAImage> rgbaCopy(const QImage& image) {
     return copy;
 }
 
+// The in-memory copies the conversation shows at once, made on a worker thread: converting a
+// full-screen capture would hold up the main thread for several milliseconds.
+QCoro::Task<std::vector<PostStore::Message::Media>> localMedias(std::vector<QImage> images) {
+    QFuture<std::vector<PostStore::Message::Media>> copying = QtConcurrent::run([images = std::move(images)] {
+        std::vector<PostStore::Message::Media> medias;
+        for (const QImage& image : images) medias.push_back(PostStore::Message::Media::image(rgbaCopy(image)));
+        return medias;
+    });
+    co_return co_await copying;
+}
+
+// The 400-point-wide copy of an uploaded image, scaled on a worker thread for the same reason.
+QCoro::Task<QImage> cacheCopy(QImage image) {
+    QFuture<QImage> scaling = QtConcurrent::run([image = std::move(image)] {
+        const int height = image.width() > 0 ? qRound(400.0 * image.height() / image.width()) : 0;
+        return image.scaled(400, std::max(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+    co_return co_await scaling;
+}
+
 // A structured one-line dump: what failed, for which item.
 std::string failureDump(const char* stage, const QUuid& id, const std::string& description) {
     std::string escaped;
@@ -103,8 +127,18 @@ std::string failureDump(const char* stage, const QUuid& id, const std::string& d
 
 }  // namespace
 
+// The queue's own recogniser, loading or loaded on a worker thread.
+struct PostStore::OwnRecognizer {
+    struct Loaded {
+        std::shared_ptr<TesseractRecognizer> recognizer;
+        std::string error;
+    };
+    QFuture<Loaded> loading;
+};
+
 PostStore::PostStore(Services services)
     : services_(std::move(services)), clock_(services_.clock ? *services_.clock : platform::systemClock()) {
+    if (!services_.recognizer) startLoadingOwnRecognizer();
     if (services_.agentConfigID.empty()) services_.agentConfigID = core::NuvloEnv::agentConfigID();
     if (services_.webAppDomain.empty()) services_.webAppDomain = core::NuvloEnv::domain();
     if (!services_.dump) {
@@ -171,9 +205,8 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
         Message userMessage = Message::fromUserCards({}, Message::Status::done, std::string(captureMessageSource));
         userMessage.messageID = PostItem::idString(id);
         userMessage.actionCards.clear();
-        std::vector<Message::Media> medias;
-        for (const QImage& image : images) medias.push_back(Message::Media::image(rgbaCopy(image)));
-        userMessage.medias = std::move(medias);
+        auto copying = localMedias(images);
+        userMessage.medias = co_await copying;
         messageShown = nuvloStore->mutateMessages(services_.agentConfigID,
                                                   [&](std::vector<Message>& messages) { messages.push_back(userMessage); });
 
@@ -282,9 +315,36 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
     updateItem(itemID, [](PostItem& item) { item.status.kind = PostItem::Status::Kind::finished; });
 }
 
+void PostStore::startLoadingOwnRecognizer() {
+    ownRecognizer_ = std::make_shared<OwnRecognizer>();
+    ownRecognizer_->loading = QtConcurrent::run([] {
+        OwnRecognizer::Loaded loaded;
+        try {
+            loaded.recognizer = std::make_shared<TesseractRecognizer>();
+        } catch (const std::exception& error) {
+            loaded.error = error.what();
+        }
+        return loaded;
+    });
+}
+
+QCoro::Task<TextRecognizer*> PostStore::recognizer() {
+    if (services_.recognizer) co_return services_.recognizer;
+    if (!ownRecognizer_) startLoadingOwnRecognizer();
+    QFuture<OwnRecognizer::Loaded> loading = ownRecognizer_->loading;
+    const OwnRecognizer::Loaded loaded = co_await loading;
+    if (!loaded.recognizer) {
+        // Tried again by the next capture: the language data may have been installed meanwhile.
+        ownRecognizer_.reset();
+        throw TextRecognitionError(loaded.error);
+    }
+    co_return loaded.recognizer.get();
+}
+
 QCoro::Task<std::string> PostStore::recogizeText(QImage image) {
-    if (!services_.recognizer) throw TextRecognitionError("no text recogniser");
-    auto reading = services_.recognizer->recognize(std::move(image));
+    auto finding = recognizer();
+    TextRecognizer* engine = co_await finding;
+    auto reading = engine->recognize(std::move(image));
     co_return co_await reading;
 }
 
@@ -321,10 +381,9 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
         aws::FileType fileType = aws::FileType::resource(user.id, workspace.workspaceID, "caputre_" + std::to_string(i));
         auto uploading = services_.uploader->upload(encodings[i], std::move(fileType), "png");
         const QUrl url = co_await uploading;
-        const QImage& image = images[i];
-        const int height = image.width() > 0 ? qRound(400.0 * image.height() / image.width()) : 0;
-        cache.insert(url.toString(QUrl::FullyEncoded), image.scaled(400, std::max(1, height), Qt::IgnoreAspectRatio,
-                                                                    Qt::SmoothTransformation));
+        auto scaling = cacheCopy(images[i]);
+        QImage small = co_await scaling;
+        cache.insert(url.toString(QUrl::FullyEncoded), std::move(small));
         urls.push_back(url);
     }
     co_return urls;

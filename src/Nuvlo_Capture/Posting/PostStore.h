@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     using Message = core::AIAgentConversationSession::Message;
 
     struct Services {
+        // Null: the queue makes its own Tesseract recogniser once, on a worker thread, as soon as
+        // it is constructed (loading the language data takes a while; never on the main thread).
         TextRecognizer* recognizer = nullptr;
         CaptureUploader* uploader = nullptr;
         orvane::ui::UserNotificationCenter* notifications = nullptr;  // the shared center when null
@@ -83,6 +86,11 @@ public:
                                                 core::WorkspaceData workspace);
 
 private:
+    struct OwnRecognizer;
+    // The given recogniser, or the queue's own once it has loaded; throws TextRecognitionError
+    // when the queue's own could not load.
+    QCoro::Task<TextRecognizer*> recognizer();
+    void startLoadingOwnRecognizer();
     QCoro::Task<void> recognizeImages(std::vector<QImage> images, QUuid itemID);
     QCoro::Task<void> waitForConversation();
     // Changes the item under `id` when it is still there: one published change.
@@ -93,6 +101,7 @@ private:
 
     Services services_;
     runtime::Clock& clock_;
+    std::shared_ptr<OwnRecognizer> ownRecognizer_;
 };
 
 }  // namespace nuvlo::capture

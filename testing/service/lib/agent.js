@@ -27,6 +27,8 @@
 //   streaming {steps, intervalMs}  partial updates of a reply before the final one (3) and the
 //                                  time between two updates (20 ms)
 //   connections                    -> {count}
+//   reply {text, count}            the next `count` captures (1) are answered with `text` and
+//                                  become no post, as an agent that did not file one answers
 
 const crypto = require('crypto');
 const { Server } = require('socket.io');
@@ -146,6 +148,7 @@ function install(service) {
   let ownPosts;
   let ackFault;
   let streaming;
+  let replyOverride;
   let lastStamp = 0;
 
   const engine = new EngineServer({
@@ -159,6 +162,7 @@ function install(service) {
     ownPosts = new Map();
     ackFault = null;
     streaming = { ...DEFAULT_STREAMING };
+    replyOverride = null;
     Object.assign(engine.opts, DEFAULT_HEARTBEAT);
   });
 
@@ -220,6 +224,11 @@ function install(service) {
 
   function replyFor(payload, message) {
     if (!isCapture(message)) return `You said: ${message.text || ''}`;
+    if (replyOverride && replyOverride.count > 0) {
+      const { text } = replyOverride;
+      if (--replyOverride.count <= 0) replyOverride = null;
+      return text;
+    }
     const ocrs = message.ocrs && typeof message.ocrs === 'object' ? message.ocrs : {};
     const blocks = message.medias.map((url, index) => {
       const [base, query = ''] = String(url).split('?');
@@ -413,6 +422,10 @@ function install(service) {
     if (Number.isInteger(steps) && steps >= 0) streaming.steps = steps;
     if (Number.isInteger(intervalMs) && intervalMs >= 0) streaming.intervalMs = intervalMs;
     return { ...streaming };
+  });
+  service.onControl('agent/reply', ({ text = '', count = 1 } = {}) => {
+    replyOverride = Number(count) > 0 ? { text: String(text), count: Number(count) } : null;
+    return { ok: true };
   });
   service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
 }

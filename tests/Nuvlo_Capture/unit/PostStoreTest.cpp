@@ -385,6 +385,7 @@ TEST(PostError, DescriptionsAreTheTextsUsersSee) {
         {PostError::getImageDataFailed(), "Get captured image failed."},
         {PostError::recognizeTextFailed(), "Recognize text failed."},
         {PostError::invalidReturnLink(), "The link returned by server is invalid."},
+        {PostError::conversationTimedOut(), "The AI conversation did not load in time."},
         {PostError::unexpected(std::make_exception_ptr(std::runtime_error("disk full"))), "Unexpected error: disk full"},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(error.description(), text);
