@@ -216,8 +216,20 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out)
     current.resize(rowBytes);
     for (auto& buffer : scratch) buffer.resize(rowBytes);
     if (firstRow > 0) readRow(layout, firstRow - 1, previous.data());
+    const std::size_t sourceBytes = static_cast<std::size_t>(layout.image.width()) * (layout.source == Source::rgb888 ? 3 : 4);
     for (int r = 0; r < rows; ++r) {
-        readRow(layout, firstRow + r, current.data());
+        const int y = firstRow + r;
+        // A row the same as the one above (most of a text screenshot's background) filters to
+        // zeros whichever filter is chosen; the heuristic picks "up", or "none" for a row of zero
+        // bytes, as the full pass below would. `previous` already holds this row.
+        if (y > 0 && std::memcmp(layout.image.constScanLine(y), layout.image.constScanLine(y - 1), sourceBytes) == 0) {
+            std::uint8_t* filtered = out + static_cast<std::size_t>(r) * (rowBytes + 1);
+            const bool zeroRow = previous[0] == 0 && std::memcmp(previous.data(), previous.data() + 1, rowBytes - 1) == 0;
+            filtered[0] = zeroRow ? 0 : 2;
+            std::memset(filtered + 1, 0, rowBytes);
+            continue;
+        }
+        readRow(layout, y, current.data());
         filterRow(current.data(), previous.data(), rowBytes, layout.channels, out + static_cast<std::size_t>(r) * (rowBytes + 1),
                   scratch);
         std::swap(previous, current);

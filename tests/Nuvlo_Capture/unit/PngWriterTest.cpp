@@ -112,6 +112,40 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"eightK", 7680, 4320, QImage::Format_RGB32, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bands of rows that repeat the row above, as most of a screenshot does: transparent black
+// (all-zero bytes), light background, and a coloured ramp, each six rows high.
+QImage bandedImage(QImage::Format format) {
+    QImage image(97, 61, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            switch ((y / 6) % 3) {
+            case 0: row[x] = qRgba(0, 0, 0, 0); break;
+            case 1: row[x] = qRgba(250, 250, 248, 255); break;
+            default: row[x] = qRgba(x * 2, 40 + y, 200 - x, 255); break;
+            }
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+TEST(PngWriter, RowsRepeatingTheRowAboveDecodeTheSameAtEverySeam) {
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                        QImage::Format_RGBX8888, QImage::Format_RGBA8888}) {
+        for (const int stripBytes : {0, 1, 700}) {
+            SCOPED_TRACE("format " + std::to_string(format) + ", strip bytes " + std::to_string(stripBytes));
+            const QImage source = bandedImage(format);
+            PngWriter::Options options;
+            if (stripBytes) options.stripBytes = stripBytes;
+            const auto file = PngWriter::encode(source, options);
+            ASSERT_TRUE(file.has_value());
+            const QImage expected = reference(source);
+            EXPECT_EQ(firstDifference(expected, QImage::fromData(*file, "PNG").convertToFormat(QImage::Format_RGBA8888)), "");
+            EXPECT_EQ(firstDifference(expected, decodeWithLibpng(*file)), "");
+        }
+    }
+}
+
 TEST(PngWriter, RefusesANullImage) {
     EXPECT_FALSE(PngWriter::encode(QImage()).has_value());
     EXPECT_FALSE(nuvlo::capture::pngData(QImage()).has_value());
