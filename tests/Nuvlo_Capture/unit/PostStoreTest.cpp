@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -253,6 +255,36 @@ TEST_F(CapturePipeline, FailedRecognitionGivesAnEmptyTextAndTheCaptureGoesOn) {
     EXPECT_EQ(store.sent.at(0).message.ocrs, (std::map<std::string, std::string>{{"0", "first text"}, {"1", ""}}));
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_NE(dumps[0].find("unreadable"), std::string::npos);
+}
+
+// Without a recogniser the queue loads Tesseract itself, once, on a worker; two captures read
+// their text with it.
+TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
+    PostStore::Services own = services();
+    own.recognizer = nullptr;
+    PostStore ownQueue(own);
+    ownQueue.nuvloStore = &store;
+    QImage text(640, 80, QImage::Format_RGB32);
+    text.fill(Qt::white);
+    {
+        QPainter painter(&text);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(16, 52, "Budget review at noon");
+    }
+    for (int capture = 0; capture < 2; ++capture) {
+        runTask(ownQueue.post("", {text}, workspace, group), &clock, 20ms, 120s);
+    }
+    ASSERT_EQ(ownQueue.postItems.get().size(), 2u);
+    for (const auto& [id, item] : ownQueue.postItems.get()) {
+        EXPECT_EQ(item.status.kind, Kind::finished);
+        ASSERT_EQ(item.visionRecognizedTexts.size(), 1u);
+        EXPECT_NE(item.visionRecognizedTexts[0].find("Budget review at noon"), std::string::npos)
+            << item.visionRecognizedTexts[0];
+    }
+    EXPECT_TRUE(recognizer.read.empty());
 }
 
 TEST_F(CapturePipeline, SigningOutStopsReadingTheRemainingImages) {
