@@ -134,7 +134,21 @@ void BM_CaptureStall(benchmark::State& state) {
     }
 }
 
+// The same heartbeat with nothing to do for as long as a capture takes: what the machine alone
+// costs the main thread (on a busy machine it waits for a core whatever the queue does).
+std::vector<double> idleGaps;
+
+void BM_IdleHeartbeat(benchmark::State& state) {
+    for (auto _ : state) {
+        StallMeter meter;
+        nuvlo::testing::spin(3s);
+        idleGaps.push_back(meter.longestGapMs());
+        state.counters["gap_ms"] = idleGaps.back();
+    }
+}
+
 BENCHMARK(BM_CaptureStall)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleHeartbeat)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -156,6 +170,9 @@ int main(int argc, char** argv) {
     std::printf("captures: %zu; longest heartbeat gap per capture, median %.1f ms; main thread's own CPU between two "
                 "beats, median %.1f ms, most %.1f ms\n",
                 gaps.size(), median(gaps), median(cpuStretches), *std::max_element(cpuStretches.begin(), cpuStretches.end()));
+    if (!idleGaps.empty()) {
+        std::printf("idle heartbeat, no capture: longest gap %.1f ms\n", *std::max_element(idleGaps.begin(), idleGaps.end()));
+    }
     std::printf("longest main-thread stall during a capture: %.1f ms (target < 16)\n",
                 *std::max_element(gaps.begin(), gaps.end()));
     benchmark::Shutdown();
