@@ -8,15 +8,8 @@ set(NUVLO_CALLBACK_SCHEME "NuvloCapture" CACHE STRING "URL scheme of the browser
 set(NUVLO_PACKAGE_MAINTAINER "Nuvlo Capture developers <capture@nuvlo.app>" CACHE STRING "Maintainer of the Debian package")
 set(NUVLO_PACKAGE_HOMEPAGE "${NUVLO_DOWNLOAD_PAGE_URL}" CACHE STRING "Homepage of the Debian package")
 set(NUVLO_ICON_SIZES 16 32 48 64 128 256)  # PNG sizes of the icon in the hicolor theme
-option(NUVLO_INSTALL_STAND_IN "Build a stand-in nuvlo-capture (prints its version) when the real program is missing" OFF)
 
 if(NUVLO_BUILD_APP)
-  if(NUVLO_INSTALL_STAND_IN AND NOT TARGET nuvlo-capture)
-    add_executable(nuvlo-capture tests/Install/StandIn.cpp)
-    target_include_directories(nuvlo-capture PRIVATE ${NUVLO_GENERATED_DIR})
-    target_link_libraries(nuvlo-capture PRIVATE Qt6::Core)
-  endif()
-
   # The icon: the SVG for the scalable folder of the hicolor theme and, rendered from it at build
   # time, a PNG for each fixed size.
   find_package(Qt6 REQUIRED COMPONENTS Svg)
@@ -102,7 +95,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NUVLO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${NUVLO_PACKAGE_HOMEPAGE}")
-# The dependencies are the packages of the shared libraries the program links.
+# The dependencies are the packages of the shared libraries the program links (dpkg-shlibdeps),
+# and two that no library names: the English language data the text recognition loads (libtesseract
+# itself brings none), and xdg-utils, whose xdg-mime registers the user's scheme handler and whose
+# xdg-open shows the sign-in page.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

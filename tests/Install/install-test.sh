@@ -114,10 +114,12 @@ deb=${debs[0]}
 dpkg-deb --info "$deb"
 [[ $(dpkg-deb --field "$deb" Package) == nuvlo-capture ]] || fail "the package is not named nuvlo-capture"
 [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "the package version is not $version"
-# dpkg-shlibdeps filled in the packages of the linked libraries.
+# dpkg-shlibdeps filled in the packages of the linked libraries, beside the run-time packages no
+# library names.
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libqt6core6; do
-    [[ $depends == *"$library "* || $depends == *"$library," || $depends == "$library" ]] || fail "the package does not depend on $library: $depends"
+depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
+for package in libc6 libqt6core6 tesseract-ocr-eng xdg-utils; do
+    grep -qxF "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 
 echo "== lintian"
