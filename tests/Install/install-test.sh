@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and checks the XDG places, builds the Debian package,
+# checks it with lintian (no errors), unpacks it into another scratch root and starts the
+# packaged program with --version.
+#   install-test.sh <build folder> <program built: yes|no> <applicationID> <callback scheme> <version> "<icon sizes>"
+set -euo pipefail
+build=$1 built=$2 id=$3 scheme=$4 version=$5 sizes=$6
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+stop() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+[[ $built == yes ]] || stop "this build has no nuvlo-capture target: there is no program to install"
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate; do
+    command -v "$tool" >/dev/null || stop "$tool is missing (scripts/bootstrap installs it)"
+done
+
+work=$(mktemp -d /tmp/nuvlo-install-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The width and height a PNG file's header gives, as "<w>x<h>".
+png_size() {
+    local header
+    header=$(od -A n -t x1 -j 16 -N 8 "$1" | tr -d ' \n')
+    echo "$((16#${header:0:8}))x$((16#${header:8:8}))"
+}
+
+# The value of a key in the [Desktop Entry] group of a desktop entry file.
+entry_value() {
+    sed -n "s/^$2=//p" "$1"
+}
+
+# Debian 12's desktop-file-validate predates version 1.5 of the entry format and refuses that
+# number; the entries use no key newer than 1.0, so a 1.5 entry is validated as a 1.4 one.
+validate_entry() {
+    local copy=$work/validate/${1##*/}
+    mkdir -p "$work/validate"
+    sed 's/^Version=1\.5$/Version=1.4/' "$1" >"$copy"
+    desktop-file-validate "$copy"
+}
+
+# Checks the installed tree under <root>/usr: file places, entry contents, icon sizes.
+check_tree() {
+    local root=$1 what=$2
+    local usr=$root/usr share=$root/usr/share
+    [[ -x $usr/bin/nuvlo-capture ]] || fail "$what: no executable usr/bin/nuvlo-capture"
+
+    local app=$share/applications/$id.desktop
+    local upload=$share/applications/$id.upload.desktop
+    local autostart=$share/$id/autostart/$id.desktop
+    local entry
+    for entry in "$app" "$upload" "$autostart"; do
+        if [[ ! -f $entry ]]; then
+            fail "$what: missing ${entry#"$root"/}"
+            continue
+        fi
+        validate_entry "$entry" || fail "$what: desktop-file-validate rejects ${entry#"$root"/}"
+        [[ $(entry_value "$entry" Type) == Application ]] || fail "$what: ${entry#"$root"/} is not an application entry"
+    done
+    if [[ -f $app ]]; then
+        [[ $(entry_value "$app" Exec) == "/usr/bin/nuvlo-capture %u" ]] || fail "$what: application entry Exec is '$(entry_value "$app" Exec)'"
+        [[ $(entry_value "$app" MimeType) == *"x-scheme-handler/${scheme,,};"* ]] || fail "$what: application entry does not handle ${scheme,,}:"
+        [[ $(entry_value "$app" Icon) == "$id" ]] || fail "$what: application entry does not name the icon $id"
+        [[ -z $(entry_value "$app" NoDisplay) ]] || fail "$what: application entry is hidden from the menus"
+    fi
+    if [[ -f $upload ]]; then
+        [[ $(entry_value "$upload" Exec) == "/usr/bin/nuvlo-capture --upload %F" ]] || fail "$what: upload entry Exec is '$(entry_value "$upload" Exec)'"
+        local types
+        types=$(entry_value "$upload" MimeType)
+        [[ $types == *"image/png;"* && $types == *"image/jpeg;"* ]] || fail "$what: upload entry does not offer PNG and JPEG images: $types"
+        local type
+        IFS=';' read -ra offered <<<"$types"
+        for type in "${offered[@]}"; do
+            [[ $type =~ ^image/[a-z0-9.+-]+$ ]] || fail "$what: upload entry offers '$type', not an image type"
+        done
+        [[ $(entry_value "$upload" NoDisplay) == true ]] || fail "$what: upload entry shows in the menus"
+    fi
+    if [[ -f $autostart ]]; then
+        # Started at login without arguments, handling nothing.
+        [[ $(entry_value "$autostart" Exec) == /usr/bin/nuvlo-capture ]] || fail "$what: autostart entry Exec is '$(entry_value "$autostart" Exec)'"
+        [[ -z $(entry_value "$autostart" MimeType) ]] || fail "$what: autostart entry handles types"
+    fi
+    # Nothing starts the program for every user at login: that is each user's choice.
+    [[ ! -e $root/etc/xdg/autostart ]] || fail "$what: installs into etc/xdg/autostart"
+
+    local icons=$share/icons/hicolor
+    grep -q '<svg' "$icons/scalable/apps/$id.svg" 2>/dev/null || fail "$what: no scalable icon $id.svg"
+    local size png
+    for size in $sizes; do
+        png=$icons/${size}x${size}/apps/$id.png
+        if [[ ! -f $png ]]; then
+            fail "$what: missing icon ${png#"$root"/}"
+        elif [[ $(png_size "$png") != "${size}x${size}" ]]; then
+            fail "$what: ${png#"$root"/} is $(png_size "$png"), not ${size}x${size}"
+        fi
+    done
+}
+
+echo "== cmake --install into a scratch root"
+DESTDIR=$work/destdir cmake --install "$build" --prefix /usr >"$work/install.log" || { cat "$work/install.log"; stop "cmake --install failed"; }
+check_tree "$work/destdir" "cmake --install"
+
+echo "== cpack -G DEB"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; stop "cpack failed"; }
+debs=("$work"/package/nuvlo-capture_"$version"*.deb)
+[[ -f ${debs[0]} ]] || { cat "$work/cpack.log"; stop "cpack made no nuvlo-capture_$version .deb"; }
+deb=${debs[0]}
+dpkg-deb --info "$deb"
+[[ $(dpkg-deb --field "$deb" Package) == nuvlo-capture ]] || fail "the package is not named nuvlo-capture"
+[[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "the package version is not $version"
+# dpkg-shlibdeps filled in the packages of the linked libraries, beside the run-time packages no
+# library names.
+depends=$(dpkg-deb --field "$deb" Depends)
+depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
+for package in libc6 libqt6core6 tesseract-ocr-eng xdg-utils; do
+    grep -qxF "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
+done
+
+echo "== lintian"
+if ! lintian --fail-on error --display-info "$deb"; then
+    fail "lintian reports errors"
+fi
+
+echo "== the unpacked package"
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+check_tree "$root" ".deb"
+program=$root/usr/bin/nuvlo-capture
+# The packaged program finds every library on the system, never in the build folder.
+if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
+    fail "the packaged program carries a library search path"
+fi
+if env -u LD_LIBRARY_PATH ldd "$program" | grep 'not found'; then
+    fail "the packaged program links libraries the system does not have"
+fi
+output=$(env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY "$program" --version) || fail "the packaged program --version failed"
+echo "nuvlo-capture --version: $output"
+[[ $output == *" $version" ]] || fail "the packaged program's --version does not end with $version: '$output'"
+
+((failures == 0)) || stop "$failures check(s) failed"
+echo "the installation and the package are complete"
