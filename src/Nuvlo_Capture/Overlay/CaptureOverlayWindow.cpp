@@ -1,6 +1,7 @@
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -24,6 +25,9 @@ CaptureOverlayWindow::CaptureOverlayWindow(platformgui::MonitorImage monitor, Ca
     }
     setGeometry(geometry);
     setFixedSize(geometry.size());
+    // A Wayland client cannot place its windows: asking the compositor for full screen on the
+    // window's output is what makes it cover exactly that output.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) setWindowState(Qt::WindowFullScreen);
 }
 
 CaptureOverlayWindow::~CaptureOverlayWindow() = default;
