@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
+#include "PlatformGui/Backends/WaylandOutputPlacement.h"
 
 namespace nuvlo::capture {
 
@@ -33,6 +34,12 @@ CaptureOverlayWindow::CaptureOverlayWindow(platformgui::MonitorImage monitor, Ca
 CaptureOverlayWindow::~CaptureOverlayWindow() = default;
 
 QScreen* CaptureOverlayWindow::monitorScreen() const { return screen_; }
+
+void CaptureOverlayWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Under Wayland the overlay's output is named in the full-screen request (no-op elsewhere).
+    if (screen_) platformgui::showFullScreenOnOutput(windowHandle(), screen_);
+}
 
 void CaptureOverlayWindow::closeEvent(QCloseEvent* event) {
     emit willClose(this);
