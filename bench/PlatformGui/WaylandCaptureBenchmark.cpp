@@ -80,7 +80,7 @@ public:
         store_.startCapture();
         const bool painted = runEventsUntil(
             [this] {
-                if (store_.windows().size() != QGuiApplication::screens().size()) return false;
+                if (qsizetype(store_.windows().size()) != QGuiApplication::screens().size()) return false;
                 for (const auto* window : store_.windows()) {
                     if (!painted_.contains(&window->view())) return false;
                 }

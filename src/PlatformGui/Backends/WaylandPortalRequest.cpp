@@ -67,7 +67,9 @@ void WaylandPortalRequest::follow(const QString& returnedPath) {
 void WaylandPortalRequest::onResponse(uint response, const QVariantMap& results) {
     if (answer_) return;
     answer_ = PortalResponse{response, results};
-    emit answered();
+    // Queued: the waiting capture resumes from the event loop, not inside this slot, since it
+    // may end (and delete this request) right away.
+    QMetaObject::invokeMethod(this, &WaylandPortalRequest::answered, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<PortalResponse>> WaylandPortalRequest::response(std::chrono::milliseconds timeout) {
