@@ -5,6 +5,8 @@
 # error: the function says why on stderr and returns non-zero.
 # Exports for the tests: NUVLO_EXTRA_CA_FILE (the local service's test CA), NUVLO_SERVICE_STATE,
 # DISPLAY (Xvfb), DBUS_SESSION_BUS_ADDRESS (a private session bus with an unlocked keyring).
+# start_sway keeps the Wayland session's environment apart in NUVLO_WAYLAND_ENV; run_in_wayland
+# runs a command in it.
 
 NUVLO_STARTED_PIDS=()
 
@@ -92,6 +94,99 @@ start_session_bus() {
         cat "$state/keyring.log" >&2
         return 1
     fi
+}
+
+# The Wayland session of the tests: sway on two headless outputs of different sizes, drawn in
+# software, with its own session bus (started once the session's environment is known, so what
+# the bus starts sees it too), PipeWire and WirePlumber, and the desktop portal with its wlroots
+# backend. Sway refuses to run as root: a root caller runs the session, and run_in_wayland its
+# commands, as the system user NUVLO_WAYLAND_USER (created when missing).
+NUVLO_WAYLAND_USER=${NUVLO_WAYLAND_USER:-nuvlo-test}
+NUVLO_WAYLAND_ENV=()
+
+# run_in_wayland <command...>: the command in the Wayland session's environment, as its user.
+run_in_wayland() {
+    if ((EUID == 0)); then
+        setpriv --reuid="$NUVLO_WAYLAND_USER" --regid="$NUVLO_WAYLAND_USER" --init-groups env "${NUVLO_WAYLAND_ENV[@]}" "$@"
+    else
+        env "${NUVLO_WAYLAND_ENV[@]}" "$@"
+    fi
+}
+
+# spawn_in_wayland <command...> &: the same for a background job; the job's shell becomes the
+# command, so $! is the command's own PID for stop_services.
+spawn_in_wayland() {
+    if ((EUID == 0)); then
+        exec setpriv --reuid="$NUVLO_WAYLAND_USER" --regid="$NUVLO_WAYLAND_USER" --init-groups env "${NUVLO_WAYLAND_ENV[@]}" "$@"
+    fi
+    exec env "${NUVLO_WAYLAND_ENV[@]}" "$@"
+}
+
+wayland_user_ready() {
+    ((EUID == 0)) || return 0
+    id -u "$NUVLO_WAYLAND_USER" >/dev/null 2>&1 && return 0
+    useradd --system --create-home --home-dir "/var/lib/$NUVLO_WAYLAND_USER" --shell /usr/sbin/nologin "$NUVLO_WAYLAND_USER" ||
+        { echo "could not create the user $NUVLO_WAYLAND_USER for the Wayland session" >&2; return 1; }
+}
+
+wayland_bus_name_owned() {
+    run_in_wayland dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
+}
+
+# start_sway <state folder> [extra sway configuration lines]. The session's user must be able
+# to reach the folder (scripts/test makes its own so).
+start_sway() {
+    local state="$1" extra="${2:-}"
+    local program
+    for program in sway pipewire wireplumber dbus-daemon dbus-send grim wtype wl-paste setpriv; do
+        needs_program "$program" "the wayland tests" || return 1
+    done
+    for program in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
+        [[ -x "$program" ]] || { echo "$program is missing (needed for the wayland tests; scripts/bootstrap installs it)" >&2; return 1; }
+    done
+    wayland_user_ready || return 1
+    mkdir -p "$state/runtime" "$state/home" "$state/bus" "$state/config" "$state/data" "$state/cache"
+    chmod 700 "$state/runtime"
+    printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" \
+        "output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0" "$extra" \
+        >"$state/sway.config"
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
+
+    NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
+        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
+        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1)
+    spawn_in_wayland sway -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
+    local sway=$!
+    NUVLO_STARTED_PIDS+=("$sway")
+    wait_for 100 "$sway" "sway" compgen -G "$state/runtime/sway-ipc.*.sock" >/dev/null || { cat "$state/sway.log" >&2; return 1; }
+    local socket ipc
+    socket=$(compgen -G "$state/runtime/wayland-[0-9]" | head -n 1)
+    ipc=$(compgen -G "$state/runtime/sway-ipc.*.sock" | head -n 1)
+    [[ -n "$socket" ]] || { echo "sway made no Wayland socket" >&2; return 1; }
+    NUVLO_WAYLAND_ENV+=(WAYLAND_DISPLAY="$(basename "$socket")" SWAYSOCK="$ipc")
+
+    local info
+    info=$(run_in_wayland dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:path=$state/bus/bus") ||
+        { echo "the Wayland session's bus did not start" >&2; return 1; }
+    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
+    NUVLO_WAYLAND_ENV+=(DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
+
+    spawn_in_wayland pipewire >>"$state/pipewire.log" 2>&1 &
+    NUVLO_STARTED_PIDS+=($!)
+    wait_for 50 $! "pipewire" test -S "$state/runtime/pipewire-0" || { cat "$state/pipewire.log" >&2; return 1; }
+    spawn_in_wayland wireplumber >>"$state/wireplumber.log" 2>&1 &
+    NUVLO_STARTED_PIDS+=($!)
+    spawn_in_wayland /usr/libexec/xdg-desktop-portal-wlr >>"$state/portal-wlr.log" 2>&1 &
+    local wlr=$!
+    NUVLO_STARTED_PIDS+=("$wlr")
+    wait_for 100 "$wlr" "xdg-desktop-portal-wlr" wayland_bus_name_owned org.freedesktop.impl.portal.desktop.wlr ||
+        { cat "$state/portal-wlr.log" >&2; return 1; }
+    spawn_in_wayland /usr/libexec/xdg-desktop-portal -r >>"$state/portal.log" 2>&1 &
+    local portal=$!
+    NUVLO_STARTED_PIDS+=("$portal")
+    wait_for 100 "$portal" "xdg-desktop-portal" wayland_bus_name_owned org.freedesktop.portal.Desktop ||
+        { cat "$state/portal.log" >&2; return 1; }
 }
 
 stop_services() {

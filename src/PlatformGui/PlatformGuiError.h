@@ -14,6 +14,7 @@ public:
         captureFailed,       // a monitor could not be read
         hotkeyTaken,         // another program holds the key combination
         serviceUnavailable,  // the desktop service (bus name, tray host) is not there
+        captureRefused,      // the desktop declined a screenshot or wants the user to allow it first
     };
 
     PlatformGuiError(Code code, const std::string& message)

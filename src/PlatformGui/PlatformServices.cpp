@@ -1,11 +1,14 @@
 #include "PlatformGui/PlatformServices.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 #include "PlatformGui/Backends/NullBackend.h"
 #include "PlatformGui/Backends/QtTray.h"
 #include "PlatformGui/Backends/X11GlobalHotkey.h"
+#include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
+#include "PlatformGui/Backends/WaylandScreenCapture.h"
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
 #include "PlatformGui/Notifications/DBusNotifications.h"
@@ -18,6 +21,18 @@ SessionKind sessionKindOf(std::string_view qpaPlatformName) {
     return SessionKind::none;
 }
 
+std::string preferredQtPlatforms(std::string_view xdgSessionType, std::string_view waylandDisplay) {
+    if (xdgSessionType == "wayland" || !waylandDisplay.empty()) return "wayland;xcb";
+    return {};
+}
+
+void choosePreferredQtPlatform() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+    const std::string platforms =
+        preferredQtPlatforms(qgetenv("XDG_SESSION_TYPE").toStdString(), qgetenv("WAYLAND_DISPLAY").toStdString());
+    if (!platforms.empty()) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platforms));
+}
+
 PlatformServices loadPlatformServices(SessionKind session) {
     PlatformServices services;
     services.session = session;
@@ -27,8 +42,11 @@ PlatformServices loadPlatformServices(SessionKind session) {
     } else {
         services.clipboard = std::make_unique<QtClipboard>();
     }
+    // Qt on XWayland is an X11 session to us: its screens and windows are X11's.
     if (session == SessionKind::x11) {
         services.screenCapture = std::make_unique<X11ScreenCapture>();
+    } else if (session == SessionKind::wayland) {
+        services.screenCapture = std::make_unique<WaylandScreenCapture>();
     } else {
         services.screenCapture = std::make_unique<NullScreenCapture>();
     }
@@ -39,6 +57,8 @@ PlatformServices loadPlatformServices(SessionKind session) {
     const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (session == SessionKind::x11 && x11Connected) {
         services.hotkey = std::make_unique<X11GlobalHotkey>();
+    } else if (session == SessionKind::wayland && QDBusConnection::sessionBus().isConnected()) {
+        services.hotkey = std::make_unique<WaylandGlobalShortcuts>();
     } else {
         services.hotkey = std::make_unique<NullGlobalHotkey>();
     }

@@ -20,6 +20,13 @@ enum class SessionKind {
 
 SessionKind sessionKindOf(std::string_view qpaPlatformName);
 
+// The Qt platform plug-ins to try, for QT_QPA_PLATFORM before the application starts: in a Wayland
+// session (XDG_SESSION_TYPE "wayland", or a WAYLAND_DISPLAY) Wayland first and X11 through
+// XWayland when Qt's Wayland plug-in is missing; empty elsewhere, leaving Qt's own choice.
+std::string preferredQtPlatforms(std::string_view xdgSessionType, std::string_view waylandDisplay);
+// Sets QT_QPA_PLATFORM from the environment when the user has not set it.
+void choosePreferredQtPlatform();
+
 // The desktop services of one session, made once by the composition root and passed on.
 struct PlatformServices {
     SessionKind session = SessionKind::none;

@@ -1,10 +1,12 @@
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
+#include "PlatformGui/Backends/WaylandOutputPlacement.h"
 
 namespace nuvlo::capture {
 
@@ -24,11 +26,20 @@ CaptureOverlayWindow::CaptureOverlayWindow(platformgui::MonitorImage monitor, Ca
     }
     setGeometry(geometry);
     setFixedSize(geometry.size());
+    // A Wayland client cannot place its windows: asking the compositor for full screen on the
+    // window's output is what makes it cover exactly that output.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) setWindowState(Qt::WindowFullScreen);
 }
 
 CaptureOverlayWindow::~CaptureOverlayWindow() = default;
 
 QScreen* CaptureOverlayWindow::monitorScreen() const { return screen_; }
+
+void CaptureOverlayWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Under Wayland the overlay's output is named in the full-screen request (no-op elsewhere).
+    if (screen_) platformgui::showFullScreenOnOutput(windowHandle(), screen_);
+}
 
 void CaptureOverlayWindow::closeEvent(QCloseEvent* event) {
     emit willClose(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <Qt>
 
 #include <cstdint>
@@ -23,6 +24,10 @@ public:
     virtual void grab(const HotkeyChord& chord) = 0;
     virtual void release() = 0;
     virtual void setPressedHandler(std::function<void()> handler) = 0;
+    // When the session gives no global shortcut to programs, the command the user binds to a
+    // shortcut in the desktop's own settings instead (for the settings page to show); empty when
+    // `grab` works.
+    virtual QString desktopShortcutCommand() const { return {}; }
 };
 
 }  // namespace nuvlo::platformgui

@@ -1,0 +1,121 @@
+#include "PlatformGui/Backends/WaylandScreenCapture.h"
+
+#include <QCoroSignal>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <cmath>
+#include <string>
+
+#include "NuvloRuntime/Logging.h"
+#include "PlatformGui/Backends/WaylandPortalRequest.h"
+#include "PlatformGui/PlatformGuiError.h"
+
+namespace nuvlo::platformgui {
+
+namespace {
+
+[[noreturn]] void fail(PlatformGuiError::Code code, const QString& message) { throw PlatformGuiError(code, message.toStdString()); }
+
+QString sizeText(QSize size) { return QString::number(size.width()) + u'x' + QString::number(size.height()); }
+
+// Reads the portal's file and removes it whatever the outcome: the picture of the whole desktop
+// must not stay behind in a shared folder.
+QImage takePortalFile(const QString& uri) {
+    const QUrl url(uri);
+    if (uri.isEmpty() || !url.isLocalFile()) fail(PlatformGuiError::Code::captureFailed, "The screenshot portal answered without a file (\"" + uri + "\")");
+    const QString path = url.toLocalFile();
+    QImage image(path);
+    if (QFile file(path); file.exists() && !file.remove()) {
+        runtime::logger("PlatformGui")->warn("The screenshot file {} could not be removed: {}", path.toStdString(), file.errorString().toStdString());
+    }
+    if (image.isNull()) fail(PlatformGuiError::Code::captureFailed, "The screenshot portal's file " + path + " could not be read as a picture");
+    return image;
+}
+
+}  // namespace
+
+std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::vector<WaylandOutput>& outputs) {
+    if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
+    if (desktop.isNull()) fail(PlatformGuiError::Code::captureFailed, "The desktop picture is empty");
+    QRect box;
+    for (const WaylandOutput& output : outputs) {
+        if (output.logical.isEmpty() || output.scale <= 0) fail(PlatformGuiError::Code::captureFailed, "Output " + output.name + " has no area");
+        box |= output.logical;
+    }
+    const double densityX = double(desktop.width()) / box.width();
+    const double densityY = double(desktop.height()) / box.height();
+    // One uniform density only: a picture of another layout (an output added or moved since the
+    // screens were read) would put every cut in the wrong place.
+    if (std::abs(densityX - densityY) * std::min(box.width(), box.height()) > 1.0) {
+        fail(PlatformGuiError::Code::captureFailed, "The desktop picture (" + sizeText(desktop.size()) +
+                                                         ") does not match the outputs' layout (" + sizeText(box.size()) + ")");
+    }
+    std::vector<MonitorImage> images;
+    images.reserve(outputs.size());
+    for (const WaylandOutput& output : outputs) {
+        const QRect& r = output.logical;
+        const int left = int(std::lround((r.left() - box.left()) * densityX));
+        const int top = int(std::lround((r.top() - box.top()) * densityY));
+        const int right = int(std::lround((r.left() + r.width() - box.left()) * densityX));
+        const int bottom = int(std::lround((r.top() + r.height() - box.top()) * densityY));
+        QImage piece = desktop.copy(QRect(left, top, right - left, bottom - top)).convertToFormat(QImage::Format_RGB32);
+        const QSize native(int(std::lround(r.width() * output.scale)), int(std::lround(r.height() * output.scale)));
+        // A lower-scale output in a picture rendered at a higher scale: back to its own pixels.
+        if (piece.size() != native) piece = piece.scaled(native, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        images.push_back({output.screen, output.name, r, output.scale, std::move(piece)});
+    }
+    return images;
+}
+
+WaylandScreenCapture::WaylandScreenCapture(QDBusConnection bus, QString portalService, OutputSource outputs)
+    : bus_(std::move(bus)), portalService_(std::move(portalService)), outputs_(std::move(outputs)) {}
+
+std::vector<WaylandOutput> WaylandScreenCapture::applicationOutputs() {
+    std::vector<WaylandOutput> outputs;
+    for (QScreen* screen : QGuiApplication::screens()) outputs.push_back({screen, screen->name(), screen->geometry(), screen->devicePixelRatio()});
+    return outputs;
+}
+
+QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
+    const std::vector<WaylandOutput> outputs = outputs_ ? outputs_() : applicationOutputs();
+    if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
+    if (!bus_.isConnected()) fail(PlatformGuiError::Code::serviceUnavailable, "No session bus: the screenshot portal cannot be reached");
+
+    WaylandPortalRequest request(bus_);
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService_, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                       QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
+    const QVariantMap options{{QStringLiteral("handle_token"), request.token()},
+                              {QStringLiteral("interactive"), false},
+                              {QStringLiteral("modal"), false}};
+    call << QString() << options;
+    const QDBusMessage reply = co_await WaylandPortalRequest::call(bus_, call);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const auto code = WaylandPortalRequest::isMissingPortal(reply.errorName()) ? PlatformGuiError::Code::serviceUnavailable : PlatformGuiError::Code::captureRefused;
+        fail(code, "The desktop's screenshot portal is not available: " + reply.errorName() + ": " + reply.errorMessage());
+    }
+    request.follow(reply.arguments().value(0).value<QDBusObjectPath>().path());
+
+    const std::optional<PortalResponse> answer = co_await request.response(responseTimeout_);
+    if (!answer) {
+        fail(PlatformGuiError::Code::captureRefused, "The desktop's screenshot portal did not answer within " +
+                                                         QString::number(responseTimeout_.count() / 1000) +
+                                                         " s (it may be asking for permission)");
+    }
+    if (answer->response == 1) {
+        fail(PlatformGuiError::Code::captureRefused,
+             "The desktop did not allow a screenshot without asking: grant the permission once in its dialog or settings, "
+             "or bind a desktop shortcut to nuvlo-capture --capture");
+    }
+    if (answer->response != 0) {
+        fail(PlatformGuiError::Code::captureRefused, "The desktop's screenshot portal refused the screenshot (response " +
+                                                         QString::number(answer->response) + ")");
+    }
+    const QImage desktop = takePortalFile(answer->results.value(QStringLiteral("uri")).toString());
+    co_return splitDesktopImage(desktop, outputs);
+}
+
+}  // namespace nuvlo::platformgui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "PlatformGui/ScreenCapture/ScreenCapture.h"
+
+namespace nuvlo::platformgui {
+
+// One output as the compositor lays it out: `logical` in the desktop's logical coordinates,
+// `scale` the output's own scale (its native pixels are logical size times scale).
+struct WaylandOutput {
+    QPointer<QScreen> screen;
+    QString name;
+    QRect logical;
+    qreal scale = 1.0;
+};
+
+// Cuts the portal's picture of the whole desktop into one picture per output. The picture covers
+// the outputs' bounding box at one uniform density (compositors render it at the largest output
+// scale); each piece comes back at its output's native pixel size. Throws captureFailed when the
+// picture does not fit the layout, so a capture is never cut from the wrong place.
+std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::vector<WaylandOutput>& outputs);
+
+// Screen capture of a Wayland session through the desktop portal's Screenshot interface, asked
+// not to show any dialog. The portal writes the picture to a file and hands back its URI; the
+// file is read once and removed. A portal that is missing, refuses, or leaves the choice to the
+// user (which shows as a cancelled request) makes the capture fail with a message saying so.
+class WaylandScreenCapture final : public ScreenCapture {
+public:
+    using OutputSource = std::function<std::vector<WaylandOutput>()>;
+    static constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+
+    // `outputs` defaults to the application's QScreens.
+    explicit WaylandScreenCapture(QDBusConnection bus = QDBusConnection::sessionBus(), QString portalService = kPortalService,
+                                  OutputSource outputs = {});
+
+    QCoro::Task<std::vector<MonitorImage>> captureMonitors() override;
+
+    static std::vector<WaylandOutput> applicationOutputs();
+    // How long the portal may take to answer; a permission dialog left open ends the capture.
+    void setResponseTimeout(std::chrono::milliseconds timeout) noexcept { responseTimeout_ = timeout; }
+
+private:
+    QDBusConnection bus_;
+    QString portalService_;
+    OutputSource outputs_;
+    std::chrono::milliseconds responseTimeout_{std::chrono::seconds(30)};
+};
+
+}  // namespace nuvlo::platformgui

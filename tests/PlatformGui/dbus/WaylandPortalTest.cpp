@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "FakeDesktopPortal.h"
+#include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
+#include "PlatformGui/Backends/WaylandScreenCapture.h"
+#include "PlatformGui/PlatformGuiError.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace nuvlo::platformgui;
+using namespace std::chrono_literals;
+using nuvlo::platformgui::testing::FakeDesktopPortal;
+using nuvlo::testing::runTask;
+
+// Two outputs side by side, the second lower and with a scale of two; the fake portal's picture
+// is rendered at scale two like a compositor's, each output's area a colour of its own.
+const std::vector<WaylandOutput> kOutputs{{nullptr, "LEFT", QRect(0, 0, 400, 300), 1.0}, {nullptr, "RIGHT", QRect(400, 0, 200, 150), 2.0}};
+
+QImage desktopPicture() {
+    QImage picture(1200, 600, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, 800, 600), QColor(200, 30, 30));
+    painter.fillRect(QRect(800, 0, 400, 300), QColor(30, 30, 200));
+    return picture;
+}
+
+std::optional<PlatformGuiError::Code> failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const PlatformGuiError& error) {
+        return error.code();
+    }
+    return std::nullopt;
+}
+
+class WaylandPortalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "DBUS_SESSION_BUS_ADDRESS is unset: start a private session bus (scripts/lib/services.sh)";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the session bus cannot be reached";
+        ASSERT_TRUE(folder.isValid());
+    }
+    std::unique_ptr<FakeDesktopPortal> startPortal(bool offerShortcuts) {
+        auto portal = std::make_unique<FakeDesktopPortal>(folder.path(), offerShortcuts);
+        EXPECT_TRUE(portal->isRegistered()) << "the fake portal's name is taken";
+        portal->picture = desktopPicture();
+        return portal;
+    }
+    WaylandScreenCapture capture() {
+        return WaylandScreenCapture(QDBusConnection::sessionBus(), FakeDesktopPortal::kService, [] { return kOutputs; });
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(WaylandPortalTest, APictureIsAskedForWithoutDialogSplitPerOutputAndItsFileRemoved) {
+    // Whether the answer comes after the reply, before it, or on a path the caller could not
+    // predict, the picture arrives.
+    for (const auto& [beforeReply, predictable] : {std::pair{false, true}, {true, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(beforeReply ? "answer before reply" : "answer after reply") + (predictable ? "" : ", legacy path"));
+        auto portal = startPortal(false);
+        portal->answerBeforeReply = beforeReply;
+        portal->predictablePath = predictable;
+        WaylandScreenCapture screenCapture = capture();
+        const std::vector<MonitorImage> monitors = runTask(screenCapture.captureMonitors());
+
+        ASSERT_EQ(portal->record().screenshotOptions.size(), 1u);
+        EXPECT_EQ(portal->record().screenshotOptions[0].value("interactive"), QVariant(false));
+        EXPECT_FALSE(portal->record().screenshotOptions[0].value("handle_token").toString().isEmpty());
+        ASSERT_EQ(monitors.size(), 2u);
+        EXPECT_EQ(monitors[0].name, "LEFT");
+        EXPECT_EQ(monitors[0].image.size(), QSize(400, 300));  // scale one: half the picture's density
+        EXPECT_EQ(monitors[0].image.pixelColor(200, 150), QColor(200, 30, 30));
+        EXPECT_EQ(monitors[1].image.size(), QSize(400, 300));
+        EXPECT_EQ(monitors[1].geometry, QRect(400, 0, 200, 150));
+        EXPECT_EQ(monitors[1].devicePixelRatio, 2.0);
+        EXPECT_EQ(monitors[1].image.pixelColor(0, 0), QColor(30, 30, 200));
+        EXPECT_EQ(monitors[1].image.pixelColor(399, 299), QColor(30, 30, 200));
+        EXPECT_FALSE(QFile::exists(portal->record().lastPictureFile)) << "the desktop's picture stays on disk";
+    }
+}
+
+TEST_F(WaylandPortalTest, ARefusalSilenceOrMissingPortalFailsTheCaptureSayingWhy) {
+    struct Case {
+        const char* what;
+        std::optional<uint> answer;
+        PlatformGuiError::Code expected;
+    };
+    for (const Case& c : {Case{"user declined", 1u, PlatformGuiError::Code::captureRefused},
+                          Case{"desktop ended it", 2u, PlatformGuiError::Code::captureRefused},
+                          Case{"no answer", std::nullopt, PlatformGuiError::Code::captureRefused}}) {
+        SCOPED_TRACE(c.what);
+        auto portal = startPortal(false);
+        portal->answer = c.answer;
+        WaylandScreenCapture screenCapture = capture();
+        screenCapture.setResponseTimeout(500ms);
+        EXPECT_EQ(failureOf([&] { runTask(screenCapture.captureMonitors()); }), c.expected);
+    }
+    // No portal on the bus at all.
+    WaylandScreenCapture nobody(QDBusConnection::sessionBus(), "org.nuvlo.test.NoSuchPortal", [] { return kOutputs; });
+    EXPECT_EQ(failureOf([&] { runTask(nobody.captureMonitors()); }), PlatformGuiError::Code::serviceUnavailable);
+}
+
+TEST_F(WaylandPortalTest, TheShortcutIsBoundThroughAPortalSessionAndOnlyItsActivationCounts) {
+    auto portal = startPortal(true);
+    WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);
+    int pressed = 0;
+    shortcuts.setPressedHandler([&] { ++pressed; });
+    EXPECT_TRUE(shortcuts.portalOffersShortcuts());
+    EXPECT_EQ(shortcuts.desktopShortcutCommand(), QString());
+
+    shortcuts.grab({'A', Qt::ControlModifier | Qt::ShiftModifier});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts.sessionPath().isEmpty(); }, 5000));
+    EXPECT_EQ(shortcuts.sessionPath(), portal->record().lastSession);
+    const auto record = portal->record();
+    for (const auto* list : {&record.createdWith, &record.boundWith}) {
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ(list->front().id, "capture");
+        EXPECT_EQ(list->front().properties.value("preferred_trigger"), QVariant("CTRL+SHIFT+a"));
+    }
+
+    portal->activate(portal->record().lastSession, "capture");
+    portal->activate(portal->record().lastSession + "_other", "capture");
+    portal->activate(portal->record().lastSession, "something-else");
+    QTest::qWait(200);
+    EXPECT_EQ(pressed, 1);
+
+    const QString session = portal->record().lastSession;
+    shortcuts.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal->record().closedSessions == std::vector<QString>{session}; }, 5000));
+    portal->activate(session, "capture");
+    QTest::qWait(200);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(WaylandPortalTest, WithoutTheShortcutPortalTheDesktopsOwnShortcutRunsTheCaptureCommand) {
+    auto portal = startPortal(false);
+    WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);
+    EXPECT_FALSE(shortcuts.portalOffersShortcuts());
+    EXPECT_EQ(shortcuts.desktopShortcutCommand(), "nuvlo-capture --capture");
+    EXPECT_EQ(failureOf([&] { shortcuts.grab({'A', Qt::ControlModifier}); }), PlatformGuiError::Code::unsupportedSession);
+}
+
+}  // namespace
