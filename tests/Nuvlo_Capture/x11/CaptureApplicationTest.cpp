@@ -1,6 +1,6 @@
 // The application object in this process, on the test X display: the menu's Quit ends the event
 // loop with status 0 (the program's exit status), and the application is torn down cleanly
-// right after, with its start-up still talking to the service.
+// right after.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,7 +11,10 @@
 #include <cstdlib>
 
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Shell/ShellSession.h"
 #include "Nuvlo_Capture/Shell/TrayMenu.h"
+#include "NuvloStore/Store/NuvloStore.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -30,6 +33,11 @@ TEST(CaptureApplication, QuitFromTheMenuEndsTheEventLoopWithStatusZero) {
     // A second Quit while the loop is ending changes nothing.
     QTimer::singleShot(0, quit, &QAction::trigger);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    // The program ends its process here; this test process goes on running events, so the
+    // start-up (keyring, service) must be over before the objects it answers to are gone.
+    const bool settled = nuvlo::testing::waitUntil(
+        [&] { return application->session().runningTasks() == 0 && !application->nuvloStore().hasRunningTasks(); }, std::chrono::seconds(30));
+    EXPECT_TRUE(settled) << "session tasks " << application->session().runningTasks();
     application.reset();
 }
 
