@@ -129,7 +129,7 @@ TEST_F(AppChoices, TheIDsSurviveInTheUserDefaults) {
     EXPECT_EQ(settings.lastGroupID(), "g-1");
     settings.setLastWorkspaceID("ws-2");
     EXPECT_EQ(later.lastWorkspaceID(), "ws-2");
-    choices.setLastGroupID(std::nullopt);
+    later.setLastGroupID(std::nullopt);
     EXPECT_EQ(settings.lastGroupID(), std::nullopt);
 }
 
