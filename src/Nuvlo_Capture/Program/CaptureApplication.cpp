@@ -287,6 +287,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     };
     QObject::connect(p.captureStore.get(), &CaptureStore::notificationPosted, this,
                      [](const QString& name) { ProgramTrace::write("notification", name.toStdString()); });
+    QObject::connect(p.captureStore.get(), &CaptureStore::captureEnded, this, [] { ProgramTrace::write("capture-ended"); });
 }
 
 CaptureApplication::~CaptureApplication() {
