@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/App/AppStore.h"
 
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "Platform/Runtime/UserDefaults.h"
 
@@ -8,19 +9,18 @@ namespace nuvlo::capture {
 AppStore::AppStore(platform::UserDefaults* defaults)
     : defaults_(defaults ? *defaults : platform::UserDefaults::standard()) {}
 
-std::optional<std::string> AppStore::lastWorkspaceID() const { return defaults_.string(kLastWorkspaceIDKey); }
+// Stored in the shell's form (AppSettings), so the start-up's choice is the capture's destination.
+std::optional<std::string> AppStore::lastWorkspaceID() const { return AppSettings(defaults_).lastWorkspaceID(); }
 
 void AppStore::setLastWorkspaceID(const std::optional<std::string>& id) {
-    if (id) defaults_.setString(kLastWorkspaceIDKey, *id);
-    else defaults_.remove(kLastWorkspaceIDKey);
+    AppSettings(defaults_).setLastWorkspaceID(id);
     changed.notify();
 }
 
-std::optional<std::string> AppStore::lastGroupID() const { return defaults_.string(kLastGroupIDKey); }
+std::optional<std::string> AppStore::lastGroupID() const { return AppSettings(defaults_).lastGroupID(); }
 
 void AppStore::setLastGroupID(const std::optional<std::string>& id) {
-    if (id) defaults_.setString(kLastGroupIDKey, *id);
-    else defaults_.remove(kLastGroupIDKey);
+    AppSettings(defaults_).setLastGroupID(id);
     changed.notify();
 }
 

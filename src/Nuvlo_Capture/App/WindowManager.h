@@ -23,7 +23,9 @@ namespace nuvlo::capture {
 
 class AppStore;
 class CaptureStore;
+class PermissionStore;
 class PostStore;
+class UpdateChecker;
 
 class WindowManager final : public QObject, public CaptureWindowOpener {
     Q_OBJECT
@@ -33,9 +35,9 @@ public:
         store::NuvloStore* nuvloStore = nullptr;
         CaptureStore* captureStore = nullptr;
         AppStore* appStore = nullptr;
-        QObject* permissionStore = nullptr;
+        PermissionStore* permissionStore = nullptr;
         PostStore* postStore = nullptr;
-        QObject* updateChecker = nullptr;
+        UpdateChecker* updateChecker = nullptr;
         WindowManager* windowManager = nullptr;
     };
     // Builds the view a window shows (the shell registers the views it owns). Null, or no
@@ -58,9 +60,9 @@ public:
     store::NuvloStore* nuvloStore = nullptr;
     AppStore* appStore = nullptr;
     CaptureStore* captureStore = nullptr;
-    QObject* permissionStore = nullptr;
+    PermissionStore* permissionStore = nullptr;
     PostStore* postStore = nullptr;
-    QObject* updateChecker = nullptr;
+    UpdateChecker* updateChecker = nullptr;
     ContentBuilder contentBuilder;
 
     void open(AppWindow window) override;

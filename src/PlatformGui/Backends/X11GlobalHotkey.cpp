@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "NuvloRuntime/Logging.h"
 #include "PlatformGui/PlatformGuiError.h"
 
 namespace nuvlo::platformgui {
@@ -19,6 +21,16 @@ namespace {
 
 constexpr std::uint32_t kNumLockSymbol = 0xFF7F;
 constexpr std::uint8_t kBadAccess = 10;
+// XKB's event kinds (the byte after the response type) that announce a new keyboard map.
+constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
+constexpr std::uint8_t kXkbMapNotify = 1;
+
+std::uint8_t xkbFirstEvent(xcb_connection_t* connection) {
+    constexpr char kName[] = "XKEYBOARD";
+    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr), &std::free);
+    return reply && reply->present ? reply->first_event : 0;
+}
 
 xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -57,7 +69,8 @@ std::vector<std::uint32_t> roots(xcb_connection_t* connection) {
 
 }  // namespace
 
-X11GlobalHotkey::X11GlobalHotkey(xcb_connection_t* connection) : connection_(connection ? connection : qtConnection()) {
+X11GlobalHotkey::X11GlobalHotkey(xcb_connection_t* connection)
+    : connection_(connection ? connection : qtConnection()), xkbFirstEvent_(xkbFirstEvent(connection_)), context_(std::make_unique<QObject>()) {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -89,6 +102,7 @@ std::uint16_t X11GlobalHotkey::numLockMask() const {
 
 void X11GlobalHotkey::grab(const HotkeyChord& chord) {
     release();
+    chord_ = chord;
     const std::uint16_t modifiers = maskOf(chord.modifiers);
     if (modifiers == 0) {
         throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "A system-wide hotkey needs at least one modifier");
@@ -144,6 +158,7 @@ void X11GlobalHotkey::ungrab(const std::vector<Grab>& grabs) {
 }
 
 void X11GlobalHotkey::release() {
+    chord_.reset();
     if (grabs_.empty()) return;
     ungrab(grabs_);
     grabs_.clear();
@@ -151,8 +166,38 @@ void X11GlobalHotkey::release() {
     modifiers_ = 0;
 }
 
+void X11GlobalHotkey::keyboardMapDidChange() {
+    if (!chord_) return;
+    const HotkeyChord chord = *chord_;
+    try {
+        grab(chord);
+    } catch (const PlatformGuiError& error) {
+        // Kept, so a later map that has the key again brings the hotkey back.
+        chord_ = chord;
+        runtime::logError(*runtime::logger("X11GlobalHotkey"), error, "grabbing the hotkey on the new keyboard map");
+    }
+}
+
+bool X11GlobalHotkey::isKeyboardMapChange(const void* message) const {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) return static_cast<const xcb_mapping_notify_event_t*>(message)->request != XCB_MAPPING_POINTER;
+    if (xkbFirstEvent_ == 0 || type != xkbFirstEvent_) return false;
+    const std::uint8_t xkbType = event->pad0;
+    return xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify;
+}
+
 bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t" || keycodes_.empty()) return false;
+    if (eventType != "xcb_generic_event_t") return false;
+    if (chord_ && isKeyboardMapChange(message) && !regrabScheduled_) {
+        // After Qt has seen the rest of the burst; the event itself stays Qt's too.
+        regrabScheduled_ = true;
+        QTimer::singleShot(0, context_.get(), [this] {
+            regrabScheduled_ = false;
+            keyboardMapDidChange();
+        });
+    }
+    if (keycodes_.empty()) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,11 @@ namespace nuvlo::platformgui {
 // out. Each chord is grabbed four times, with and without Num Lock and Caps Lock, because the
 // server matches the lock modifiers exactly. A grab another client already holds fails with
 // BadAccess: then nothing of the new chord stays grabbed and hotkeyTaken is thrown.
+//
+// A grab holds key codes, not symbols: when the keyboard map changes (another layout, xmodmap),
+// the chord's symbol may move to other keys. Every change of the map (the core MappingNotify, or
+// XKB's map and new-keyboard notifications, which X servers send to clients that use XKB such as
+// Qt) grabs the chord again on its keys of the new map, once per burst of changes.
 class X11GlobalHotkey final : public GlobalHotkey, private QAbstractNativeEventFilter {
 public:
     // `connection` defaults to Qt's own; its events must reach this application's event filters.
@@ -31,6 +38,13 @@ public:
     void setPressedHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
     bool isGrabbed() const noexcept { return !keycodes_.empty(); }
+    // The keys the chord is grabbed on now.
+    const std::vector<std::uint8_t>& grabbedKeycodes() const noexcept { return keycodes_; }
+
+    // The keyboard map changed: grabs the held chord again on the keys of the new map. A chord
+    // the new map has no key for, or that another program now holds, stays released and is
+    // logged; the next change of the map tries again.
+    void keyboardMapDidChange();
 
 private:
     struct Grab {
@@ -40,6 +54,7 @@ private:
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool isKeyboardMapChange(const void* event) const;
     std::uint16_t numLockMask() const;
     void ungrab(const std::vector<Grab>& grabs);
 
@@ -49,6 +64,11 @@ private:
     std::vector<std::uint8_t> keycodes_;
     std::uint16_t modifiers_ = 0;
     std::uint16_t ignoredLocks_ = 0;
+    // The chord asked for, kept while the map changes even when it has no keys for a while.
+    std::optional<HotkeyChord> chord_;
+    std::uint8_t xkbFirstEvent_ = 0;  // 0: the server has no XKB
+    bool regrabScheduled_ = false;
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace nuvlo::platformgui

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Nuvlo_Capture/App/AppStore.h"
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "NuvloStore/Services.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
@@ -122,7 +123,14 @@ TEST_F(AppChoices, TheIDsSurviveInTheUserDefaults) {
     AppStore later(&reopened);
     EXPECT_EQ(later.lastWorkspaceID(), "ws-1");
     EXPECT_EQ(later.lastGroupID(), "g-1");
-    EXPECT_EQ(reopened.string("lastWorkspaceID"), "ws-1");
+    // The same stored form the shell's settings read and write: the JSON text of the optional.
+    EXPECT_EQ(reopened.string("lastWorkspaceID"), "\"ws-1\"");
+    nuvlo::capture::AppSettings settings(reopened);
+    EXPECT_EQ(settings.lastGroupID(), "g-1");
+    settings.setLastWorkspaceID("ws-2");
+    EXPECT_EQ(later.lastWorkspaceID(), "ws-2");
+    later.setLastGroupID(std::nullopt);
+    EXPECT_EQ(settings.lastGroupID(), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -140,3 +142,77 @@ TEST(X11GlobalHotkey, AChordWithoutModifierIsNeverGrabbed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs xmodmap; its standard output.
+QString xmodmap(const QStringList& arguments) {
+    QProcess process;
+    process.start("xmodmap", arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw std::runtime_error("xmodmap failed (is x11-xserver-utils installed?): " + process.readAllStandardError().toStdString());
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The "keycode N = ..." lines of the server's map, by key code.
+std::map<int, QString> keymapLines() {
+    std::map<int, QString> lines;
+    for (const QString& line : xmodmap({"-pke"}).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.simplified().split(' ');
+        if (parts.size() >= 3 && parts[0] == "keycode") lines[parts[1].toInt()] = line.simplified();
+    }
+    return lines;
+}
+
+// Puts the changed lines of the map back as they were.
+struct KeymapRestorer {
+    std::map<int, QString> saved = keymapLines();
+    std::vector<int> changed;
+    ~KeymapRestorer() {
+        QStringList arguments;
+        for (const int keycode : changed) arguments << "-e" << saved.at(keycode);
+        if (!arguments.isEmpty()) xmodmap(arguments);
+    }
+};
+
+}  // namespace
+
+TEST(X11GlobalHotkey, AfterTheKeyboardMapChangesTheChordIsGrabbedOnTheKeysOfItsSymbol) {
+    X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
+    PressCounter presses;
+    hotkey.setPressedHandler(presses.handler());
+    hotkey.grab({'j', Qt::ControlModifier | Qt::AltModifier});
+    ASSERT_EQ(hotkey.grabbedKeycodes().size(), 1u);
+    const int oldKey = hotkey.grabbedKeycodes().front();
+
+    KeymapRestorer restorer;
+    int spareKey = 0;
+    for (const auto& [keycode, line] : restorer.saved) {
+        if (keycode > oldKey && line.endsWith('=')) {
+            spareKey = keycode;
+            break;
+        }
+    }
+    ASSERT_NE(spareKey, 0) << "the test server's map has no key without symbols";
+    restorer.changed = {oldKey, spareKey};
+
+    // "j" moves to the spare key; its old key now types nothing.
+    xmodmap({"-e", QString("keycode %1 = j J").arg(spareKey), "-e", QString("keycode %1 =").arg(oldKey)});
+    ASSERT_TRUE(processEventsUntil([&] { return hotkey.grabbedKeycodes() == std::vector<std::uint8_t>{std::uint8_t(spareKey)}; }))
+        << "still grabbed on key " << int(hotkey.grabbedKeycodes().empty() ? 0 : hotkey.grabbedKeycodes().front());
+    EXPECT_EQ(presses.afterPress({"key", "ctrl+alt+j"}), 1);
+
+    // A map without the symbol leaves nothing grabbed; the next map that has it grabs it again.
+    xmodmap({"-e", QString("keycode %1 =").arg(spareKey)});
+    ASSERT_TRUE(processEventsUntil([&] { return !hotkey.isGrabbed(); }));
+    xmodmap({"-e", QString("keycode %1 = j J").arg(oldKey)});
+    ASSERT_TRUE(processEventsUntil([&] { return hotkey.grabbedKeycodes() == std::vector<std::uint8_t>{std::uint8_t(oldKey)}; }));
+    EXPECT_EQ(presses.afterPress({"key", "ctrl+alt+j"}), 1);
+
+    // A released hotkey is not grabbed again by a later change.
+    hotkey.release();
+    xmodmap({"-e", QString("keycode %1 = j J").arg(spareKey)});
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_FALSE(hotkey.isGrabbed());
+}

@@ -1,0 +1,167 @@
+// The program as a user starts it: time from starting nuvlo-capture to its tray icon shown and
+// hotkey grabbed (the "ready" line of its trace), its resident memory once idle, and the growth
+// over ten captures (each asked for by a later start with --capture and closed with Escape).
+// Signed in, against the local service. Run it through bench/Nuvlo_Capture/program-start-benchmark.sh,
+// which starts the service, an Xvfb and a private session bus with a keyring.
+//
+//   bench_ProgramStartBenchmark [starts=5]
+//
+// Targets: start under 500 ms, idle under 60 MiB, growth over ten captures under 5 MiB. Only
+// our own figures are printed: no other screenshot tool is installed to compare against.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/service/StoreServiceSupport.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "support/Figures.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace support = nuvlo::testing;
+
+const QString kProgram = QStringLiteral(NUVLO_BINARY_DIR "/src/Nuvlo_Capture/nuvlo-capture");
+
+int runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class Program {
+public:
+    explicit Program(const QTemporaryDir& home) {
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        environment.insert("NUVLO_CAPTURE_TRACE", "1");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        process.setProcessEnvironment(environment);
+    }
+    ~Program() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(10000)) process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // Milliseconds from the start to the line, or nothing.
+    std::optional<double> start() {
+        timer.start();
+        process.start(kProgram, {});
+        if (!process.waitForStarted(10000)) return std::nullopt;
+        if (!waitFor("ready hotkey=grabbed tray=\\S+")) return std::nullopt;
+        return readyAt;
+    }
+    bool waitFor(const QString& pattern, std::chrono::milliseconds timeout = 20s) {
+        const QRegularExpression expression("^trace \\d+ " + pattern + "$", QRegularExpression::MultilineOption);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeout.count()) {
+            process.waitForReadyRead(5);
+            trace += QString::fromUtf8(process.readAllStandardError());
+            if (expression.match(trace, seen).hasMatch()) {
+                readyAt = double(timer.nsecsElapsed()) / 1e6;
+                return true;
+            }
+            if (process.state() == QProcess::NotRunning) return false;
+        }
+        return false;
+    }
+    void markSeen() { seen = trace.size(); }
+    std::optional<long> residentKiB() const { return nuvlo::bench::statusKiB("VmRSS", pid_t(process.processId())); }
+
+    QProcessEnvironment environment;
+    QProcess process;
+    QString trace;
+    qsizetype seen = 0;
+    QElapsedTimer timer;
+    double readyAt = 0;
+};
+
+void keepSignIn() {
+    QTemporaryDir settings;
+    nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+    const auto services = support::localServices();
+    nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
+    support::runTask(store.loginViaPassword(support::kAliceEmail, support::kAlicePassword));
+    support::runTask(store.loadUserInfo());
+    support::waitUntil([&] { return !store.hasRunningTasks(); });
+}
+
+void settle(std::chrono::milliseconds duration) { support::spin(duration); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    keepSignIn();
+
+    // Start-up: each start in a fresh home, so no run profits from the last one's settings.
+    std::vector<double> startTimes;
+    for (int i = 0; i < starts; ++i) {
+        QTemporaryDir home;
+        for (const char* folder : {"config", "data", "cache", "runtime"}) QDir(home.path()).mkdir(folder);
+        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Program program(home);
+        const auto ready = program.start();
+        if (!ready) {
+            std::fprintf(stderr, "the program did not become ready:\n%s\n", qPrintable(program.trace));
+            return 1;
+        }
+        startTimes.push_back(*ready);
+    }
+    std::sort(startTimes.begin(), startTimes.end());
+    const double medianStart = startTimes[startTimes.size() / 2];
+
+    // Memory: idle once the workspace is loaded, then after ten captures.
+    QTemporaryDir home;
+    for (const char* folder : {"config", "data", "cache", "runtime"}) QDir(home.path()).mkdir(folder);
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Program program(home);
+    if (!program.start() || !program.waitFor("menu Capture  \\(.*")) {
+        std::fprintf(stderr, "the program did not load the workspace:\n%s\n", qPrintable(program.trace));
+        return 1;
+    }
+    settle(2s);
+    const long idleKiB = program.residentKiB().value_or(0);
+    for (int capture = 0; capture < 10; ++capture) {
+        program.markSeen();
+        if (runToEnd(kProgram, {"--capture"}, program.environment) != 0 || !program.waitFor("notification DidBeginCaptureProcess")) {
+            std::fprintf(stderr, "capture %d did not open:\n%s\n", capture + 1, qPrintable(program.trace));
+            return 1;
+        }
+        program.markSeen();
+        runToEnd("xdotool", {"key", "Escape"}, program.environment);
+        if (!program.waitFor("capture-ended")) {
+            std::fprintf(stderr, "capture %d did not close:\n%s\n", capture + 1, qPrintable(program.trace));
+            return 1;
+        }
+    }
+    settle(2s);
+    const long afterKiB = program.residentKiB().value_or(0);
+
+    std::printf("nuvlo-capture on %s (no other tool installed to compare against; our figures only)\n", qgetenv("DISPLAY").constData());
+    std::printf("  start to tray icon and hotkey, median of %d: %7.1f ms  (target < 500 ms)\n", starts, medianStart);
+    std::printf("  resident memory idle after start:  %7.1f MiB (target < 60 MiB)\n", nuvlo::bench::mebibytes(idleKiB));
+    std::printf("  resident memory after 10 captures: %7.1f MiB\n", nuvlo::bench::mebibytes(afterKiB));
+    std::printf("growth over ten captures: %.1f MiB (target < 5 MiB)\n", nuvlo::bench::mebibytes(afterKiB - idleKiB));
+    return 0;
+}

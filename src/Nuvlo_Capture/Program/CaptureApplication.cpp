@@ -1,0 +1,411 @@
+#include "Nuvlo_Capture/Program/CaptureApplication.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QUrl>
+
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+#include <mutex>
+
+#include "NuvloDeployment.h"
+#include "Nuvlo_Capture/Analytics/Analytics.h"
+#include "Nuvlo_Capture/Analytics/AnalyticsDeployment.h"
+#include "Nuvlo_Capture/Analytics/AnalyticsSetting.h"
+#include "Nuvlo_Capture/Analytics/ApplicationAnalytics.h"
+#include "Nuvlo_Capture/App/AppStore.h"
+#include "Nuvlo_Capture/CaptureStore.h"
+#include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
+#include "Nuvlo_Capture/Posting/CaptureUploader.h"
+#include "Nuvlo_Capture/Posting/PostStore.h"
+#include "Nuvlo_Capture/Posting/StoreConversation.h"
+#include "Nuvlo_Capture/Posting/UploadedImageCache.h"
+#include "Nuvlo_Capture/Program/ApplicationWindows.h"
+#include "Nuvlo_Capture/Program/NuvloShellStore.h"
+#include "Nuvlo_Capture/Program/ProgramTrace.h"
+#include "Nuvlo_Capture/Program/ShellAnalytics.h"
+#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Nuvlo_Capture/Shell/ImageHandOver.h"
+#include "Nuvlo_Capture/Shell/PermissionStore.h"
+#include "Nuvlo_Capture/Shell/ShellDelegate.h"
+#include "Nuvlo_Capture/Shell/ShellSession.h"
+#include "Nuvlo_Capture/Shell/TrayController.h"
+#include "Nuvlo_Capture/Shell/TrayMenu.h"
+#include "Nuvlo_Capture/Updates/UpdateChecker.h"
+#include "Nuvlo_Capture/Updates/UpdateDeployment.h"
+#include "Nuvlo_Capture/Updates/UpdateMenuItem.h"
+#include "NuvloAuth/NuvloAuthHelper.h"
+#include "NuvloAuth/WebAuthenticationSession.h"
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloRuntime/Logging.h"
+#include "NuvloStore/Services.h"
+#include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/WebAPI/NuvloWebRepository.h"
+#include "OrvaneUI/UserNotificationCenter.h"
+#include "Platform/LocalSocket/LaunchCommand.h"
+#include "Platform/Runtime/SystemClock.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "Platform/Updates/UpdateFeedSource.h"
+#include "PlatformGui/Browser/WebBrowser.h"
+#include "PlatformGui/Clipboard/ClipboardPasteboard.h"
+#include "PlatformGui/PlatformServices.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> log() { return runtime::logger("NuvloCapture"); }
+
+// Tesseract's engines take tens of megabytes and a noticeable time to load: they are made for
+// the first capture that needs its text read, not at start.
+class FirstUseTextRecognizer final : public TextRecognizer {
+public:
+    QCoro::Task<std::string> recognize(QImage image) override {
+        if (!engine_) engine_ = std::make_unique<TesseractRecognizer>();
+        co_return co_await engine_->recognize(std::move(image));
+    }
+
+private:
+    std::unique_ptr<TesseractRecognizer> engine_;
+};
+
+// The status icon, drawn so the program needs no image files: the mark in the panel's
+// foreground colour, hollow while the application is still loading.
+QIcon trayIcon(bool loading) {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0xA8, 0x55, 0xF7);
+        const qreal margin = size / 8.0;
+        const QRectF frame(margin, margin, size - 2 * margin, size - 2 * margin);
+        painter.setPen(QPen(ink, std::max(1.5, size / 10.0)));
+        painter.setBrush(loading ? Qt::NoBrush : QBrush(ink));
+        painter.drawRoundedRect(frame, size / 5.0, size / 5.0);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+class NotificationClicks final : public orvane::ui::UserNotificationCenterDelegate {
+public:
+    explicit NotificationClicks(std::function<void(const std::map<std::string, std::string>&)> handler) : handler_(std::move(handler)) {}
+    void didReceiveNotificationResponse(const std::map<std::string, std::string>& userInfo) override { handler_(userInfo); }
+
+private:
+    std::function<void(const std::map<std::string, std::string>&)> handler_;
+};
+
+store::Services makeRunServices() {
+    store::Services given;
+    given.pasteboard = std::make_shared<platformgui::ClipboardPasteboard>();
+    return store::makeServices(std::move(given));
+}
+
+}  // namespace
+
+struct CaptureApplication::Parts {
+    explicit Parts(Options given) : options(std::move(given)) {}
+
+    Options options;
+    std::string applicationID;
+    runtime::Clock& clock = platform::systemClock();
+
+    // ----- The services of the run -----
+    platformgui::PlatformServices platform = platformgui::loadPlatformServices();
+    std::unique_ptr<auth::WebAuthenticationSession> webSession;
+    std::shared_ptr<auth::NuvloAuthHelper> authHelper;
+    store::Services services;
+    std::unique_ptr<store::SharedServicesInstallation> sharedServices;
+    std::shared_ptr<orvane::ui::UserNotificationCenter> notificationCenter;
+    std::unique_ptr<NotificationClicks> notificationClicks;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<platform::UserDefaults> analyticsStore;
+    std::unique_ptr<AnalyticsSetting> analyticsSetting;
+    std::shared_ptr<Analytics> analytics;
+    std::unique_ptr<ShellAnalytics> telemetry;
+    FirstUseTextRecognizer recognizer;
+    std::unique_ptr<AWSCaptureUploader> uploader;
+    UploadedImageCache imageCache;
+    std::unique_ptr<platform::NetworkUpdateFeedSource> feedSource;
+
+    // ----- The application's state objects, in the order they are made -----
+    std::unique_ptr<CaptureStore> captureStore;
+    std::unique_ptr<store::NuvloStore> nuvloStore;
+    std::unique_ptr<AppStore> appStore;
+    std::unique_ptr<PermissionStore> permissionStore;
+    std::unique_ptr<StoreConversation> conversation;
+    std::unique_ptr<PostStore> postStore;
+    std::unique_ptr<WindowManager> windowManager;
+    std::unique_ptr<UpdateChecker> updateChecker;
+    std::unique_ptr<UpdateMenuItem> updateMenuItem;
+
+    // ----- The shell -----
+    std::unique_ptr<NuvloShellStore> shellStore;
+    std::unique_ptr<ApplicationWindows> windows;
+    std::unique_ptr<ShellSession> session;
+    std::unique_ptr<ShellDelegate> delegate;
+    std::unique_ptr<TrayMenu> trayMenu;
+    std::unique_ptr<TrayController> trayController;
+    std::unique_ptr<ImageHandOver> handOver;
+
+    std::map<AppWindow, WindowContent> contents;
+    std::function<void()> openSettings;
+    bool captureWhenLoaded = false;
+    runtime::Subscription storeErrors;
+    runtime::Subscription storeChanges;
+    runtime::Subscription updateNotice;
+};
+
+CaptureApplication::CaptureApplication() : CaptureApplication(Options{}) {}
+
+CaptureApplication::CaptureApplication(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
+    Parts& p = *parts_;
+    p.applicationID = p.options.applicationID.empty() ? std::string(deployment::applicationID) : p.options.applicationID;
+    if (!p.options.quit) p.options.quit = [] { QCoreApplication::quit(); };
+
+    // Services first: every state object below is handed what it uses.
+    p.webSession = std::make_unique<auth::WebAuthenticationSession>([](const QUrl& url) { return platformgui::openInBrowser(url); }, p.clock);
+    p.authHelper = std::make_shared<auth::NuvloAuthHelper>(*p.webSession);
+    auth::NuvloAuthHelper::setShared(p.authHelper);
+    p.services = makeRunServices();
+    p.sharedServices = std::make_unique<store::SharedServicesInstallation>(p.services);
+    p.notificationCenter = std::make_shared<orvane::ui::UserNotificationCenter>(*p.platform.notifications);
+    orvane::ui::UserNotificationCenter::setShared(p.notificationCenter);
+    platform::UserDefaults& defaults = *p.services.userDefaults;
+    p.settings = std::make_unique<AppSettings>(defaults);
+
+    // Analytics only when the deployment names its keys; otherwise a client that sends nothing.
+    p.analyticsStore = std::make_unique<platform::UserDefaults>(analyticsStoreDirectory());
+    p.analyticsSetting = std::make_unique<AnalyticsSetting>(defaults, analyticsOnByDefault());
+    ApplicationAnalyticsOptions analyticsOptions;
+    analyticsOptions.choice = chooseAnalytics(buildAnalyticsDeployment());
+    analyticsOptions.clock = &p.clock;
+    analyticsOptions.store = p.analyticsStore.get();
+    analyticsOptions.setting = p.analyticsSetting.get();
+    analyticsOptions.version = deployment::applicationVersion;
+    p.analytics = makeApplicationAnalytics(std::move(analyticsOptions));
+    Analytics::installShared(p.analytics);
+    p.telemetry = std::make_unique<ShellAnalytics>(*p.analytics);
+    p.uploader = std::make_unique<AWSCaptureUploader>(p.services.objectStorage.get());
+
+    // The state objects, in the application's order; their links are made by connectStores().
+    p.captureStore = std::make_unique<CaptureStore>(*p.platform.screenCapture, *p.platform.clipboard, p.clock, QDBusConnection::systemBus());
+    store::NuvloStore::Settings storeSettings;
+    storeSettings.userDefaults = &defaults;
+    storeSettings.authHelper = p.authHelper.get();
+    storeSettings.clock = &p.clock;
+    storeSettings.applicationID = p.applicationID;
+    const store::NuvloWebRepository repository =
+        store::NuvloWebRepository(p.services).with({orvane::web::LogOption::request, orvane::web::LogOption::error});
+    p.nuvloStore = std::make_unique<store::NuvloStore>(repository, p.services, storeSettings);
+    p.appStore = std::make_unique<AppStore>(&defaults);
+    p.permissionStore = std::make_unique<PermissionStore>(sessionPermissionProbes(p.platform));
+    p.conversation = std::make_unique<StoreConversation>(*p.nuvloStore);
+    PostStore::Services queue;
+    queue.recognizer = &p.recognizer;
+    queue.uploader = p.uploader.get();
+    queue.notifications = p.notificationCenter.get();
+    queue.clock = &p.clock;
+    queue.imageCache = &p.imageCache;
+    p.postStore = std::make_unique<PostStore>(std::move(queue));
+    p.windowManager = std::make_unique<WindowManager>();
+    UpdateCheckerConfiguration updates = buildUpdateConfiguration(deployment::applicationVersion, &defaults);
+    if (updates.updater.feedURL.isValid() && updates.updater.feedURL.scheme() == "https") {
+        p.feedSource = std::make_unique<platform::NetworkUpdateFeedSource>();
+        p.updateChecker = std::make_unique<UpdateChecker>(std::move(updates), p.clock, *p.feedSource, browserURLOpener());
+        p.updateMenuItem = std::make_unique<UpdateMenuItem>(*p.updateChecker);
+    }
+
+    // The shell.
+    p.shellStore = std::make_unique<NuvloShellStore>(*p.nuvloStore);
+    p.windows = std::make_unique<ApplicationWindows>(*p.windowManager, *p.captureStore);
+    p.session = std::make_unique<ShellSession>(ShellSession::Dependencies{
+        *p.shellStore, *p.settings, *p.permissionStore, *p.windows, *p.telemetry, p.clock, core::NuvloEnv::agentConfigID(), p.applicationID});
+
+    ShellDelegate::Dependencies delegate{*p.settings, *p.platform.hotkey, *p.permissionStore, *p.windows, *p.telemetry};
+    delegate.webApplicationHost = core::NuvloEnv::domain();
+    delegate.openURL = [](const QUrl& url) { platformgui::openInBrowser(url); };
+    delegate.reportHotkeyProblem = [](const std::string& problem) {
+        log()->warn("the capture hotkey is not available: {}", problem);
+        ProgramTrace::write("hotkey-unavailable");
+    };
+    delegate.captureKeydown = [this] {
+        ProgramTrace::write("hotkey");
+        parts_->session->handleCaptureKeydown();
+    };
+    delegate.openSettings = [this] {
+        if (parts_->openSettings) parts_->openSettings();
+    };
+    delegate.quit = [this] { parts_->options.quit(); };
+    delegate.update = [this] {
+        if (parts_->updateMenuItem) parts_->updateMenuItem->activate();
+    };
+    p.delegate = std::make_unique<ShellDelegate>(std::move(delegate));
+    p.trayMenu = std::make_unique<TrayMenu>(p.delegate->menuActions());
+    ProgramTrace::watchMenu(*p.trayMenu->menu());
+    p.trayController = std::make_unique<TrayController>(*p.shellStore, *p.session, *p.settings, *p.trayMenu, *p.platform.tray,
+                                                        TrayController::Icons{trayIcon(false), trayIcon(true)});
+    p.notificationClicks = std::make_unique<NotificationClicks>(
+        [this](const std::map<std::string, std::string>& userInfo) { parts_->delegate->notificationActivated(userInfo); });
+    p.notificationCenter->setDelegate(p.notificationClicks.get());
+
+    ImageHandOver::Target target;
+    target.openAISession = [this] { parts_->windows->open(kAISessionWindow); };
+    target.hasDestination = [this] { return parts_->appStore->currentWorkspace() && parts_->appStore->currentGroup(); };
+    target.post = [this](std::vector<QImage> images) {
+        auto workspace = parts_->appStore->currentWorkspace();
+        auto group = parts_->appStore->currentGroup();
+        if (!workspace || !group) return;
+        ProgramTrace::write("post", std::to_string(images.size()));
+        // The queue reports its own outcome (the item, a notification); nothing waits for it.
+        parts_->postStore->post("", std::move(images), std::move(*workspace), std::move(*group));
+    };
+    target.scheduleAICapture = [this](std::vector<QImage> images) {
+        ProgramTrace::write("ScheduleAICapture", std::to_string(images.size()));
+        emit scheduleAICapture(images);
+    };
+    target.sizeExceedLimitAlert = [this] {
+        ProgramTrace::write("SizeExceedLimitAlert");
+        emit sizeExceedLimitAlert();
+    };
+    p.handOver = std::make_unique<ImageHandOver>(std::move(target));
+
+    p.windowManager->contentBuilder = [this](AppWindow window, const WindowManager::SharedObjects& shared) -> QWidget* {
+        ProgramTrace::write("window", std::string(rawValue(window)));
+        const auto found = parts_->contents.find(window);
+        return found == parts_->contents.end() ? nullptr : found->second(shared);
+    };
+    QObject::connect(p.captureStore.get(), &CaptureStore::notificationPosted, this,
+                     [](const QString& name) { ProgramTrace::write("notification", name.toStdString()); });
+    QObject::connect(p.captureStore.get(), &CaptureStore::captureEnded, this, [] { ProgramTrace::write("capture-ended"); });
+}
+
+CaptureApplication::~CaptureApplication() {
+    Parts& p = *parts_;
+    p.platform.tray->hide();
+    p.platform.hotkey->release();
+    p.notificationCenter->setDelegate(nullptr);
+    // The shell goes before the objects it watches, the state objects before the services.
+    p.handOver.reset();
+    p.trayController.reset();
+    p.trayMenu.reset();
+    p.delegate.reset();
+    p.session.reset();
+    p.windows.reset();
+    p.shellStore.reset();
+    p.captureStore->closeAllOverlayWindows();
+    p.updateMenuItem.reset();
+    p.updateChecker.reset();
+    p.windowManager.reset();
+    p.postStore.reset();
+    p.conversation.reset();
+    p.permissionStore.reset();
+    p.appStore.reset();
+    p.nuvloStore.reset();
+    p.captureStore.reset();
+    orvane::ui::UserNotificationCenter::setShared(nullptr);
+    auth::NuvloAuthHelper::setShared(nullptr);
+}
+
+void CaptureApplication::connectStores() {
+    Parts& p = *parts_;
+    p.appStore->nuvloStore = p.nuvloStore.get();
+    p.captureStore->setStores(p.postStore.get(), p.appStore.get(), p.windowManager.get());
+    p.captureStore->setAnalytics(p.analytics.get());
+    p.captureStore->setShowAIReply([settings = p.settings.get()] { return settings->showAIReply(); });
+    p.postStore->nuvloStore = p.conversation.get();
+    p.postStore->appStore = p.appStore.get();
+    p.postStore->windowManager = p.windowManager.get();
+    p.windowManager->nuvloStore = p.nuvloStore.get();
+    p.windowManager->appStore = p.appStore.get();
+    p.windowManager->captureStore = p.captureStore.get();
+    p.windowManager->permissionStore = p.permissionStore.get();
+    p.windowManager->postStore = p.postStore.get();
+    p.windowManager->updateChecker = p.updateChecker.get();
+}
+
+void CaptureApplication::start() {
+    if (started_) return;
+    started_ = true;
+    Parts& p = *parts_;
+    connectStores();
+
+    // A failure the store publishes is dumped as it is; nothing else reacts to it here.
+    p.storeErrors = p.nuvloStore->error.subscribe([](const std::optional<store::NuvloStoreError>& error) {
+        if (error) std::cout << "NuvloStore error: " << error->what() << std::endl;
+    });
+    p.storeChanges = p.nuvloStore->changed.subscribe([this] {
+        Parts& parts = *parts_;
+        if (!parts.captureWhenLoaded || parts.session->isLoading()) return;
+        parts.captureWhenLoaded = false;
+        parts.session->handleCaptureKeydown();
+    });
+    if (p.updateMenuItem) {
+        p.updateNotice = p.updateMenuItem->showingUpdates.subscribe([this](bool showing) { parts_->trayController->setShowingUpdate(showing); });
+    }
+
+    p.delegate->launch(nullptr);
+    if (!p.platform.tray->isAvailable()) log()->info("no status icon host in this session: the capture hotkey and the windows still work");
+    p.trayController->start();
+    p.session->start();
+    ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
+                                     " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
+    emit ready();
+}
+
+void CaptureApplication::handle(const platform::LaunchCommand& command) {
+    using Kind = platform::LaunchCommand::Kind;
+    Parts& p = *parts_;
+    switch (command.kind) {
+        case Kind::show:
+            return;
+        case Kind::capture:
+            // A capture asked for while the start-up still loads happens once it is done.
+            if (p.session->isLoading()) {
+                p.captureWhenLoaded = true;
+                return;
+            }
+            p.session->handleCaptureKeydown();
+            return;
+        case Kind::upload:
+            upload(command.files);
+            return;
+        case Kind::openURL:
+            if (!p.webSession->handleCallback(command.url)) log()->info("a sign-in callback arrived that no sign-in waits for");
+            return;
+    }
+}
+
+void CaptureApplication::upload(std::vector<std::string> files) {
+    [](ImageHandOver& handOver, std::vector<std::string> paths) -> QCoro::Task<void> {
+        QCoro::Task<void> handing = handOver.handOver(std::move(paths));
+        co_await handing;
+    }(*parts_->handOver, std::move(files));
+}
+
+void CaptureApplication::registerWindowContent(AppWindow window, WindowContent content) { parts_->contents[window] = std::move(content); }
+void CaptureApplication::setSettingsOpener(std::function<void()> open) { parts_->openSettings = std::move(open); }
+
+store::NuvloStore& CaptureApplication::nuvloStore() { return *parts_->nuvloStore; }
+CaptureStore& CaptureApplication::captureStore() { return *parts_->captureStore; }
+PostStore& CaptureApplication::postStore() { return *parts_->postStore; }
+PermissionStore& CaptureApplication::permissionStore() { return *parts_->permissionStore; }
+WindowManager& CaptureApplication::windowManager() { return *parts_->windowManager; }
+ShellSession& CaptureApplication::session() { return *parts_->session; }
+AppSettings& CaptureApplication::settings() { return *parts_->settings; }
+TrayMenu& CaptureApplication::trayMenu() { return *parts_->trayMenu; }
+ShellDelegate& CaptureApplication::delegate() { return *parts_->delegate; }
+UpdateChecker* CaptureApplication::updateChecker() { return parts_->updateChecker.get(); }
+bool CaptureApplication::isHotkeyActive() const { return parts_->delegate->isHotkeyActive(); }
+
+}  // namespace nuvlo::capture

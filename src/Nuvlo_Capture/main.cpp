@@ -1,0 +1,98 @@
+// nuvlo-capture: the tray application. The service environment is fixed before anything else
+// exists, so every store, client and host value made later sees it. One instance runs per user;
+// a later start hands its request (a capture, image files, a sign-in callback) to it and exits.
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "NuvloDeployment.h"
+#include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Program/ProgramTrace.h"
+#include "Nuvlo_Capture/Program/TerminationSignals.h"
+#include "Nuvlo_Capture/Program/WindowContents.h"
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloRuntime/Logging.h"
+#include "Platform/LocalSocket/InstanceMessage.h"
+#include "Platform/LocalSocket/LaunchCommand.h"
+#include "Platform/LocalSocket/ProcessArguments.h"
+#include "Platform/LocalSocket/RuntimeDirectory.h"
+#include "Platform/LocalSocket/SingleInstance.h"
+
+namespace {
+
+using nuvlo::core::NuvloEnv;
+
+// The test build talks to the AI development deployment, every other build to the live one;
+// only an exact match of the application ID makes a test build.
+NuvloEnv::EnvType environmentOf(std::string_view applicationID) {
+    return applicationID == nuvlo::deployment::testBuildID ? NuvloEnv::EnvType::aiDev : NuvloEnv::EnvType::aiLive;
+}
+
+bool asksForVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nuvlo::capture::ProgramTrace::enabled();
+    if (asksForVersion(argc, argv)) {
+        std::printf("%s %s\n", nuvlo::deployment::productName, nuvlo::deployment::applicationVersion);
+        return 0;
+    }
+    NuvloEnv::setEnv(environmentOf(nuvlo::deployment::applicationID));
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("nuvlo-capture"));
+    QApplication::setApplicationVersion(QString::fromUtf8(nuvlo::deployment::applicationVersion));
+    // The program lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto log = nuvlo::runtime::logger("NuvloCapture");
+
+    nuvlo::platform::InstanceMessage message;
+    message.arguments = nuvlo::platform::takeProcessArguments(argc, argv);
+    message.workingDirectory = QDir::currentPath().toStdString();
+    nuvlo::platform::LaunchCommand command;
+    try {
+        command = nuvlo::platform::parseLaunchCommand(message.arguments, *message.workingDirectory);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "nuvlo-capture: %s\nusage: nuvlo-capture [--capture | --upload FILE... | --version]\n", error.what());
+        return 2;
+    }
+
+    std::unique_ptr<nuvlo::platform::SingleInstance> instance;
+    try {
+        nuvlo::platform::SingleInstance::Options options;
+        options.directory = nuvlo::platform::defaultInstanceDirectory(nuvlo::deployment::applicationID);
+        instance = nuvlo::platform::SingleInstance::claim(options, message);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "nuvlo-capture: %s\n", error.what());
+        return 1;
+    }
+    if (!instance) return 0;  // the running instance took the request
+
+    nuvlo::capture::CaptureApplication capture;
+    nuvlo::capture::registerWindowContents(capture);
+    instance->server().setHandler([&capture, &log](nuvlo::platform::InstanceMessage received) {
+        try {
+            capture.handle(nuvlo::platform::parseLaunchCommand(received));
+        } catch (const std::exception& error) {
+            nuvlo::runtime::logError(*log, error, "a request of a later start");
+        }
+    });
+    nuvlo::capture::quitOnTerminationSignals([] { QApplication::quit(); });
+    capture.start();
+    capture.handle(command);
+    const int status = QApplication::exec();
+    nuvlo::capture::ProgramTrace::write("quit");
+    return status;
+}
