@@ -23,6 +23,7 @@
 #include "Platform/LocalSocket/ProcessArguments.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstance.h"
+#include "PlatformGui/PlatformServices.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     }
     NuvloEnv::setEnv(environmentOf(nuvlo::deployment::applicationID));
 
+    // In a Wayland session Qt's Wayland platform, so the overlays cover each output themselves.
+    nuvlo::platformgui::choosePreferredQtPlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nuvlo-capture"));
     QApplication::setApplicationVersion(QString::fromUtf8(nuvlo::deployment::applicationVersion));

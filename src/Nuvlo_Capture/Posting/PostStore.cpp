@@ -138,7 +138,6 @@ struct PostStore::OwnRecognizer {
 
 PostStore::PostStore(Services services)
     : services_(std::move(services)), clock_(services_.clock ? *services_.clock : platform::systemClock()) {
-    if (!services_.recognizer) startLoadingOwnRecognizer();
     if (services_.agentConfigID.empty()) services_.agentConfigID = core::NuvloEnv::agentConfigID();
     if (services_.webAppDomain.empty()) services_.webAppDomain = core::NuvloEnv::domain();
     if (!services_.dump) {

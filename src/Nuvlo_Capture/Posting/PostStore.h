@@ -40,8 +40,9 @@ public:
     using Message = core::AIAgentConversationSession::Message;
 
     struct Services {
-        // Null: the queue makes its own Tesseract recogniser once, on a worker thread, as soon as
-        // it is constructed (loading the language data takes a while; never on the main thread).
+        // Null: the queue makes its own Tesseract recogniser once, on a worker thread, when the
+        // first capture needs its text read (the engines take tens of megabytes and a while to
+        // load: not at start, and never on the main thread).
         TextRecognizer* recognizer = nullptr;
         CaptureUploader* uploader = nullptr;
         orvane::ui::UserNotificationCenter* notifications = nullptr;  // the shared center when null

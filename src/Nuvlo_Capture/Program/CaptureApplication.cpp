@@ -29,7 +29,6 @@
 #include "Nuvlo_Capture/Program/NuvloShellStore.h"
 #include "Nuvlo_Capture/Program/ProgramTrace.h"
 #include "Nuvlo_Capture/Program/ShellAnalytics.h"
-#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/ImageHandOver.h"
 #include "Nuvlo_Capture/Shell/PermissionStore.h"
@@ -61,19 +60,6 @@ namespace nuvlo::capture {
 namespace {
 
 std::shared_ptr<spdlog::logger> log() { return runtime::logger("NuvloCapture"); }
-
-// Tesseract's engines take tens of megabytes and a noticeable time to load: they are made for
-// the first capture that needs its text read, not at start.
-class FirstUseTextRecognizer final : public TextRecognizer {
-public:
-    QCoro::Task<std::string> recognize(QImage image) override {
-        if (!engine_) engine_ = std::make_unique<TesseractRecognizer>();
-        co_return co_await engine_->recognize(std::move(image));
-    }
-
-private:
-    std::unique_ptr<TesseractRecognizer> engine_;
-};
 
 // The status icon, drawn so the program needs no image files: the mark in the panel's
 // foreground colour, hollow while the application is still loading.
@@ -133,7 +119,6 @@ struct CaptureApplication::Parts {
     std::unique_ptr<AnalyticsSetting> analyticsSetting;
     std::shared_ptr<Analytics> analytics;
     std::unique_ptr<ShellAnalytics> telemetry;
-    FirstUseTextRecognizer recognizer;
     std::unique_ptr<AWSCaptureUploader> uploader;
     UploadedImageCache imageCache;
     std::unique_ptr<platform::NetworkUpdateFeedSource> feedSource;
@@ -212,7 +197,6 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     p.permissionStore = std::make_unique<PermissionStore>(sessionPermissionProbes(p.platform));
     p.conversation = std::make_unique<StoreConversation>(*p.nuvloStore);
     PostStore::Services queue;
-    queue.recognizer = &p.recognizer;
     queue.uploader = p.uploader.get();
     queue.notifications = p.notificationCenter.get();
     queue.clock = &p.clock;
