@@ -1,8 +1,10 @@
 // Incoming change notifications through the websocket message handler against a bare Boost.JSON
-// parse of the same frames. The handler parses each frame once (on the default allocator, as
-// the bare parse does) and then decodes the envelope and every change, so its time is the parse
-// plus the typed decode. The stream is 10,000 frames of the kinds the service sends, in a fixed
-// mix. The handler's log is off: one line per frame would measure the log, not the decode.
+// parse of the same frames into a value tree (on the default allocator). The handler reads each
+// frame once, decoding the envelope and every change into typed values as the parser reports
+// them (nested records without their own event decoder as small trees in one arena), so its time
+// is one parse plus the typed values it builds. The stream is 10,000 frames of the kinds the
+// service sends, in a fixed mix. The handler's log is off: one line per frame would measure the
+// log, not the decode.
 // The ratio on the last line is handler time / bare parse time (target: at most 2.0).
 
 #include <benchmark/benchmark.h>

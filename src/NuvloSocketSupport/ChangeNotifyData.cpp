@@ -3,11 +3,14 @@
 
 #include "NuvloSocketSupport/ChangeNotifyData.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "NuvloCore/Coding/Coder.h"
+#include "NuvloCore/Coding/EventDecoder.h"
 
 namespace nuvlo::socketsupport {
 
@@ -16,12 +19,32 @@ namespace {
 using core::coding::DecodingErrorKind;
 using core::coding::ValueReader;
 
+namespace events = core::coding::events;
+using Latest = ChangeNotifyData::LatestChangeEvent;
+
 template <class Category>
 using CaseDecoder = Category (*)(const ValueReader& eventObject);
+
+// Where the parser's events put a case's "eventData": no sink for a case without a payload.
+struct EventDataSlot {
+    const events::Sink* sink = nullptr;
+    void* target = nullptr;
+};
+
+// Makes the case of `event` in `latest` and tells where its payload's data goes.
+template <class EventType>
+using CaseStart = EventDataSlot (*)(Latest& latest, EventType event);
 
 template <class Category, class Payload>
 Category payloadCase(const ValueReader& eventObject) {
     return Category{core::coding::decode<Payload>(eventObject)};
+}
+
+template <class Category, class Payload, class EventType>
+EventDataSlot payloadStart(Latest& latest, EventType event) {
+    auto& payload = std::get<Payload>(latest.value.emplace<Category>(Category{Payload{}}).value);
+    payload.event = event;
+    return {&events::sinkOf<typename Payload::EventData, void>(), &payload.eventData};
 }
 
 template <class Category, class Case>
@@ -29,12 +52,35 @@ Category payloadlessCase(const ValueReader&) {
     return Category{Case{}};
 }
 
-// One row per event name of a category; a name without a case has no decoder.
+template <class Category, class Case, class EventType>
+EventDataSlot payloadlessStart(Latest& latest, EventType) {
+    latest.value.emplace<Category>(Category{Case{}});
+    return {};
+}
+
+// One row per event name of a category, read from the tree or from parser events; a name
+// without a case has neither.
 template <class EventType, class Category>
 struct CaseRow {
     EventType event;
     CaseDecoder<Category> decode;
+    CaseStart<EventType> start;
 };
+
+template <class Category, class Payload, class EventType>
+constexpr CaseRow<EventType, Category> withPayload(EventType event) {
+    return {event, &payloadCase<Category, Payload>, &payloadStart<Category, Payload, EventType>};
+}
+
+template <class Category, class Case, class EventType = std::remove_const_t<decltype(Case::event)>>
+constexpr CaseRow<EventType, Category> payloadless() {
+    return {Case::event, &payloadlessCase<Category, Case>, &payloadlessStart<Category, Case, EventType>};
+}
+
+template <class Category, class EventType>
+constexpr CaseRow<EventType, Category> caseless(EventType event) {
+    return {event, nullptr, nullptr};
+}
 
 template <class Category, class EventType, std::size_t N>
 Category decodeCategory(const ValueReader& eventObject, const std::array<CaseRow<EventType, Category>, N>& rows) {
@@ -63,28 +109,59 @@ Category decodeCreatedOnly(const ValueReader& eventObject, std::string_view type
     return Category::created;
 }
 
-// The categories whose names include some without a case.
+using WorkspaceRow = CaseRow<WorkspaceEventType, WorkspaceChangeEvent>;
 using NuvloRow = CaseRow<NuvloEventType, NuvloChangeEvent>;
+using CommentRow = CaseRow<CommentEventType, CommentChangeEvent>;
+using ReactionRow = CaseRow<ReactionEventType, ReactionChangeEvent>;
 using ViewRow = CaseRow<ViewEventType, ViewChangeEvent>;
 
+constexpr std::array kWorkspaceRows{
+    withPayload<WorkspaceChangeEvent, WorkspaceChangeEvent::WorkspaceUpdatedEvent>(WorkspaceEventType::workspaceUpdated),
+    payloadless<WorkspaceChangeEvent, WorkspaceChangeEvent::MemberCreated>(),
+    payloadless<WorkspaceChangeEvent, WorkspaceChangeEvent::MemberLeft>(),
+    payloadless<WorkspaceChangeEvent, WorkspaceChangeEvent::MemberSpaceUpdated>(),
+    payloadless<WorkspaceChangeEvent, WorkspaceChangeEvent::MemberUpdated>(),
+    payloadless<WorkspaceChangeEvent, WorkspaceChangeEvent::MemberRemoved>(),
+    payloadless<WorkspaceChangeEvent, WorkspaceChangeEvent::Dismiss>(),
+};
+
 constexpr std::array kNuvloRows{
-    NuvloRow{NuvloEventType::nuvloCreated, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloCreatedEvent>},
-    NuvloRow{NuvloEventType::nuvloUpdated, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloUpdatedEvent>},
-    NuvloRow{NuvloEventType::nuvloDeleted, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloDeletedEvent>},
-    NuvloRow{NuvloEventType::nuvloMoved, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloMovedEvent>},
-    NuvloRow{NuvloEventType::nuvloViewed, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloViewdEvent>},
-    NuvloRow{NuvloEventType::channelPinNuvloRankChanged, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloPinRankChangedEvent>},
-    NuvloRow{NuvloEventType::nuvloStarred, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloStarredEvent>},
-    NuvloRow{NuvloEventType::nuvloUnStarred, &payloadCase<NuvloChangeEvent, NuvloChangeEvent::NuvloUnstarredEvent>},
-    NuvloRow{NuvloEventType::nuvloPinned, nullptr},
-    NuvloRow{NuvloEventType::nuvloUnpinned, nullptr},
-    NuvloRow{NuvloEventType::nuvloPinRankUpdated, nullptr},
-    NuvloRow{NuvloEventType::channelNuvloRankChanged, nullptr},
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloCreatedEvent>(NuvloEventType::nuvloCreated),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloUpdatedEvent>(NuvloEventType::nuvloUpdated),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloDeletedEvent>(NuvloEventType::nuvloDeleted),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloMovedEvent>(NuvloEventType::nuvloMoved),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloViewdEvent>(NuvloEventType::nuvloViewed),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloPinRankChangedEvent>(NuvloEventType::channelPinNuvloRankChanged),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloStarredEvent>(NuvloEventType::nuvloStarred),
+    withPayload<NuvloChangeEvent, NuvloChangeEvent::NuvloUnstarredEvent>(NuvloEventType::nuvloUnStarred),
+    caseless<NuvloChangeEvent>(NuvloEventType::nuvloPinned),
+    caseless<NuvloChangeEvent>(NuvloEventType::nuvloUnpinned),
+    caseless<NuvloChangeEvent>(NuvloEventType::nuvloPinRankUpdated),
+    caseless<NuvloChangeEvent>(NuvloEventType::channelNuvloRankChanged),
+};
+
+constexpr std::array kCommentRows{
+    withPayload<CommentChangeEvent, CommentChangeEvent::CommentCreatedEvent>(CommentEventType::commentCreated),
+    withPayload<CommentChangeEvent, CommentChangeEvent::CommentDeletedEvent>(CommentEventType::commentDeleted),
+    withPayload<CommentChangeEvent, CommentChangeEvent::StatusCommentCreatedEvent>(CommentEventType::statusCommentCreated),
+    withPayload<CommentChangeEvent, CommentChangeEvent::ThreadsUnreadCountUpdatedEvent>(
+        CommentEventType::threadsUnreadCountUpdated),
+    withPayload<CommentChangeEvent, CommentChangeEvent::ThreadsUnreadCountUpdatedEvent>(
+        CommentEventType::dMUnreadCountUpdated),
+};
+
+constexpr std::array kReactionRows{
+    withPayload<ReactionChangeEvent, ReactionChangeEvent::ReactionCreatedEvent>(ReactionEventType::reactionCreated),
+    withPayload<ReactionChangeEvent, ReactionChangeEvent::ReactionDeletedEvent>(ReactionEventType::reactionDeleted),
+    withPayload<ReactionChangeEvent, ReactionChangeEvent::CommentReactionCreatedEvent>(
+        ReactionEventType::commentReactionCreated),
+    withPayload<ReactionChangeEvent, ReactionChangeEvent::CommentReactionDeletedEvent>(
+        ReactionEventType::commentReactionDeleted),
 };
 
 constexpr std::array kViewRows{
-    ViewRow{ViewEventType::channelFieldUpdated, &payloadCase<ViewChangeEvent, ViewChangeEvent::GroupFieldUpdatedEvent>},
-    ViewRow{ViewEventType::channelViewUpdated, nullptr},
+    withPayload<ViewChangeEvent, ViewChangeEvent::GroupFieldUpdatedEvent>(ViewEventType::channelFieldUpdated),
+    caseless<ViewChangeEvent>(ViewEventType::channelViewUpdated),
 };
 
 }  // namespace
@@ -126,25 +203,190 @@ bool hasChangeCase(const ChangeNotifyData::LatestChangeEvent::EventType& type) {
     return true;
 }
 
+// Decoding from parser events. The value tree looks at a change's event name before anything
+// else and sets the change aside when it has no case; from events, the name must come before
+// the event's data for that (as the service sends it). Whatever cannot be decided on the way (a
+// name after the data, a duplicate key, a group or board event) refuses, and the value tree
+// decides.
+namespace {
+
+using events::Frame;
+using events::FrameStack;
+using events::Scalar;
+using events::Sink;
+
+// The change being read: changes do not nest, so one per thread serves every notification.
+struct PendingChange {
+    ChangeNotifyData* owner = nullptr;
+    std::map<std::string, ChangeNotifyData::CodeData>::iterator entry;
+    bool skipped = false;
+    std::string skippedEvent;
+    EventDataSlot eventData;  // no sink: nothing of "eventData" is read
+};
+
+thread_local PendingChange pendingChange;
+
+PendingChange& pendingOf(const Frame& frame) { return *static_cast<PendingChange*>(frame.target); }
+
+template <class EventType, class Category, std::size_t N>
+bool startFromRows(PendingChange& change, EventType event, const std::array<CaseRow<EventType, Category>, N>& rows) {
+    for (const auto& row : rows) {
+        if (row.event != event || row.start == nullptr) continue;
+        change.eventData = row.start(change.entry->second.latestChangeEvent, event);
+        return true;
+    }
+    return false;
+}
+
+// The event name: sets the change aside, or makes its case.
+bool eventName(Frame& frame, const Scalar& value) {
+    if (value.kind != Scalar::Kind::string) return false;
+    PendingChange& change = pendingOf(frame);
+    const auto type = changeEventType(value.text);
+    if (!type || !hasChangeCase(*type)) {
+        change.skipped = true;
+        change.skippedEvent.assign(value.text);
+        return true;
+    }
+    return std::visit(
+        [&change](auto event) {
+            using EventType = decltype(event);
+            if constexpr (std::is_same_v<EventType, WorkspaceEventType>) {
+                return startFromRows(change, event, kWorkspaceRows);
+            } else if constexpr (std::is_same_v<EventType, NuvloEventType>) {
+                return startFromRows(change, event, kNuvloRows);
+            } else if constexpr (std::is_same_v<EventType, CommentEventType>) {
+                return startFromRows(change, event, kCommentRows);
+            } else if constexpr (std::is_same_v<EventType, ReactionEventType>) {
+                return startFromRows(change, event, kReactionRows);
+            } else if constexpr (std::is_same_v<EventType, ViewEventType>) {
+                return startFromRows(change, event, kViewRows);
+            } else {
+                return false;  // groups and boards
+            }
+        },
+        *type);
+}
+
+constexpr Sink kEventNameSink{.scalar = &eventName};
+
+bool beginMembers(Frame& frame) {
+    frame.seen = 0;
+    return true;
+}
+
+// Marks `bit` read; false when it was already.
+bool firstTime(Frame& frame, std::uint64_t bit) {
+    if ((frame.seen & bit) != 0) return false;
+    frame.seen |= bit;
+    return true;
+}
+
+// {"event": ..., "eventData": ...}
+constexpr std::uint64_t kEventBit = 1;
+constexpr std::uint64_t kEventDataBit = 2;
+
+bool latestKey(Frame& frame, std::string_view name, FrameStack& frames) {
+    PendingChange& change = pendingOf(frame);
+    if (name == "event") return firstTime(frame, kEventBit) && frames.push(kEventNameSink, &change);
+    if (name == "eventData") {
+        if ((frame.seen & kEventBit) == 0 || !firstTime(frame, kEventDataBit)) return false;
+        if (change.skipped || change.eventData.sink == nullptr) return frames.push(events::skipSink, nullptr);
+        return frames.push(*change.eventData.sink, change.eventData.target);
+    }
+    return frames.push(events::skipSink, nullptr);
+}
+
+bool latestEnd(Frame& frame) {
+    const PendingChange& change = pendingOf(frame);
+    if ((frame.seen & kEventBit) == 0) return false;
+    return change.skipped || change.eventData.sink == nullptr || (frame.seen & kEventDataBit) != 0;
+}
+
+constexpr Sink kLatestSink{.beginObject = &beginMembers, .key = &latestKey, .endObject = &latestEnd};
+
+// {"version": ..., "latestChangeEvent": ..., "trigger": ...}
+constexpr std::uint64_t kVersionBit = 1;
+constexpr std::uint64_t kLatestBit = 2;
+constexpr std::uint64_t kTriggerBit = 4;
+
+bool changeKey(Frame& frame, std::string_view name, FrameStack& frames) {
+    PendingChange& change = pendingOf(frame);
+    ChangeNotifyData::CodeData& data = change.entry->second;
+    if (name == "version") {
+        if (!firstTime(frame, kVersionBit)) return false;
+        if (change.skipped) return frames.push(events::skipSink, nullptr);
+        return frames.push(events::sinkOf<std::int64_t, void>(), &data.version);
+    }
+    if (name == "latestChangeEvent") return firstTime(frame, kLatestBit) && frames.push(kLatestSink, &change);
+    if (name == "trigger") {
+        if (!firstTime(frame, kTriggerBit)) return false;
+        if (change.skipped) return frames.push(events::skipSink, nullptr);
+        return frames.push(events::sinkOf<ChangeNotifyData::Trigger, void>(), &data.trigger);
+    }
+    return frames.push(events::skipSink, nullptr);
+}
+
+bool changeEnd(Frame& frame) {
+    PendingChange& change = pendingOf(frame);
+    if (change.skipped) {
+        change.owner->skipped.push_back({change.entry->first, std::move(change.skippedEvent)});
+        change.owner->codes.erase(change.entry);
+        return true;
+    }
+    return frame.seen == (kVersionBit | kLatestBit | kTriggerBit);
+}
+
+constexpr Sink kChangeSink{.beginObject = &beginMembers, .key = &changeKey, .endObject = &changeEnd};
+
+bool acceptAll(Frame&) { return true; }
+
+bool codeKey(Frame& frame, std::string_view code, FrameStack& frames) {
+    auto& notification = *static_cast<ChangeNotifyData*>(frame.target);
+    if (std::any_of(notification.skipped.begin(), notification.skipped.end(),
+                    [code](const ChangeNotifyData::SkippedChange& skipped) { return skipped.code == code; })) {
+        return false;
+    }
+    const auto [entry, inserted] = notification.codes.try_emplace(std::string(code));
+    if (!inserted) return false;
+    pendingChange.owner = &notification;
+    pendingChange.entry = entry;
+    pendingChange.skipped = false;
+    pendingChange.skippedEvent.clear();
+    pendingChange.eventData = {};
+    return frames.push(kChangeSink, &pendingChange);
+}
+
+constexpr Sink kCodesSink{.beginObject = &acceptAll, .key = &codeKey, .endObject = &acceptAll};
+
+constexpr std::uint64_t kCodesBit = 1;
+
+bool notificationBegin(Frame& frame) {
+    auto& notification = *static_cast<ChangeNotifyData*>(frame.target);
+    notification.codes.clear();
+    notification.skipped.clear();
+    return beginMembers(frame);
+}
+
+bool notificationKey(Frame& frame, std::string_view name, FrameStack& frames) {
+    if (name == "codes") return firstTime(frame, kCodesBit) && frames.push(kCodesSink, frame.target);
+    return frames.push(events::skipSink, nullptr);
+}
+
+bool notificationEnd(Frame& frame) { return frame.seen == kCodesBit; }
+
+}  // namespace
+
+const events::Sink ChangeNotifyData::Events::sink{
+    .beginObject = &notificationBegin, .key = &notificationKey, .endObject = &notificationEnd};
+
 }  // namespace nuvlo::socketsupport
 
 namespace ss = nuvlo::socketsupport;
 using nuvlo::core::coding::ValueReader;
 
 ss::WorkspaceChangeEvent nuvlo::core::coding::Coder<ss::WorkspaceChangeEvent>::decode(const ValueReader& reader) {
-    using C = ss::WorkspaceChangeEvent;
-    using E = ss::WorkspaceEventType;
-    using Row = ss::CaseRow<E, C>;
-    static constexpr std::array rows{
-        Row{E::workspaceUpdated, &ss::payloadCase<C, C::WorkspaceUpdatedEvent>},
-        Row{E::memberCreated, &ss::payloadlessCase<C, C::MemberCreated>},
-        Row{E::memberLeft, &ss::payloadlessCase<C, C::MemberLeft>},
-        Row{E::memberSpaceUpdated, &ss::payloadlessCase<C, C::MemberSpaceUpdated>},
-        Row{E::memberUpdated, &ss::payloadlessCase<C, C::MemberUpdated>},
-        Row{E::memberRemoved, &ss::payloadlessCase<C, C::MemberRemoved>},
-        Row{E::workspaceDismissed, &ss::payloadlessCase<C, C::Dismiss>},
-    };
-    return ss::decodeCategory(reader, rows);
+    return ss::decodeCategory(reader, ss::kWorkspaceRows);
 }
 
 ss::NuvloChangeEvent nuvlo::core::coding::Coder<ss::NuvloChangeEvent>::decode(const ValueReader& reader) {
@@ -152,30 +394,11 @@ ss::NuvloChangeEvent nuvlo::core::coding::Coder<ss::NuvloChangeEvent>::decode(co
 }
 
 ss::CommentChangeEvent nuvlo::core::coding::Coder<ss::CommentChangeEvent>::decode(const ValueReader& reader) {
-    using C = ss::CommentChangeEvent;
-    using E = ss::CommentEventType;
-    using Row = ss::CaseRow<E, C>;
-    static constexpr std::array rows{
-        Row{E::commentCreated, &ss::payloadCase<C, C::CommentCreatedEvent>},
-        Row{E::commentDeleted, &ss::payloadCase<C, C::CommentDeletedEvent>},
-        Row{E::statusCommentCreated, &ss::payloadCase<C, C::StatusCommentCreatedEvent>},
-        Row{E::threadsUnreadCountUpdated, &ss::payloadCase<C, C::ThreadsUnreadCountUpdatedEvent>},
-        Row{E::dMUnreadCountUpdated, &ss::payloadCase<C, C::ThreadsUnreadCountUpdatedEvent>},
-    };
-    return ss::decodeCategory(reader, rows);
+    return ss::decodeCategory(reader, ss::kCommentRows);
 }
 
 ss::ReactionChangeEvent nuvlo::core::coding::Coder<ss::ReactionChangeEvent>::decode(const ValueReader& reader) {
-    using C = ss::ReactionChangeEvent;
-    using E = ss::ReactionEventType;
-    using Row = ss::CaseRow<E, C>;
-    static constexpr std::array rows{
-        Row{E::reactionCreated, &ss::payloadCase<C, C::ReactionCreatedEvent>},
-        Row{E::reactionDeleted, &ss::payloadCase<C, C::ReactionDeletedEvent>},
-        Row{E::commentReactionCreated, &ss::payloadCase<C, C::CommentReactionCreatedEvent>},
-        Row{E::commentReactionDeleted, &ss::payloadCase<C, C::CommentReactionDeletedEvent>},
-    };
-    return ss::decodeCategory(reader, rows);
+    return ss::decodeCategory(reader, ss::kReactionRows);
 }
 
 ss::ViewChangeEvent nuvlo::core::coding::Coder<ss::ViewChangeEvent>::decode(const ValueReader& reader) {

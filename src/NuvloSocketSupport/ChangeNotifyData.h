@@ -19,6 +19,10 @@
 #include "NuvloSocketSupport/CategoryChangeEvents.h"
 #include "NuvloSocketSupport/ChangeEventNames.h"
 
+namespace nuvlo::core::coding::events {
+struct Sink;
+}
+
 namespace nuvlo::socketsupport {
 
 struct ChangeNotifyData {
@@ -82,6 +86,8 @@ struct ChangeNotifyData {
     std::map<std::string, CodeData> codes;
     std::vector<SkippedChange> skipped;  // in the order of the codes
 
+    struct Events;  // the decoder's sink of parser events
+
     bool operator==(const ChangeNotifyData&) const = default;
 };
 
@@ -94,5 +100,17 @@ bool hasChangeCase(const ChangeNotifyData::LatestChangeEvent::EventType& type);
 
 }  // namespace nuvlo::socketsupport
 
-NUVLO_DECLARE_DECODER(nuvlo::socketsupport::ChangeNotifyData);
+// Notifications arrive many times a second and carry whole posts: they are also decoded straight
+// from the parser's events (a change whose event name comes after its data, or any duplicate key,
+// is left to the value tree, which decides as always).
+struct nuvlo::socketsupport::ChangeNotifyData::Events {
+    static constexpr bool usable = true;
+    static const core::coding::events::Sink sink;
+};
+
+template <>
+struct nuvlo::core::coding::Coder<nuvlo::socketsupport::ChangeNotifyData> {
+    using Events = nuvlo::socketsupport::ChangeNotifyData::Events;
+    static nuvlo::socketsupport::ChangeNotifyData decode(const ::nuvlo::core::coding::ValueReader& reader);
+};
 NUVLO_DECLARE_DECODER(nuvlo::socketsupport::ChangeNotifyData::LatestChangeEvent);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "NuvloSocketSupport/IncomingMessageType.h"
@@ -38,6 +39,9 @@ public:
     const std::shared_ptr<spdlog::logger>& logger() const { return logger_; }
 
 private:
+    std::optional<IncomingMessageType> decodeFromEvents(std::string_view text) const;
+    std::optional<IncomingMessageType> decodeFromTree(std::string_view text) const;
+
     std::shared_ptr<spdlog::logger> logger_;
 };
 

@@ -123,6 +123,15 @@ concept UsableEvents = Events::usable;
 
 template <class T, class Custom>
 struct SinkOf {
+    // Whether the value is read from events or captured as a tree, known without reading the
+    // sink: a coder's sink may be defined out of line, in its own source file.
+    static constexpr bool fromEvents = [] {
+        if constexpr (std::is_void_v<Custom> && HasEvents<T>) {
+            return UsableEvents<typename Coder<T>::Events>;
+        } else {
+            return false;
+        }
+    }();
     static constexpr const Sink& choose() {
         if constexpr (std::is_void_v<Custom> && HasEvents<T>) {
             if constexpr (UsableEvents<typename Coder<T>::Events>) {
@@ -392,7 +401,7 @@ namespace nuvlo::core::coding {
 // True when T is decoded from parser events, not from a value tree.
 template <class T>
 constexpr bool decodesFromEvents() {
-    return events::sinkOf<T, void>().finish == nullptr;
+    return events::SinkOf<T, void>::fromEvents;
 }
 
 // Decodes `text` into `value` from parser events. False when it did not: the caller decodes
