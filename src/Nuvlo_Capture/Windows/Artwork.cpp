@@ -28,6 +28,7 @@ QString artworkPath(Artwork artwork) {
         case Artwork::captureGuide: return QStringLiteral(":/artwork/capture-guide.svg");
         case Artwork::screenSymbol: return QStringLiteral(":/artwork/screen-symbol.svg");
         case Artwork::notificationSymbol: return QStringLiteral(":/artwork/notification-symbol.svg");
+        case Artwork::personSymbol: return QStringLiteral(":/artwork/person-symbol.svg");
     }
     return {};
 }

@@ -8,7 +8,7 @@
 
 namespace nuvlo::capture {
 
-enum class Artwork { appIcon, onboardingCover, captureGuide, screenSymbol, notificationSymbol };
+enum class Artwork { appIcon, onboardingCover, captureGuide, screenSymbol, notificationSymbol, personSymbol };
 
 // The resource path of a picture (":/artwork/...svg").
 QString artworkPath(Artwork artwork);

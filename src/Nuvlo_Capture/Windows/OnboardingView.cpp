@@ -79,6 +79,13 @@ QPushButton* largeButton(const QString& title) {
     QFont font = button->font();
     font.setWeight(QFont::DemiBold);
     button->setFont(font);
+    // The prominent look: white on the accent colour.
+    QPalette palette = button->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, orvane::ui::accentColor());
+        palette.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    button->setPalette(palette);
     return button;
 }
 
@@ -264,7 +271,7 @@ void OnboardingView::tickEntrance() {
         // Ease in: slow at first.
         entrance.effect->setOpacity(progress * progress);
     }
-    if (elapsed < 3000ms) QTimer::singleShot(16, this, [this] { tickEntrance(); });
+    if (elapsed < 3000ms) entranceFrame_ = orvane::ui::animationClock(this).schedule(16ms, [this] { tickEntrance(); });
 }
 
 QCoro::Task<void> OnboardingView::loginWithBrowser() {

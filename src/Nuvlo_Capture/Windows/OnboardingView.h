@@ -91,6 +91,7 @@ private:
     };
     std::vector<Entrance> entrances_;
     std::optional<runtime::Clock::TimePoint> entranceStart_;
+    runtime::TimerHandle entranceFrame_;
     std::vector<runtime::TimerHandle> hintTimers_;
     runtime::Subscription subscription_;
 };

@@ -29,7 +29,7 @@ constexpr int kRouteRole = Qt::UserRole + 1;
 QIcon routeIcon(SettingsRoute route) {
     QStyle* style = QApplication::style();
     switch (route) {
-        case SettingsRoute::account: return style->standardIcon(QStyle::SP_DirHomeIcon);
+        case SettingsRoute::account: return artworkIcon(Artwork::personSymbol);
         case SettingsRoute::general: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
         case SettingsRoute::capture: return artworkIcon(Artwork::screenSymbol);
         case SettingsRoute::about: return style->standardIcon(QStyle::SP_MessageBoxInformation);
@@ -52,11 +52,13 @@ SettingsWindow::SettingsWindow(WindowDependencies dependencies, QWidget* parent)
     sidebar_->setFixedWidth(210);
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setIconSize(QSize(18, 18));
+    sidebar_->setSpacing(2);
+    sidebar_->setContentsMargins(6, 6, 6, 6);
     row->addWidget(sidebar_);
     detail_ = new QScrollArea(this);
     detail_->setWidgetResizable(true);
     detail_->setFrameShape(QFrame::NoFrame);
-    detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(detail_, 1);
     resize(720, 480);
 
@@ -123,7 +125,7 @@ QWidget* SettingsWindow::makeAccountRow() {
         layout->addWidget(lines, 1);
     } else {
         auto* symbol = new QLabel(row);
-        symbol->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32));
+        symbol->setPixmap(artworkPixmap(Artwork::personSymbol, QSize(32, 32), symbol->devicePixelRatioF()));
         layout->addWidget(symbol);
         QLabel* anonymous = makeText(QStringLiteral("Anonymous"), TextStyle::body, false, row);
         anonymous->setObjectName(QStringLiteral("AccountRowName"));
@@ -152,6 +154,8 @@ void SettingsWindow::rebuildSidebar() {
             auto* item = new QListWidgetItem(header, sidebar_);
             item->setFlags(Qt::NoItemFlags);
             item->setFont(fontFor(TextStyle::caption, true));
+            item->setSizeHint(QSize(200, 30));
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
         }
         for (const SettingsRoute route : routesOf(category)) {
             auto* item = new QListWidgetItem(sidebar_);
