@@ -38,7 +38,7 @@ protected:
         QApplication::processEvents();
     }
     void clickLogin() {
-        view->loginButton()->press();
+        QTest::mouseClick(view->loginButton()->body(), Qt::LeftButton, {}, QPoint(4, 4));
         QApplication::processEvents();
     }
     void advance(std::chrono::milliseconds by) {
@@ -58,6 +58,8 @@ TEST_F(OnboardingViewTest, SigningInShowsTheWelcomePageAndTheHintStaysHidden) {
     clickLogin();
     EXPECT_EQ(store.calls, std::vector<std::string>{"login NuvloCapture"});
     EXPECT_TRUE(view->loginButton()->isRunning());
+    clickLogin();  // a second click while signing in does nothing
+    EXPECT_EQ(store.calls.size(), 1u);
     advance(3200ms);
     EXPECT_TRUE(view->isShowingWelcome());
     EXPECT_EQ(telemetry.events, std::vector<std::string>{R"(LOG_IN {"username":"unknown"})"});

@@ -33,6 +33,7 @@
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/service/StoreServiceSupport.h"
 #include "OrvaneUI/AsyncButton.h"
+#include "OrvaneUI/PrimitiveButtonWrapper.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
@@ -107,6 +108,18 @@ QJsonArray roomsOf(const std::string& userID) {
     return rooms;
 }
 
+// Chooses the row holding `data` with the keyboard, as a user does on a closed picker.
+void pick(QComboBox* picker, const QString& data) {
+    const int target = picker->findData(data);
+    ASSERT_GE(target, 0) << data.toStdString();
+    picker->setFocus();
+    while (picker->currentIndex() != target) {
+        const int before = picker->currentIndex();
+        QTest::keyClick(picker, before < target ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(picker->currentIndex(), before);
+    }
+}
+
 class AppWindowsService : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,8 +168,8 @@ TEST_F(AppWindowsService, SigningInThroughTheBrowserShowsTheWelcomePage) {
     QApplication::processEvents();
     ASSERT_FALSE(view->isShowingWelcome());
 
-    QTest::mouseClick(view->loginButton(), Qt::LeftButton, {}, view->loginButton()->rect().center());
-    view->loginButton()->press();  // a second click while signing in does nothing
+    QTest::mouseClick(view->loginButton()->body(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(view->loginButton()->isRunning());
     ASSERT_TRUE(support::waitUntil([&] { return view->isShowingWelcome() || view->loginButton()->isShowingAlert(); },
                                    std::chrono::seconds(20)))
         << history();
@@ -187,10 +200,7 @@ TEST_F(AppWindowsService, PickingAWorkspaceAndChannelMovesTheRoom) {
 
     auto* workspaces = view->findChild<QComboBox*>("WorkspacePicker");
     ASSERT_NE(workspaces, nullptr);
-    const int bobs = workspaces->findData(QStringLiteral("w-bob"));
-    ASSERT_GE(bobs, 0);
-    workspaces->setCurrentIndex(bobs);
-    emit workspaces->activated(bobs);
+    pick(workspaces, QStringLiteral("w-bob"));
     ASSERT_TRUE(support::waitUntil([&] {
         return fixture.appStore.lastGroupID() == std::optional<std::string>("g-bob-own-memory") && !view->isSwitchingWorkspace();
     }, std::chrono::seconds(20))) << history();
@@ -205,13 +215,23 @@ TEST_F(AppWindowsService, PickingAWorkspaceAndChannelMovesTheRoom) {
     auto* channels = view->findChild<QComboBox*>("ChannelPicker");
     ASSERT_NE(channels, nullptr);
     EXPECT_EQ(channels->currentData().toString(), "g-bob-own-memory");
-    const int team = channels->findData(QStringLiteral("g-bob-team-memory"));
-    if (team >= 0) {
-        emit channels->activated(team);
-        EXPECT_EQ(fixture.appStore.lastGroupID(), "g-bob-team-memory");
-    }
+    // Bob is alone in his workspace: only his own channel is offered.
+    EXPECT_EQ(channels->count(), 1);
     EXPECT_EQ(fixture.appStore.currentGroup().has_value(), true);
-    EXPECT_TRUE(roomsOf("u-bob").contains("workspace:w-bob"));
+
+    // Back to the team workspace, and its team channel.
+    pick(workspaces = view->findChild<QComboBox*>("WorkspacePicker"), QStringLiteral("w-team"));
+    ASSERT_TRUE(support::waitUntil([&] {
+        return fixture.appStore.lastGroupID() == std::optional<std::string>("g-bob-memory") && !view->isSwitchingWorkspace();
+    }, std::chrono::seconds(20))) << history();
+    QApplication::processEvents();
+    pick(view->findChild<QComboBox*>("ChannelPicker"), QStringLiteral("g-team-memory"));
+    EXPECT_EQ(fixture.appStore.lastWorkspaceID(), "w-team");
+    EXPECT_EQ(fixture.appStore.lastGroupID(), "g-team-memory");
+    ASSERT_TRUE(support::waitUntil([] {
+        const auto rooms = roomsOf("u-bob");
+        return rooms.contains("workspace:w-team") && !rooms.contains("workspace:w-bob");
+    })) << history();
     views.push_back(std::move(view));
 }
 
