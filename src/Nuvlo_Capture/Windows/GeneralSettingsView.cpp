@@ -1,0 +1,158 @@
+#include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Nuvlo_Capture/Shell/ShellDelegate.h"
+#include "Nuvlo_Capture/Shell/ShellTelemetry.h"
+#include "Nuvlo_Capture/Updates/UpdateChecker.h"
+#include "Nuvlo_Capture/Windows/HotkeyRecorderDialog.h"
+#include "Nuvlo_Capture/Windows/SettingsForm.h"
+#include "NuvloRuntime/Logging.h"
+#include "OrvaneUI/ToggleButton.h"
+#include "Platform/DesktopEntry/AutostartEntry.h"
+#include "Platform/DesktopEntry/DesktopEntryError.h"
+
+namespace nuvlo::capture {
+
+GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), deps_(std::move(dependencies)) {
+    setObjectName(QStringLiteral("GeneralSettingsView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+
+    auto* main = new FormSection(this);
+    QLabel* launchText = makeText(QStringLiteral("Launch at login"));
+    launchToggle_ = new orvane::ui::ToggleButton(launchAtLogin_, [this] { toggleLaunchAtLogin(!launchAtLogin_); }, nullptr);
+    launchToggle_->setObjectName(QStringLiteral("LaunchAtLoginToggle"));
+    main->addRow(makeTrailingRow(launchText, launchToggle_));
+
+    hotkeyText_ = makeText(QString(), TextStyle::body, true);
+    hotkeyText_->setObjectName(QStringLiteral("CaptureHotkeyText"));
+    auto* customize = new QPushButton(QStringLiteral("Customize"));
+    customize->setObjectName(QStringLiteral("CustomizeHotkeyButton"));
+    connect(customize, &QPushButton::clicked, this, [this] { beginHotkeyChange(); });
+    auto* hotkeyRow = makeTrailingRow(makeText(QStringLiteral("Capture Hotkey")), hotkeyText_);
+    hotkeyRow->layout()->addWidget(customize);
+    main->addRow(hotkeyRow);
+    hotkeyText_->setText(QString::fromStdString(deps_.settings.captureHotkey().displayString()));
+    column->addWidget(main);
+
+    if (!UpdateChecker::isFake) {
+        updates_ = new QWidget(this);
+        updates_->setLayout(new QVBoxLayout);
+        updates_->layout()->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(updates_);
+        rebuildUpdates();
+        updatesSubscription_ = deps_.updateChecker.changed.subscribe([this] { rebuildUpdates(); });
+    }
+    column->addStretch(1);
+}
+
+GeneralSettingsView::~GeneralSettingsView() {
+    // A recorder still open ends as cancelled, so the hotkey is not left paused.
+    if (recorder_ && recorder_->isVisible()) deps_.shellDelegate.hotkeyWillCancelChange();
+}
+
+void GeneralSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    readLaunchAtLoginStatus();
+}
+
+void GeneralSettingsView::readLaunchAtLoginStatus() {
+    launchAtLogin_ = platform::isLaunchAtLogin(deps_.launchEntry.applicationID);
+    launchToggle_->setIsOn(launchAtLogin_);
+}
+
+void GeneralSettingsView::toggleLaunchAtLogin(bool enabled) {
+    const bool isEnabled = platform::isLaunchAtLogin(deps_.launchEntry.applicationID);
+    launchAtLogin_ = enabled;
+    if (enabled != isEnabled) {
+        deps_.telemetry.track("TOGGLE_AUTO_LAUNCH",
+                              {{"username", deps_.telemetry.usernameOrUnknown()}, {"isAutoLaunch", enabled}});
+        try {
+            platform::setLaunchAtLogin(deps_.launchEntry, enabled);
+        } catch (const platform::DesktopEntryError& error) {
+            launchAtLogin_ = !enabled;
+            runtime::logError(*runtime::logger("GeneralSettings"), error, "launch at login");
+        }
+    }
+    launchToggle_->setIsOn(launchAtLogin_);
+}
+
+void GeneralSettingsView::beginHotkeyChange() {
+    if (recorder_ && recorder_->isVisible()) return;
+    deps_.shellDelegate.hotkeyWillBeginChange();
+    delete recorder_;
+    recorder_ = new HotkeyRecorderDialog(deps_.settings.captureHotkey(), this);
+    recorder_->setWindowModality(Qt::WindowModal);
+    connect(recorder_, &QDialog::finished, this, [this](int result) { finishHotkeyChange(result == QDialog::Accepted); });
+    recorder_->open();
+}
+
+HotkeyRecorderDialog* GeneralSettingsView::recorder() const { return recorder_; }
+
+void GeneralSettingsView::finishHotkeyChange(bool applied) {
+    if (!applied) {
+        deps_.shellDelegate.hotkeyWillCancelChange();
+        return;
+    }
+    const HotkeyValue hotkey = recorder_->recorded();
+    deps_.settings.setCaptureHotkey(hotkey);
+    hotkeyText_->setText(QString::fromStdString(hotkey.displayString()));
+    deps_.shellDelegate.hotkeyDidChange();
+    deps_.telemetry.track("CHANGE_CAPTURE_HOTKEY",
+                          {{"username", deps_.telemetry.usernameOrUnknown()}, {"newHotKey", hotkey.displayString()}});
+}
+
+void GeneralSettingsView::checkForUpdatesNow() {
+    deps_.telemetry.track("CHECK_UPDATE", {{"username", deps_.telemetry.usernameOrUnknown()}});
+    deps_.updateChecker.checkForUpdates();
+}
+
+void GeneralSettingsView::rebuildUpdates() {
+    if (QLayoutItem* old = updates_->layout()->takeAt(0)) {
+        // Out of the tree at once; deleted later, as it may be the sender of this change.
+        old->widget()->hide();
+        old->widget()->setParent(nullptr);
+        old->widget()->deleteLater();
+        delete old;
+    }
+    auto* section = new FormSection(updates_);
+    section->setObjectName(QStringLiteral("UpdatesSection"));
+    section->setHeader(makeText(QStringLiteral("Updates"), TextStyle::headline));
+    UpdateChecker& checker = deps_.updateChecker;
+    if (checker.shouldReinstallToUpdate.get()) {
+        auto* download = new QPushButton(QStringLiteral("Go to Download"));
+        download->setObjectName(QStringLiteral("GoToDownloadButton"));
+        download->setFlat(true);
+        connect(download, &QPushButton::clicked, this, [this] { deps_.updateChecker.openDownloadPage(); });
+        section->addRow(makeTrailingRow(download, nullptr));
+        QLabel* footer = makeText(QStringLiteral("The automatic download of the update is not currently available.\n"
+                                                 "Please click 'Go to Download' to manually download and update the "
+                                                 "newest version from the website."),
+                                  TextStyle::footnote, true);
+        footer->setWordWrap(true);
+        section->setFooter(footer);
+    } else {
+        auto* automatic = new QCheckBox(QStringLiteral("Automatically checks updates"));
+        automatic->setObjectName(QStringLiteral("AutomaticUpdatesCheckBox"));
+        automatic->setChecked(checker.automaticallyChecksForUpdates.get());
+        connect(automatic, &QCheckBox::toggled, this, [this](bool on) {
+            if (deps_.updateChecker.automaticallyChecksForUpdates.get() != on) deps_.updateChecker.automaticallyChecksForUpdates.set(on);
+        });
+        section->addRow(automatic);
+        auto* checkNow = new QPushButton(QStringLiteral("Check for updates now"));
+        checkNow->setObjectName(QStringLiteral("CheckForUpdatesButton"));
+        checkNow->setEnabled(checker.canCheckForUpdates.get());
+        connect(checkNow, &QPushButton::clicked, this, [this] { checkForUpdatesNow(); });
+        section->addRow(makeTrailingRow(nullptr, checkNow));
+    }
+    updates_->layout()->addWidget(section);
+}
+
+}  // namespace nuvlo::capture

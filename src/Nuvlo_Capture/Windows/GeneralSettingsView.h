@@ -1,0 +1,69 @@
+#pragma once
+
+// The General page: launching at login (an XDG autostart entry), the global capture hotkey with
+// its recorder, and the update settings. The hotkey is paused while the recorder is open and
+// grabbed again when it is applied or cancelled; launch at login is read from the autostart
+// folder every time the page is shown.
+
+#include <QWidget>
+
+#include "NuvloRuntime/Published.h"
+#include "Platform/DesktopEntry/DesktopEntry.h"
+
+class QLabel;
+class QPushButton;
+
+namespace orvane::ui {
+class ToggleButton;
+}
+
+namespace nuvlo::capture {
+
+class AppSettings;
+class HotkeyRecorderDialog;
+class ShellDelegate;
+class ShellTelemetry;
+class UpdateChecker;
+
+class GeneralSettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        AppSettings& settings;
+        ShellDelegate& shellDelegate;
+        UpdateChecker& updateChecker;
+        ShellTelemetry& telemetry;
+        // The program's entry; its ID names the autostart file.
+        platform::DesktopEntry launchEntry;
+    };
+
+    explicit GeneralSettingsView(Dependencies dependencies, QWidget* parent = nullptr);
+    ~GeneralSettingsView() override;
+
+    bool launchAtLogin() const noexcept { return launchAtLogin_; }
+    void readLaunchAtLoginStatus();
+    void toggleLaunchAtLogin(bool enabled);
+
+    // Opens the recorder (the hotkey stops working meanwhile).
+    void beginHotkeyChange();
+    HotkeyRecorderDialog* recorder() const;
+    void checkForUpdatesNow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void finishHotkeyChange(bool applied);
+    void rebuildUpdates();
+
+    Dependencies deps_;
+    bool launchAtLogin_ = false;
+    orvane::ui::ToggleButton* launchToggle_ = nullptr;
+    QLabel* hotkeyText_ = nullptr;
+    QWidget* updates_ = nullptr;
+    HotkeyRecorderDialog* recorder_ = nullptr;
+    runtime::Subscription updatesSubscription_;
+};
+
+}  // namespace nuvlo::capture

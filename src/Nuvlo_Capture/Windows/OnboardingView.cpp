@@ -1,0 +1,300 @@
+#include "Nuvlo_Capture/Windows/OnboardingView.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Nuvlo_Capture/Shell/PermissionStore.h"
+#include "Nuvlo_Capture/Shell/ShellTelemetry.h"
+#include "Nuvlo_Capture/Windows/Artwork.h"
+#include "Nuvlo_Capture/Windows/LogoView.h"
+#include "Nuvlo_Capture/Windows/SettingsForm.h"
+#include "Nuvlo_Capture/Windows/WindowStore.h"
+#include "OrvaneUI/Animation.h"
+#include "OrvaneUI/AsyncButton.h"
+#include "OrvaneUI/ButtonSize.h"
+#include "OrvaneUI/CircularProgressView.h"
+#include "OrvaneUI/FilledButtonStyle.h"
+#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/TimingCurve.h"
+#include "OrvaneUI/WindowHelpers.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A picture that fills its frame, keeping its proportions and cut at the frame.
+class FillPicture final : public QWidget {
+public:
+    FillPicture(Artwork artwork, qreal cornerRadius, QWidget* parent = nullptr)
+        : QWidget(parent), renderer_(artworkPath(artwork)), cornerRadius_(cornerRadius) {
+        artworkPixmap(artwork, QSize(1, 1));  // registers the resources
+        renderer_.load(artworkPath(artwork));
+    }
+
+    QSize sizeHint() const override { return renderer_.defaultSize(); }
+    bool hasHeightForWidth() const override { return cornerRadius_ > 0; }
+    int heightForWidth(int width) const override {
+        const QSize natural = renderer_.defaultSize();
+        return natural.width() > 0 ? width * natural.height() / natural.width() : width;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+        painter.setClipPath(clip);
+        const QSizeF natural = renderer_.defaultSize();
+        if (natural.isEmpty()) return;
+        const qreal scale = std::max(width() / natural.width(), height() / natural.height());
+        const QSizeF drawn = natural * scale;
+        renderer_.render(&painter, QRectF(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn));
+    }
+
+private:
+    mutable QSvgRenderer renderer_;
+    qreal cornerRadius_;
+};
+
+QPushButton* largeButton(const QString& title) {
+    auto* button = new QPushButton(title);
+    button->setMinimumHeight(36);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    // The prominent look: white on the accent colour.
+    QPalette palette = button->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, orvane::ui::accentColor());
+        palette.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    button->setPalette(palette);
+    return button;
+}
+
+}  // namespace
+
+OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), deps_(std::move(dependencies)) {
+    setObjectName(QStringLiteral("OnboardingView"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    pages_ = new QStackedWidget(this);
+    row->addWidget(pages_, 3);
+    auto* cover = new FillPicture(Artwork::onboardingCover, 0, this);
+    cover->setObjectName(QStringLiteral("OnboardingCover"));
+    cover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    row->addWidget(cover, 4);
+
+    // The sign-in page.
+    auto* signIn = new QWidget;
+    signIn->setObjectName(QStringLiteral("SignInPage"));
+    auto* signInColumn = new QVBoxLayout(signIn);
+    signInColumn->setContentsMargins(40, 16, 40, 16);
+    signInColumn->addStretch(1);
+    signInLogo_ = new LogoView({64, 0.1, 0}, signIn);
+    signInColumn->addWidget(signInLogo_, 0, Qt::AlignHCenter);
+    signInColumn->addStretch(1);
+    QLabel* title = makeText(QStringLiteral("Log in"), TextStyle::title, false, signIn);
+    signInColumn->addWidget(title, 0, Qt::AlignHCenter);
+    signInColumn->addSpacing(10);
+    orvane::ui::FilledButtonStyle filled;
+    filled.size = orvane::ui::ButtonSize::large;
+    filled.block = true;
+    auto* spinner = new orvane::ui::CircularProgressView;
+    spinner->setFixedSize(16, 16);
+    loginButton_ = new orvane::ui::AsyncButton(QStringLiteral("Login with browser"), std::nullopt,
+                                               [this] { return loginWithBrowser(); }, spinner, signIn);
+    loginButton_->buttonStyle(filled);
+    loginButton_->setObjectName(QStringLiteral("LoginWithBrowserButton"));
+    loginButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    signInColumn->addWidget(loginButton_);
+    signInColumn->addSpacing(4);
+    restartHint_ = makeText(QStringLiteral("No response? Try to restart the browser."), TextStyle::footnote, true, signIn);
+    restartHint_->setObjectName(QStringLiteral("RestartBrowserHint"));
+    restartHint_->hide();
+    signInColumn->addWidget(restartHint_, 0, Qt::AlignHCenter);
+    signInColumn->addStretch(1);
+
+    // Our own text with the site's two links; the links open in the browser through the shell.
+    const QString site = deps_.publicSite.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash);
+    consent_ = new QLabel(signIn);
+    consent_->setObjectName(QStringLiteral("ConsentText"));
+    consent_->setTextFormat(Qt::RichText);
+    consent_->setText(QStringLiteral("By clicking <b>Login with browser</b> above, you acknowledge that you have read and "
+                                     "understood, and agree to <a href=\"%1/terms\">Nuvlo's Terms of service</a> and "
+                                     "<a href=\"%1/privacy\">Privacy Policy</a>.")
+                          .arg(site.toHtmlEscaped()));
+    consent_->setWordWrap(true);
+    consent_->setAlignment(Qt::AlignHCenter);
+    consent_->setFont(fontFor(TextStyle::footnote));
+    consent_->setOpenExternalLinks(false);
+    consent_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    orvane::ui::setForegroundColor(consent_, orvane::ui::secondaryLabelColor());
+    connect(consent_, &QLabel::linkActivated, this, [this](const QString& link) { activateConsentLink(QUrl(link)); });
+    signInColumn->addWidget(consent_);
+    signInColumn->addStretch(1);
+    pages_->addWidget(signIn);
+
+    // The welcome page.
+    auto* welcome = new QWidget;
+    welcome->setObjectName(QStringLiteral("WelcomePage"));
+    auto* welcomeColumn = new QVBoxLayout(welcome);
+    welcomeColumn->setContentsMargins(40, 16, 40, 16);
+    welcomeLogo_ = new LogoView({24, 0.1, 0}, welcome);
+    welcomeColumn->addWidget(welcomeLogo_, 0, Qt::AlignLeft);
+    welcomeColumn->addStretch(1);
+    QLabel* greeting = makeText(QStringLiteral("Welcome to Nuvlo Capture"), TextStyle::title2, false, welcome);
+    greeting->setFont(fontFor(TextStyle::title2, true));
+    greeting->setAlignment(Qt::AlignHCenter);
+    greeting->setWordWrap(true);
+    greeting->setContentsMargins(20, 0, 20, 0);
+    welcomeColumn->addWidget(greeting);
+    auto* guideBlock = new QWidget(welcome);
+    auto* guideColumn = new QVBoxLayout(guideBlock);
+    guideColumn->setContentsMargins(8, 12, 8, 12);
+    auto* guide = new FillPicture(Artwork::captureGuide, 8, guideBlock);
+    guide->setObjectName(QStringLiteral("CaptureGuide"));
+    guide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* shadow = new QGraphicsDropShadowEffect(guide);
+    shadow->setColor(QColor(0, 0, 0, 84));
+    shadow->setBlurRadius(20);
+    shadow->setOffset(0, 0);
+    guide->setGraphicsEffect(shadow);
+    guideColumn->addWidget(guide);
+    QLabel* tip = makeText(QStringLiteral("Tap the button on the menubar and take your first capture now!"),
+                           TextStyle::body, false, guideBlock);
+    tip->setWordWrap(true);
+    tip->setAlignment(Qt::AlignHCenter);
+    guideColumn->addWidget(tip);
+    welcomeColumn->addWidget(guideBlock);
+    getStarted_ = largeButton(QStringLiteral("Getting started!"));
+    getStarted_->setObjectName(QStringLiteral("GettingStartedButton"));
+    getStarted_->setDefault(true);
+    connect(getStarted_, &QPushButton::clicked, this, [this] { getStarted(); });
+    auto* buttonHolder = new QWidget(welcome);
+    auto* buttonLayout = new QVBoxLayout(buttonHolder);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(getStarted_);
+    welcomeColumn->addWidget(buttonHolder);
+    welcomeColumn->addStretch(1);
+    pages_->addWidget(welcome);
+
+    // The welcome page's parts come in one after another.
+    struct Step {
+        QWidget* widget;
+        std::chrono::milliseconds delay;
+        std::chrono::milliseconds duration;
+    };
+    for (const Step& step : std::vector<Step>{{greeting, 0ms, 1500ms}, {guideBlock, 1000ms, 1000ms}, {buttonHolder, 2000ms, 1000ms}}) {
+        QWidget* widget = step.widget;
+        auto* effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(1);
+        widget->setGraphicsEffect(effect);
+        entrances_.push_back({effect, step.delay, step.duration});
+    }
+    orvane::ui::autoActivationPolicy(this);
+    subscription_ = deps_.store.subscribeChanges([this] { userInfoChanged(); });
+    userInfoChanged();
+    signInLogo_->startAnimation();
+    welcomeLogo_->startAnimation();
+}
+
+bool OnboardingView::isShowingRestartHint() const { return restartHint_->isVisible(); }
+
+std::vector<QUrl> OnboardingView::consentLinks() const {
+    const QString site = deps_.publicSite.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash);
+    return {QUrl(site + QStringLiteral("/terms")), QUrl(site + QStringLiteral("/privacy"))};
+}
+
+void OnboardingView::activateConsentLink(const QUrl& link) {
+    // Only the two links of our own text, and only as web addresses.
+    const auto links = consentLinks();
+    if (std::find(links.begin(), links.end(), link) == links.end()) return;
+    if (link.scheme() != QLatin1String("https") && link.scheme() != QLatin1String("http")) return;
+    if (deps_.openURL) deps_.openURL(link);
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every opening starts on the sign-in page and moves on at once when a user is signed in.
+    showWelcome_ = false;
+    pages_->setCurrentIndex(0);
+    lastUserState_.reset();
+    userInfoChanged();
+}
+
+void OnboardingView::userInfoChanged() {
+    const auto state = deps_.store.userInfo();
+    const bool loaded = state.state() == orvane::essentials::LoadableState::loaded;
+    const auto user = deps_.store.signedInUser();
+    const bool welcome = user.has_value();
+    // The user's state as a whole: a new user, or a user gone, is a change even when both are
+    // loaded.
+    const std::string shown = std::to_string(static_cast<int>(state.state())) + '\n' + (user ? user->id : std::string());
+    if (loaded && lastUserState_ != shown) restartHint_->hide();
+    lastUserState_ = shown;
+    if (welcome == showWelcome_) return;
+    showWelcome_ = welcome;
+    pages_->setCurrentIndex(welcome ? 1 : 0);
+    if (welcome) startWelcomeEntrance();
+}
+
+void OnboardingView::startWelcomeEntrance() {
+    entranceStart_ = orvane::ui::animationClock(this).now();
+    tickEntrance();
+}
+
+void OnboardingView::tickEntrance() {
+    if (!entranceStart_) return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(orvane::ui::animationClock(this).now() - *entranceStart_);
+    for (const Entrance& entrance : entrances_) {
+        const double progress = std::clamp(static_cast<double>((elapsed - entrance.delay).count()) / static_cast<double>(entrance.duration.count()), 0.0, 1.0);
+        // Ease in: slow at first.
+        entrance.effect->setOpacity(progress * progress);
+    }
+    if (elapsed < 3000ms) entranceFrame_ = orvane::ui::animationClock(this).schedule(16ms, [this] { tickEntrance(); });
+}
+
+QCoro::Task<void> OnboardingView::loginWithBrowser() {
+    QPointer<OnboardingView> self(this);
+    // Never cancelled: it fires after a finished sign-in too, when only the hidden sign-in page
+    // would show it.
+    hintTimers_.push_back(orvane::ui::animationClock(this).schedule(kRestartHintDelay, [self] {
+        if (!self) return;
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self) self->restartHint_->setVisible(true);
+        });
+    }));
+    auto signingIn = deps_.store.loginViaBrowser(kCallbackScheme);
+    co_await std::move(signingIn);
+    if (!self) co_return;
+    deps_.telemetry.track("LOG_IN", {{"username", deps_.telemetry.usernameOrUnknown()}});
+}
+
+void OnboardingView::getStarted() {
+    window()->close();
+    if (!deps_.permissions.isScreenRecordingPermissionAllowed.get() && deps_.openWindow) {
+        deps_.openWindow(AppWindow::permissionRequest);
+    }
+}
+
+}  // namespace nuvlo::capture

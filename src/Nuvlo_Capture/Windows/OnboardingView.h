@@ -1,0 +1,99 @@
+#pragma once
+
+// The onboarding window's content: beside a cover picture, the sign-in page ("Login with
+// browser", which runs the browser sign-in, with a hint to restart the browser 20 seconds after
+// each click and the consent text with its two links) or, once a user is signed in, the welcome
+// page whose "Getting started!" closes the window (and opens the permission window when the
+// screen cannot be read yet). Timers and animations run on the widget tree's animation clock.
+
+#include <QCoroTask>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Nuvlo_Capture/App/AppWindow.h"
+#include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/Published.h"
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace orvane::ui {
+class AsyncButton;
+class FrameTicker;
+}
+
+namespace nuvlo::capture {
+
+class LogoView;
+class PermissionStore;
+class ShellTelemetry;
+class WindowStore;
+
+class OnboardingView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        WindowStore& store;
+        PermissionStore& permissions;
+        ShellTelemetry& telemetry;
+        std::function<void(AppWindow)> openWindow;
+        std::function<void(const QUrl&)> openURL;
+        QUrl publicSite;
+    };
+
+    static constexpr const char* kCallbackScheme = "NuvloCapture";
+    static constexpr std::chrono::seconds kRestartHintDelay{20};
+
+    explicit OnboardingView(Dependencies dependencies, QWidget* parent = nullptr);
+
+    bool isShowingWelcome() const noexcept { return showWelcome_; }
+    bool isShowingRestartHint() const;
+    orvane::ui::AsyncButton* loginButton() const noexcept { return loginButton_; }
+    QPushButton* getStartedButton() const noexcept { return getStarted_; }
+    // The consent text's links, in their order.
+    std::vector<QUrl> consentLinks() const;
+    void activateConsentLink(const QUrl& link);
+
+    QCoro::Task<void> loginWithBrowser();
+    void getStarted();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void userInfoChanged();
+    void startWelcomeEntrance();
+    void tickEntrance();
+
+    Dependencies deps_;
+    QStackedWidget* pages_ = nullptr;
+    orvane::ui::AsyncButton* loginButton_ = nullptr;
+    QLabel* restartHint_ = nullptr;
+    QLabel* consent_ = nullptr;
+    QPushButton* getStarted_ = nullptr;
+    LogoView* signInLogo_ = nullptr;
+    LogoView* welcomeLogo_ = nullptr;
+    bool showWelcome_ = false;
+    std::optional<std::string> lastUserState_;
+
+    struct Entrance {
+        QGraphicsOpacityEffect* effect;
+        std::chrono::milliseconds delay;
+        std::chrono::milliseconds duration;
+    };
+    std::vector<Entrance> entrances_;
+    std::optional<runtime::Clock::TimePoint> entranceStart_;
+    runtime::TimerHandle entranceFrame_;
+    std::vector<runtime::TimerHandle> hintTimers_;
+    runtime::Subscription subscription_;
+};
+
+}  // namespace nuvlo::capture

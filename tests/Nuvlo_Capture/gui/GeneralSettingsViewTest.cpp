@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Nuvlo_Capture/Shell/PermissionStore.h"
+#include "Nuvlo_Capture/Shell/ShellDelegate.h"
+#include "Nuvlo_Capture/Shell/ShellWindows.h"
+#include "Nuvlo_Capture/Updates/UpdateChecker.h"
+#include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
+#include "Nuvlo_Capture/Windows/HotkeyRecorderDialog.h"
+#include "Nuvlo_Capture/support/WindowsTestSupport.h"
+#include "OrvaneUI/ToggleButton.h"
+#include "Platform/DesktopEntry/AutostartEntry.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "Platform/Updates/UpdateFeedSource.h"
+
+namespace {
+
+using namespace nuvlo::capture;
+using namespace nuvlo::capture::testing;
+using nuvlo::platformgui::HotkeyChord;
+
+class NoFeed final : public nuvlo::platform::UpdateFeedSource {
+public:
+    QCoro::Task<QByteArray> fetch(QUrl) override { co_return QByteArray(); }
+};
+
+class NoWindows final : public ShellWindows {
+public:
+    void open(std::string_view) override {}
+    void closeWindows(const std::vector<std::string>&) override {}
+    bool isApplicationActive() const override { return true; }
+    void startCapture() override {}
+};
+
+// The page over a shell delegate whose hotkey service records what it holds; the autostart
+// folder is a temporary XDG configuration folder.
+class GeneralSettingsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+        delegate.launch(nullptr);
+        view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, *checker, telemetry, entry});
+        view->resize(480, 360);
+        view->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override {
+        view.reset();
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    QString autostartFile() const { return nuvlo::platform::autostartEntryPath(entry.applicationID); }
+    void flipLaunchAtLogin() {
+        auto* control = view->findChild<orvane::ui::ToggleButton*>("LaunchAtLoginToggle")->control();
+        QTest::mouseClick(control, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    HotkeyRecorderDialog* openRecorder() {
+        QTest::mouseClick(view->findChild<QPushButton*>("CustomizeHotkeyButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        return view->recorder();
+    }
+    QString shownHotkey() const { return view->findChild<QLabel*>("CaptureHotkeyText")->text(); }
+
+    QTemporaryDir configHome;
+    QTemporaryDir folder;
+    nuvlo::platform::UserDefaults defaults{folder.path().toStdString()};
+    AppSettings settings{defaults};
+    RecordingHotkey hotkey;
+    PermissionStore permissions{{[] { return true; }, {}}};
+    NoWindows windows;
+    RecordingTelemetry telemetry;
+    ShellDelegate delegate{{settings, hotkey, permissions, windows, telemetry, "app.nuvlo.test", {}, {}, {}, {}, {}, {}}};
+    nuvlo::runtime::ManualClock clock;
+    NoFeed feed;
+    std::unique_ptr<UpdateChecker> checker = std::make_unique<UpdateChecker>(UpdateCheckerConfiguration{}, clock, feed,
+                                                                             [](const QUrl&) { return true; });
+    nuvlo::platform::DesktopEntry entry{"app.nuvlo.CaptureTest", "Nuvlo Capture", "/usr/bin/nuvlo-capture", {}};
+    std::unique_ptr<GeneralSettingsView> view;
+};
+
+TEST_F(GeneralSettingsViewTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
+    EXPECT_FALSE(view->launchAtLogin());
+    flipLaunchAtLogin();
+    EXPECT_TRUE(QFile::exists(autostartFile()));
+    EXPECT_TRUE(view->launchAtLogin());
+    QFile written(autostartFile());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("Exec=/usr/bin/nuvlo-capture"));
+    flipLaunchAtLogin();
+    EXPECT_FALSE(QFile::exists(autostartFile()));
+    EXPECT_FALSE(view->launchAtLogin());
+    EXPECT_EQ(telemetry.events, (std::vector<std::string>{R"(TOGGLE_AUTO_LAUNCH {"username":"unknown","isAutoLaunch":true})",
+                                                         R"(TOGGLE_AUTO_LAUNCH {"username":"unknown","isAutoLaunch":false})"}));
+}
+
+TEST_F(GeneralSettingsViewTest, ThePageShowsWhatTheAutostartFolderHolds) {
+    nuvlo::platform::setLaunchAtLogin(entry, true);
+    view->hide();
+    view->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->launchAtLogin());
+    EXPECT_TRUE(telemetry.events.empty());
+}
+
+TEST_F(GeneralSettingsViewTest, AnEntryThatCannotBeWrittenLeavesTheSwitchOff) {
+    // The configuration "folder" is a file: nothing can be written under it.
+    QFile blocker(configHome.path() + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", (configHome.path() + "/blocked").toUtf8());
+    flipLaunchAtLogin();
+    EXPECT_FALSE(view->launchAtLogin());
+    EXPECT_FALSE(view->findChild<orvane::ui::ToggleButton*>("LaunchAtLoginToggle")->localIsOn());
+    EXPECT_EQ(telemetry.events.size(), 1u);
+}
+
+TEST_F(GeneralSettingsViewTest, AnAppliedHotkeyIsStoredAndGrabbed) {
+    EXPECT_EQ(shownHotkey(), QString::fromUtf8("\u21E7\u2318A"));
+    HotkeyRecorderDialog* recorder = openRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->isVisible());
+    EXPECT_EQ(hotkey.grabbed, std::nullopt);  // paused while recording
+
+    // Keys that close other dialogs are recorded here instead, and keys the grab cannot use are refused.
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_TRUE(recorder->isVisible());
+    EXPECT_FALSE(recorder->problemText().isEmpty());
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(recorder->problemText().isEmpty());
+    EXPECT_EQ(recorder->findChild<QLabel*>("HotkeyCharacter")->text(), "K");
+    QTest::mouseClick(recorder->findChild<QPushButton*>("ApplyButton"), Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_FALSE(recorder->isVisible());
+    EXPECT_EQ(settings.captureHotkey().rawValue(), "786432__k");
+    EXPECT_EQ(hotkey.grabbed, (HotkeyChord{'k', Qt::ControlModifier | Qt::AltModifier}));
+    EXPECT_EQ(shownHotkey(), QString::fromUtf8("\u2303\u2325K"));
+    EXPECT_EQ(telemetry.events.back(), "CHANGE_CAPTURE_HOTKEY {\"username\":\"unknown\",\"newHotKey\":\"\u2303\u2325K\"}");
+}
+
+TEST_F(GeneralSettingsViewTest, CancelKeepsTheHotkeyAndGrabsItAgain) {
+    HotkeyRecorderDialog* recorder = openRecorder();
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QTest::mouseClick(recorder->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    EXPECT_EQ(settings.captureHotkey().rawValue(), HotkeyValue::defaultCaptureHotkey().rawValue());
+    EXPECT_EQ(hotkey.grabbed, (HotkeyChord{'a', Qt::MetaModifier | Qt::ShiftModifier}));
+    EXPECT_EQ(shownHotkey(), QString::fromUtf8("\u21E7\u2318A"));
+
+    // Apply without a key stores the hotkey held when recording began.
+    recorder = openRecorder();
+    QTest::mouseClick(recorder->findChild<QPushButton*>("ApplyButton"), Qt::LeftButton);
+    EXPECT_EQ(settings.captureHotkey().rawValue(), HotkeyValue::defaultCaptureHotkey().rawValue());
+    EXPECT_EQ(hotkey.grabbed, (HotkeyChord{'a', Qt::MetaModifier | Qt::ShiftModifier}));
+}
+
+TEST_F(GeneralSettingsViewTest, CheckNowFollowsTheChecker) {
+    auto* checkNow = view->findChild<QPushButton*>("CheckForUpdatesButton");
+    ASSERT_NE(checkNow, nullptr);
+    EXPECT_EQ(checkNow->isEnabled(), checker->canCheckForUpdates.get());
+    checker->canCheckForUpdates.set(!checker->canCheckForUpdates.get());
+    QApplication::processEvents();
+    checkNow = view->findChild<QPushButton*>("CheckForUpdatesButton");
+    EXPECT_EQ(checkNow->isEnabled(), checker->canCheckForUpdates.get());
+
+    checker->shouldReinstallToUpdate.set(true);
+    QApplication::processEvents();
+    EXPECT_NE(view->findChild<QPushButton*>("GoToDownloadButton"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "Nuvlo_Capture/Windows/OnboardingView.h"
+#include "Nuvlo_Capture/Windows/WindowBuilders.h"
+#include "Nuvlo_Capture/support/WindowsFixture.h"
+#include "OrvaneUI/Animation.h"
+#include "OrvaneUI/AsyncButton.h"
+#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/PrimitiveButtonWrapper.h"
+
+namespace {
+
+using namespace nuvlo::capture;
+using namespace nuvlo::capture::testing;
+using namespace std::chrono_literals;
+
+class OnboardingViewTest : public ::testing::Test, public WindowsFixture {
+protected:
+    void SetUp() override { build(); }
+    void TearDown() override { host.reset(); }
+
+    void build() {
+        host = std::make_unique<QWidget>();
+        host->resize(800, 500);
+        orvane::ui::setEnvironment<orvane::ui::AnimationClockKey>(host.get(), &clock);
+        view = static_cast<OnboardingView*>(makeOnboardingView(WindowManager::SharedObjects{}, dependencies()));
+        view->setParent(host.get());
+        view->resize(800, 500);
+        host->show();
+        QApplication::processEvents();
+    }
+    void clickLogin() {
+        QTest::mouseClick(view->loginButton()->body(), Qt::LeftButton, {}, QPoint(4, 4));
+        QApplication::processEvents();
+    }
+    void advance(std::chrono::milliseconds by) {
+        for (auto step = 0ms; step < by; step += 100ms) {
+            clock.advance(100ms);
+            QApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<QWidget> host;
+    OnboardingView* view = nullptr;
+};
+
+TEST_F(OnboardingViewTest, SigningInShowsTheWelcomePageAndTheHintStaysHidden) {
+    store.delays["login"] = 3s;
+    EXPECT_FALSE(view->isShowingWelcome());
+    clickLogin();
+    EXPECT_EQ(store.calls, std::vector<std::string>{"login NuvloCapture"});
+    EXPECT_TRUE(view->loginButton()->isRunning());
+    clickLogin();  // a second click while signing in does nothing
+    EXPECT_EQ(store.calls.size(), 1u);
+    advance(3200ms);
+    EXPECT_TRUE(view->isShowingWelcome());
+    EXPECT_EQ(telemetry.events, std::vector<std::string>{R"(LOG_IN {"username":"unknown"})"});
+    advance(20s);
+    EXPECT_FALSE(view->isShowingRestartHint());
+}
+
+TEST_F(OnboardingViewTest, AFailedSignInAlertsAndTheHintComesAfterTwentySeconds) {
+    store.loginFailure = "The browser sign-in was cancelled.";
+    clickLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->loginButton()->isShowingAlert(); }, 2000));
+    EXPECT_EQ(view->loginButton()->alert()->windowTitle(), orvane::ui::AsyncButton::kAlertTitle);
+    view->loginButton()->alert()->close();
+    EXPECT_FALSE(view->isShowingWelcome());
+    EXPECT_TRUE(telemetry.events.empty());
+    advance(19800ms);
+    EXPECT_FALSE(view->isShowingRestartHint());
+    advance(400ms);
+    EXPECT_TRUE(view->isShowingRestartHint());
+
+    // A user who becomes loaded clears it.
+    store.signIn(user("Ada"));
+    store.signIn(user("Ada"));
+    EXPECT_TRUE(view->isShowingWelcome());
+    store.userInfoState = WindowStore::UserInfoState::loaded(std::nullopt);
+    store.changed.notify();
+    EXPECT_FALSE(view->isShowingWelcome());
+    EXPECT_FALSE(view->isShowingRestartHint());
+}
+
+TEST_F(OnboardingViewTest, GettingStartedClosesAndAsksForTheScreenWhenItCannotBeRead) {
+    struct Case {
+        bool screenAllowed;
+        std::vector<AppWindow> opens;
+    };
+    for (const auto& [allowed, opens] : std::vector<Case>{{true, {}}, {false, {AppWindow::permissionRequest}}}) {
+        permissions.isScreenRecordingPermissionAllowed.set(allowed);
+        opened.clear();
+        store.signIn(user("Ada"));
+        host->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(view->isShowingWelcome());
+        QTest::mouseClick(view->getStartedButton(), Qt::LeftButton);
+        EXPECT_FALSE(host->isVisible());
+        EXPECT_EQ(opened, opens);
+    }
+}
+
+TEST_F(OnboardingViewTest, ReopeningStartsAgainAndMovesOnForASignedInUser) {
+    store.signIn(user("Ada"));
+    EXPECT_TRUE(view->isShowingWelcome());
+    host->hide();
+    store.userInfoState = WindowStore::UserInfoState::loaded(std::nullopt);
+    store.changed.notify();
+    host->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isShowingWelcome());
+}
+
+TEST_F(OnboardingViewTest, ConsentLinksOpenOnlyTheSitesTermsAndPrivacyPages) {
+    const auto links = view->consentLinks();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], QUrl("https://nuvlo.example/terms"));
+    EXPECT_EQ(links[1], QUrl("https://nuvlo.example/privacy"));
+    auto* consent = view->findChild<QLabel*>("ConsentText");
+    ASSERT_NE(consent, nullptr);
+    EXPECT_TRUE(consent->text().contains("href=\"https://nuvlo.example/terms\""));
+    EXPECT_TRUE(consent->text().contains("<b>Login with browser</b>"));
+    view->activateConsentLink(links[1]);
+    view->activateConsentLink(QUrl("file:///etc/passwd"));
+    EXPECT_EQ(openedLinks, std::vector<QUrl>{links[1]});
+}
+
+}  // namespace

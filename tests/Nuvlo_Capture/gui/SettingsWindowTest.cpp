@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "Nuvlo_Capture/Windows/AboutView.h"
+#include "Nuvlo_Capture/Windows/AccountSettingsView.h"
+#include "Nuvlo_Capture/Windows/CaptureSettingsView.h"
+#include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
+#include "Nuvlo_Capture/Windows/SettingsRoute.h"
+#include "Nuvlo_Capture/Windows/SettingsWindow.h"
+#include "Nuvlo_Capture/support/WindowsFixture.h"
+
+namespace {
+
+using namespace nuvlo::capture;
+using namespace nuvlo::capture::testing;
+
+class SettingsWindowTest : public ::testing::Test, public WindowsFixture {
+protected:
+    void TearDown() override { window.reset(); }
+
+    void open(std::string applicationID = "app.nuvlo.Capture") {
+        window = std::make_unique<SettingsWindow>(dependencies(std::move(applicationID)));
+        window->show();
+        QApplication::processEvents();
+    }
+    QString label(const char* name) const {
+        auto* found = window->findChild<QLabel*>(name);
+        return found ? found->text() : QStringLiteral("<none>");
+    }
+
+    std::unique_ptr<SettingsWindow> window;
+};
+
+TEST_F(SettingsWindowTest, OpensOnGeneralAndKeepsThePageShownLast) {
+    open();
+    EXPECT_EQ(window->windowTitle(), "General settings");
+    EXPECT_NE(qobject_cast<GeneralSettingsView*>(window->page()), nullptr);
+
+    struct Case {
+        SettingsRoute route;
+        const char* title;
+        const char* page;
+    };
+    for (const auto& [route, title, page] : std::vector<Case>{{SettingsRoute::capture, "Capture settings", "CaptureSettingsView"},
+                                                             {SettingsRoute::about, "About settings", "AboutView"},
+                                                             {SettingsRoute::account, "Account settings", "AccountSettingsView"},
+                                                             {SettingsRoute::general, "General settings", "GeneralSettingsView"}}) {
+        window->select(route);
+        QApplication::processEvents();
+        EXPECT_EQ(appStore.settingsRoute.get(), route);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(window->page()->objectName(), page);
+    }
+
+    // The route is the application's: a new window opens on Capture after Capture was shown.
+    window->select(SettingsRoute::capture);
+    window.reset();
+    open();
+    EXPECT_EQ(window->windowTitle(), "Capture settings");
+    EXPECT_EQ(window->sidebar()->currentItem()->text(), "Capture");
+}
+
+TEST_F(SettingsWindowTest, TheAccountRowShowsTheSignedInUser) {
+    struct Case {
+        const char* name;
+        WindowStore::UserInfoState state;
+        const char* rowName;
+        const char* rowEmail;
+    };
+    const auto failed = WindowStore::UserInfoState::failed(
+        std::nullopt, orvane::essentials::LoadableError::unexpected(std::make_exception_ptr(ScriptedStoreError("x"))));
+    for (const auto& [name, state, rowName, rowEmail] :
+         std::vector<Case>{{"signed out", WindowStore::UserInfoState::loaded(std::nullopt), "Anonymous", "<none>"},
+                           {"loading", WindowStore::UserInfoState::isLoading(), "Anonymous", "<none>"},
+                           {"failed", failed, "Anonymous", "<none>"},
+                           {"signed in", WindowStore::UserInfoState::loaded(user("Ada Lovelace")), "Ada Lovelace", "ada@example.com"},
+                           {"no address", WindowStore::UserInfoState::loaded(user("Ada", std::nullopt)), "Ada", ""},
+                           {"markup in the name", WindowStore::UserInfoState::loaded(user("<b>Ada</b>")), "<b>Ada</b>", "ada@example.com"}}) {
+        SCOPED_TRACE(name);
+        store.userInfoState = state;
+        store.changed.notify();
+        if (!window) open();
+        QApplication::processEvents();
+        EXPECT_EQ(label("AccountRowName"), rowName);
+        EXPECT_EQ(label("AccountRowEmail"), rowEmail);
+        auto* shown = window->findChild<QLabel*>("AccountRowName");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST_F(SettingsWindowTest, TheAccountPageSignsOutAndClosesTheWindow) {
+    struct Case {
+        const char* applicationID;
+        bool sandbox;
+    };
+    for (const auto& [applicationID, sandbox] : std::vector<Case>{{"app.nuvlo.CaptureDebug", true},
+                                                                 {"app.nuvlo.Capture", false},
+                                                                 {"app.nuvlo.Capturedebug", false}}) {
+        SCOPED_TRACE(applicationID);
+        store.signIn(user("Ada"));
+        store.loggedOutAsSandbox.reset();
+        window.reset();
+        open(applicationID);
+        window->select(SettingsRoute::account);
+        QApplication::processEvents();
+        EXPECT_EQ(label("AccountName"), "Ada");
+        EXPECT_EQ(label("AccountEmail"), "ada@example.com");
+        QTest::mouseClick(window->findChild<QPushButton*>("LogoutButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(store.loggedOutAsSandbox, sandbox);
+        EXPECT_FALSE(window->isVisible());
+
+        // Opened again, the page says nobody is signed in and offers the sign-in window.
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(label("UnauthorizedText"), "Unauthorized");
+        QTest::mouseClick(window->findChild<QPushButton*>("LoginButton"), Qt::LeftButton);
+        EXPECT_EQ(opened.back(), AppWindow::onboarding);
+    }
+}
+
+TEST_F(SettingsWindowTest, AboutShowsVersionAndBuildEachInItsRow) {
+    open();
+    window->select(SettingsRoute::about);
+    QApplication::processEvents();
+    EXPECT_EQ(label("AboutName"), "Nuvlo Capture");
+    EXPECT_EQ(label("VersionValue"), "1.2");
+    EXPECT_EQ(label("BuildValue"), "45");
+}
+
+TEST(SettingsRoutes, CategoriesOrderTheSidebar) {
+    EXPECT_EQ(routesOf(SettingsCategory::account), std::vector<SettingsRoute>{SettingsRoute::account});
+    EXPECT_EQ(routesOf(SettingsCategory::appSettings), (std::vector<SettingsRoute>{SettingsRoute::general, SettingsRoute::capture}));
+    EXPECT_EQ(routesOf(SettingsCategory::other), std::vector<SettingsRoute>{SettingsRoute::about});
+    EXPECT_EQ(sectionHeader(SettingsCategory::appSettings), "App Settings");
+    EXPECT_TRUE(sectionHeader(SettingsCategory::account).isEmpty());
+}
+
+}  // namespace
