@@ -131,6 +131,8 @@ AISessionView::~AISessionView() { *alive_ = false; }
 
 QString AISessionView::title() const { return title_->text(); }
 
+QMessageBox* AISessionView::destinationAlert() const { return alert_; }
+
 void AISessionView::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;

@@ -61,7 +61,7 @@ public:
     bool pastedImagesExceedSize() const noexcept { return pastedImagesExceedSize_; }
     QString title() const;
     QPushButton* goToButton() const noexcept { return goTo_; }
-    QMessageBox* destinationAlert() const { return alert_; }
+    QMessageBox* destinationAlert() const;
     ConversationListView* list() const noexcept { return list_; }
     QWidget* loadingOverlay() const noexcept { return loadingOverlay_; }
     const AISessionServices& services() const noexcept { return services_; }

@@ -192,7 +192,9 @@ TEST(IconElementView, NamesPickASymbolASpinnerOrNothing) {
         QWidget parent;
         QWidget* view = IconElementView::make(element, map, &parent);
         EXPECT_EQ(view == nullptr, c.kind == Kind::nothing);
-        if (c.kind == Kind::missingName) EXPECT_EQ(qobject_cast<QLabel*>(view)->text(), "[Icon ]");
+        if (c.kind == Kind::missingName) {
+            EXPECT_EQ(qobject_cast<QLabel*>(view)->text(), "[Icon ]");
+        }
         if (c.kind == Kind::loading) {
             EXPECT_TRUE(view->findChild<QWidget*>("loadingIndicator"));
             EXPECT_EQ(view->layout()->contentsMargins().right(), 2);

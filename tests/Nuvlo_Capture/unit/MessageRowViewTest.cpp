@@ -192,7 +192,9 @@ TEST(MessageRowView, ShapeErrorLineAndRetryTarget) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessageRowView::shapeOf(c.message), c.shape);
-        if (c.message) EXPECT_EQ(MessageRowView::retryItemID(*c.message), c.retryID);
+        if (c.message) {
+            EXPECT_EQ(MessageRowView::retryItemID(*c.message), c.retryID);
+        }
         for (const auto status : {Message::Status::generating, Message::Status::done, Message::Status::error}) {
             std::optional<Message> shown = c.message;
             if (shown) shown->status = status;
