@@ -112,7 +112,9 @@ std::optional<QString> inlineLine(std::string_view line) {
     const std::string typed(line.substr(indent));
     if (typed.empty()) return html;
     std::string body = typed;
-    if (const std::size_t marker = blockMarkerAt(body); marker != std::string::npos) body.insert(marker, "\\");
+    if (const std::size_t marker = blockMarkerAt(body); marker != std::string::npos) {
+        body.insert(body.begin() + std::ptrdiff_t(marker), '\\');
+    }
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8));

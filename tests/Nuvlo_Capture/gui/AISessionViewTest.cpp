@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
