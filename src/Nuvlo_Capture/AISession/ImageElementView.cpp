@@ -145,7 +145,6 @@ void ImageElementView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(QPointF((width() - frame.width()) / 2, (height() - frame.height()) / 2), frame);
     painter.setClipRect(bounds);
-    if (fill_ && !localPixels_) painter.fillRect(bounds, Qt::black);
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(frame.width() * ratio)), int(std::ceil(frame.height() * ratio)));
 
@@ -163,6 +162,8 @@ void ImageElementView::paintEvent(QPaintEvent*) {
     }
 
     const QImage* source = loaded_ ? &*loaded_ : uploadCopy_ ? &*uploadCopy_ : nullptr;
+    // The black backdrop shows only around an image; while loading, the shimmer needs the light.
+    if (fill_ && source && !source->isNull()) painter.fillRect(bounds, Qt::black);
     if (!source || source->isNull()) {
         QPainterPath shape;
         shape.addRect(bounds);

@@ -106,6 +106,7 @@ QWidget* MessageRowView::makeErrorLine() {
             },
             spinner, line);
         orvane::ui::TextButtonStyle style;
+        style.color = line->palette().color(QPalette::Link);  // a link, like the reply rows' Retry
         button->buttonStyle(style);
         retry_ = button;
     } else {
