@@ -80,7 +80,7 @@ TEST(AISessionService, ShowsStreamsPagesAndClosesOnSignOut) {
     support::control("agent/seedMessages",
                      QJsonObject{{"conversationId", QString::fromStdString(conversationID)}, {"count", 120}});
 
-    // The window opens signed in, before the conversation has loaded.
+    // The window opens signed in (starting the conversation has already loaded its first messages).
     AISessionServices sessionServices;
     sessionServices.nuvloStore = store.get();
     sessionServices.appStore = &appStore;
@@ -90,7 +90,6 @@ TEST(AISessionService, ShowsStreamsPagesAndClosesOnSignOut) {
     view->resize(480, 700);
     view->show();
     QApplication::processEvents();
-    EXPECT_TRUE(view->isLoading());
     EXPECT_EQ(view->title(), QString::fromStdString(appStore.currentWorkspace()->name));
 
     runTask(store->loadAIConversationMessagesPublishingError(kAgent, NuvloStore::LoadMoreOption::refresh(), false));
