@@ -1,0 +1,41 @@
+#pragma once
+
+// The frame of a message card: the content inside chosen margins, on a rounded background in
+// the window colour with a soft shadow (black in a dark palette, grey at 30 % otherwise). With
+// `clipContent` the content itself is cut to the rounded shape, so images reach the edges.
+
+#include <QColor>
+#include <QMargins>
+#include <QWidget>
+
+namespace nuvlo::capture {
+
+class CardFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kCornerRadius = 8;
+    static constexpr int kShadowRadius = 4;
+    static constexpr int kShadowOffsetY = 1;
+
+    // `padding`: between the background's edge and the content. `background` off: only the
+    // margins (no background, no shadow).
+    CardFrame(QWidget* content, QMargins padding, bool background, bool clipContent, QWidget* parent = nullptr);
+
+    QWidget* content() const noexcept { return content_; }
+    bool hasBackground() const noexcept { return background_; }
+    static QColor shadowColor(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QRectF backgroundRect() const;
+
+    QWidget* content_;
+    bool background_;
+    bool clipContent_;
+};
+
+}  // namespace nuvlo::capture

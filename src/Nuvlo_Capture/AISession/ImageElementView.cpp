@@ -1,0 +1,218 @@
+#include "Nuvlo_Capture/AISession/ImageElementView.h"
+
+#include <QFutureWatcher>
+#include <QMouseEvent>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "Nuvlo_Capture/AISession/AISessionServices.h"
+#include "Nuvlo_Capture/AISession/ImageElementGeometry.h"
+#include "Nuvlo_Capture/AISession/Shimmer.h"
+#include "Nuvlo_Capture/Analytics/AnalyticsEvent.h"
+#include "Nuvlo_Capture/CaptureEnvironment.h"
+#include "Nuvlo_Capture/Posting/UploadedImageCache.h"
+#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/ImageViewer.h"
+#include "OrvaneUI/LayoutValues.h"
+#include "OrvaneUI/RemoteImageTask.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+// The in-memory image reduced to `pixels` (covering it); runs on a worker. The QImage only
+// borrows the shared pixels, which the captured pointer keeps alive.
+QImage downscaled(const core::SharedRGBAImage& image, QSize pixels) {
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->bytes.size() < std::size_t(image->width) * std::size_t(image->height) * 4) {
+        return {};
+    }
+    const QImage borrowed(image->bytes.data(), image->width, image->height, image->width * 4, QImage::Format_RGBA8888);
+    return borrowed.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+ImageElementView::ImageElementView(core::CardElement::ImageElement element, bool fill,
+                                   const AISessionServices* services, QWidget* parent)
+    : QWidget(parent), element_(std::move(element)), fill_(fill), services_(services) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (const auto* local = std::get_if<core::CardElement::LocalImageElement>(&element_.value)) {
+        localPixels_ = local->image;
+    } else {
+        const auto& air = std::get<core::CardElement::AirImageElement>(element_.value);
+        const std::string urlString = air.args ? air.args->urlString.value_or("") : "";
+        fullURL_ = ImageElementGeometry::webURL(urlString);
+        thumbnailURL_ = ImageElementGeometry::thumbnailURL(urlString);
+        setCursor(Qt::PointingHandCursor);
+    }
+    orvane::ui::onEnvironmentChange(this, [this] {
+        scaledCache_.reset();
+        updateGeometry();
+        update();
+    });
+}
+
+ImageElementView::~ImageElementView() { Shimmer::stop(this); }
+
+bool ImageElementView::isLocal() const { return localPixels_ != nullptr; }
+
+std::optional<QSizeF> ImageElementView::imageSize() const {
+    if (localPixels_) return QSizeF(localPixels_->width, localPixels_->height);
+    const auto& air = std::get<core::CardElement::AirImageElement>(element_.value);
+    return ImageElementGeometry::imageSize(air.args ? air.args->urlString.value_or("") : "");
+}
+
+double ImageElementView::containerWidth() const { return orvane::ui::containerWidth(this); }
+
+QSizeF ImageElementView::frameSize() const {
+    const double width = containerWidth();
+    if (fill_) return QSizeF(width, width);
+    return ImageElementGeometry::displaySize(imageSize(), width);
+}
+
+QSize ImageElementView::sizeHint() const {
+    const QSizeF frame = frameSize();
+    return QSize(int(std::lround(frame.width())), int(std::lround(frame.height())));
+}
+
+ImageElementView::Shows ImageElementView::shows() const {
+    if (localPixels_ || loaded_) return Shows::image;
+    return uploadCopy_ ? Shows::uploadCopy : Shows::shimmer;
+}
+
+void ImageElementView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    lookUpUploadCopy();
+    startLoading();
+    refreshShimmer();
+}
+
+void ImageElementView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    Shimmer::stop(this);
+}
+
+void ImageElementView::refreshShimmer() {
+    if (shows() == Shows::shimmer && isVisible()) {
+        Shimmer::start(this);
+    } else {
+        Shimmer::stop(this);
+    }
+}
+
+void ImageElementView::lookUpUploadCopy() {
+    if (localPixels_ || loaded_ || uploadCopy_ || !thumbnailURL_ || !services_) return;
+    if (auto copy = services_->resolvedImageCache().find(ImageElementGeometry::withoutQuery(*thumbnailURL_))) {
+        uploadCopy_ = std::move(*copy);
+        scaledCache_.reset();
+    }
+}
+
+void ImageElementView::startLoading() {
+    if (localPixels_ || loaded_ || loadStarted_ || !thumbnailURL_) return;
+    loadStarted_ = true;
+    orvane::ui::loadRemoteImage(this, *thumbnailURL_, [this](std::optional<QImage> image) {
+        // A failed load keeps the placeholder: the upload copy or the shimmer.
+        if (!image || image->isNull()) return;
+        loaded_ = std::move(image);
+        scaledCache_.reset();
+        refreshShimmer();
+        update();
+        // The remote copy is on screen: the in-memory copy of the upload is not needed again.
+        if (uploadCopy_ && services_) {
+            const QString key = ImageElementGeometry::withoutQuery(*thumbnailURL_);
+            UploadedImageCache* cache = &services_->resolvedImageCache();
+            QTimer::singleShot(0, this, [cache, key] { cache->remove(key); });
+        }
+        uploadCopy_.reset();
+    });
+}
+
+const QImage& ImageElementView::scaledFor(const QImage& source, QSize pixels, std::optional<QImage>& cache) {
+    if (!cache || cache->size() != pixels) {
+        cache = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    }
+    return *cache;
+}
+
+void ImageElementView::paintEvent(QPaintEvent*) {
+    const QSizeF frame = frameSize();
+    if (frame.width() < 1 || frame.height() < 1) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(QPointF((width() - frame.width()) / 2, (height() - frame.height()) / 2), frame);
+    painter.setClipRect(bounds);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(frame.width() * ratio)), int(std::ceil(frame.height() * ratio)));
+
+    if (localPixels_) {
+        // Downscaling a screen-sized capture takes longer than a frame: it is made on a worker,
+        // and the frame stays empty until it is there.
+        if (!localThumbnail_ || localThumbnailRequested_ != pixels) requestLocalThumbnail(pixels);
+        if (localThumbnail_) {
+            const QSizeF drawn(localThumbnail_->width() / ratio, localThumbnail_->height() / ratio);
+            painter.drawImage(QRectF(bounds.center().x() - drawn.width() / 2, bounds.center().y() - drawn.height() / 2,
+                                     drawn.width(), drawn.height()),
+                              *localThumbnail_);
+        }
+        return;
+    }
+
+    const QImage* source = loaded_ ? &*loaded_ : uploadCopy_ ? &*uploadCopy_ : nullptr;
+    // The black backdrop shows only around an image; while loading, the shimmer needs the light.
+    if (fill_ && source && !source->isNull()) painter.fillRect(bounds, Qt::black);
+    if (!source || source->isNull()) {
+        QPainterPath shape;
+        shape.addRect(bounds);
+        Shimmer::paint(painter, shape, palette().color(QPalette::WindowText));
+        return;
+    }
+    const QImage& scaled = scaledFor(*source, pixels, scaledCache_);
+    // Centred, covering the frame; the clip cuts what sticks out.
+    const QSizeF drawn(scaled.width() / ratio, scaled.height() / ratio);
+    painter.drawImage(QRectF(bounds.center().x() - drawn.width() / 2, bounds.center().y() - drawn.height() / 2,
+                             drawn.width(), drawn.height()),
+                      scaled);
+}
+
+void ImageElementView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !localPixels_ && rect().contains(event->position().toPoint())) {
+        openViewer();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ImageElementView::requestLocalThumbnail(QSize pixels) {
+    if (localThumbnailRequested_ == pixels) return;  // already on its way
+    localThumbnailRequested_ = pixels;
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, pixels] {
+        watcher->deleteLater();
+        if (pixels != localThumbnailRequested_) return;  // a newer size was asked for meanwhile
+        localThumbnail_ = watcher->result();
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run(downscaled, localPixels_, pixels));
+}
+
+void ImageElementView::openViewer() {
+    if (localPixels_) return;
+    if (services_ && services_->analytics) {
+        const auto name = services_->analytics->username();
+        services_->analytics->record(analyticsEventName(AnalyticsEvent::didViewImageDetail),
+                                     MinimumAnalyticsPayload{name.value_or("unknown")});
+    }
+    if (!viewer_) {
+        viewer_ = new orvane::ui::ImageViewer(nullptr, &showViewer, fullURL_, thumbnailURL_, imageSize(),
+                                              orvane::ui::ImageViewer::ImageRenderer::cached, this);
+        viewer_->hide();
+    }
+    if (showViewer.get()) showViewer.set(false);
+    QTimer::singleShot(0, this, [this] { showViewer.set(true); });
+}
+
+}  // namespace nuvlo::capture
