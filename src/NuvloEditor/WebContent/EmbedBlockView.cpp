@@ -62,8 +62,14 @@ void EmbedBlockView::hideEvent(QHideEvent* event) {
 }
 
 void EmbedBlockView::paintEvent(QPaintEvent*) {
-    // Painted means on screen: the moment to get a live view.
-    if (!webView_) ensureWebView();
+    // Painted means on screen: the moment to get a live view, once the paint is over (making or
+    // deleting web views while widgets paint is not allowed).
+    if (webView_ || acquiring_) return;
+    acquiring_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        acquiring_ = false;
+        if (isVisible() && !visibleRegion().isEmpty()) ensureWebView();
+    }, Qt::QueuedConnection);
 }
 
 // Taps on the block do nothing (the page inside takes its own clicks).

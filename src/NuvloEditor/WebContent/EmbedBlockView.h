@@ -58,6 +58,7 @@ private:
     ShimmerBox* placeholder_ = nullptr;
     QTimer reveal_;
     bool isLoading_ = true;
+    bool acquiring_ = false;
 };
 
 }  // namespace nuvlo::editor

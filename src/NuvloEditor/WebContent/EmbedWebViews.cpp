@@ -88,12 +88,10 @@ protected:
             hostLoadPending_ = false;
             return true;
         }
-        if (type == NavigationTypeLinkClicked) {
-            // A link followed inside the embed leaves it: the browser shows it instead.
-            openLink(url.toString());
-            return false;
-        }
-        if (isMainFrame) return false;
+        // Following a link would take the embed away. Scripts navigate by "link" too, so these
+        // are not handed to the browser either: only a new-window request (which needs the
+        // user's click) reaches it.
+        if (isMainFrame || type == NavigationTypeLinkClicked) return false;
         // The frame's own document and what the embed frames itself (players, posts).
         return isWebScheme(url) || url.scheme() == u"about";
     }

@@ -4,8 +4,9 @@
 // reaches the disk), without access to local files, and shows the embed's code inside a
 // sandboxed frame of a page of ours: the code is handed to that frame as data and runs in an
 // opaque origin, so it can reach neither our page nor the program. The page never navigates
-// away; links the embed opens go to the desktop's browser, web addresses only; other windows,
-// dialogs, permissions and file choosers are refused.
+// away and links followed inside it go nowhere; links that ask for a new window go to the
+// desktop's browser, web addresses only; other windows, dialogs, permissions and file choosers
+// are refused.
 //
 // Web views are heavy, so only a few live at once: when the cap is reached, a view whose block
 // is off screen is taken back (its block shows its placeholder again and gets a view when it

@@ -123,7 +123,8 @@ protected:
         scroll = new QScrollArea(window.get());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        auto* renderer = new BlocksRenderer(std::move(blocks), 16);
+        // Made inside the window, so that it finds the factory as it builds its block views.
+        auto* renderer = new BlocksRenderer(std::move(blocks), 16, window.get());
         scroll->setWidget(renderer);
         scroll->setGeometry(QRect(QPoint(0, 0), size));
         window->resize(size);
@@ -213,8 +214,8 @@ TEST_F(WebContentViewsTest, anEmbedShowsItsCodeInASandboxedFrame) {
     ASSERT_EQ(embeds.size(), 2u);
     EXPECT_EQ(embeds[0]->height(), 160);
     EXPECT_EQ(embeds[1]->height(), 100);
+    for (auto* view : embeds) EXPECT_TRUE(view->isLoading());
     for (auto* view : embeds) {
-        EXPECT_TRUE(view->isLoading());
         ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }, 20s));
         EXPECT_EQ(view->placeholder(), nullptr);
     }
@@ -258,7 +259,7 @@ TEST_F(WebContentViewsTest, anEmbedCannotReachItsHostPageOrLeaveIt) {
     EXPECT_EQ(page->url(), hostURL);
     EXPECT_EQ(evaluate(page, "document.title", QWebEngineScript::MainWorld).toString(), QString());
     EXPECT_TRUE(evaluate(page, "document.getElementById('embed') !== null").toBool());
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(opened.empty()) << (opened.empty() ? "" : opened.front().toString().toStdString());
     for (const auto& request : nuvlo::testing::recordedRequests("web")) {
         EXPECT_NE(request.toObject().value("path").toString(), QStringLiteral("/test-pages/og.html"));
     }
@@ -267,18 +268,21 @@ TEST_F(WebContentViewsTest, anEmbedCannotReachItsHostPageOrLeaveIt) {
 TEST_F(WebContentViewsTest, linksThatAskForANewWindowGoToTheBrowserWebAddressesOnly) {
     struct Case {
         const char* href;
+        const char* target;
         std::optional<QUrl> opened;
     };
     const Case cases[] = {
-        {"https://example.com/story", QUrl("https://example.com/story")},
-        {"file:///etc/passwd", std::nullopt},
-        {"javascript:alert(1)", std::nullopt},
+        {"https://example.com/story", "_blank", QUrl("https://example.com/story")},
+        {"file:///etc/passwd", "_blank", std::nullopt},
+        {"javascript:alert(1)", "_blank", std::nullopt},
+        {"https://example.com/story", "_self", std::nullopt},  // would take the embed away: goes nowhere
+        {"https://example.com/story", "_top", std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.href);
+        SCOPED_TRACE(std::string(c.href) + " " + c.target);
         opened.clear();
-        const std::string code = std::string("<a href=\"") + c.href +
-                                 "\" target=\"_blank\" style=\"display:block;width:400px;height:90px;background:#ddd\">Open</a>";
+        const std::string code = std::string("<a href=\"") + c.href + "\" target=\"" + c.target +
+                                 "\" style=\"display:block;width:400px;height:90px;background:#ddd\">Open</a>";
         show({embed(code, 100)});
         auto* view = views<EmbedBlockView>().front();
         ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }, 20s));
