@@ -1,0 +1,38 @@
+#pragma once
+
+// The web content views of post rendering: embeds on Qt WebEngine (through the shared set of
+// live web views) and web bookmarks through a page fetcher. The composition root makes one and
+// sets it on its windows under WebContentViewFactoryKey.
+
+#include <QObject>
+#include <QPointer>
+
+#include "NuvloEditor/WebContentViewFactory.h"
+
+namespace nuvlo::platform {
+class WebPageFetcher;
+}
+
+namespace nuvlo::editor {
+
+class EmbedWebViews;
+
+class WebEngineContentFactory final : public QObject, public WebContentViewFactory {
+    Q_OBJECT
+
+public:
+    // `fetcher` may be null: bookmarks then stay empty cards.
+    WebEngineContentFactory(platform::WebPageFetcher* fetcher, int maxLiveWebViews, QObject* parent = nullptr);
+    ~WebEngineContentFactory() override;
+
+    QWidget* makeEmbedView(const core::NuvloBlock::EmbedBlock& block, QWidget* parent) override;
+    QWidget* makeWebBookmarkView(const core::NuvloBlock::WebBookmarkBlock& block, QWidget* parent) override;
+
+    EmbedWebViews& webViews() noexcept { return *webViews_; }
+
+private:
+    QPointer<platform::WebPageFetcher> fetcher_;
+    EmbedWebViews* webViews_;
+};
+
+}  // namespace nuvlo::editor
