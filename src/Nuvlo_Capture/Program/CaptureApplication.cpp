@@ -378,6 +378,9 @@ void CaptureApplication::upload(std::vector<std::string> files) {
 }
 
 void CaptureApplication::registerWindowContent(AppWindow window, WindowContent content) { parts_->contents[window] = std::move(content); }
+AppStore& CaptureApplication::appStore() { return *parts_->appStore; }
+ShellTelemetry& CaptureApplication::telemetry() { return *parts_->telemetry; }
+const std::string& CaptureApplication::applicationID() const { return parts_->applicationID; }
 void CaptureApplication::setSettingsOpener(std::function<void()> open) { parts_->openSettings = std::move(open); }
 
 store::NuvloStore& CaptureApplication::nuvloStore() { return *parts_->nuvloStore; }

@@ -33,11 +33,13 @@ class NuvloStore;
 namespace nuvlo::capture {
 
 class AppSettings;
+class AppStore;
 class CaptureStore;
 class PermissionStore;
 class PostStore;
 class ShellDelegate;
 class ShellSession;
+class ShellTelemetry;
 class TrayMenu;
 class UpdateChecker;
 
@@ -73,6 +75,9 @@ public:
 
     store::NuvloStore& nuvloStore();
     CaptureStore& captureStore();
+    AppStore& appStore();
+    ShellTelemetry& telemetry();
+    const std::string& applicationID() const;
     PostStore& postStore();
     PermissionStore& permissionStore();
     WindowManager& windowManager();

@@ -1,20 +1,121 @@
 #include "Nuvlo_Capture/Program/WindowContents.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QPointer>
+
+#include <memory>
+
+#include "NuvloCore/NuvloEnv.h"
+#include "NuvloDeployment.h"
+#include "NuvloEditor/WebContent/WebEngineContentFactory.h"
+#include "NuvloEditor/WebContentViewFactory.h"
+#include "Nuvlo_Capture/AISession/AISessionView.h"
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Windows/NuvloWindowStore.h"
+#include "Nuvlo_Capture/Windows/OnboardingView.h"
+#include "Nuvlo_Capture/Windows/SettingsWindow.h"
+#include "Nuvlo_Capture/Windows/WindowBuilders.h"
+#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/RemoteImageLoader.h"
+#include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/Network/WebPageFetcher.h"
 
 namespace nuvlo::capture {
 
+namespace {
+
+// Links from the windows (terms, privacy, the web application) open in the browser, web
+// addresses only.
+void openInBrowser(const QUrl& url) {
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
+}
+
+// What the application's own windows (onboarding, permissions, settings) are built from; it lives
+// as long as the application.
+struct OwnWindows {
+    explicit OwnWindows(CaptureApplication& application)
+        : store(application.nuvloStore(), core::NuvloEnv::agentConfigID()),
+          dependencies{store,
+                       application.appStore(),
+                       application.settings(),
+                       application.permissionStore(),
+                       application.telemetry(),
+                       application.delegate(),
+                       application.updateChecker(),
+                       platform::DesktopEntry{application.applicationID(), deployment::productName,
+                                              QCoreApplication::applicationFilePath().toStdString(),
+                                              {OnboardingView::kCallbackScheme}},
+                       application.applicationID(),
+                       AboutInfo{QString::fromUtf8(deployment::productName),
+                                 QString::fromUtf8(deployment::applicationVersion), QString(), QIcon()},
+                       QUrl(QStringLiteral("https://") + QString::fromStdString(core::NuvloEnv::domain())),
+                       [&application](AppWindow window) { application.windowManager().open(window); },
+                       openInBrowser} {}
+
+    NuvloWindowStore store;
+    WindowDependencies dependencies;
+    std::unique_ptr<SettingsWindow> settings;
+};
+
+// Remote images and web content of posts and replies, shared by every window that shows them.
+struct WebContent {
+    explicit WebContent(QObject* owner)
+        : images(new orvane::ui::RemoteImageLoader(nullptr, platform::verifiedTLSConfiguration(), owner)),
+          pages(new platform::WebPageFetcher(
+              nullptr, platform::verifiedTLSConfiguration(),
+              platform::WebPageFetcher::Options{.allowPrivateAddresses =
+                                                    platform::allowsPrivatePreviewAddresses(deployment::deploymentKind)},
+              owner)),
+          views(new editor::WebEngineContentFactory(pages, kMaxLiveWebViews, owner)) {}
+
+    void installOn(QWidget* window) const {
+        orvane::ui::setEnvironment<orvane::ui::RemoteImageLoaderKey>(window, images);
+        orvane::ui::setEnvironment<editor::WebContentViewFactoryKey>(window, views);
+    }
+
+    static constexpr int kMaxLiveWebViews = 4;
+    orvane::ui::RemoteImageLoader* images;
+    platform::WebPageFetcher* pages;
+    editor::WebEngineContentFactory* views;
+};
+
+}  // namespace
+
 void registerWindowContents(CaptureApplication& application) {
-    // Each window's view is registered here as it is built, e.g.
-    //     application.registerWindowContent(AppWindow::aiSession, [](const WindowManager::SharedObjects& shared) {
-    //         return new AISessionView(shared);
-    //     });
-    // for AppWindow::aiSession (the AI session view, which also connects to the application's
-    // scheduleAICapture and sizeExceedLimitAlert), AppWindow::onboarding and
-    // AppWindow::permissionRequest, and the settings window through
-    // application.setSettingsOpener(...). Until then those windows open with an empty view and
-    // "Settings" opens nothing.
-    (void)application;
+    auto web = std::make_shared<WebContent>(&application);
+    auto own = std::make_shared<OwnWindows>(application);
+
+    application.registerWindowContent(AppWindow::aiSession, [&application, web](const WindowManager::SharedObjects& shared) {
+        QWidget* view = makeAISessionView(shared);
+        web->installOn(view);
+        if (auto* session = qobject_cast<AISessionView*>(view)) {
+            QPointer<AISessionView> guarded(session);
+            QObject::connect(&application, &CaptureApplication::scheduleAICapture, session,
+                             [guarded](const std::vector<QImage>& images) {
+                                 if (guarded) guarded->scheduleAICapture(images);
+                             });
+            QObject::connect(&application, &CaptureApplication::sizeExceedLimitAlert, session,
+                             [guarded] {
+                                 if (guarded) guarded->sizeExceedLimitAlert();
+                             });
+        }
+        return view;
+    });
+    application.registerWindowContent(AppWindow::onboarding, [own](const WindowManager::SharedObjects& shared) {
+        return makeOnboardingView(shared, own->dependencies);
+    });
+    application.registerWindowContent(AppWindow::permissionRequest, [own](const WindowManager::SharedObjects& shared) {
+        return makePermissionRequestView(shared, own->dependencies);
+    });
+    application.setSettingsOpener([own, web] {
+        if (!own->settings) {
+            own->settings = std::make_unique<SettingsWindow>(own->dependencies);
+            web->installOn(own->settings.get());
+        }
+        own->settings->show();
+    });
 }
 
 }  // namespace nuvlo::capture

@@ -42,13 +42,13 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     hotkeyText_->setText(QString::fromStdString(deps_.settings.captureHotkey().displayString()));
     column->addWidget(main);
 
-    if (!UpdateChecker::isFake) {
+    if (!UpdateChecker::isFake && deps_.updateChecker) {
         updates_ = new QWidget(this);
         updates_->setLayout(new QVBoxLayout);
         updates_->layout()->setContentsMargins(0, 0, 0, 0);
         column->addWidget(updates_);
         rebuildUpdates();
-        updatesSubscription_ = deps_.updateChecker.changed.subscribe([this] { rebuildUpdates(); });
+        updatesSubscription_ = deps_.updateChecker->changed.subscribe([this] { rebuildUpdates(); });
     }
     column->addStretch(1);
 }
@@ -111,7 +111,7 @@ void GeneralSettingsView::finishHotkeyChange(bool applied) {
 
 void GeneralSettingsView::checkForUpdatesNow() {
     deps_.telemetry.track("CHECK_UPDATE", {{"username", deps_.telemetry.usernameOrUnknown()}});
-    deps_.updateChecker.checkForUpdates();
+    deps_.updateChecker->checkForUpdates();
 }
 
 void GeneralSettingsView::rebuildUpdates() {
@@ -125,12 +125,12 @@ void GeneralSettingsView::rebuildUpdates() {
     auto* section = new FormSection(updates_);
     section->setObjectName(QStringLiteral("UpdatesSection"));
     section->setHeader(makeText(QStringLiteral("Updates"), TextStyle::headline));
-    UpdateChecker& checker = deps_.updateChecker;
+    UpdateChecker& checker = *deps_.updateChecker;
     if (checker.shouldReinstallToUpdate.get()) {
         auto* download = new QPushButton(QStringLiteral("Go to Download"));
         download->setObjectName(QStringLiteral("GoToDownloadButton"));
         download->setFlat(true);
-        connect(download, &QPushButton::clicked, this, [this] { deps_.updateChecker.openDownloadPage(); });
+        connect(download, &QPushButton::clicked, this, [this] { deps_.updateChecker->openDownloadPage(); });
         section->addRow(makeTrailingRow(download, nullptr));
         QLabel* footer = makeText(QStringLiteral("The automatic download of the update is not currently available.\n"
                                                  "Please click 'Go to Download' to manually download and update the "
@@ -143,7 +143,7 @@ void GeneralSettingsView::rebuildUpdates() {
         automatic->setObjectName(QStringLiteral("AutomaticUpdatesCheckBox"));
         automatic->setChecked(checker.automaticallyChecksForUpdates.get());
         connect(automatic, &QCheckBox::toggled, this, [this](bool on) {
-            if (deps_.updateChecker.automaticallyChecksForUpdates.get() != on) deps_.updateChecker.automaticallyChecksForUpdates.set(on);
+            if (deps_.updateChecker->automaticallyChecksForUpdates.get() != on) deps_.updateChecker->automaticallyChecksForUpdates.set(on);
         });
         section->addRow(automatic);
         auto* checkNow = new QPushButton(QStringLiteral("Check for updates now"));

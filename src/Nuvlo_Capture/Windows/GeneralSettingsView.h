@@ -32,7 +32,8 @@ public:
     struct Dependencies {
         AppSettings& settings;
         ShellDelegate& shellDelegate;
-        UpdateChecker& updateChecker;
+        // Null: the deployment names no update feed, and the page shows no updates section.
+        UpdateChecker* updateChecker;
         ShellTelemetry& telemetry;
         // The program's entry; its ID names the autostart file.
         platform::DesktopEntry launchEntry;

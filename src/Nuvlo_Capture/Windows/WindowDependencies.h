@@ -30,7 +30,8 @@ struct WindowDependencies {
     ShellTelemetry& telemetry;
     // Holds the global capture hotkey; the recorder pauses and re-grabs it through it.
     ShellDelegate& shellDelegate;
-    UpdateChecker& updateChecker;
+    // Null when the deployment names no update feed.
+    UpdateChecker* updateChecker;
     // The program's desktop entry: launch at login writes its autostart copy.
     platform::DesktopEntry desktopEntry;
     // The running build's ID; a sign-out of a build whose ID contains "Debug" is a sandbox one.

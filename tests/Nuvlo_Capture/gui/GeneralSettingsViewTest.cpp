@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         delegate.launch(nullptr);
-        view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, *checker, telemetry, entry});
+        view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, checker.get(), telemetry, entry});
         view->resize(480, 360);
         view->show();
         QApplication::processEvents();

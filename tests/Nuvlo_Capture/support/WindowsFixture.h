@@ -66,7 +66,7 @@ struct WindowsFixture {
                                   permissions,
                                   telemetry,
                                   delegate,
-                                  updateChecker,
+                                  &updateChecker,
                                   {"app.nuvlo.CaptureTest", "Nuvlo Capture", "/usr/bin/nuvlo-capture", {}},
                                   std::move(applicationID),
                                   {QStringLiteral("Nuvlo Capture"), QStringLiteral("1.2"), QStringLiteral("45"), {}},
