@@ -157,7 +157,7 @@ struct EmbedWebViews::Engine {
 };
 
 EmbedWebViews::EmbedWebViews(int maxLive, QObject* parent)
-    : QObject(parent), maxLive_(std::max(1, maxLive)), engine_(std::make_unique<Engine>()) {}
+    : QObject(parent), maxLive_(std::max(1, maxLive)) {}
 
 EmbedWebViews::~EmbedWebViews() {
     // The pages go before their profile.
@@ -189,6 +189,9 @@ bool EmbedWebViews::makeRoom() {
 
 QWidget* EmbedWebViews::acquire(QWidget* owner, const QString& markup, Callbacks callbacks) {
     if (!makeRoom()) return nullptr;
+    // The web engine starts with the first embed shown, not with the program: it is large, and
+    // most posts embed nothing.
+    if (!engine_) engine_ = std::make_unique<Engine>();
     auto* view = new QWebEngineView(owner);
     view->setAttribute(Qt::WA_TranslucentBackground);
     auto* page = new EmbedPage(&engine_->profile, view);
