@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "NuvloEditor/LinkOpening.h"
+#include "OrvaneUI/KitColors.h"
 
 namespace nuvlo::capture {
 
@@ -60,7 +61,12 @@ void appendInlines(cmark_node* parent, QString& html) {
             html += "</i>";
         } else if (type == CMARK_NODE_LINK) {
             const auto target = editor::openableLink(QString::fromUtf8(cmark_node_get_url(node)));
-            if (target) html += "<a href=\"" + target->toString(QUrl::FullyEncoded).toHtmlEscaped() + "\">";
+            // In the kit's accent, readable on light and dark windows alike (the document's own
+            // link blue is too dark on a dark window).
+            if (target) {
+                html += "<a style=\"color:" + orvane::ui::accentColor().name() + "\" href=\"" +
+                        target->toString(QUrl::FullyEncoded).toHtmlEscaped() + "\">";
+            }
             appendInlines(node, html);
             if (target) html += "</a>";
         } else if (type == CMARK_NODE_IMAGE) {

@@ -43,7 +43,7 @@ TEST(TextElementView, InlineMarkdownIsInterpretedAndEverythingElseShownAsTyped) 
         {"**bold** and *it*", {"<b>bold</b>", "<i>it</i>"}, {"**"}},
         {"use `a<b>` here", {"<code>a&lt;b&gt;</code>"}, {"<b>"}},
         {"~~gone~~", {"<s>gone</s>"}, {}},
-        {"[Docs](https://docs.example/x?a=1&b=2)", {"<a href=\"https://docs.example/x?a=1&amp;b=2\">Docs</a>"}, {}},
+        {"[Docs](https://docs.example/x?a=1&b=2)", {"<a style=\"color:", "href=\"https://docs.example/x?a=1&amp;b=2\">Docs</a>"}, {}},
         // Links that are not web addresses keep their text and lose the link.
         {"[click](javascript:alert(1))", {"click"}, {"<a", "javascript"}},
         {"[f](file:///etc/passwd)", {"f"}, {"<a", "file:"}},
