@@ -71,6 +71,10 @@ public:
     void capture();
     void openCaptureQueue();
 
+    // The command to bind in the desktop's own keyboard settings where the session lets no
+    // program grab keys; empty where the hotkey is grabbed.
+    QString desktopShortcutCommand() const { return deps_.hotkey.desktopShortcutCommand(); }
+
     bool isHotkeyActive() const noexcept { return registered_.has_value() && !paused_; }
 
 private:

@@ -180,3 +180,14 @@ TEST_F(GeneralSettingsViewTest, CheckNowFollowsTheChecker) {
 }
 
 }  // namespace
+
+TEST_F(GeneralSettingsViewTest, ASessionWithoutGlobalHotkeysShowsTheCommandToBind) {
+    EXPECT_EQ(view->findChild<QLabel*>("DesktopShortcutCommandText"), nullptr) << "the hotkey is grabbed here";
+
+    hotkey.shortcutCommand = "nuvlo-capture --capture";
+    GeneralSettingsView page(GeneralSettingsView::Dependencies{settings, delegate, checker.get(), telemetry, entry});
+    const auto* howTo = page.findChild<QLabel*>("DesktopShortcutCommandText");
+    ASSERT_NE(howTo, nullptr);
+    EXPECT_TRUE(howTo->text().endsWith("\nnuvlo-capture --capture")) << howTo->text().toStdString();
+    EXPECT_EQ(howTo->textFormat(), Qt::PlainText);
+}

@@ -165,7 +165,9 @@ private:
 class RecordingHotkey final : public platformgui::GlobalHotkey {
 public:
     std::optional<platformgui::HotkeyChord> grabbed;
+    QString shortcutCommand;  // a session without global hotkeys names its command here
     void grab(const platformgui::HotkeyChord& chord) override { grabbed = chord; }
+    QString desktopShortcutCommand() const override { return shortcutCommand; }
     void release() override { grabbed.reset(); }
     void setPressedHandler(std::function<void()>) override {}
 };
