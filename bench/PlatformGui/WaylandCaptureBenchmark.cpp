@@ -18,6 +18,7 @@
 #include <string>
 
 #include "../Nuvlo_Capture/support/Figures.h"
+#include "../Nuvlo_Capture/support/IdleCaptureServices.h"
 #include "../Nuvlo_Capture/support/TimedProcess.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
@@ -32,20 +33,6 @@ namespace {
 using namespace nuvlo;
 using namespace nuvlo::bench;
 using namespace std::chrono_literals;
-
-class IdlePostStore final : public capture::CapturePoster {
-public:
-    QCoro::Task<void> post(std::string, std::vector<QImage>, core::WorkspaceData, core::GroupData) override { co_return; }
-};
-class IdleAppStore final : public capture::CaptureDestination {
-public:
-    std::optional<core::WorkspaceData> currentWorkspace() const override { return std::nullopt; }
-    std::optional<core::GroupData> currentGroup() const override { return std::nullopt; }
-};
-class IdleWindowManager final : public capture::CaptureWindowOpener {
-public:
-    void open(capture::AppWindow) override {}
-};
 
 template <class Condition>
 bool runEventsUntil(Condition condition, std::chrono::milliseconds limit) {

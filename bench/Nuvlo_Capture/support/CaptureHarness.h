@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "Figures.h"
+#include "IdleCaptureServices.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
@@ -29,22 +30,6 @@
 #include "PlatformGui/Clipboard/QtClipboard.h"
 
 namespace nuvlo::bench {
-
-class IdlePostStore final : public capture::CapturePoster {
-public:
-    QCoro::Task<void> post(std::string, std::vector<QImage>, core::WorkspaceData, core::GroupData) override { co_return; }
-};
-
-class IdleAppStore final : public capture::CaptureDestination {
-public:
-    std::optional<core::WorkspaceData> currentWorkspace() const override { return std::nullopt; }
-    std::optional<core::GroupData> currentGroup() const override { return std::nullopt; }
-};
-
-class IdleWindowManager final : public capture::CaptureWindowOpener {
-public:
-    void open(capture::AppWindow) override {}
-};
 
 inline xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
