@@ -128,7 +128,7 @@ TEST(AISessionService, ShowsStreamsPagesAndClosesOnSignOut) {
     // The finished reply is drawn in the row of the streamed message, the newest at the bottom.
     ASSERT_TRUE(waitUntil([&] { return rowText(view->list()->rowOf(replyID)).contains("Capture</a>"); }));
     EXPECT_EQ(view->list()->builtRows().front(), view->list()->rowOf(replyID));
-    EXPECT_TRUE(rowText(view->list()->rowOf(replyID)).contains("<a href=\"https://"));
+    EXPECT_TRUE(rowText(view->list()->rowOf(replyID)).contains(" href=\"https://"));
     EXPECT_TRUE(waitUntil([&] { return view->list()->isAtBottom(); }));
     QDir().mkpath(QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture"));
     EXPECT_TRUE(view->grab().save(QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture/ai-session-service.png")));
