@@ -3,8 +3,14 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRegion>
 #include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+#include <utility>
 
 #include "NuvloUI/Qt/QtColor.h"
 
@@ -26,8 +32,6 @@ CardFrame::CardFrame(QWidget* content, QMargins padding, bool background, bool c
 
 QColor CardFrame::shadowColor(bool dark) { return dark ? QColor(0, 0, 0) : QColor(128, 128, 128, 77); }
 
-QRectF CardFrame::backgroundRect() const { return QRectF(rect()).marginsRemoved(QMarginsF(kShadowRoom)); }
-
 bool CardFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Resize) {
         QPainterPath shape;
@@ -37,12 +41,9 @@ bool CardFrame::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CardFrame::paintEvent(QPaintEvent*) {
-    if (!background_) return;
-    QPainter painter(this);
+void CardFrame::paintBackground(QPainter& painter, const QRectF& bounds, bool dark, const QColor& base) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = backgroundRect();
-    const bool dark = ui::appearanceOf(palette()) == ui::Appearance::dark;
+    const QRectF card = bounds.marginsRemoved(QMarginsF(kShadowRoom));
     // A blur of radius 4 approximated by rings that fade outwards.
     QColor shadow = shadowColor(dark);
     const double baseAlpha = shadow.alphaF() * (dark ? 0.5 : 1.0);
@@ -55,7 +56,66 @@ void CardFrame::paintEvent(QPaintEvent*) {
     }
     QPainterPath background;
     background.addRoundedRect(card, kCornerRadius, kCornerRadius);
-    painter.fillPath(background, palette().color(QPalette::Base));
+    painter.fillPath(background, base);
+}
+
+void CardFrame::paintEvent(QPaintEvent*) {
+    if (!background_) return;
+    QPainter painter(this);
+    const bool dark = ui::appearanceOf(palette()) == ui::Appearance::dark;
+    const QColor base = palette().color(QPalette::Base);
+    // Painting the shadow's rings over the whole card on every frame costs more than the rest
+    // of a conversation's rows together. The background is the same along each straight edge,
+    // so it is drawn once into a small tile whose corners are kept and whose edges stretch.
+    const QMargins corners = kTileCorners;
+    const int middle = kTileMiddle;
+    const qreal ratio = devicePixelRatioF();
+    // Fractional scales put the tile's seams between device pixels: those screens get the direct
+    // drawing, as do cards too small for the tile and translucent ones.
+    if (width() < corners.left() + corners.right() + middle || height() < corners.top() + corners.bottom() + middle ||
+        base.alpha() != 255 || ratio != std::floor(ratio)) {
+        paintBackground(painter, QRectF(rect()), dark, base);
+        return;
+    }
+    const QPixmap tile = backgroundTile(dark, base, ratio);
+    const QSizeF tileSize = QSizeF(tile.size()) / ratio;
+    const double left = corners.left(), top = corners.top(), right = corners.right(), bottom = corners.bottom();
+    const double innerWidth = width() - left - right, innerHeight = height() - top - bottom;
+    const double tileInnerWidth = tileSize.width() - left - right, tileInnerHeight = tileSize.height() - top - bottom;
+    // Target and source columns and rows: the left/top corner, the stretched middle, the right/bottom corner.
+    const std::array<std::pair<double, double>, 3> columns{{{0, left}, {left, innerWidth}, {left + innerWidth, right}}};
+    const std::array<std::pair<double, double>, 3> sourceColumns{{{0, left}, {left, tileInnerWidth}, {left + tileInnerWidth, right}}};
+    const std::array<std::pair<double, double>, 3> rows{{{0, top}, {top, innerHeight}, {top + innerHeight, bottom}}};
+    const std::array<std::pair<double, double>, 3> sourceRows{{{0, top}, {top, tileInnerHeight}, {top + tileInnerHeight, bottom}}};
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            const QRectF target(columns[column].first, rows[row].first, columns[column].second, rows[row].second);
+            if (row == 1 && column == 1) {
+                painter.fillRect(target, base);  // the card's opaque middle
+                continue;
+            }
+            const QRectF source(sourceColumns[column].first * ratio, sourceRows[row].first * ratio,
+                                sourceColumns[column].second * ratio, sourceRows[row].second * ratio);
+            painter.drawPixmap(target, tile, source);
+        }
+    }
+}
+
+QPixmap CardFrame::backgroundTile(bool dark, const QColor& base, qreal ratio) {
+    const QString key = QStringLiteral("nuvlo-card-%1-%2-%3").arg(dark).arg(base.rgba()).arg(ratio);
+    QPixmap tile;
+    if (QPixmapCache::find(key, &tile)) return tile;
+    const QSize size(kTileCorners.left() + kTileMiddle + kTileCorners.right(),
+                     kTileCorners.top() + kTileMiddle + kTileCorners.bottom());
+    tile = QPixmap((QSizeF(size) * ratio).toSize());
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    {
+        QPainter painter(&tile);
+        paintBackground(painter, QRectF(QPointF(0, 0), QSizeF(size)), dark, base);
+    }
+    QPixmapCache::insert(key, tile);
+    return tile;
 }
 
 }  // namespace nuvlo::capture

@@ -8,6 +8,9 @@
 #include <QMargins>
 #include <QWidget>
 
+class QPainter;
+class QPixmap;
+
 namespace nuvlo::capture {
 
 class CardFrame : public QWidget {
@@ -25,13 +28,24 @@ public:
     QWidget* content() const noexcept { return content_; }
     bool hasBackground() const noexcept { return background_; }
     static QColor shadowColor(bool dark);
+    // The shadow and the rounded background filling `bounds`, drawn directly (what the frame's
+    // tiled drawing must look like).
+    static void paintBackground(QPainter& painter, const QRectF& bounds, bool dark, const QColor& base);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QRectF backgroundRect() const;
+    // Beyond these, the background is the same along each edge: the corners' curve (its radius
+    // and the shadow's spread) and the shadow's room.
+    static constexpr QMargins kTileCorners{kShadowRadius + kCornerRadius + kShadowRadius,
+                                           kShadowRadius / 2 + kCornerRadius + kShadowRadius,
+                                           kShadowRadius + kCornerRadius + kShadowRadius,
+                                           kShadowRadius + kShadowOffsetY + kCornerRadius + kShadowRadius};
+    static constexpr int kTileMiddle = 2;
+
+    static QPixmap backgroundTile(bool dark, const QColor& base, qreal ratio);
 
     QWidget* content_;
     bool background_;

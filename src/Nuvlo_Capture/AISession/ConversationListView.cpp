@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/AISession/ConversationListView.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,8 +18,10 @@ namespace nuvlo::capture {
 
 namespace {
 
-// Rows built per step while the user scrolls up, so no frame builds more than a handful.
+// Rows built per step while the user scrolls up, and the time a step may take, so that no frame
+// builds more than a handful; the rest follows in the next steps.
 constexpr int kRowsPerStep = 6;
+constexpr qint64 kStepBudgetNs = 5'000'000;
 
 // The top edge of the list fades into the window.
 class FadeOverlay : public QWidget {
@@ -268,7 +271,10 @@ void ConversationListView::extendUpwards() {
     const int wanted = viewport()->height();
     int added = 0;
     int rows = 0;
-    while (builtCount_ < int(entries_.size()) && added < wanted && rows < kRowsPerStep) {
+    QElapsedTimer spent;
+    spent.start();
+    while (builtCount_ < int(entries_.size()) && added < wanted && rows < kRowsPerStep &&
+           (rows == 0 || spent.nsecsElapsed() < kStepBudgetNs)) {
         Entry& entry = entries_[std::size_t(builtCount_)];
         build(entry);
         ++builtCount_;

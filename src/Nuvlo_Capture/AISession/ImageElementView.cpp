@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
@@ -165,9 +164,7 @@ void ImageElementView::paintEvent(QPaintEvent*) {
     // The black backdrop shows only around an image; while loading, the shimmer needs the light.
     if (fill_ && source && !source->isNull()) painter.fillRect(bounds, Qt::black);
     if (!source || source->isNull()) {
-        QPainterPath shape;
-        shape.addRect(bounds);
-        Shimmer::paint(painter, shape, palette().color(QPalette::WindowText));
+        Shimmer::paint(painter, bounds, palette().color(QPalette::WindowText));
         return;
     }
     const QImage& scaled = scaledFor(*source, pixels, scaledCache_);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace nuvlo::capture {
@@ -30,8 +31,9 @@ struct ShimmerClock {
             timer.stop();
             return;
         }
+        // Rows scrolled out of the list stay visible widgets; only what is on screen is redrawn.
         for (const auto& widget : widgets) {
-            if (widget->isVisible()) widget->update();
+            if (widget->isVisible() && !widget->visibleRegion().isEmpty()) widget->update();
         }
     }
 
@@ -43,25 +45,33 @@ struct ShimmerClock {
 
 }  // namespace
 
-void Shimmer::paint(QPainter& painter, const QPainterPath& shape, const QColor& foreground) {
+QBrush Shimmer::brush(const QRectF& bounds, const QColor& foreground) {
+    // The base and the band over it in one gradient: outside the band the base colour, at the
+    // band's middle the band's colour laid over the base.
     QColor base = foreground;
-    base.setAlphaF(0.12);
-    painter.fillPath(shape, base);
-    const QRectF bounds = shape.boundingRect();
-    if (bounds.width() <= 0) return;
+    base.setAlphaF(kBaseAlpha);
+    QColor light = foreground;
+    light.setAlphaF(kBaseAlpha + kBandAlpha * (1 - kBaseAlpha));
     const double phase =
         double(ShimmerClock::shared().elapsed.elapsed() % kPeriodMs) / kPeriodMs * (1 + kBandSize) - kBandSize;
     const double left = bounds.left() + phase * bounds.width();
-    const double band = kBandSize * bounds.width();
+    const double band = std::max(kBandSize * bounds.width(), 1.0);
     QLinearGradient gradient(left, 0, left + band, 0);
-    QColor clear = foreground;
-    clear.setAlphaF(0);
-    QColor light = foreground;
-    light.setAlphaF(0.10);
-    gradient.setColorAt(0, clear);
+    gradient.setColorAt(0, base);
     gradient.setColorAt(0.5, light);
-    gradient.setColorAt(1, clear);
-    painter.fillPath(shape, gradient);
+    gradient.setColorAt(1, base);
+    return QBrush(gradient);
+}
+
+void Shimmer::paint(QPainter& painter, const QPainterPath& shape, const QColor& foreground) {
+    const QRectF bounds = shape.boundingRect();
+    if (bounds.width() <= 0) return;
+    painter.fillPath(shape, brush(bounds, foreground));
+}
+
+void Shimmer::paint(QPainter& painter, const QRectF& bounds, const QColor& foreground) {
+    if (bounds.width() <= 0) return;
+    painter.fillRect(bounds, brush(bounds, foreground));
 }
 
 void Shimmer::start(QWidget* widget) {
