@@ -21,7 +21,8 @@ namespace {
 // Rows built per step while the user scrolls up, and the time a step may take, so that no frame
 // builds more than a handful; the rest follows in the next steps.
 constexpr int kRowsPerStep = 6;
-constexpr qint64 kStepBudgetNs = 5'000'000;
+constexpr qint64 kStepBudgetNs = 3'000'000;
+constexpr int kFrameMs = 16;
 
 // The top edge of the list fades into the window.
 class FadeOverlay : public QWidget {
@@ -290,7 +291,8 @@ void ConversationListView::extendUpwards() {
         verticalScrollBar()->setValue(value + (column_->height() - before));
         inRelayout_ = false;
     }
-    if (verticalScrollBar()->value() <= viewport()->height()) QTimer::singleShot(0, this, [this] { scrolled(); });
+    // Still near the top: the next rows come in the next frame, not in this one.
+    if (verticalScrollBar()->value() <= viewport()->height()) QTimer::singleShot(kFrameMs, this, [this] { scrolled(); });
 }
 
 }  // namespace nuvlo::capture
