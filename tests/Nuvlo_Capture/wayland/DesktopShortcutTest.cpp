@@ -49,7 +49,10 @@ QByteArray runHelper(const QString& program, const QStringList& arguments) {
     return process.readAllStandardOutput();
 }
 
-QByteArray swaymsg(const QStringList& arguments) { return runHelper(QStringLiteral("swaymsg"), arguments); }
+// A question to sway ("get_tree"); its JSON answer.
+QJsonDocument askSway(const QString& question) { return QJsonDocument::fromJson(runHelper("swaymsg", {"-t", question})); }
+// A command to sway; "--" keeps the command's own options ("--capture") from swaymsg.
+void commandSway(const QStringList& command) { runHelper("swaymsg", QStringList{"--"} + command); }
 
 // Visible windows with this title on each output, from sway's window tree.
 void countWindows(const QJsonObject& node, const QString& title, const QString& output, std::map<QString, int>& counts) {
@@ -66,13 +69,13 @@ void countWindows(const QJsonObject& node, const QString& title, const QString& 
 
 std::map<QString, int> overlaysPerOutput() {
     std::map<QString, int> counts;
-    countWindows(QJsonDocument::fromJson(swaymsg({"-t", "get_tree"})).object(), QStringLiteral("Capture Overlay"), QString(), counts);
+    countWindows(askSway("get_tree").object(), QStringLiteral("Capture Overlay"), QString(), counts);
     return counts;
 }
 
 QStringList outputNames() {
     QStringList names;
-    for (const QJsonValue& output : QJsonDocument::fromJson(swaymsg({"-t", "get_outputs"})).array()) {
+    for (const QJsonValue& output : askSway("get_outputs").array()) {
         names << output.toObject().value("name").toString();
     }
     names.sort();
@@ -152,9 +155,9 @@ protected:
         ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
         support::resetService();
         keepSignIn();
-        swaymsg({"bindsym", kBoundKeys, "exec", kProgram, "--capture"});
+        commandSway({"bindsym", kBoundKeys, "exec", kProgram, "--capture"});
     }
-    void TearDown() override { swaymsg({"unbindsym", kBoundKeys}); }
+    void TearDown() override { commandSway({"unbindsym", kBoundKeys}); }
 
     // Leaves Alice's sign-in in the session's keyring, as an earlier run of the program would.
     static void keepSignIn() {
