@@ -3,12 +3,12 @@
 // keyring. That desktop has no shortcut portal, so the capture runs from the desktop's own
 // shortcut: a sway binding that runs `nuvlo-capture --capture`, pressed on the session's virtual
 // keyboard with wtype. What the program does is read from its trace on standard error
-// (NUVLO_CAPTURE_TRACE=1) and what the desktop shows from sway's window tree and grim.
+// (NUVLO_CAPTURE_TRACE=1) and what the desktop shows from sway's window tree (the frozen picture
+// of the session's empty desktop looks like the desktop itself: the overlays' pixels are
+// checked by PlatformGui's wayland tests).
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,12 +80,6 @@ QStringList outputNames() {
     }
     names.sort();
     return names;
-}
-
-void saveScreenshot(const QString& output, const QString& name) {
-    const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture-wayland");
-    QDir().mkpath(folder);
-    QImage::fromData(runHelper("grim", {"-o", output, "-"}), "PNG").save(folder + '/' + name + ".png");
 }
 
 // Presses keys on the session's virtual keyboard. The first pause lets the compositor take the
@@ -201,9 +195,6 @@ TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
             10s))
             << "overlays per output: " << shown.size() << " outputs, " << shown[outputs[0]] << " on " << outputs[0].toStdString() << ", "
             << shown[outputs[1]] << " on " << outputs[1].toStdString();
-        if (round == 1) {
-            for (const QString& output : outputs) saveScreenshot(output, "desktop-shortcut-overlay-" + output);
-        }
 
         program.markSeen();
         press({"-k", "Escape"});
