@@ -98,9 +98,11 @@ start_session_bus() {
 
 # The Wayland session of the tests: sway on two headless outputs of different sizes, drawn in
 # software, with its own session bus (started once the session's environment is known, so what
-# the bus starts sees it too), PipeWire and WirePlumber, and the desktop portal with its wlroots
-# backend. Sway refuses to run as root: a root caller runs the session, and run_in_wayland its
-# commands, as the system user NUVLO_WAYLAND_USER (created when missing).
+# the bus starts sees it too) and an unlocked throw-away keyring on it, PipeWire and WirePlumber,
+# and the desktop portal with its wlroots backend. Sway refuses to run as root: a root caller
+# runs the session, and run_in_wayland its commands, as the system user NUVLO_WAYLAND_USER
+# (created when missing). When the local service runs (start_local_service first), the session
+# reaches it too: its ready file and test CA are copied where the session's user can read them.
 NUVLO_WAYLAND_USER=${NUVLO_WAYLAND_USER:-nuvlo-test}
 NUVLO_WAYLAND_ENV=()
 
@@ -139,15 +141,24 @@ wayland_bus_name_owned() {
 start_sway() {
     local state="$1" extra="${2:-}"
     local program
-    for program in sway pipewire wireplumber dbus-daemon dbus-send grim wtype wl-paste setpriv; do
+    for program in sway swaymsg pipewire wireplumber dbus-daemon dbus-send gnome-keyring-daemon grim wtype wl-paste setpriv; do
         needs_program "$program" "the wayland tests" || return 1
     done
     for program in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
         [[ -x "$program" ]] || { echo "$program is missing (needed for the wayland tests; scripts/bootstrap installs it)" >&2; return 1; }
     done
     wayland_user_ready || return 1
-    mkdir -p "$state/runtime" "$state/home" "$state/bus" "$state/config" "$state/data" "$state/cache"
-    chmod 700 "$state/runtime"
+    mkdir -p "$state/runtime" "$state/home" "$state/bus" "$state/config" "$state/data" "$state/cache" "$state/keyring/data" \
+        "$state/runtime/keyring"
+    chmod 700 "$state/runtime" "$state/runtime/keyring"
+    # The service keeps its CA beside its private keys, in a folder only its owner reads.
+    local service=()
+    if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
+        mkdir -p "$state/service"
+        cp "$NUVLO_EXTRA_CA_FILE" "$state/service/ca.pem" || return 1
+        sed -E "s|\"ca\":\"[^\"]*\"|\"ca\":\"$state/service/ca.pem\"|" "$NUVLO_SERVICE_STATE/ready.json" >"$state/service/ready.json" || return 1
+        service=(NUVLO_SERVICE_STATE="$state/service" NUVLO_EXTRA_CA_FILE="$state/service/ca.pem")
+    fi
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" \
         "output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0" "$extra" \
         >"$state/sway.config"
@@ -155,7 +166,7 @@ start_sway() {
 
     NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
         XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
-        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1)
+        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 "${service[@]}")
     spawn_in_wayland sway -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
     local sway=$!
     NUVLO_STARTED_PIDS+=("$sway")
@@ -171,6 +182,15 @@ start_sway() {
         { echo "the Wayland session's bus did not start" >&2; return 1; }
     NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
     NUVLO_WAYLAND_ENV+=(DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
+
+    # As start_session_bus's keyring; the daemon is the background job itself, as the session's user.
+    printf 'nuvlo-test-keyring' | spawn_in_wayland env HOME="$state/keyring" XDG_DATA_HOME="$state/keyring/data" \
+        gnome-keyring-daemon --foreground --unlock --components=secrets --control-directory="$state/runtime/keyring" \
+        >>"$state/keyring.log" 2>&1 &
+    local keyring=$!
+    NUVLO_STARTED_PIDS+=("$keyring")
+    wait_for 100 "$keyring" "the Wayland session's gnome-keyring-daemon" wayland_bus_name_owned org.freedesktop.secrets ||
+        { cat "$state/keyring.log" >&2; return 1; }
 
     spawn_in_wayland pipewire >>"$state/pipewire.log" 2>&1 &
     NUVLO_STARTED_PIDS+=($!)

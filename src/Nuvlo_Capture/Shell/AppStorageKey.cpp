@@ -14,6 +14,7 @@ std::string_view keyText(AppStorageKey key) {
         case AppStorageKey::showAIReply: return "showAIReply";
         case AppStorageKey::lastWorkspaceID: return "lastWorkspaceID";
         case AppStorageKey::lastGroupID: return "lastGroupID";
+        case AppStorageKey::desktopShortcutHintShown: return "desktopShortcutHintShown";
     }
     return {};
 }
@@ -29,6 +30,14 @@ void AppSettings::setCaptureHotkey(const HotkeyValue& hotkey) {
 bool AppSettings::showAIReply() const { return defaults_.boolean(keyText(AppStorageKey::showAIReply)).value_or(true); }
 
 void AppSettings::setShowAIReply(bool show) { defaults_.setBoolean(keyText(AppStorageKey::showAIReply), show); }
+
+bool AppSettings::desktopShortcutHintShown() const {
+    return defaults_.boolean(keyText(AppStorageKey::desktopShortcutHintShown)).value_or(false);
+}
+
+void AppSettings::setDesktopShortcutHintShown(bool shown) {
+    defaults_.setBoolean(keyText(AppStorageKey::desktopShortcutHintShown), shown);
+}
 
 std::optional<std::string> AppSettings::optionalID(AppStorageKey key) const {
     const auto text = defaults_.string(keyText(key));

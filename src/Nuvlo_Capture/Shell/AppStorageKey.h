@@ -16,7 +16,7 @@ class UserDefaults;
 
 namespace nuvlo::capture {
 
-enum class AppStorageKey { captureHotkey, showAIReply, lastWorkspaceID, lastGroupID };
+enum class AppStorageKey { captureHotkey, showAIReply, lastWorkspaceID, lastGroupID, desktopShortcutHintShown };
 
 std::string_view keyText(AppStorageKey key);
 
@@ -34,6 +34,11 @@ public:
     // True unless the user turned it off.
     bool showAIReply() const;
     void setShowAIReply(bool show);
+
+    // Whether the onboarding has told the user once how to bind the capture in the desktop's own
+    // keyboard settings (sessions without global hotkeys); false until then.
+    bool desktopShortcutHintShown() const;
+    void setDesktopShortcutHintShown(bool shown);
 
     // Kept as the JSON text of the optional string: "\"id\"" for an ID, "null" for none. Text
     // that is not a JSON string reads as none.

@@ -31,8 +31,12 @@ QCoro::Task<void> PermissionStore::requestNotificationPermission() {
 
 PermissionStore::Probes sessionPermissionProbes(platformgui::PlatformServices& services) {
     PermissionStore::Probes probes;
-    const bool x11 = services.session == platformgui::SessionKind::x11;
-    probes.canReadScreen = [x11] { return x11 && platformgui::x11CanReadScreen(); };
+    // On Wayland only the desktop portal can tell, and only by taking the picture: a portal that
+    // is missing or refuses ends that capture with a message saying so.
+    const platformgui::SessionKind session = services.session;
+    probes.canReadScreen = [session] {
+        return session == platformgui::SessionKind::wayland || (session == platformgui::SessionKind::x11 && platformgui::x11CanReadScreen());
+    };
     probes.notificationsAvailable = [&services] { return services.notifications->isAvailable(); };
     return probes;
 }

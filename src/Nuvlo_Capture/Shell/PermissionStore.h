@@ -51,9 +51,9 @@ struct PlatformServices;
 
 namespace nuvlo::capture {
 
-// The checks of the running session: the screen is readable on X11 (other sessions have no
-// capture backend yet), notifications through the session's notification service. `services`
-// must outlive the store.
+// The checks of the running session: the screen is readable on X11 when a pixel can be read, on
+// Wayland always (the portal answers only to a capture), in other sessions never; notifications
+// through the session's notification service. `services` must outlive the store.
 PermissionStore::Probes sessionPermissionProbes(platformgui::PlatformServices& services);
 
 }  // namespace nuvlo::capture

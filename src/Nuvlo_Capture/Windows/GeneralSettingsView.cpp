@@ -42,13 +42,8 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     const QString shortcutCommand = deps_.shellDelegate.desktopShortcutCommand();
     if (!shortcutCommand.isEmpty()) {
         // This session lets no program grab keys: the desktop runs the capture for its shortcut.
-        QLabel* howTo = makeText(QStringLiteral("This desktop does not let programs use a global hotkey. Bind this "
-                                                "command to a key in its keyboard settings:\n") +
-                                     shortcutCommand,
-                                 TextStyle::footnote, true);
+        QLabel* howTo = makeDesktopShortcutHowTo(shortcutCommand);
         howTo->setObjectName(QStringLiteral("DesktopShortcutCommandText"));
-        howTo->setWordWrap(true);
-        howTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
         main->addRow(howTo);
     }
     hotkeyText_->setText(QString::fromStdString(deps_.settings.captureHotkey().displayString()));

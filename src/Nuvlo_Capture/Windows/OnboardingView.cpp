@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/PermissionStore.h"
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
 #include "Nuvlo_Capture/Windows/Artwork.h"
@@ -185,6 +186,13 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     tip->setWordWrap(true);
     tip->setAlignment(Qt::AlignHCenter);
     guideColumn->addWidget(tip);
+    if (!deps_.desktopShortcutCommand.isEmpty()) {
+        shortcutHint_ = makeDesktopShortcutHowTo(deps_.desktopShortcutCommand, guideBlock);
+        shortcutHint_->setObjectName(QStringLiteral("DesktopShortcutHint"));
+        shortcutHint_->setAlignment(Qt::AlignHCenter);
+        shortcutHint_->hide();
+        guideColumn->addWidget(shortcutHint_);
+    }
     welcomeColumn->addWidget(guideBlock);
     getStarted_ = largeButton(QStringLiteral("Getting started!"));
     getStarted_->setObjectName(QStringLiteral("GettingStartedButton"));
@@ -219,6 +227,8 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
 }
 
 bool OnboardingView::isShowingRestartHint() const { return restartHint_->isVisible(); }
+
+bool OnboardingView::isShowingDesktopShortcutHint() const { return shortcutHint_ && shortcutHint_->isVisible(); }
 
 std::vector<QUrl> OnboardingView::consentLinks() const {
     const QString site = deps_.publicSite.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash);
@@ -255,7 +265,19 @@ void OnboardingView::userInfoChanged() {
     if (welcome == showWelcome_) return;
     showWelcome_ = welcome;
     pages_->setCurrentIndex(welcome ? 1 : 0);
-    if (welcome) startWelcomeEntrance();
+    if (welcome) {
+        showDesktopShortcutHintOnce();
+        startWelcomeEntrance();
+    }
+}
+
+void OnboardingView::showDesktopShortcutHintOnce() {
+    if (!shortcutHint_) return;
+    // Counted as said only when the user can see it: the page also comes up before the window
+    // is shown (a signed-in user when the view is built).
+    const bool show = isVisible() && !deps_.settings.desktopShortcutHintShown();
+    shortcutHint_->setVisible(show);
+    if (show) deps_.settings.setDesktopShortcutHintShown(true);
 }
 
 void OnboardingView::startWelcomeEntrance() {

@@ -4,7 +4,9 @@
 // browser", which runs the browser sign-in, with a hint to restart the browser 20 seconds after
 // each click and the consent text with its two links) or, once a user is signed in, the welcome
 // page whose "Getting started!" closes the window (and opens the permission window when the
-// screen cannot be read yet). Timers and animations run on the widget tree's animation clock.
+// screen cannot be read yet). Where the session lets no program grab keys, the welcome page tells
+// once how to bind the capture in the desktop's own keyboard settings; the settings remember that
+// it was shown. Timers and animations run on the widget tree's animation clock.
 
 #include <QCoroTask>
 #include <QUrl>
@@ -31,6 +33,7 @@ class FrameTicker;
 
 namespace nuvlo::capture {
 
+class AppSettings;
 class LogoView;
 class PermissionStore;
 class ShellTelemetry;
@@ -47,6 +50,9 @@ public:
         std::function<void(AppWindow)> openWindow;
         std::function<void(const QUrl&)> openURL;
         QUrl publicSite;
+        AppSettings& settings;
+        // The command to bind in the desktop's keyboard settings; empty where the hotkey is grabbed.
+        QString desktopShortcutCommand;
     };
 
     static constexpr const char* kCallbackScheme = "NuvloCapture";
@@ -56,6 +62,7 @@ public:
 
     bool isShowingWelcome() const noexcept { return showWelcome_; }
     bool isShowingRestartHint() const;
+    bool isShowingDesktopShortcutHint() const;
     orvane::ui::AsyncButton* loginButton() const noexcept { return loginButton_; }
     QPushButton* getStartedButton() const noexcept { return getStarted_; }
     // The consent text's links, in their order.
@@ -71,6 +78,7 @@ protected:
 private:
     void userInfoChanged();
     void startWelcomeEntrance();
+    void showDesktopShortcutHintOnce();
     void tickEntrance();
 
     Dependencies deps_;
@@ -78,6 +86,7 @@ private:
     orvane::ui::AsyncButton* loginButton_ = nullptr;
     QLabel* restartHint_ = nullptr;
     QLabel* consent_ = nullptr;
+    QLabel* shortcutHint_ = nullptr;
     QPushButton* getStarted_ = nullptr;
     LogoView* signInLogo_ = nullptr;
     LogoView* welcomeLogo_ = nullptr;

@@ -98,4 +98,14 @@ QWidget* makeTrailingRow(QWidget* left, QWidget* right, QWidget* parent) {
     return row;
 }
 
+QLabel* makeDesktopShortcutHowTo(const QString& command, QWidget* parent) {
+    QLabel* howTo = makeText(QStringLiteral("This desktop does not let programs use a global hotkey. Bind this "
+                                            "command to a key in its keyboard settings:\n") +
+                                 command,
+                             TextStyle::footnote, true, parent);
+    howTo->setWordWrap(true);
+    howTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return howTo;
+}
+
 }  // namespace nuvlo::capture

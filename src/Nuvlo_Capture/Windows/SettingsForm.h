@@ -37,5 +37,9 @@ QLabel* makeText(const QString& text, TextStyle style = TextStyle::body, bool se
                  QWidget* parent = nullptr);
 // A horizontal row of `left`, a stretch and `right`.
 QWidget* makeTrailingRow(QWidget* left, QWidget* right, QWidget* parent = nullptr);
+// Where the session lets no program grab keys: how to bind `command` (the capture) to a key in
+// the desktop's own keyboard settings, selectable so it can be copied. The settings page and the
+// onboarding say it in the same words.
+QLabel* makeDesktopShortcutHowTo(const QString& command, QWidget* parent = nullptr);
 
 }  // namespace nuvlo::capture

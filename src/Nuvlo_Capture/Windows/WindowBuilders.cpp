@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 
+#include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Windows/OnboardingView.h"
 #include "Nuvlo_Capture/Windows/PermissionRequestView.h"
 
@@ -19,8 +20,9 @@ std::function<void(AppWindow)> opener(const WindowManager::SharedObjects& shared
 }  // namespace
 
 QWidget* makeOnboardingView(const WindowManager::SharedObjects& shared, const WindowDependencies& dependencies) {
-    return new OnboardingView({dependencies.store, dependencies.permissions, dependencies.telemetry,
-                               opener(shared, dependencies), dependencies.openURL, dependencies.publicSite});
+    return new OnboardingView({dependencies.store, dependencies.permissions, dependencies.telemetry, opener(shared, dependencies),
+                               dependencies.openURL, dependencies.publicSite, dependencies.settings,
+                               dependencies.shellDelegate.desktopShortcutCommand()});
 }
 
 QWidget* makePermissionRequestView(const WindowManager::SharedObjects&, const WindowDependencies& dependencies) {

@@ -133,4 +133,53 @@ TEST_F(OnboardingViewTest, ConsentLinksOpenOnlyTheSitesTermsAndPrivacyPages) {
     EXPECT_EQ(openedLinks, std::vector<QUrl>{links[1]});
 }
 
+TEST_F(OnboardingViewTest, TheDesktopShortcutHintIsShownOnceWhereNoHotkeyCanBeGrabbed) {
+    struct Case {
+        const char* name;
+        QString command;  // what the session's hotkey service names; empty where it grabs the key
+        bool signedInBeforeOpening;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"hotkey grabbed (X11, or a portal with shortcuts)", "", false, false},
+        {"desktop shortcut, signing in on the page", "nuvlo-capture --capture", false, true},
+        // The welcome page comes up while the view is built, before anyone can see it.
+        {"desktop shortcut, signed in before opening", "nuvlo-capture --capture", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setDesktopShortcutHintShown(false);
+        store.userInfoState = WindowStore::UserInfoState::loaded(std::nullopt);
+        hotkey.shortcutCommand = c.command;
+        if (c.signedInBeforeOpening) store.userInfoState = WindowStore::UserInfoState::loaded(user("Ada"));
+        build();
+        if (!c.signedInBeforeOpening) {
+            EXPECT_FALSE(view->isShowingDesktopShortcutHint()) << "not on the sign-in page";
+            store.signIn(user("Ada"));
+        }
+        ASSERT_TRUE(view->isShowingWelcome());
+        EXPECT_EQ(view->isShowingDesktopShortcutHint(), c.shown);
+        EXPECT_EQ(settings.desktopShortcutHintShown(), c.shown);
+        if (!c.shown) continue;
+
+        const auto* hint = view->findChild<QLabel*>("DesktopShortcutHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->text().endsWith("\nnuvlo-capture --capture")) << hint->text().toStdString();
+        EXPECT_EQ(hint->textFormat(), Qt::PlainText);
+        advance(3s);  // the welcome page's entrance
+        saveScreenshot(host.get(), QStringLiteral("onboarding-desktop-shortcut-hint"));
+
+        // Not again: neither when this window opens again nor in a new one.
+        host->hide();
+        host->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(view->isShowingWelcome());
+        EXPECT_FALSE(view->isShowingDesktopShortcutHint());
+        build();
+        ASSERT_TRUE(view->isShowingWelcome());
+        EXPECT_FALSE(view->isShowingDesktopShortcutHint());
+        EXPECT_TRUE(settings.desktopShortcutHintShown());
+    }
+}
+
 }  // namespace

@@ -162,7 +162,7 @@ protected:
 
 TEST_F(AppWindowsService, SigningInThroughTheBrowserShowsTheWelcomePage) {
     auto view = std::make_unique<OnboardingView>(OnboardingView::Dependencies{
-        *windowStore, fixture.permissions, fixture.telemetry, {}, {}, QUrl("https://nuvlo.example")});
+        *windowStore, fixture.permissions, fixture.telemetry, {}, {}, QUrl("https://nuvlo.example"), fixture.settings});
     view->resize(800, 500);
     view->show();
     QApplication::processEvents();

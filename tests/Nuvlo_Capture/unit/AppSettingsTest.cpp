@@ -26,6 +26,7 @@ TEST(AppSettings, AFirstRunReadsTheDefaults) {
     EXPECT_EQ(settings.lastWorkspaceID(), std::nullopt);
     EXPECT_EQ(settings.lastGroupID(), std::nullopt);
     EXPECT_TRUE(settings.showAIReply());
+    EXPECT_FALSE(settings.desktopShortcutHintShown());
     EXPECT_EQ(settings.captureHotkey().rawValue(), "1179648__a");
 }
 

@@ -1,0 +1,208 @@
+// The real program in the headless sway session scripts/test starts (scripts/lib/services.sh
+// start_sway), signed in against the local service with the sign-in kept in the session's
+// keyring. That desktop has no shortcut portal, so the capture runs from the desktop's own
+// shortcut: a sway binding that runs `nuvlo-capture --capture`, pressed on the session's virtual
+// keyboard with wtype. What the program does is read from its trace on standard error
+// (NUVLO_CAPTURE_TRACE=1) and what the desktop shows from sway's window tree (the frozen picture
+// of the session's empty desktop looks like the desktop itself: the overlays' pixels are
+// checked by PlatformGui's wayland tests).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/service/StoreServiceSupport.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace support = nuvlo::testing;
+
+const QString kProgram = QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture");
+// The key the test binds; any chord the session leaves free would do.
+const QString kBoundKeys = QStringLiteral("Mod4+Shift+a");
+
+// Runs a helper program of the session to its end; its standard output. A helper that cannot
+// run or fails fails the test.
+QByteArray runHelper(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " failed: " << process.errorString().toStdString()
+                      << " " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// A question to sway ("get_tree"); its JSON answer.
+QJsonDocument askSway(const QString& question) { return QJsonDocument::fromJson(runHelper("swaymsg", {"-t", question})); }
+// A command to sway; "--" keeps the command's own options ("--capture") from swaymsg.
+void commandSway(const QStringList& command) { runHelper("swaymsg", QStringList{"--"} + command); }
+
+// Visible windows with this title on each output, from sway's window tree.
+void countWindows(const QJsonObject& node, const QString& title, const QString& output, std::map<QString, int>& counts) {
+    const QString type = node.value("type").toString();
+    const QString here = type == QLatin1String("output") ? node.value("name").toString() : output;
+    if ((type == QLatin1String("con") || type == QLatin1String("floating_con")) && node.value("name").toString() == title &&
+        node.value("visible").toBool()) {
+        ++counts[here];
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(children).toArray()) countWindows(child.toObject(), title, here, counts);
+    }
+}
+
+std::map<QString, int> overlaysPerOutput() {
+    std::map<QString, int> counts;
+    countWindows(askSway("get_tree").object(), QStringLiteral("Capture Overlay"), QString(), counts);
+    return counts;
+}
+
+QStringList outputNames() {
+    QStringList names;
+    for (const QJsonValue& output : askSway("get_outputs").array()) {
+        names << output.toObject().value("name").toString();
+    }
+    names.sort();
+    return names;
+}
+
+// Presses keys on the session's virtual keyboard. The first pause lets the compositor take the
+// virtual keyboard's key map before the keys that use it.
+void press(const QStringList& keys) { runHelper(QStringLiteral("wtype"), QStringList{"-s", "300"} + keys); }
+
+// The program under test with settings, data and caches of its own. It keeps the session's
+// runtime folder: the Wayland socket is there, and so is the single-instance folder through
+// which the command the desktop runs reaches it.
+class RunningProgram {
+public:
+    RunningProgram() {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        for (const char* folder : {"config", "data", "cache"}) {
+            QDir(home.path()).mkdir(folder);
+            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(folder).toUpper()), home.filePath(folder));
+        }
+        environment.insert("NUVLO_CAPTURE_TRACE", "1");
+        environment.insert("QT_QPA_PLATFORM", "wayland");
+        process.setProcessEnvironment(environment);
+        QObject::connect(&process, &QProcess::readyReadStandardError, [this] { trace += QString::fromUtf8(process.readAllStandardError()); });
+    }
+
+    ~RunningProgram() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    void start() {
+        process.start(kProgram, {});
+        ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
+    }
+
+    // Waits for a trace line matching `pattern` after the part already seen.
+    bool waitForTrace(const QString& pattern, std::chrono::milliseconds timeout = 20s) {
+        const QRegularExpression expression(QStringLiteral("^trace \\d+ ") + pattern + "$", QRegularExpression::MultilineOption);
+        return support::waitUntil(
+            [&] {
+                process.waitForReadyRead(20);
+                return expression.match(trace, seen).hasMatch();
+            },
+            timeout);
+    }
+    void markSeen() { seen = trace.size(); }
+
+    // Ends the program as a desktop session does; its exit status.
+    int terminate() {
+        process.terminate();
+        if (!process.waitForFinished(15000)) return -1;
+        trace += QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir home;
+    QProcess process;
+    QString trace;
+    qsizetype seen = 0;
+};
+
+class DesktopShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("SWAYSOCK"), nullptr) << "the test needs the sway session (scripts/lib/services.sh start_sway)";
+        ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "the test needs the sway session (scripts/lib/services.sh start_sway)";
+        ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+        support::resetService();
+        keepSignIn();
+        commandSway({"bindsym", kBoundKeys, "exec", kProgram, "--capture"});
+    }
+    void TearDown() override { commandSway({"unbindsym", kBoundKeys}); }
+
+    // Leaves Alice's sign-in in the session's keyring, as an earlier run of the program would.
+    static void keepSignIn() {
+        QTemporaryDir settings;
+        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+        const auto services = support::localServices();
+        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
+        support::runTask(store.loginViaPassword(support::kAliceEmail, support::kAlicePassword));
+        support::runTask(store.loadUserInfo());
+        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
+    }
+};
+
+TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
+    const QStringList outputs = outputNames();
+    ASSERT_EQ(outputs, (QStringList{"HEADLESS-1", "HEADLESS-2"}));
+
+    RunningProgram program;
+    program.start();
+    // No portal gives it the hotkey, and no tray host runs here: it says so and goes on.
+    ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=no-host")) << program.trace.toStdString();
+    EXPECT_TRUE(program.trace.contains(QRegularExpression("^trace \\d+ hotkey-unavailable$", QRegularExpression::MultilineOption)));
+    // Signed in from the kept sign-in: the capture is enabled, and no onboarding opens.
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)"))
+        << program.trace.toStdString();
+    EXPECT_FALSE(program.trace.contains("window onboarding"));
+
+    // Twice: the second press must find the program as the first left it.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        program.markSeen();
+        press({"-M", "logo", "-M", "shift", "-k", "a", "-m", "shift", "-m", "logo"});
+        ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.trace.toStdString();
+        const std::map<QString, int> expected{{outputs[0], 1}, {outputs[1], 1}};
+        std::map<QString, int> shown;
+        EXPECT_TRUE(support::waitUntil(
+            [&] {
+                shown = overlaysPerOutput();
+                return shown == expected;
+            },
+            10s))
+            << "overlays per output: " << shown.size() << " outputs, " << shown[outputs[0]] << " on " << outputs[0].toStdString() << ", "
+            << shown[outputs[1]] << " on " << outputs[1].toStdString();
+
+        program.markSeen();
+        press({"-k", "Escape"});
+        ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.trace.toStdString();
+        EXPECT_TRUE(support::waitUntil([] { return overlaysPerOutput().empty(); }, 10s)) << "the overlays stayed on screen";
+    }
+
+    EXPECT_EQ(program.terminate(), 0) << program.trace.toStdString();
+}
+
+}  // namespace
