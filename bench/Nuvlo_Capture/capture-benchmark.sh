@@ -9,13 +9,8 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
 runs="${1:-15}"
 
-missing=()
-for program in maim flameshot; do
-    command -v "$program" >/dev/null || missing+=("$program")
-done
-if ((${#missing[@]})); then
-    apt-get install -y "${missing[@]}" >/dev/null
-fi
+source bench/Nuvlo_Capture/support/compared-programs.sh
+install_compared_programs maim flameshot
 cmake --build build --target bench_CaptureFreezeBenchmark bench_CaptureOverlayBenchmark bench_CaptureMemoryBenchmark >/dev/null
 
 work=$(mktemp -d /tmp/nuvlo-capture-bench.XXXXXX)
@@ -45,14 +40,7 @@ bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="un
 DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 export DBUS_SESSION_BUS_ADDRESS
 NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$bus")")
-flameshot >"$work/flameshot.log" 2>&1 &
-flameshot_daemon=$!
-NUVLO_STARTED_PIDS+=("$flameshot_daemon")
-flameshot_on_bus() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.ListNames 2>/dev/null | grep -qi flameshot
-}
-wait_for 100 "$flameshot_daemon" "the flameshot daemon" flameshot_on_bus || { cat "$work/flameshot.log" >&2; exit 1; }
+start_flameshot_daemon "$work/flameshot.log"
 
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors; display $DISPLAY"
 build/bench/bench_CaptureFreezeBenchmark "$runs"

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
 
     // In a Wayland session Qt's Wayland platform, so the overlays cover each output themselves.
     nuvlo::platformgui::choosePreferredQtPlatform();
-    // Posts may embed web content, whose views share GL contexts with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL contexts asked for here: they load the GL driver at every start. The web
+    // engine of embeds, the one user of them, sets them up as it is loaded.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nuvlo-capture"));
     QApplication::setApplicationVersion(QString::fromUtf8(nuvlo::deployment::applicationVersion));

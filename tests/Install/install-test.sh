@@ -21,6 +21,8 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate; d
     command -v "$tool" >/dev/null || stop "$tool is missing (scripts/bootstrap installs it)"
 done
 
+embed_module=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nuvlo-capture/libwebengine-embeds.so
+
 work=$(mktemp -d /tmp/nuvlo-install-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -50,6 +52,8 @@ check_tree() {
     local root=$1 what=$2
     local usr=$root/usr share=$root/usr/share
     [[ -x $usr/bin/nuvlo-capture ]] || fail "$what: no executable usr/bin/nuvlo-capture"
+    # The web engine module of embeds, where the program looks for it: beside its own folder.
+    [[ -f $usr/bin/../$embed_module ]] || fail "$what: no web engine module usr/$embed_module"
 
     local app=$share/applications/$id.desktop
     local upload=$share/applications/$id.upload.desktop
@@ -118,7 +122,7 @@ dpkg-deb --info "$deb"
 # library names.
 depends=$(dpkg-deb --field "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
-for package in libc6 libqt6core6 tesseract-ocr-eng xdg-utils; do
+for package in libc6 libqt6core6 libqt6webenginewidgets6 tesseract-ocr-eng xdg-utils; do
     grep -qxF "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 
@@ -138,6 +142,17 @@ if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
 fi
 if env -u LD_LIBRARY_PATH ldd "$program" | grep 'not found'; then
     fail "the packaged program links libraries the system does not have"
+fi
+# Qt WebEngine is the module's alone: the program maps it only when an embed shows.
+if readelf -d "$program" | grep -E 'NEEDED.*libQt6WebEngine'; then
+    fail "the packaged program links Qt WebEngine itself"
+fi
+module=$root/usr/$embed_module
+if [[ -f $module ]]; then
+    readelf -d "$module" | grep -q 'NEEDED.*libQt6WebEngineWidgets' || fail "the web engine module does not link Qt WebEngine"
+    if env -u LD_LIBRARY_PATH ldd "$module" | grep 'not found'; then
+        fail "the web engine module links libraries the system does not have"
+    fi
 fi
 output=$(env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY "$program" --version) || fail "the packaged program --version failed"
 echo "nuvlo-capture --version: $output"

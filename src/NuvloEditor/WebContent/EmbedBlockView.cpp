@@ -64,7 +64,7 @@ void EmbedBlockView::hideEvent(QHideEvent* event) {
 void EmbedBlockView::paintEvent(QPaintEvent*) {
     // Painted means on screen: the moment to get a live view, once the paint is over (making or
     // deleting web views while widgets paint is not allowed).
-    if (webView_ || acquiring_) return;
+    if (webView_ || acquiring_ || unavailable_) return;
     acquiring_ = true;
     QMetaObject::invokeMethod(this, [this] {
         acquiring_ = false;
@@ -89,7 +89,10 @@ void EmbedBlockView::ensureWebView() {
         },
     };
     QWidget* view = views_->acquire(this, markup, std::move(callbacks));
-    if (!view) return;
+    if (!view) {
+        if (views_->loadError()) showUnavailable();
+        return;
+    }
     webView_ = view;
     setLoading(true);
     placeChildren(width());
@@ -103,6 +106,11 @@ void EmbedBlockView::dropWebView() {
     webView_ = nullptr;
     if (views_) views_->release(view);
     setLoading(true);
+}
+
+void EmbedBlockView::showUnavailable() {
+    unavailable_ = true;
+    placeholder_->showNote(tr("Embed unavailable"));
 }
 
 void EmbedBlockView::setLoading(bool loading) {

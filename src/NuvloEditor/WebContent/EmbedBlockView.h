@@ -4,7 +4,8 @@
 // shimmering "Nuvlo Embed" placeholder over it until the code is in the page (and a moment
 // longer, so the page can draw). The web view comes from the shared set of live views; while
 // the block has none (off screen, or every live view is on screen elsewhere) it shows the
-// placeholder alone.
+// placeholder alone. When the web engine cannot be loaded, the placeholder stays, still, and
+// says that the embed cannot be shown.
 
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,8 @@ public:
     // The live web view, while the block has one.
     QWidget* webView() const noexcept { return webView_; }
     QWidget* placeholder() const noexcept;
+    // The web engine could not be loaded: the block shows its placeholder for good.
+    bool isUnavailable() const noexcept { return unavailable_; }
     // The web view's frame inside the block at the current width.
     QRect webViewFrame() const;
 
@@ -51,6 +54,7 @@ private:
     void ensureWebView();
     void dropWebView();
     void setLoading(bool loading);
+    void showUnavailable();
 
     core::NuvloBlock::EmbedBlock block_;
     QPointer<EmbedWebViews> views_;
@@ -59,6 +63,7 @@ private:
     QTimer reveal_;
     bool isLoading_ = true;
     bool acquiring_ = false;
+    bool unavailable_ = false;
 };
 
 }  // namespace nuvlo::editor

@@ -1,18 +1,14 @@
 #pragma once
 
-// The live web views of embeds. Every embed page runs in one off-the-record profile (nothing
-// reaches the disk), without access to local files, and shows the embed's code inside a
-// sandboxed frame of a page of ours: the code is handed to that frame as data and runs in an
-// opaque origin, so it can reach neither our page nor the program. The page never navigates
-// away and links followed inside it go nowhere; links that ask for a new window go to the
-// desktop's browser, web addresses only; other windows, dialogs, permissions and file choosers
-// are refused.
+// The live web views of embeds, made by the web engine of the loaded module (EmbedWebEngine.h
+// says what each view keeps the embed's code from doing).
 //
 // Web views are heavy, so only a few live at once: when the cap is reached, a view whose block
 // is off screen is taken back (its block shows its placeholder again and gets a view when it
 // is painted next); when every live view is on screen, the new block waits for one to free.
 //
-// The header keeps Qt WebEngine out of the files that include it.
+// The web engine module is loaded with the first view asked for. When it cannot be, no view is
+// made and loadError() says why.
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +16,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "NuvloEditor/WebContent/EmbedWebEngineLoadError.h"
+#include "NuvloEditor/WebContent/EmbedWebEngineModule.h"
 
 class QWidget;
 
@@ -32,7 +32,9 @@ class EmbedWebViews : public QObject {
 public:
     static constexpr int kDefaultMaxLive = 4;
 
-    explicit EmbedWebViews(int maxLive = kDefaultMaxLive, QObject* parent = nullptr);
+    // `moduleFolder`: where the web engine module is (by default beside the program).
+    explicit EmbedWebViews(int maxLive = kDefaultMaxLive, QObject* parent = nullptr,
+                           QString moduleFolder = EmbedWebEngineModule::defaultFolder());
     ~EmbedWebViews() override;
 
     struct Callbacks {
@@ -41,13 +43,15 @@ public:
     };
 
     // A web view, child of `owner`, that shows `markup`; null when the cap is reached and every
-    // live view is on screen.
+    // live view is on screen, or when the web engine module cannot be loaded (loadError()).
     QWidget* acquire(QWidget* owner, const QString& markup, Callbacks callbacks);
     // Deletes the view (a view acquired here).
     void release(QWidget* view);
 
     int liveCount() const noexcept { return static_cast<int>(live_.size()); }
     int maxLive() const noexcept { return maxLive_; }
+    // Why the web engine module could not be loaded, once that was tried and failed.
+    const std::optional<EmbedWebEngineLoadError>& loadError() const noexcept { return loadError_; }
 
 signals:
     // A live view went away: a waiting block may get one now.
@@ -59,13 +63,15 @@ private:
         QWidget* view = nullptr;
         Callbacks callbacks;
     };
-    struct Engine;
 
     bool makeRoom();
     void forget(QWidget* view);
+    bool ensureEngine();
 
     int maxLive_;
-    std::unique_ptr<Engine> engine_;
+    EmbedWebEngineModule module_;
+    std::unique_ptr<EmbedWebEngine> engine_;
+    std::optional<EmbedWebEngineLoadError> loadError_;
     std::vector<Entry> live_;
 };
 

@@ -16,20 +16,31 @@ ShimmerBox::ShimmerBox(QString caption, QWidget* parent) : QWidget(parent), capt
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void ShimmerBox::showEvent(QShowEvent*) { shimmer_.start(); }
+void ShimmerBox::showEvent(QShowEvent*) {
+    if (sweeping_) shimmer_.start();
+}
+
+void ShimmerBox::showNote(QString note) {
+    sweeping_ = false;
+    shimmer_.stop();
+    caption_ = std::move(note);
+    update();
+}
 
 void ShimmerBox::hideEvent(QHideEvent*) { shimmer_.stop(); }
 
 void ShimmerBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), orvane::ui::withOpacity(orvane::ui::systemGray(), 0.25));
-    const qreal band = 0.3 * width();
-    const qreal x = -band + shimmer_.currentValue().toReal() * (width() + band);
-    QLinearGradient gradient(x, 0, x + band, 0);
-    gradient.setColorAt(0, QColor(255, 255, 255, 0));
-    gradient.setColorAt(0.5, QColor(255, 255, 255, 110));
-    gradient.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.fillRect(rect(), gradient);
+    if (sweeping_) {
+        const qreal band = 0.3 * width();
+        const qreal x = -band + shimmer_.currentValue().toReal() * (width() + band);
+        QLinearGradient gradient(x, 0, x + band, 0);
+        gradient.setColorAt(0, QColor(255, 255, 255, 0));
+        gradient.setColorAt(0.5, QColor(255, 255, 255, 110));
+        gradient.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.fillRect(rect(), gradient);
+    }
     if (caption_.isEmpty()) return;
     QFont font = this->font();
     font.setPixelSize(32);

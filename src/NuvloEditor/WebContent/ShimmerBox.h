@@ -1,7 +1,8 @@
 #pragma once
 
 // A grey box with a lighter band sweeping across it: what a web view or a cover image shows
-// until its content is there. An optional caption sits in its bottom-right corner.
+// until its content is there. An optional caption sits in its bottom-right corner. When the
+// content will not come, the box stands still with a note in place of the caption.
 
 #include <QString>
 #include <QVariantAnimation>
@@ -15,6 +16,9 @@ class ShimmerBox : public QWidget {
 public:
     explicit ShimmerBox(QString caption = {}, QWidget* parent = nullptr);
     const QString& caption() const noexcept { return caption_; }
+    bool isSweeping() const noexcept { return sweeping_; }
+    // Stops the sweep for good and shows `note` as the caption.
+    void showNote(QString note);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -23,6 +27,7 @@ protected:
 
 private:
     QString caption_;
+    bool sweeping_ = true;
     QVariantAnimation shimmer_;
 };
 

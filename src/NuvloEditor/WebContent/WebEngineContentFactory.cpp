@@ -7,8 +7,9 @@
 
 namespace nuvlo::editor {
 
-WebEngineContentFactory::WebEngineContentFactory(platform::WebPageFetcher* fetcher, int maxLiveWebViews, QObject* parent)
-    : QObject(parent), fetcher_(fetcher), webViews_(new EmbedWebViews(maxLiveWebViews, this)) {}
+WebEngineContentFactory::WebEngineContentFactory(platform::WebPageFetcher* fetcher, int maxLiveWebViews, QObject* parent,
+                                                 QString moduleFolder)
+    : QObject(parent), fetcher_(fetcher), webViews_(new EmbedWebViews(maxLiveWebViews, this, std::move(moduleFolder))) {}
 
 WebEngineContentFactory::~WebEngineContentFactory() = default;
 

@@ -103,7 +103,7 @@ protected:
         options.timeLimit = 2s;
         fetcher = std::make_unique<WebPageFetcher>(&network, platform::verifiedTLSConfiguration(), options);
         images = std::make_unique<orvane::ui::RemoteImageLoader>(&network, platform::verifiedTLSConfiguration());
-        factory = std::make_unique<WebEngineContentFactory>(fetcher.get(), 2);
+        factory = std::make_unique<WebEngineContentFactory>(fetcher.get(), 2, nullptr, QStringLiteral(NUVLO_EMBED_MODULE_DIR));
         setLinkOpener([this](const QUrl& url) { opened.push_back(url); });
     }
 
