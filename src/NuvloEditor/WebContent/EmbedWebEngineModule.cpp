@@ -67,7 +67,7 @@ const EmbedWebEngineEntry& EmbedWebEngineModule::entry() {
         if (!library_.load()) throw EmbedWebEngineLoadError(Reason::notLoadable, path_, library_.errorString());
         const auto function = reinterpret_cast<EmbedWebEngineEntryFunction>(library_.resolve(kEmbedWebEngineEntryName));
         const EmbedWebEngineEntry* found = function ? function() : nullptr;
-        if (!found) throw EmbedWebEngineLoadError(Reason::noEntry, path_, library_.errorString());
+        if (!found) throw EmbedWebEngineLoadError(Reason::noEntry, path_, QString::fromLatin1(kEmbedWebEngineEntryName));
         // The version before anything else: the rest of another version's entry may be shaped otherwise.
         if (found->interfaceVersion != kEmbedWebEngineInterfaceVersion) {
             throw EmbedWebEngineLoadError(Reason::wrongVersion, path_,
