@@ -147,6 +147,9 @@ fi
 if readelf -d "$program" | grep -E 'NEEDED.*libQt6WebEngine'; then
     fail "the packaged program links Qt WebEngine itself"
 fi
+# The folder the program looks in for the module, relative to its own (a UTF-16 string in it).
+from_program=$(strings -a -el "$program" | grep -m1 -E '^/\.\./lib/.*/nuvlo-capture$' || true)
+[[ -f $root/usr/bin$from_program/${embed_module##*/} ]] || fail "the packaged program looks for its web engine module in usr/bin$from_program"
 module=$root/usr/$embed_module
 if [[ -f $module ]]; then
     readelf -d "$module" | grep -q 'NEEDED.*libQt6WebEngineWidgets' || fail "the web engine module does not link Qt WebEngine"

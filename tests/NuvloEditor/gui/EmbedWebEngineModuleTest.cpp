@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -111,6 +112,10 @@ TEST(EmbedWebEngineModule, aModuleThatCannotBeUsedGivesItsReasonAndEmbedsShowThe
         EXPECT_TRUE(placeholder->isVisible());
         EXPECT_FALSE(placeholder->isSweeping());
         EXPECT_EQ(placeholder->caption(), QStringLiteral("Embed unavailable"));
+        if (c.reason == Reason::notFound) {
+            QDir().mkpath(NUVLO_SCREENSHOT_DIR);
+            window.grab().save(QStringLiteral(NUVLO_SCREENSHOT_DIR "/embed-unavailable.png"));
+        }
         // Painted again, the block does not try anew.
         block->update();
         nuvlo::testing::spin(100ms);
