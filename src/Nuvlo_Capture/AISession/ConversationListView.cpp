@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/AISession/ConversationListView.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLinearGradient>
@@ -23,6 +24,8 @@ namespace {
 constexpr int kRowsPerStep = 6;
 constexpr qint64 kStepBudgetNs = 3'000'000;
 constexpr int kFrameMs = 16;
+// Deeper than a message row's nesting of layouts (row, card, frames, element views).
+constexpr int kLayoutSettleRounds = 6;
 
 // The top edge of the list fades into the window.
 class FadeOverlay : public QWidget {
@@ -84,9 +87,13 @@ std::vector<QWidget*> ConversationListView::builtRows() const {
 void ConversationListView::build(Entry& entry) {
     entry.row = new MessageRowView(entry.message, services_, column_);
     entry.row->ensurePolished();
+    entry.row->show();
+    // A new row's nested layouts settle level by level, each passing a layout request to its
+    // parent in a turn of its own. Settled here, before the list watches the row, the row is
+    // measured once instead of again on every level's request.
+    for (int round = 0; round < kLayoutSettleRounds; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     entry.row->installEventFilter(this);
     entry.measuredWidth = -1;
-    entry.row->show();
 }
 
 void ConversationListView::dropRow(Entry& entry) {
