@@ -8,7 +8,6 @@
 // notification, resident memory) to standard error; they are measured, not asserted.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
@@ -16,10 +15,8 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QWidget>
 
 #include <algorithm>
@@ -243,15 +240,6 @@ protected:
             desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("failed-overlay-main-monitor"));
             desktop::saveScreenshot(desktop::grabScreen(desktop::secondScreen()), QStringLiteral("failed-overlay-second-monitor"));
             std::fprintf(stderr, "visible windows: %s\n", desktop::xdotool({"search", "--onlyvisible", "--name", "."}).toUtf8().constData());
-            QProcess search;
-            search.start("xdotool", {"search", "--name", "^Capture Overlay$"});
-            search.waitForFinished();
-            for (const QString& window : QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-                QProcess info;
-                info.start("xwininfo", {"-id", window});
-                info.waitForFinished();
-                std::fprintf(stderr, "overlay %s:\n%s\n", window.toUtf8().constData(), info.readAllStandardOutput().constData());
-            }
         }
         return painted;
     }
