@@ -155,9 +155,14 @@ public:
     std::vector<std::string> opened;
     std::vector<std::vector<std::string>> closed;
     bool active = true;
+    // As on a desktop where the closed windows held the focus: the program is no longer active.
+    bool closingDeactivates = false;
     int captures = 0;
     void open(std::string_view id) override { opened.emplace_back(id); }
-    void closeWindows(const std::vector<std::string>& except) override { closed.push_back(except); }
+    void closeWindows(const std::vector<std::string>& except) override {
+        closed.push_back(except);
+        if (closingDeactivates) active = false;
+    }
     bool isApplicationActive() const override { return active; }
     void startCapture() override { ++captures; }
 };

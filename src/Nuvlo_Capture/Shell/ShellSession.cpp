@@ -134,9 +134,12 @@ void ShellSession::didSignOut() {
     deps_.telemetry.track("LOG_OUT", {{"username", deps_.telemetry.usernameOrUnknown()}});
     deps_.telemetry.setUsername(std::nullopt);
     deps_.telemetry.setCrashReportUser(std::nullopt);
+    // Whether the user was in the program is read before its windows close: closing the active
+    // window (the settings, where a sign-out often starts) leaves the program without one.
+    const bool wasActive = deps_.windows.isApplicationActive();
     deps_.windows.closeWindows({"Onboarding"});
-    onNextTurn([this] {
-        if (deps_.windows.isApplicationActive()) deps_.windows.open(kOnboardingWindow);
+    onNextTurn([this, wasActive] {
+        if (wasActive) deps_.windows.open(kOnboardingWindow);
     });
 }
 

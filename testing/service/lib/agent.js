@@ -29,6 +29,8 @@
 //   connections                    -> {count}
 //   reply {text, count}            the next `count` captures (1) are answered with `text` and
 //                                  become no post, as an agent that did not file one answers
+//   silence {count}                the next `count` new messages (1) are stored and never
+//                                  answered: no acknowledgement, no reply, no post
 
 const crypto = require('crypto');
 const { Server } = require('socket.io');
@@ -149,6 +151,7 @@ function install(service) {
   let ackFault;
   let streaming;
   let replyOverride;
+  let silence = 0;
   let lastStamp = 0;
 
   const engine = new EngineServer({
@@ -163,6 +166,7 @@ function install(service) {
     ackFault = null;
     streaming = { ...DEFAULT_STREAMING };
     replyOverride = null;
+    silence = 0;
     Object.assign(engine.opts, DEFAULT_HEARTBEAT);
   });
 
@@ -318,6 +322,10 @@ function install(service) {
       const stored = { ...message, conversationId: conversation.conversationId, status: 'done', createAt: stamp() };
       const index = conversation.messages.findIndex((m) => m.messageId === stored.messageId);
       if (index >= 0) conversation.messages[index] = stored; else conversation.messages.push(stored);
+      if (silence > 0) {
+        silence -= 1;
+        return;
+      }
 
       let replyText;
       try {
@@ -371,6 +379,10 @@ function install(service) {
   for (const signal of ['SIGTERM', 'SIGINT']) process.once(signal, () => io.close());
 
   service.onControl('agent/testToken', () => ({ token: TEST_TOKEN }));
+  service.onControl('agent/silence', ({ count = 1 } = {}) => {
+    silence = Math.max(0, Number(count) || 0);
+    return { silence };
+  });
   service.onControl('agent/acks', ({ mode = 'normal', delayMs = 0, count = 1 } = {}) => {
     ackFault = mode === 'normal' ? null : { mode, delayMs, count };
     return { ok: true };

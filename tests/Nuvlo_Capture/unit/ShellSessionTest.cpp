@@ -133,6 +133,22 @@ TEST_F(ShellSessionTest, RetriesEndWithTheUserStillSignedIn) {
     EXPECT_EQ(store.count("joinRoom created"), 0);
 }
 
+TEST_F(ShellSessionTest, ASignOutShowsTheOnboardingWhenTheProgramWasInUse) {
+    // The sign-out closes the window the user was in (the settings), which leaves the program
+    // without an active window; the onboarding still follows. Outside the program it does not.
+    session.start();
+    windows.closingDeactivates = true;
+    for (const bool inUse : {true, false}) {
+        signIn();
+        settle();
+        windows.opened.clear();
+        windows.active = inUse;
+        store.user.set(ShellStore::UserInfoState::notRequested());
+        settle();
+        EXPECT_EQ(windows.opened, inUse ? std::vector<std::string>{"onboarding"} : std::vector<std::string>{}) << "in use: " << inUse;
+    }
+}
+
 TEST_F(ShellSessionTest, ASignOutDuringAWaitEndsTheRunQuietly) {
     store.workspacesAnswer = [] { return false; };
     signIn();
@@ -170,6 +186,7 @@ TEST_F(ShellSessionTest, SignInReportsTheUserAndAsksForPermissionUnlessOnboardin
     store.user.set(ShellStore::UserInfoState::notRequested());
     EXPECT_EQ(telemetry.events.back(), "LOG_OUT Ada");
     EXPECT_EQ(telemetry.crashUser, std::nullopt);
+    settle();
     // In the background the onboarding window does not come back.
     windows.active = false;
     windows.opened.clear();

@@ -1,0 +1,595 @@
+// The main road as a new user meets it, end to end: the real nuvlo-capture on the test X display
+// (two monitors), the private session bus with its keyring, a notification server and a tray
+// host of the test's own, and the local service. The test is the user: it presses keys and drags
+// with real input events, plays the browser for the sign-in, and reads what happened from the
+// program's trace, the notification server, the service's record and the service's state.
+//
+// At the end the run prints its figures (hotkey to overlay painted on both monitors, Enter to
+// notification, resident memory) to standard error; they are measured, not asserted.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NuvloDeployment.h"
+#include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/service/StoreServiceSupport.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "PlatformGui/dbus/TestNotificationServer.h"
+#include "e2e/BrowserPlayer.h"
+#include "e2e/Desktop.h"
+#include "e2e/ProgramUnderTest.h"
+#include "e2e/TrayHost.h"
+#include "support/LocalService.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace nuvlo::e2e;
+namespace support = nuvlo::testing;
+using nuvlo::platformgui::testing::TestNotificationServer;
+
+constexpr const char* kAliceEmail = "alice@nuvlo.test";
+constexpr const char* kAlicePassword = "alice-local-password";
+// The tray menu of a signed-in user once everything is loaded, as the trace writes it.
+const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)");
+const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit \\(Ctrl\\+Q\\)");
+// Words drawn big on each monitor, for the recognition to find.
+const QStringList kMainWords = {QStringLiteral("ORBIT"), QStringLiteral("LANTERN"), QStringLiteral("4812")};
+const QStringList kSecondWords = {QStringLiteral("SECOND"), QStringLiteral("MONITOR")};
+
+double millisecondsOf(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A plain window of the test with words drawn big, black on white, at a fixed place of a monitor.
+class WordsWindow : public QWidget {
+public:
+    WordsWindow(QScreen* screen, QRect area, QStringList words) : words_(std::move(words)) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setScreen(screen);
+        setGeometry(area.translated(screen->geometry().topLeft()));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(72);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(rect().adjusted(40, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft, words_.join(QLatin1Char(' ')));
+    }
+
+private:
+    QStringList words_;
+};
+
+// The whole road's figures, printed once at the end of the run.
+struct Figures {
+    std::vector<double> overlayMs;
+    std::vector<double> enterToNotificationMs;
+    QSize fullRegion;
+    long idleKiB = -1;
+    long afterCapturesKiB = -1;
+
+    ~Figures() {
+        if (overlayMs.empty() && enterToNotificationMs.empty() && idleKiB < 0) return;
+        // On standard error (ctest keeps it in Testing/Temporary/LastTest.log) and in
+        // <build>/e2e-figures.txt, where the newest run's figures are found without the log.
+        std::FILE* file = std::fopen(NUVLO_BUILD_DIR "/e2e-figures.txt", "w");
+        print(stderr);
+        if (file) {
+            print(file);
+            std::fclose(file);
+        }
+    }
+
+    void print(std::FILE* out) const {
+        std::fprintf(out, "e2e figures:\n");
+        if (!overlayMs.empty()) {
+            std::fprintf(out, "  hotkey to overlay painted on both monitors: median %.0f ms, max %.0f ms over %zu (target < 150 ms)\n",
+                         median(overlayMs), *std::max_element(overlayMs.begin(), overlayMs.end()), overlayMs.size());
+        }
+        if (!enterToNotificationMs.empty()) {
+            std::fprintf(out, "  Enter to notification, %dx%d region with recognition: median %.0f ms, max %.0f ms over %zu (target < 1500 ms)\n",
+                         fullRegion.width(), fullRegion.height(), median(enterToNotificationMs),
+                         *std::max_element(enterToNotificationMs.begin(), enterToNotificationMs.end()), enterToNotificationMs.size());
+        }
+        if (idleKiB >= 0) std::fprintf(out, "  resident memory idle after sign-in: %.1f MiB (target < 60 MiB)\n", idleKiB / 1024.0);
+        if (afterCapturesKiB >= 0) {
+            std::fprintf(out, "  resident memory idle after ten captures: %.1f MiB, growth %.1f MiB (target < 5 MiB)\n",
+                         afterCapturesKiB / 1024.0, (afterCapturesKiB - idleKiB) / 1024.0);
+        }
+    }
+};
+Figures figures;
+
+class MainRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the e2e run needs the test X display";
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "the e2e run needs the private session bus and its keyring";
+        ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+        ASSERT_GE(QGuiApplication::screens().size(), 2) << "the e2e display shows two monitors";
+        support::resetService();
+        tray = std::make_unique<TrayHost>();
+        notifications = std::make_unique<TestNotificationServer>(QStringList{"actions", "body"});
+        ASSERT_TRUE(notifications->isRegistered()) << "another notification server owns the name on the session bus";
+        mainWords = std::make_unique<WordsWindow>(desktop::mainScreen(), kMainWordsArea, kMainWords);
+        secondWords = std::make_unique<WordsWindow>(desktop::secondScreen(), kSecondWordsArea, kSecondWords);
+        ASSERT_TRUE(desktop::windows(QStringLiteral("^Capture Overlay$")).isEmpty()) << "an overlay of an earlier program is still open";
+        clearKeyring();
+    }
+
+    void TearDown() override {
+        if (program && program->isRunning()) program->stop();
+        if (HasFailure() && program) std::fprintf(stderr, "the program's trace:\n%s\n", program->traceText().c_str());
+    }
+
+    // Removes any sign-in an earlier run left in the keyring, as on a new user's desktop.
+    static void clearKeyring() {
+        QTemporaryDir settings;
+        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+        const auto services = support::localServices();
+        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
+        store.logout(false);
+        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
+        ASSERT_FALSE(hasKeyringEntry());
+    }
+
+    // Whether the program's sign-in is in the keyring (items of its schema).
+    static bool hasKeyringEntry() {
+        QProcess search;
+        search.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("xdg:schema"),
+                                                     QString::fromUtf8(nuvlo::deployment::applicationID) + ".Secret"});
+        if (!search.waitForFinished(20000)) throw std::runtime_error("secret-tool did not finish");
+        return !search.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    void startProgram() {
+        tray->clear();
+        program->markSeen();
+        ASSERT_TRUE(program->start());
+        ASSERT_TRUE(program->waitForTrace("ready hotkey=grabbed tray=shown")) << "no hotkey or no tray icon";
+    }
+
+    // The onboarding's "Login with browser", the service's page in the played browser, and the
+    // redirect handed back to the program through its scheme, as the desktop does.
+    void signInWithBrowser() {
+        const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
+        ASSERT_EQ(onboarding.size(), 1);
+        desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("onboarding-sign-in"));
+        const qsizetype asked = program->opened().size();
+        desktop::focus(onboarding[0]);
+        desktop::key(QStringLiteral("space"));
+        const std::optional<QString> page = program->waitForOpened(asked);
+        ASSERT_TRUE(page) << "Login with browser opened no page";
+        const QUrl pageURL(*page);
+        EXPECT_EQ(pageURL.path(), QStringLiteral("/app/authorization"));
+        const QString callback = browser.signIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
+        ASSERT_TRUE(callback.contains(QStringLiteral("://callback?"))) << callback.toStdString();
+        ASSERT_EQ(program->startAgain({callback}), 0);
+        ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish loading";
+    }
+
+    static QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout = 10s) {
+        QStringList found;
+        support::waitUntil(
+            [&] {
+                found = desktop::windows(pattern);
+                return found.size() >= count;
+            },
+            timeout);
+        return found;
+    }
+
+    // Whether a patch of white paper of the words window on `screen` shows the overlay: dimmed
+    // by half, or by a twentieth where the pointer rests before a drag.
+    static bool dimmed(QScreen* screen, QPoint paper) {
+        const QImage patch = desktop::grabArea(screen, QRect(paper, QSize(8, 8)));
+        return !patch.isNull() && qGray(patch.pixel(4, 4)) < 250;
+    }
+
+    // The hotkey; returns the time until both monitors show the overlay's dimmed picture.
+    double openOverlayWithHotkey() {
+        const QPoint mainPaper = kMainWordsArea.topLeft() + QPoint(10, 10);
+        const QPoint secondPaper = kSecondWordsArea.topLeft() + QPoint(10, 10);
+        EXPECT_FALSE(dimmed(desktop::mainScreen(), mainPaper));
+        QElapsedTimer timer;
+        timer.start();
+        desktop::key(QStringLiteral("super+shift+a"));
+        bool mainDone = false;
+        bool secondDone = false;
+        double painted = -1;
+        support::waitUntil(
+            [&] {
+                mainDone = mainDone || dimmed(desktop::mainScreen(), mainPaper);
+                secondDone = secondDone || dimmed(desktop::secondScreen(), secondPaper);
+                if (mainDone && secondDone) painted = millisecondsOf(timer);
+                return mainDone && secondDone;
+            },
+            10s);
+        EXPECT_TRUE(mainDone) << "no overlay on the main monitor";
+        EXPECT_TRUE(secondDone) << "no overlay on the second monitor";
+        if (!mainDone || !secondDone) {
+            desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("failed-overlay-main-monitor"));
+            desktop::saveScreenshot(desktop::grabScreen(desktop::secondScreen()), QStringLiteral("failed-overlay-second-monitor"));
+            std::fprintf(stderr, "visible windows: %s\n", desktop::xdotool({"search", "--onlyvisible", "--name", "."}).toUtf8().constData());
+        }
+        return painted;
+    }
+
+    // The newest notification after `count`, waited for.
+    std::optional<nuvlo::platformgui::testing::RecordedNotification> waitForNotification(std::size_t count,
+                                                                                        std::chrono::milliseconds timeout = 30s) {
+        if (!support::waitUntil([&] { return notifications->notifications().size() > count; }, timeout)) return std::nullopt;
+        return notifications->notifications().back();
+    }
+
+    // Signs in on a fresh start, as the main road does, waits for everything to load and leaves
+    // the welcome page.
+    void startSignedIn() {
+        startProgram();
+        ASSERT_TRUE(program->waitForTrace("window onboarding"));
+        signInWithBrowser();
+        closeWelcomePage();
+    }
+
+    // "Getting started!" on the welcome page closes the onboarding.
+    static void closeWelcomePage() {
+        const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
+        ASSERT_EQ(onboarding.size(), 1);
+        desktop::focus(onboarding[0]);
+        desktop::key(QStringLiteral("space"));
+        EXPECT_TRUE(support::waitUntil([] { return desktop::windows(QStringLiteral("^Onboarding$")).isEmpty(); }, 10s))
+            << "the welcome page's button did not close the onboarding";
+    }
+
+    // Hotkey, a drag over the words on the main monitor, Enter: the capture is handed over.
+    void captureWords() {
+        program->markSeen();
+        ASSERT_GE(openOverlayWithHotkey(), 0);
+        desktop::drag(0, QPoint(60, 890), QPoint(1120, 1050));
+        desktop::key(QStringLiteral("Return"));
+        ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    }
+
+    // The recorded requests of a role whose path starts with `prefix`.
+    static int requestsTo(std::string_view role, const QString& method, const QString& prefix = {}) {
+        int count = 0;
+        for (const QJsonValue& request : support::recordedRequests(role)) {
+            const QJsonObject object = request.toObject();
+            if (object.value("method").toString() == method && object.value("path").toString().startsWith(prefix)) ++count;
+        }
+        return count;
+    }
+
+    static bool isSuccess(const nuvlo::platformgui::testing::RecordedNotification& notification) {
+        return (notification.summary + " " + notification.body).contains(QStringLiteral("Capture successfully!"));
+    }
+    static bool isFailure(const nuvlo::platformgui::testing::RecordedNotification& notification) {
+        return (notification.summary + " " + notification.body).contains(QStringLiteral("Capture failed!"));
+    }
+
+    // Opens the settings from the tray menu and shows the page titled `title` (through the
+    // sidebar, with the keyboard); the window.
+    QString openSettingsPage(const QString& title) {
+        tray->click(QStringLiteral("Settings"));
+        QStringList settings = waitForWindows(QStringLiteral(" settings$"), 1);
+        if (settings.isEmpty()) throw DesktopError("the settings window did not open");
+        desktop::focus(settings[0]);
+        desktop::key(QStringLiteral("Home"));
+        for (int step = 0; step < 8 && desktop::windowTitle(settings[0]) != title; ++step) desktop::key(QStringLiteral("Down"));
+        if (desktop::windowTitle(settings[0]) != title) throw DesktopError("the settings show no page " + title.toStdString());
+        return settings[0];
+    }
+
+    // Picks the "Team captures" channel as the capture destination; its ID.
+    QString pickCaptureChannel() {
+        const QString settings = openSettingsPage(QStringLiteral("Capture settings"));
+        support::spin(500ms);
+        desktop::saveScreenshot(desktop::grabWindow(settings), QStringLiteral("capture-settings-before"));
+        for (int tab = 0; tab < kTabsToChannelPicker; ++tab) desktop::key(QStringLiteral("Tab"));
+        desktop::xdotool({QStringLiteral("type"), QStringLiteral("Team")});
+        support::spin(500ms);
+        desktop::saveScreenshot(desktop::grabWindow(settings), QStringLiteral("capture-settings"));
+        return QStringLiteral("g-team-memory");
+    }
+
+    void logoutThroughSettings() {
+        const QString settings = openSettingsPage(QStringLiteral("Account settings"));
+        support::spin(300ms);
+        desktop::saveScreenshot(desktop::grabWindow(settings), QStringLiteral("account-settings"));
+        for (int tab = 0; tab < kTabsToLogout; ++tab) desktop::key(QStringLiteral("Tab"));
+        support::spin(200ms);
+        desktop::saveScreenshot(desktop::grabWindow(settings), QStringLiteral("account-settings-logout-focused"));
+        desktop::key(QStringLiteral("space"));
+    }
+
+    // The size of the newest picture in the object storage.
+    QSize lastUploadedSize() {
+        const QJsonArray objects = support::control("storage-objects").toArray();
+        if (objects.isEmpty()) return {};
+        const QJsonObject newest = objects.last().toObject();
+        const QUrl url(QString::fromStdString(support::serviceURL("resource")) + "/" + newest.value("bucket").toString() + "/" +
+                       newest.value("key").toString());
+        return QImage::fromData(browser.fetch(url)).size();
+    }
+
+    static QJsonObject storedPost(const QString& postID) {
+        return support::control("posts/get", {{"nuvloId", postID}}).toObject().value("post").toObject();
+    }
+
+    // Below where the program's windows open (centred, and the settings at the top left), so
+    // nothing of the program covers the words when the screen is frozen.
+    const QRect kMainWordsArea{40, 880, 1100, 180};
+    const QRect kSecondWordsArea{100, 300, 1000, 180};
+    // Keyboard steps from the settings' sidebar to a page's control.
+    static constexpr int kTabsToChannelPicker = 5;
+    static constexpr int kTabsToRefresh = 3;
+    static constexpr int kTabsToLogout = 2;
+    std::unique_ptr<TrayHost> tray;
+    std::unique_ptr<TestNotificationServer> notifications;
+    std::unique_ptr<WordsWindow> mainWords;
+    std::unique_ptr<WordsWindow> secondWords;
+    std::unique_ptr<ProgramUnderTest> program = std::make_unique<ProgramUnderTest>();
+    BrowserPlayer browser;
+};
+
+TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
+    // First start: nothing kept, so the onboarding shows with the sign-in.
+    startProgram();
+    ASSERT_TRUE(program->waitForTrace("window onboarding"));
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu));
+    signInWithBrowser();
+    EXPECT_TRUE(hasKeyringEntry()) << "the sign-in is kept in the keyring";
+    // The welcome page replaces the sign-in in the same window.
+    const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
+    ASSERT_EQ(onboarding.size(), 1);
+    support::spin(600ms);  // the welcome page's entrance animation
+    desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("onboarding-welcome"));
+    closeWelcomePage();
+
+    support::spin(1s);
+    figures.idleKiB = program->residentKiB();
+
+    // The capture destination, picked in the capture settings (opened from the tray menu).
+    const QString channel = pickCaptureChannel();
+
+    // The hotkey opens the overlay on both monitors; what it freezes is the screen as it is.
+    const QImage frozenMain = desktop::grabScreen(desktop::mainScreen());
+    program->markSeen();
+    const double overlay = openOverlayWithHotkey();
+    ASSERT_GE(overlay, 0);
+    figures.overlayMs.push_back(overlay);
+    ASSERT_TRUE(program->waitForTrace("notification DidBeginCaptureProcess"));
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Capture Overlay$"), 2).size(), 2u);
+
+    // A region over the words; the selection shows, then Enter sends it.
+    const QPoint from(60, 890);
+    const QPoint to(1120, 1050);
+    desktop::drag(0, from, to);
+    support::spin(300ms);
+    desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("overlay-main-monitor"));
+    desktop::saveScreenshot(desktop::grabScreen(desktop::secondScreen()), QStringLiteral("overlay-second-monitor"));
+    const std::size_t before = notifications->notifications().size();
+    program->markSeen();
+    desktop::key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    const auto notification = waitForNotification(before);
+    ASSERT_TRUE(notification) << "no notification of the capture";
+    EXPECT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+
+    // Clicking it (once the user has read it) asks the browser to open the post's link.
+    support::spin(500ms);
+    const qsizetype openedBefore = program->opened().size();
+    notifications->invokeAction(notification->id, QStringLiteral("default"));
+    const std::optional<QString> link = program->waitForOpened(openedBefore);
+    ASSERT_TRUE(link) << "the notification's click opened nothing";
+    const QUrl postURL(*link);
+    EXPECT_EQ(postURL.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(postURL.host() + ":" + QString::number(postURL.port()), QString::fromStdString(support::serviceHost("web")));
+    const QStringList segments = postURL.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    ASSERT_EQ(segments.size(), 2) << link->toStdString();
+
+    // The post exists in the service, with the drawn words and the selected pixels.
+    const QJsonObject post = storedPost(segments[1]);
+    ASSERT_FALSE(post.isEmpty()) << "no post " << segments[1].toStdString();
+    EXPECT_EQ(post.value("workspaceId").toString(), segments[0]);
+    EXPECT_EQ(post.value("groupId").toString(), channel) << "the post is in the channel picked in the settings";
+    QString text;
+    QUrl imageURL;
+    for (const QJsonValue& block : post.value("blocks").toArray()) {
+        const QJsonObject object = block.toObject();
+        if (object.value("type") == QLatin1String("image")) imageURL = QUrl(object.value("userDefinedValue").toObject().value("url").toString());
+        for (const QJsonValue& element : object.value("elements").toArray()) text += element.toObject().value("text").toString() + "\n";
+    }
+    for (const QString& word : kMainWords) EXPECT_TRUE(text.contains(word)) << word.toStdString() << " not in " << text.toStdString();
+    ASSERT_TRUE(imageURL.isValid()) << "the post has no image";
+    const QImage uploaded = QImage::fromData(browser.fetch(imageURL)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(uploaded.isNull());
+    const QRect selected(from, to);
+    EXPECT_LE(std::abs(uploaded.width() - selected.width()), 1) << uploaded.width();
+    EXPECT_LE(std::abs(uploaded.height() - selected.height()), 1) << uploaded.height();
+    EXPECT_EQ(uploaded, frozenMain.copy(QRect(from, uploaded.size()))) << "the uploaded image is not the selected region";
+
+    // The AI session window shows the conversation with the reply.
+    const QStringList session = waitForWindows(QStringLiteral("^Nuvlo Capture$"), 1);
+    ASSERT_EQ(session.size(), 1) << "no AI session window";
+    support::spin(800ms);
+    desktop::saveScreenshot(desktop::grabWindow(session[0]), QStringLiteral("ai-session"));
+
+    // Ten captures of the whole main monitor, each timed from Enter to its notification.
+    for (int capture = 0; capture < 10; ++capture) {
+        program->markSeen();
+        const double overlayMs = openOverlayWithHotkey();
+        ASSERT_GE(overlayMs, 0);
+        figures.overlayMs.push_back(overlayMs);
+        desktop::drag(0, QPoint(0, 0), QPoint(1919, 1079));
+        const std::size_t count = notifications->notifications().size();
+        QElapsedTimer enter;
+        enter.start();
+        desktop::key(QStringLiteral("Return"));
+        const auto done = waitForNotification(count);
+        ASSERT_TRUE(done) << "no notification of capture " << capture + 1;
+        figures.enterToNotificationMs.push_back(millisecondsOf(enter));
+        EXPECT_TRUE(isSuccess(*done)) << done->summary.toStdString() << " / " << done->body.toStdString();
+    }
+    figures.fullRegion = lastUploadedSize();
+    support::spin(3s);
+    figures.afterCapturesKiB = program->residentKiB();
+
+    // Logout from the tray menu (its settings, the account page) closes everything and forgets
+    // the sign-in.
+    program->markSeen();
+    logoutThroughSettings();
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu)) << "not signed out";
+    EXPECT_TRUE(support::waitUntil([] { return desktop::windows(QStringLiteral("^Nuvlo Capture$|settings$")).isEmpty(); }, 10s))
+        << "windows of the signed-in user are still open";
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding offers the sign-in again";
+    EXPECT_TRUE(support::waitUntil([] { return !hasKeyringEntry(); }, 10s)) << "the keyring entry was not deleted";
+    ASSERT_EQ(program->stop(), 0);
+
+    // A restart after the logout shows the onboarding again.
+    startProgram();
+    ASSERT_TRUE(program->waitForTrace("window onboarding"));
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu));
+    signInWithBrowser();
+    ASSERT_EQ(program->stop(), 0);
+
+    // A restart while signed in goes straight to the tray.
+    startProgram();
+    ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
+    support::spin(1s);
+    EXPECT_FALSE(program->traced("window onboarding")) << "the onboarding showed for a signed-in user";
+}
+
+TEST_F(MainRoad, AnUploadThatFailsTwiceIsRetriedAndPosted) {
+    startSignedIn();
+    support::control("storage-fail", {{"count", 2}, {"mode", "error"}, {"status", 503}});
+    support::clearRecordedRequests();
+    const std::size_t before = notifications->notifications().size();
+    captureWords();
+    const auto notification = waitForNotification(before);
+    ASSERT_TRUE(notification) << "no notification of the capture";
+    EXPECT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+    EXPECT_EQ(requestsTo("resource", "PUT"), 3) << "two refused uploads and the one that was stored";
+    EXPECT_EQ(support::control("storage-objects").toArray().size(), 1);
+    EXPECT_EQ(notifications->notifications().size(), before + 1) << "one notification: the success";
+}
+
+TEST_F(MainRoad, AnAgentThatNeverAnswersEndsInAFailedItemAndANotification) {
+    startSignedIn();
+    support::control("agent/silence", {{"count", 1}});
+    const std::size_t before = notifications->notifications().size();
+    QElapsedTimer waited;
+    waited.start();
+    captureWords();
+    const auto notification = waitForNotification(before, 60s);
+    ASSERT_TRUE(notification) << "no notification after the agent fell silent";
+    EXPECT_TRUE(isFailure(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+    EXPECT_FALSE(notification->body.trimmed().isEmpty()) << "the failure says what went wrong";
+    std::fprintf(stderr, "  (the silent agent's notification: %s)\n", notification->body.toUtf8().constData());
+    std::fprintf(stderr, "  (the silent agent's capture failed after %.1f s)\n", waited.elapsed() / 1000.0);
+    // Nothing lost: the picture is stored and the capture stays in the queue, marked failed.
+    EXPECT_EQ(support::control("storage-objects").toArray().size(), 1);
+    const QStringList session = waitForWindows(QStringLiteral("^Nuvlo Capture$"), 1);
+    ASSERT_EQ(session.size(), 1) << "no AI session window";
+    desktop::saveScreenshot(desktop::grabWindow(session[0]), QStringLiteral("ai-session-agent-silent"));
+    // The program still signs nothing out and captures again.
+    EXPECT_FALSE(program->traced(kSignedOutMenu));
+    const std::size_t failed = notifications->notifications().size();
+    captureWords();
+    const auto next = waitForNotification(failed);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(isSuccess(*next)) << next->summary.toStdString() << " / " << next->body.toStdString();
+}
+
+TEST_F(MainRoad, ARevokedSignInSignsOutOnceAndShowsTheOnboarding) {
+    startSignedIn();
+    ASSERT_TRUE(hasKeyringEntry());
+    const QJsonObject revoked = support::control("tokens/revoke", {{"email", kAliceEmail}}).toObject();
+    ASSERT_GE(revoked.value("revoked").toInt(), 1);
+    program->markSeen();
+    // The next request of the session meets the 401: the user refreshes the workspaces in the
+    // capture settings.
+    openSettingsPage(QStringLiteral("Capture settings"));
+    for (int tab = 0; tab < kTabsToRefresh; ++tab) desktop::key(QStringLiteral("Tab"));
+    desktop::key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu, 30s)) << "the revoked sign-in was not signed out";
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding is shown again";
+    // Every request that met the 401 meets the same sign-out: it happens once.
+    support::spin(2s);
+    EXPECT_EQ(program->countTrace(kSignedOutMenu), 1) << "signed out once";
+    EXPECT_EQ(desktop::windows(QStringLiteral("^Onboarding$")).size(), 1) << "one onboarding window";
+    EXPECT_FALSE(hasKeyringEntry()) << "the revoked sign-in is gone from the keyring";
+}
+
+TEST_F(MainRoad, ANetworkOutageOfTwentySecondsKeepsTheSignInAndTheQueueDrains) {
+    // The deployment's websocket timers, shortened so a dead connection is noticed within the run.
+    support::control("ws/settings", {{"hello_interval", 5}, {"dead_interval", 15}});
+    startSignedIn();
+    program->markSeen();
+    support::control("outage", {{"seconds", 20}});
+    QElapsedTimer outage;
+    outage.start();
+    // A capture during the outage ends in a notification, never in silence.
+    const std::size_t before = notifications->notifications().size();
+    captureWords();
+    const auto during = waitForNotification(before, 90s);
+    ASSERT_TRUE(during) << "no notification of the capture made during the outage";
+    EXPECT_TRUE(isSuccess(*during) || isFailure(*during)) << during->summary.toStdString();
+    std::fprintf(stderr, "  (the capture made during the outage: %s after %.1f s)\n",
+                 (during->summary + " " + during->body).toUtf8().constData(), outage.elapsed() / 1000.0);
+    ASSERT_TRUE(support::waitUntil([&] { return outage.elapsed() > 21000; }, 30s));
+
+    // Both sockets come back by themselves, and the sign-in stays.
+    EXPECT_TRUE(support::waitUntil([] { return support::control("agent/connections").toObject().value("count").toInt() >= 1; }, 40s))
+        << "the agent socket did not come back";
+    EXPECT_TRUE(support::waitUntil(
+        [] {
+            for (const QJsonValue& connection : support::control("ws/connections").toObject().value("connections").toArray()) {
+                if (connection.toObject().value("open").toBool()) return true;
+            }
+            return false;
+        },
+        40s))
+        << "the workspace websocket did not come back";
+    EXPECT_FALSE(program->traced(kSignedOutMenu)) << "an outage is no sign-out";
+    EXPECT_TRUE(hasKeyringEntry());
+
+    // The queue goes on: the next capture becomes a post.
+    support::spin(500ms);
+    const std::size_t after = notifications->notifications().size();
+    captureWords();
+    const auto next = waitForNotification(after);
+    ASSERT_TRUE(next) << "no notification of the capture after the outage";
+    EXPECT_TRUE(isSuccess(*next)) << next->summary.toStdString() << " / " << next->body.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "e2e/ProgramUnderTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "support/RunTask.h"
+
+namespace nuvlo::e2e {
+
+namespace {
+
+const QString kProgram = QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture");
+
+QRegularExpression traceLine(const QString& pattern) {
+    return QRegularExpression(QStringLiteral("^trace \\d+ ") + pattern + "$", QRegularExpression::MultilineOption);
+}
+
+}  // namespace
+
+ProgramUnderTest::ProgramUnderTest() {
+    for (const char* folder : {"config", "data", "cache", "runtime", "bin"}) QDir(home_.path()).mkdir(folder);
+    QFile::setPermissions(home_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The desktop's opener (xdg-open, which Qt asks for links) writes each request on a line.
+    QFile opener(home_.filePath("bin/xdg-open"));
+    if (opener.open(QIODevice::WriteOnly)) {
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert("PATH", home_.filePath("bin") + ":" + environment_.value("PATH"));
+    environment_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+    environment_.insert("XDG_DATA_HOME", home_.filePath("data"));
+    environment_.insert("XDG_CACHE_HOME", home_.filePath("cache"));
+    environment_.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    environment_.insert("NUVLO_CAPTURE_TRACE", "1");
+    environment_.insert("QT_QPA_PLATFORM", "xcb");
+    // A desktop the opener's own logic would not recognise: Qt asks xdg-open.
+    environment_.remove("XDG_CURRENT_DESKTOP");
+    environment_.remove("DESKTOP_SESSION");
+    process_.setProcessEnvironment(environment_);
+    QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { trace_ += QString::fromUtf8(process_.readAllStandardError()); });
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+bool ProgramUnderTest::start() {
+    process_.start(kProgram, {});
+    return process_.waitForStarted(10000);
+}
+
+bool ProgramUnderTest::waitForTrace(const QString& pattern, std::chrono::milliseconds timeout) {
+    const QRegularExpression expression = traceLine(pattern);
+    return nuvlo::testing::waitUntil([&] { return expression.match(trace_, seen_).hasMatch(); }, timeout);
+}
+
+bool ProgramUnderTest::traced(const QString& pattern) const { return traceLine(pattern).match(trace_, seen_).hasMatch(); }
+
+int ProgramUnderTest::countTrace(const QString& pattern) const {
+    int count = 0;
+    for (auto it = traceLine(pattern).globalMatch(trace_, seen_); it.hasNext(); it.next()) ++count;
+    return count;
+}
+
+int ProgramUnderTest::startAgain(const QStringList& arguments) {
+    QProcess later;
+    later.setProcessEnvironment(environment_);
+    later.start(kProgram, arguments);
+    // The event loop turns meanwhile, so the running program's trace keeps being read.
+    if (!nuvlo::testing::waitUntil([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(20))) {
+        later.kill();
+        later.waitForFinished(5000);
+        return -1;
+    }
+    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+}
+
+int ProgramUnderTest::stop() {
+    process_.terminate();
+    if (!nuvlo::testing::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(15))) return -1;
+    trace_ += QString::fromUtf8(process_.readAllStandardError());
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QStringList ProgramUnderTest::opened() const {
+    QFile file(home_.filePath("opened"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<QString> ProgramUnderTest::waitForOpened(qsizetype count, std::chrono::milliseconds timeout) {
+    if (!nuvlo::testing::waitUntil([&] { return opened().size() > count; }, timeout)) return std::nullopt;
+    return opened().back();
+}
+
+long ProgramUnderTest::residentKiB() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const auto match = QRegularExpression(QStringLiteral("^VmRSS:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption)
+                           .match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
+}  // namespace nuvlo::e2e
