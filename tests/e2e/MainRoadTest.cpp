@@ -513,7 +513,8 @@ TEST_F(MainRoad, AnAgentThatNeverAnswersEndsInAFailedItemAndANotification) {
     const auto notification = waitForNotification(before, 60s);
     ASSERT_TRUE(notification) << "no notification after the agent fell silent";
     EXPECT_TRUE(isFailure(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
-    EXPECT_FALSE(notification->body.trimmed().isEmpty()) << "the failure says what went wrong";
+    EXPECT_TRUE(notification->body.contains(QStringLiteral("did not answer in time"))) << "the failure says what went wrong: "
+                                                                                    << notification->body.toStdString();
     std::fprintf(stderr, "  (the silent agent's notification: %s)\n", notification->body.toUtf8().constData());
     std::fprintf(stderr, "  (the silent agent's capture failed after %.1f s)\n", waited.elapsed() / 1000.0);
     // Nothing lost: the picture is stored and the capture stays in the queue, marked failed.

@@ -12,6 +12,7 @@ const char* text(AIAgentSocketError::Code code) {
     switch (code) {
         case AIAgentSocketError::Code::socketNil: return "Socket is nil";
         case AIAgentSocketError::Code::socketReplaced: return "Socket was replaced by a new connection";
+        case AIAgentSocketError::Code::messageNotAcknowledged: return "The AI agent did not answer in time";
     }
     return "Socket is nil";
 }

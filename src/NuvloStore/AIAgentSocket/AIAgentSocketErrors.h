@@ -8,10 +8,10 @@
 namespace nuvlo::store {
 
 // A request found no socket, or its socket was replaced by a newer connection while the
-// request waited for its acknowledgement.
+// request waited for its acknowledgement, or a new message was never acknowledged.
 class AIAgentSocketError : public orvane::essentials::DomainError {
 public:
-    enum class Code { socketNil, socketReplaced };
+    enum class Code { socketNil, socketReplaced, messageNotAcknowledged };
 
     explicit AIAgentSocketError(Code code);
     Code code() const noexcept { return static_cast<Code>(DomainError::code()); }

@@ -157,11 +157,15 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
 void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(platform::socketio::Socket& socket, SocketEvent event,
-                                                              json::array items, runtime::Duration timeout) {
+                                                              json::array items, runtime::Duration timeout,
+                                                              bool unansweredIsAnError) {
     AcknowledgementAwaiter awaiter(socket, std::string(eventName(event)), std::move(items), timeout);
     AckResult result = co_await awaiter;
     if (result.outcome == AckResult::Outcome::cancelled) {
         throw AIAgentSocketError(AIAgentSocketError::Code::socketReplaced);
+    }
+    if (result.outcome == AckResult::Outcome::timedOut && unansweredIsAnError) {
+        throw AIAgentSocketError(AIAgentSocketError::Code::messageNotAcknowledged);
     }
     co_return std::move(result.items);
 }
@@ -227,8 +231,11 @@ QCoro::Task<std::vector<ConversationMessageRecord>> NuvloAIAgentSocketClient::li
 }
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::newMessageAcknowledgement(NewMessagePayload payload) {
-    return request<json::array>(SocketEvent::newMessage, requestItems(payload), socketNil<json::array>(),
-                                [](const json::array& items) { return items; });
+    if (socket_ == nullptr) throw AIAgentSocketError(AIAgentSocketError::Code::socketNil);
+    // A message nobody acknowledged is told as such, not as an answer of the wrong shape: the
+    // user reads this error in the capture's notification.
+    auto exchanging = exchange(*socket_, SocketEvent::newMessage, requestItems(payload), kRequestTimeout, true);
+    co_return co_await std::move(exchanging);
 }
 
 QCoro::Task<std::string> NuvloAIAgentSocketClient::executeToolConfig(ExecuteToolConfigPayload payload) {

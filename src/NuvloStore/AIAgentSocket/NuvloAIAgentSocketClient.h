@@ -124,9 +124,10 @@ private:
     QCoro::Task<Result> request(SocketEvent event, boost::json::array items, std::function<Result()> withoutSocket,
                                 std::function<Result(const boost::json::array&)> read,
                                 runtime::Duration timeout = kRequestTimeout);
-    // Emits one request and waits for its acknowledgement items (["NO ACK"] after the time-out).
+    // Emits one request and waits for its acknowledgement items: ["NO ACK"] after the time-out,
+    // or AIAgentSocketError::messageNotAcknowledged when `unansweredIsAnError`.
     QCoro::Task<boost::json::array> exchange(platform::socketio::Socket& socket, SocketEvent event, boost::json::array items,
-                                             runtime::Duration timeout);
+                                             runtime::Duration timeout, bool unansweredIsAnError = false);
     void registerHandlers(platform::socketio::Socket& socket);
     void handleUpdateMessage(const boost::json::array& items);
     void setStatus(Status status);

@@ -8,8 +8,10 @@
 namespace nuvlo::store {
 
 // Sends a message and returns the first unit of the acknowledgement's results as `Result`.
-// Throws AIAgentSocketError::socketNil without a socket, SocketError::responseTypeError when the
-// acknowledgement holds no unit, and the decoding error of any other shape (a time-out too).
+// Throws AIAgentSocketError::socketNil without a socket, AIAgentSocketError::messageNotAcknowledged
+// when no acknowledgement came in time (the agent is silent, or the socket was down when the
+// message went out), SocketError::responseTypeError when the acknowledgement holds no unit, and
+// the decoding error of any other shape.
 template <class Result>
 QCoro::Task<Result> newMessage(NuvloAIAgentSocketClient& client, NuvloAIAgentSocketClient::NewMessagePayload payload) {
     auto acknowledging = client.newMessageAcknowledgement(std::move(payload));

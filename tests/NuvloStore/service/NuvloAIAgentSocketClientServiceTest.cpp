@@ -196,10 +196,14 @@ TEST_F(AIAgentSocket, UnansweredRequestsEndAtTheirTimeOuts) {
     EXPECT_FALSE(done);
     clock.advance(1s);
     ASSERT_TRUE(done);
+    ASSERT_TRUE(error);
     try {
         std::rethrow_exception(error);
-    } catch (const nuvlo::core::coding::DecodingError& decoding) {
-        EXPECT_EQ(decoding.kind(), nuvlo::core::coding::DecodingErrorKind::typeMismatch);
+    } catch (const nuvlo::store::AIAgentSocketError& unanswered) {
+        EXPECT_EQ(unanswered.code(), nuvlo::store::AIAgentSocketError::Code::messageNotAcknowledged);
+        EXPECT_STREQ(unanswered.what(), "The AI agent did not answer in time");
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << "an unanswered message failed with: " << other.what();
     }
 
     // Clearing completes without error after 10 seconds.
