@@ -33,9 +33,9 @@
 #include "PlatformGui/dbus/TestNotificationServer.h"
 #include "e2e/BrowserPlayer.h"
 #include "e2e/Desktop.h"
-#include "e2e/ProgramUnderTest.h"
 #include "e2e/TrayHost.h"
 #include "support/LocalService.h"
+#include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
 
 namespace {
@@ -357,7 +357,7 @@ protected:
     std::unique_ptr<TestNotificationServer> notifications;
     std::unique_ptr<WordsWindow> mainWords;
     std::unique_ptr<WordsWindow> secondWords;
-    std::unique_ptr<ProgramUnderTest> program = std::make_unique<ProgramUnderTest>();
+    std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
 };
 

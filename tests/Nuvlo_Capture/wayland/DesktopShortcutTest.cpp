@@ -8,7 +8,6 @@
 // checked by PlatformGui's wayland tests).
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +24,7 @@
 #include "NuvloStore/service/StoreServiceSupport.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "support/LocalService.h"
+#include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
 
 namespace {
@@ -32,7 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace support = nuvlo::testing;
 
-const QString kProgram = QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture");
 // The key the test binds; any chord the session leaves free would do.
 const QString kBoundKeys = QStringLiteral("Mod4+Shift+a");
 
@@ -86,61 +85,6 @@ QStringList outputNames() {
 // virtual keyboard's key map before the keys that use it.
 void press(const QStringList& keys) { runHelper(QStringLiteral("wtype"), QStringList{"-s", "300"} + keys); }
 
-// The program under test with settings, data and caches of its own. It keeps the session's
-// runtime folder: the Wayland socket is there, and so is the single-instance folder through
-// which the command the desktop runs reaches it.
-class RunningProgram {
-public:
-    RunningProgram() {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"config", "data", "cache"}) {
-            QDir(home.path()).mkdir(folder);
-            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(folder).toUpper()), home.filePath(folder));
-        }
-        environment.insert("NUVLO_CAPTURE_TRACE", "1");
-        environment.insert("QT_QPA_PLATFORM", "wayland");
-        process.setProcessEnvironment(environment);
-        QObject::connect(&process, &QProcess::readyReadStandardError, [this] { trace += QString::fromUtf8(process.readAllStandardError()); });
-    }
-
-    ~RunningProgram() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    void start() {
-        process.start(kProgram, {});
-        ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
-    }
-
-    // Waits for a trace line matching `pattern` after the part already seen.
-    bool waitForTrace(const QString& pattern, std::chrono::milliseconds timeout = 20s) {
-        const QRegularExpression expression(QStringLiteral("^trace \\d+ ") + pattern + "$", QRegularExpression::MultilineOption);
-        return support::waitUntil(
-            [&] {
-                process.waitForReadyRead(20);
-                return expression.match(trace, seen).hasMatch();
-            },
-            timeout);
-    }
-    void markSeen() { seen = trace.size(); }
-
-    // Ends the program as a desktop session does; its exit status.
-    int terminate() {
-        process.terminate();
-        if (!process.waitForFinished(15000)) return -1;
-        trace += QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QTemporaryDir home;
-    QProcess process;
-    QString trace;
-    qsizetype seen = 0;
-};
-
 class DesktopShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +93,7 @@ protected:
         ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
         support::resetService();
         keepSignIn();
-        commandSway({"bindsym", kBoundKeys, "exec", kProgram, "--capture"});
+        commandSway({"bindsym", kBoundKeys, "exec", support::ProgramUnderTest::executable(), "--capture"});
     }
     void TearDown() override { commandSway({"unbindsym", kBoundKeys}); }
 
@@ -169,22 +113,24 @@ TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
     const QStringList outputs = outputNames();
     ASSERT_EQ(outputs, (QStringList{"HEADLESS-1", "HEADLESS-2"}));
 
-    RunningProgram program;
-    program.start();
+    // It keeps the session's runtime folder: the Wayland socket is there, and so is the
+    // single-instance folder through which the command the desktop runs reaches it.
+    support::ProgramUnderTest program(support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false});
+    ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     // No portal gives it the hotkey, and no tray host runs here: it says so and goes on.
-    ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=no-host")) << program.trace.toStdString();
-    EXPECT_TRUE(program.trace.contains(QRegularExpression("^trace \\d+ hotkey-unavailable$", QRegularExpression::MultilineOption)));
+    ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=no-host")) << program.traceText();
+    EXPECT_TRUE(program.trace().contains(QRegularExpression("^trace \\d+ hotkey-unavailable$", QRegularExpression::MultilineOption)));
     // Signed in from the kept sign-in: the capture is enabled, and no onboarding opens.
     ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)"))
-        << program.trace.toStdString();
-    EXPECT_FALSE(program.trace.contains("window onboarding"));
+        << program.traceText();
+    EXPECT_FALSE(program.trace().contains("window onboarding"));
 
     // Twice: the second press must find the program as the first left it.
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         program.markSeen();
         press({"-M", "logo", "-M", "shift", "-k", "a", "-m", "shift", "-m", "logo"});
-        ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.trace.toStdString();
+        ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
         const std::map<QString, int> expected{{outputs[0], 1}, {outputs[1], 1}};
         std::map<QString, int> shown;
         EXPECT_TRUE(support::waitUntil(
@@ -198,11 +144,11 @@ TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
 
         program.markSeen();
         press({"-k", "Escape"});
-        ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.trace.toStdString();
+        ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
         EXPECT_TRUE(support::waitUntil([] { return overlaysPerOutput().empty(); }, 10s)) << "the overlays stayed on screen";
     }
 
-    EXPECT_EQ(program.terminate(), 0) << program.trace.toStdString();
+    EXPECT_EQ(program.stop(), 0) << program.traceText();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // keys are pressed with xdotool; later starts of the program hand it captures and files.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -20,6 +19,7 @@
 #include "NuvloStore/service/StoreServiceSupport.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "support/LocalService.h"
+#include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
 
 namespace {
@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace support = nuvlo::testing;
 
-const QString kProgram = QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture");
+const QString kProgram = support::ProgramUnderTest::executable();
 
 // Runs a helper program to its end; its exit status, or -1 when it could not run.
 int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
@@ -39,66 +39,6 @@ int run(const QString& program, const QStringList& arguments, const QProcessEnvi
     if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
-
-// The program under test with a home of its own (settings, caches, the single-instance folder).
-class RunningProgram {
-public:
-    RunningProgram() {
-        environment = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"config", "data", "cache", "runtime"}) QDir(home.path()).mkdir(folder);
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        environment.insert("NUVLO_CAPTURE_TRACE", "1");
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        process.setProcessEnvironment(environment);
-        QObject::connect(&process, &QProcess::readyReadStandardError, [this] { trace += QString::fromUtf8(process.readAllStandardError()); });
-    }
-
-    ~RunningProgram() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    void start() {
-        process.start(kProgram, {});
-        ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
-    }
-
-    // Waits for a trace line matching `pattern` that comes after the `after`th character.
-    bool waitForTrace(const QString& pattern, std::chrono::milliseconds timeout = 20s) {
-        const QRegularExpression expression(QStringLiteral("^trace \\d+ ") + pattern + "$", QRegularExpression::MultilineOption);
-        return support::waitUntil(
-            [&] {
-                process.waitForReadyRead(20);
-                return expression.match(trace, seen).hasMatch();
-            },
-            timeout);
-    }
-    // Later waits look only at what comes after now.
-    void markSeen() { seen = trace.size(); }
-
-    // A later start of the program with these arguments; its exit status.
-    int startAgain(const QStringList& arguments) { return run(kProgram, arguments, environment); }
-
-    // Ends the program as a desktop session does; its exit status.
-    int terminate() {
-        process.terminate();
-        if (!process.waitForFinished(15000)) return -1;
-        trace += QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QTemporaryDir home;
-    QProcessEnvironment environment;
-    QProcess process;
-    QString trace;
-    qsizetype seen = 0;
-};
 
 class CaptureProgram : public ::testing::Test {
 protected:
@@ -139,49 +79,49 @@ TEST(CaptureProgramEntry, VersionIsPrintedWithoutADisplay) {
 
 TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
     keepSignIn(false);
-    RunningProgram program;
-    program.start();
-    ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.trace.toStdString();
-    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit \\(Ctrl\\+Q\\)")) << program.trace.toStdString();
-    ASSERT_TRUE(program.waitForTrace("window onboarding")) << program.trace.toStdString();
+    support::ProgramUnderTest program;
+    ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit \\(Ctrl\\+Q\\)")) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("window onboarding")) << program.traceText();
 
     program.markSeen();
     EXPECT_EQ(program.startAgain({"--capture"}), 0);
     EXPECT_EQ(run("xdotool", {"key", "super+shift+a"}), 0);
-    EXPECT_TRUE(program.waitForTrace("hotkey")) << program.trace.toStdString();
+    EXPECT_TRUE(program.waitForTrace("hotkey")) << program.traceText();
     EXPECT_FALSE(program.waitForTrace("notification DidBeginCaptureProcess", 1500ms)) << "no capture without a signed-in user";
     EXPECT_FALSE(overlayOnScreen());
 
-    EXPECT_EQ(program.terminate(), 0) << program.trace.toStdString();
-    EXPECT_TRUE(program.trace.contains(QRegularExpression("^trace \\d+ quit$", QRegularExpression::MultilineOption)));
+    EXPECT_EQ(program.stop(), 0) << program.traceText();
+    EXPECT_TRUE(program.trace().contains(QRegularExpression("^trace \\d+ quit$", QRegularExpression::MultilineOption)));
 }
 
 TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     keepSignIn(true);
-    RunningProgram program;
-    program.start();
-    ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.trace.toStdString();
+    support::ProgramUnderTest program;
+    ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
     // Loaded: the capture item is enabled and shows the hotkey.
     ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)"))
-        << program.trace.toStdString();
-    EXPECT_FALSE(program.trace.contains("window onboarding"));
+        << program.traceText();
+    EXPECT_FALSE(program.trace().contains("window onboarding"));
 
     // The hotkey opens the overlays; Escape closes them.
     program.markSeen();
     ASSERT_EQ(run("xdotool", {"key", "super+shift+a"}), 0);
-    ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.trace.toStdString();
+    ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
     EXPECT_TRUE(support::waitUntil(overlayOnScreen, 5s));
     program.markSeen();
     ASSERT_EQ(run("xdotool", {"key", "Escape"}), 0);
-    ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.trace.toStdString();
+    ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
 
     // A later start asks for a capture.
     program.markSeen();
     EXPECT_EQ(program.startAgain({"--capture"}), 0);
-    ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.trace.toStdString();
+    ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
     program.markSeen();
     ASSERT_EQ(run("xdotool", {"key", "Escape"}), 0);
-    ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.trace.toStdString();
+    ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
 
     // Files: one over 10 MiB is refused with the alert; a picture goes to the chosen destination.
     QTemporaryDir files;
@@ -191,18 +131,18 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     large.close();
     program.markSeen();
     EXPECT_EQ(program.startAgain({"--upload", large.fileName()}), 0);
-    EXPECT_TRUE(program.waitForTrace("SizeExceedLimitAlert")) << program.trace.toStdString();
-    EXPECT_FALSE(program.trace.mid(program.seen).contains(" post "));
+    EXPECT_TRUE(program.waitForTrace("SizeExceedLimitAlert")) << program.traceText();
+    EXPECT_FALSE(program.traceSinceMark().contains(" post "));
 
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(files.filePath("picture.png")));
     program.markSeen();
     EXPECT_EQ(program.startAgain({"--upload", files.filePath("picture.png")}), 0);
-    EXPECT_TRUE(program.waitForTrace("window aiSession|post 1")) << program.trace.toStdString();
-    EXPECT_TRUE(program.waitForTrace("post 1")) << program.trace.toStdString();
+    EXPECT_TRUE(program.waitForTrace("window aiSession|post 1")) << program.traceText();
+    EXPECT_TRUE(program.waitForTrace("post 1")) << program.traceText();
 
-    EXPECT_EQ(program.terminate(), 0) << program.trace.toStdString();
+    EXPECT_EQ(program.stop(), 0) << program.traceText();
 }
 
 }  // namespace

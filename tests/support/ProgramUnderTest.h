@@ -1,9 +1,8 @@
 #pragma once
 
-// The real nuvlo-capture as a user runs it, watched from outside: a home of its own (settings,
-// caches, the single-instance folder) that outlives restarts of the program, its trace on
-// standard error (NUVLO_CAPTURE_TRACE=1), and the desktop's opener replaced by one that only
-// writes down what it was asked to open, so the test can play the browser.
+// The real nuvlo-capture as a user runs it, watched from outside: settings, data and caches of
+// its own that outlive restarts of the program, and its trace on standard error
+// (NUVLO_CAPTURE_TRACE=1), read whenever the test's event loop turns.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,20 +12,38 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
-namespace nuvlo::e2e {
+namespace nuvlo::testing {
+
+// How the desktop around the program differs from one test to another.
+struct ProgramDesktop {
+    // QT_QPA_PLATFORM: "xcb" on the test X display, "wayland" in the test's sway session.
+    QString platform = QStringLiteral("xcb");
+    // A runtime folder of the program's own, so the single-instance folder in it is the
+    // program's alone. Off in a Wayland session: the compositor's socket is in the session's
+    // runtime folder, and so is the single-instance folder a command the desktop runs must find.
+    bool ownRuntimeFolder = true;
+    // The desktop's opener (xdg-open, which Qt asks for links) replaced by one that only writes
+    // down what it was asked to open, so the test can play the browser.
+    bool standInOpener = false;
+};
 
 class ProgramUnderTest {
 public:
-    ProgramUnderTest();
+    explicit ProgramUnderTest(ProgramDesktop desktop = {});
     ~ProgramUnderTest();
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
-    // Starts the program (again, after stop()); false when it could not start.
+    // The program's file, for commands that start it as the desktop does.
+    static QString executable();
+
+    // Starts the program (again, after stop()); false when it could not start (errorString()).
     bool start();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     qint64 pid() const { return process_.processId(); }
+    QString errorString() const { return process_.errorString(); }
 
     // Waits for a trace line "trace <ms> <pattern>" after the mark; the whole line matches.
     bool waitForTrace(const QString& pattern, std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -37,6 +54,7 @@ public:
     // Later waits look only at what comes after now.
     void markSeen() { seen_ = trace_.size(); }
     const QString& trace() const { return trace_; }
+    QString traceSinceMark() const { return trace_.mid(seen_); }
     std::string traceText() const { return trace_.toStdString(); }
 
     // A later start of the program with these arguments (a capture, a sign-in callback), as the
@@ -45,7 +63,7 @@ public:
     // Ends the program as a desktop session does; its exit status, or -1.
     int stop();
 
-    // What the program asked the desktop to open, oldest first.
+    // With the stand-in opener: what the program asked the desktop to open, oldest first.
     QStringList opened() const;
     // Waits until it asked for more than `count` things; the newest, or nothing.
     std::optional<QString> waitForOpened(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -61,4 +79,4 @@ private:
     qsizetype seen_ = 0;
 };
 
-}  // namespace nuvlo::e2e
+}  // namespace nuvlo::testing

@@ -1,4 +1,4 @@
-#include "e2e/ProgramUnderTest.h"
+#include "support/ProgramUnderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,11 +6,9 @@
 
 #include "support/RunTask.h"
 
-namespace nuvlo::e2e {
+namespace nuvlo::testing {
 
 namespace {
-
-const QString kProgram = QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture");
 
 QRegularExpression traceLine(const QString& pattern) {
     return QRegularExpression(QStringLiteral("^trace \\d+ ") + pattern + "$", QRegularExpression::MultilineOption);
@@ -18,27 +16,33 @@ QRegularExpression traceLine(const QString& pattern) {
 
 }  // namespace
 
-ProgramUnderTest::ProgramUnderTest() {
-    for (const char* folder : {"config", "data", "cache", "runtime", "bin"}) QDir(home_.path()).mkdir(folder);
-    QFile::setPermissions(home_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The desktop's opener (xdg-open, which Qt asks for links) writes each request on a line.
-    QFile opener(home_.filePath("bin/xdg-open"));
-    if (opener.open(QIODevice::WriteOnly)) {
-        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
-        opener.close();
-        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+ProgramUnderTest::ProgramUnderTest(ProgramDesktop desktop) {
     environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert("PATH", home_.filePath("bin") + ":" + environment_.value("PATH"));
-    environment_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-    environment_.insert("XDG_DATA_HOME", home_.filePath("data"));
-    environment_.insert("XDG_CACHE_HOME", home_.filePath("cache"));
-    environment_.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    for (const char* folder : {"config", "data", "cache"}) {
+        QDir(home_.path()).mkdir(folder);
+        environment_.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(folder).toUpper()), home_.filePath(folder));
+    }
+    if (desktop.ownRuntimeFolder) {
+        QDir(home_.path()).mkdir("runtime");
+        QFile::setPermissions(home_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment_.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    }
+    if (desktop.standInOpener) {
+        // Each request on a line of its own.
+        QDir(home_.path()).mkdir("bin");
+        QFile opener(home_.filePath("bin/xdg-open"));
+        if (opener.open(QIODevice::WriteOnly)) {
+            opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
+            opener.close();
+            opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        environment_.insert("PATH", home_.filePath("bin") + ":" + environment_.value("PATH"));
+        // A desktop the opener's own logic would not recognise: Qt asks xdg-open.
+        environment_.remove("XDG_CURRENT_DESKTOP");
+        environment_.remove("DESKTOP_SESSION");
+    }
     environment_.insert("NUVLO_CAPTURE_TRACE", "1");
-    environment_.insert("QT_QPA_PLATFORM", "xcb");
-    // A desktop the opener's own logic would not recognise: Qt asks xdg-open.
-    environment_.remove("XDG_CURRENT_DESKTOP");
-    environment_.remove("DESKTOP_SESSION");
+    environment_.insert("QT_QPA_PLATFORM", desktop.platform);
     process_.setProcessEnvironment(environment_);
     QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { trace_ += QString::fromUtf8(process_.readAllStandardError()); });
 }
@@ -50,14 +54,17 @@ ProgramUnderTest::~ProgramUnderTest() {
     }
 }
 
+// Built afresh on each call: suites read it while their own constants are initialised.
+QString ProgramUnderTest::executable() { return QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture"); }
+
 bool ProgramUnderTest::start() {
-    process_.start(kProgram, {});
+    process_.start(executable(), {});
     return process_.waitForStarted(10000);
 }
 
 bool ProgramUnderTest::waitForTrace(const QString& pattern, std::chrono::milliseconds timeout) {
     const QRegularExpression expression = traceLine(pattern);
-    return nuvlo::testing::waitUntil([&] { return expression.match(trace_, seen_).hasMatch(); }, timeout);
+    return waitUntil([&] { return expression.match(trace_, seen_).hasMatch(); }, timeout);
 }
 
 bool ProgramUnderTest::traced(const QString& pattern) const { return traceLine(pattern).match(trace_, seen_).hasMatch(); }
@@ -71,9 +78,9 @@ int ProgramUnderTest::countTrace(const QString& pattern) const {
 int ProgramUnderTest::startAgain(const QStringList& arguments) {
     QProcess later;
     later.setProcessEnvironment(environment_);
-    later.start(kProgram, arguments);
+    later.start(executable(), arguments);
     // The event loop turns meanwhile, so the running program's trace keeps being read.
-    if (!nuvlo::testing::waitUntil([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(20))) {
+    if (!waitUntil([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(20))) {
         later.kill();
         later.waitForFinished(5000);
         return -1;
@@ -83,7 +90,7 @@ int ProgramUnderTest::startAgain(const QStringList& arguments) {
 
 int ProgramUnderTest::stop() {
     process_.terminate();
-    if (!nuvlo::testing::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(15))) return -1;
+    if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(15))) return -1;
     trace_ += QString::fromUtf8(process_.readAllStandardError());
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
@@ -95,7 +102,7 @@ QStringList ProgramUnderTest::opened() const {
 }
 
 std::optional<QString> ProgramUnderTest::waitForOpened(qsizetype count, std::chrono::milliseconds timeout) {
-    if (!nuvlo::testing::waitUntil([&] { return opened().size() > count; }, timeout)) return std::nullopt;
+    if (!waitUntil([&] { return opened().size() > count; }, timeout)) return std::nullopt;
     return opened().back();
 }
 
@@ -107,4 +114,4 @@ long ProgramUnderTest::residentKiB() const {
     return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
-}  // namespace nuvlo::e2e
+}  // namespace nuvlo::testing
