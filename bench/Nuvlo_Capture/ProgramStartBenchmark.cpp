@@ -25,10 +25,8 @@
 #include <optional>
 #include <vector>
 
-#include "NuvloStore/Store/NuvloStore.h"
-#include "NuvloStore/service/StoreServiceSupport.h"
-#include "Platform/Runtime/UserDefaults.h"
 #include "support/Figures.h"
+#include "support/KeptSignIn.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
 
@@ -118,16 +116,6 @@ public:
     double readyAt = 0;
 };
 
-void keepSignIn() {
-    QTemporaryDir settings;
-    nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-    const auto services = support::localServices();
-    nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-    support::runTask(store.loginViaPassword(support::kAliceEmail, support::kAlicePassword));
-    support::runTask(store.loadUserInfo());
-    support::waitUntil([&] { return !store.hasRunningTasks(); });
-}
-
 void settle(std::chrono::milliseconds duration) { support::spin(duration); }
 
 // flameshot's daemon, timed from its start to its name on the session bus.
@@ -197,7 +185,10 @@ std::optional<Figures> measureFlameshot(int starts) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    keepSignIn();
+    if (!support::keepSignIn()) {
+        std::fprintf(stderr, "the sign-in was not kept in the keyring\n");
+        return 1;
+    }
 
     // Start-up: each start in a fresh home, so no run profits from the last one's settings.
     std::vector<double> startTimes;

@@ -13,16 +13,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
 
-#include "NuvloStore/Store/NuvloStore.h"
-#include "NuvloStore/service/StoreServiceSupport.h"
-#include "Platform/Runtime/UserDefaults.h"
+#include "support/KeptSignIn.h"
 #include "support/LocalService.h"
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
@@ -92,21 +89,11 @@ protected:
         ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "the test needs the sway session (scripts/lib/services.sh start_sway)";
         ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
         support::resetService();
-        keepSignIn();
+        // Alice's sign-in in the session's keyring, as an earlier run of the program would leave it.
+        ASSERT_TRUE(support::keepSignIn());
         commandSway({"bindsym", kBoundKeys, "exec", support::ProgramUnderTest::executable(), "--capture"});
     }
     void TearDown() override { commandSway({"unbindsym", kBoundKeys}); }
-
-    // Leaves Alice's sign-in in the session's keyring, as an earlier run of the program would.
-    static void keepSignIn() {
-        QTemporaryDir settings;
-        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-        const auto services = support::localServices();
-        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-        support::runTask(store.loginViaPassword(support::kAliceEmail, support::kAlicePassword));
-        support::runTask(store.loadUserInfo());
-        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
-    }
 };
 
 TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {

@@ -15,9 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "NuvloStore/Store/NuvloStore.h"
-#include "NuvloStore/service/StoreServiceSupport.h"
-#include "Platform/Runtime/UserDefaults.h"
+#include "support/KeptSignIn.h"
 #include "support/LocalService.h"
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
@@ -49,18 +47,6 @@ protected:
         support::resetService();
     }
 
-    // Leaves Alice's sign-in in the keyring, as an earlier run of the program would, or clears it.
-    static void keepSignIn(bool signedIn) {
-        QTemporaryDir settings;
-        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-        const auto services = support::localServices();
-        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-        support::runTask(store.loginViaPassword(support::kAliceEmail, support::kAlicePassword));
-        support::runTask(store.loadUserInfo());
-        if (!signedIn) store.logout(false);
-        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
-    }
-
     static bool overlayOnScreen() {
         QString found;
         run("xdotool", {"search", "--onlyvisible", "--name", "^Capture Overlay$"}, QProcessEnvironment::systemEnvironment(), &found);
@@ -78,7 +64,7 @@ TEST(CaptureProgramEntry, VersionIsPrintedWithoutADisplay) {
 }
 
 TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
-    keepSignIn(false);
+    ASSERT_TRUE(support::keepSignIn(false));
     support::ProgramUnderTest program;
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
@@ -97,7 +83,7 @@ TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
 }
 
 TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
-    keepSignIn(true);
+    ASSERT_TRUE(support::keepSignIn(true));
     support::ProgramUnderTest program;
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
