@@ -95,6 +95,7 @@ struct Figures {
     std::vector<double> enterToNotificationMs;
     QSize fullRegion;
     long idleKiB = -1;
+    long afterFirstFullKiB = -1;
     long afterCapturesKiB = -1;
 
     ~Figures() {
@@ -124,6 +125,12 @@ struct Figures {
         if (afterCapturesKiB >= 0) {
             std::fprintf(out, "  resident memory idle after ten captures: %.1f MiB, growth %.1f MiB (target < 5 MiB)\n",
                          afterCapturesKiB / 1024.0, (afterCapturesKiB - idleKiB) / 1024.0);
+        }
+        // What the first full-screen capture leaves loaded for good (the text recognition
+        // engines, the caches), told apart from what each later capture adds.
+        if (afterFirstFullKiB >= 0 && afterCapturesKiB >= 0) {
+            std::fprintf(out, "  resident memory idle after the first of them: %.1f MiB; the nine after it added %.1f MiB\n",
+                         afterFirstFullKiB / 1024.0, (afterCapturesKiB - afterFirstFullKiB) / 1024.0);
         }
     }
 };
@@ -459,6 +466,10 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
         ASSERT_TRUE(done) << "no notification of capture " << capture + 1;
         figures.enterToNotificationMs.push_back(millisecondsOf(enter));
         EXPECT_TRUE(isSuccess(*done)) << done->summary.toStdString() << " / " << done->body.toStdString();
+        if (capture == 0) {
+            support::spin(3s);
+            figures.afterFirstFullKiB = program->residentKiB();
+        }
     }
     figures.fullRegion = lastUploadedSize();
     support::spin(3s);

@@ -43,6 +43,11 @@ ProgramUnderTest::ProgramUnderTest(ProgramDesktop desktop) {
     }
     environment_.insert("NUVLO_CAPTURE_TRACE", "1");
     environment_.insert("QT_QPA_PLATFORM", desktop.platform);
+    // Measuring aid: the program's allocations recorded by heaptrack ("$$" in the path: its ID).
+    if (const QByteArray output = qgetenv("NUVLO_E2E_HEAPTRACK"); !output.isEmpty()) {
+        environment_.insert("LD_PRELOAD", "/usr/lib/heaptrack/libheaptrack_preload.so");
+        environment_.insert("DUMP_HEAPTRACK_OUTPUT", QString::fromLocal8Bit(output));
+    }
     process_.setProcessEnvironment(environment_);
     QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { trace_ += QString::fromUtf8(process_.readAllStandardError()); });
 }
@@ -107,6 +112,13 @@ std::optional<QString> ProgramUnderTest::waitForOpened(qsizetype count, std::chr
 }
 
 long ProgramUnderTest::residentKiB() const {
+    // Measuring aid: a copy of the memory map at each reading, when a folder is given for them.
+    if (const QByteArray folder = qgetenv("NUVLO_E2E_SMAPS_DIR"); !folder.isEmpty()) {
+        static int reading = 0;
+        QFile map(QStringLiteral("/proc/%1/smaps").arg(process_.processId()));
+        QFile copy(QString::fromLocal8Bit(folder) + QStringLiteral("/smaps-%1").arg(++reading));
+        if (map.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) copy.write(map.readAll());
+    }
     QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
     if (!status.open(QIODevice::ReadOnly)) return -1;
     const auto match = QRegularExpression(QStringLiteral("^VmRSS:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption)

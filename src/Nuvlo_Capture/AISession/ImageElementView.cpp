@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
 #include "Nuvlo_Capture/AISession/ImageElementGeometry.h"
 #include "Nuvlo_Capture/AISession/Shimmer.h"
@@ -30,6 +34,23 @@ QImage downscaled(const core::SharedRGBAImage& image, QSize pixels) {
     }
     const QImage borrowed(image->bytes.data(), image->width, image->height, image->width * 4, QImage::Format_RGBA8888);
     return borrowed.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+// The scale at which `image` covers `pixels`; above 1 it would be enlarged.
+double coverFactor(const QImage& image, QSize pixels) {
+    return std::max(double(pixels.width()) / image.width(), double(pixels.height()) / image.height());
+}
+
+// The loaded image reduced to what covers `pixels`, the frame it is drawn in; the image itself
+// when it is no larger. A screen-sized capture decodes to about 8 MB, and a conversation keeps
+// every row it shows.
+QImage reducedForDisplay(const QImage& image, QSize pixels) {
+    if (image.isNull() || pixels.width() < 1 || pixels.height() < 1) return image;
+    const double factor = coverFactor(image, pixels);
+    if (factor >= 1.0) return image;
+    const QSize size(std::max(pixels.width(), int(std::ceil(image.width() * factor))),
+                     std::max(pixels.height(), int(std::ceil(image.height() * factor))));
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -72,6 +93,12 @@ QSizeF ImageElementView::frameSize() const {
     return ImageElementGeometry::displaySize(imageSize(), width);
 }
 
+QSize ImageElementView::framePixels() const {
+    const QSizeF frame = frameSize();
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(std::ceil(frame.width() * ratio)), int(std::ceil(frame.height() * ratio)));
+}
+
 QSize ImageElementView::sizeHint() const {
     const QSizeF frame = frameSize();
     return QSize(int(std::lround(frame.width())), int(std::lround(frame.height())));
@@ -111,12 +138,20 @@ void ImageElementView::lookUpUploadCopy() {
 }
 
 void ImageElementView::startLoading() {
-    if (localPixels_ || loaded_ || loadStarted_ || !thumbnailURL_) return;
+    if (localPixels_ || (loaded_ && !reloading_) || loadStarted_ || !thumbnailURL_) return;
     loadStarted_ = true;
     orvane::ui::loadRemoteImage(this, *thumbnailURL_, [this](std::optional<QImage> image) {
-        // A failed load keeps the placeholder: the upload copy or the shimmer.
-        if (!image || image->isNull()) return;
-        loaded_ = std::move(image);
+        reloading_ = false;
+        // A failed load keeps the placeholder: the upload copy or the shimmer (or the reduced
+        // copy, then not loaded again).
+        if (!image || image->isNull()) {
+            loadedReduced_ = false;
+            return;
+        }
+        const QSize frame = framePixels();
+        loaded_ = reducedForDisplay(*image, frame.expandedTo(reducedFor_));
+        reducedFor_ = frame.expandedTo(reducedFor_);
+        loadedReduced_ = loaded_->size() != image->size();
         scaledCache_.reset();
         refreshShimmer();
         update();
@@ -145,7 +180,7 @@ void ImageElementView::paintEvent(QPaintEvent*) {
     const QRectF bounds(QPointF((width() - frame.width()) / 2, (height() - frame.height()) / 2), frame);
     painter.setClipRect(bounds);
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(frame.width() * ratio)), int(std::ceil(frame.height() * ratio)));
+    const QSize pixels = framePixels();
 
     if (localPixels_) {
         // Downscaling a screen-sized capture takes longer than a frame: it is made on a worker,
@@ -160,6 +195,14 @@ void ImageElementView::paintEvent(QPaintEvent*) {
         return;
     }
 
+    // The frame grew past what the reduced copy covers: the image is loaded again for it, and
+    // the reduced copy is drawn until then. The sizes asked for only grow, so this ends.
+    if (loaded_ && loadedReduced_ && !reloading_ && coverFactor(*loaded_, pixels) > 1.0) {
+        reducedFor_ = pixels.expandedTo(reducedFor_);
+        reloading_ = true;
+        loadStarted_ = false;
+        startLoading();
+    }
     const QImage* source = loaded_ ? &*loaded_ : uploadCopy_ ? &*uploadCopy_ : nullptr;
     // The black backdrop shows only around an image; while loading, the shimmer needs the light.
     if (fill_ && source && !source->isNull()) painter.fillRect(bounds, Qt::black);

@@ -67,6 +67,8 @@ private:
     void lookUpUploadCopy();
     void refreshShimmer();
     void requestLocalThumbnail(QSize pixels);
+    // The frame in device pixels.
+    QSize framePixels() const;
     const QImage& scaledFor(const QImage& source, QSize pixels, std::optional<QImage>& cache);
 
     core::CardElement::ImageElement element_;
@@ -78,7 +80,12 @@ private:
     // The downscaled in-memory image, made on a worker; the size it was made for.
     std::optional<QImage> localThumbnail_;
     QSize localThumbnailRequested_;
+    // The remote image, reduced to what covers the largest frame asked for so far (reducedFor_,
+    // in pixels) when it is larger; loaded again when the frame outgrows it (reloading_).
     std::optional<QImage> loaded_;
+    bool loadedReduced_ = false;
+    QSize reducedFor_{0, 0};
+    bool reloading_ = false;
     std::optional<QImage> uploadCopy_;
     std::optional<QImage> scaledCache_;
     bool loadStarted_ = false;

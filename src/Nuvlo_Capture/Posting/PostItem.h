@@ -29,10 +29,11 @@ struct PostItem {
     QUuid id;
     // Set once the first checks have passed.
     std::optional<std::string> userInputText;
+    // The captured pixels, kept until the item is finished (a failed item keeps them for Retry).
     std::vector<QImage> cgImages;
-    // One image object per captured image; a QImage's size is its pixel size.
+    // One image object per captured image; a QImage's size is its pixel size. Emptied as cgImages.
     std::vector<QImage> images;
-    // The PNG encoding of each image, once the upload has made them.
+    // The PNG encoding of each image, once the upload has made them; emptied as cgImages.
     std::vector<QByteArray> imagesData;
     // One text per image in image order; the empty string where recognition failed.
     std::vector<std::string> visionRecognizedTexts;

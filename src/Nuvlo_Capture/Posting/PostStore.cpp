@@ -311,7 +311,14 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
     notify("Capture successfully!", "Tap to view detail on " + services_.webAppDomain,
            {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     updateItem(itemID, [&](PostItem& item) { item.postURL = *link; });
-    updateItem(itemID, [](PostItem& item) { item.status.kind = PostItem::Status::Kind::finished; });
+    // A post is never sent again: its pixels and their encodings (several megabytes for each
+    // screen-sized capture) go with it. A failed item keeps them for Retry.
+    updateItem(itemID, [](PostItem& item) {
+        item.status.kind = PostItem::Status::Kind::finished;
+        item.cgImages = {};
+        item.images = {};
+        item.imagesData = {};
+    });
 }
 
 void PostStore::startLoadingOwnRecognizer() {

@@ -32,6 +32,15 @@ void openInBrowser(const QUrl& url) {
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
 }
 
+// The image views keep a copy reduced to what they draw, so decoded files are cached only to
+// spare a second download when a view is rebuilt or the viewer opens: a couple of screen-sized
+// captures' worth, not the kit's default of several.
+orvane::ui::RemoteImageLoader::Options remoteImageOptions() {
+    orvane::ui::RemoteImageLoader::Options options;
+    options.cacheCapacityBytes = 16LL << 20;
+    return options;
+}
+
 // What the application's own windows (onboarding, permissions, settings) are built from; it lives
 // as long as the application.
 struct OwnWindows {
@@ -62,7 +71,8 @@ struct OwnWindows {
 // Remote images and web content of posts and replies, shared by every window that shows them.
 struct WebContent {
     explicit WebContent(QObject* owner)
-        : images(new orvane::ui::RemoteImageLoader(nullptr, platform::verifiedTLSConfiguration(), owner)),
+        : images(new orvane::ui::RemoteImageLoader(nullptr, platform::verifiedTLSConfiguration(), remoteImageOptions(),
+                                                   owner)),
           pages(new platform::WebPageFetcher(
               nullptr, platform::verifiedTLSConfiguration(),
               platform::WebPageFetcher::Options{.allowPrivateAddresses =

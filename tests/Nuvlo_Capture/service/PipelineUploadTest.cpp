@@ -123,6 +123,8 @@ TEST_F(CapturePipelineService, UploadsComeBackPixelExactAndTheMessageLinksThem) 
     const PostItem& item = queue.postItems.get().begin()->second;
     ASSERT_EQ(item.status.kind, PostItem::Status::Kind::finished)
         << (item.status.error ? item.status.error->description() : std::string());
+    // A post is not sent again: its pixels and PNG files are not kept.
+    EXPECT_TRUE(item.cgImages.empty() && item.images.empty() && item.imagesData.empty());
     ASSERT_EQ(item.visionRecognizedTexts.size(), 2u);
     EXPECT_NE(item.visionRecognizedTexts[0].find("Ship the release on Friday."), std::string::npos)
         << item.visionRecognizedTexts[0];
@@ -146,7 +148,6 @@ TEST_F(CapturePipelineService, UploadsComeBackPixelExactAndTheMessageLinksThem) 
         const std::string size = "?width=" + std::to_string(captured[i].width()) + "&height=" + std::to_string(captured[i].height());
         ASSERT_TRUE(link.ends_with(size)) << link;
         const QByteArray file = fetch(QString::fromStdString(link));
-        EXPECT_EQ(file, item.imagesData[i]);
         const QImage fetched = QImage::fromData(file, "PNG").convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(fetched, captured[i]) << "image " << i;
         EXPECT_TRUE(cache.find(QString::fromStdString(link.substr(0, link.size() - size.size()))).has_value());

@@ -98,11 +98,14 @@ TEST_F(CapturePipeline, ACaptureBecomesAPostWithItsLinksTextsAndNotification) {
     EXPECT_EQ(item.postURL->toString().toStdString(), "https://web.test/posts/1");
     EXPECT_EQ(item.userInputText, "look at this");
     EXPECT_EQ(item.visionRecognizedTexts, (std::vector<std::string>{"first text", "second text"}));
-    ASSERT_EQ(item.imagesData.size(), 2u);
-    EXPECT_TRUE(item.imagesData[0].startsWith("\x89PNG"));
+    // A post is not sent again: its pixels and PNG files are not kept.
+    EXPECT_TRUE(item.cgImages.empty());
+    EXPECT_TRUE(item.images.empty());
+    EXPECT_TRUE(item.imagesData.empty());
 
-    // Uploads: one after another, named by index under the user's and the workspace's folder.
+    // Uploads: PNG files one after another, named by index under the user's and the workspace's folder.
     ASSERT_EQ(uploader.uploads.size(), 2u);
+    EXPECT_TRUE(uploader.uploads[0].data.startsWith("\x89PNG"));
     EXPECT_EQ(uploader.uploads[0].fileTypeValues, (std::vector<std::string>{"user-1", "ws-1", "caputre_0"}));
     EXPECT_EQ(uploader.uploads[1].fileTypeValues.back(), "caputre_1");
     EXPECT_EQ(uploader.uploads[0].extension, "png");
@@ -214,6 +217,9 @@ TEST_F(CapturePipeline, AnUploadFailureIsReportedOnlyAfterEveryImageWasRecognise
     const PostItem& item = onlyItem();
     EXPECT_EQ(item.visionRecognizedTexts, (std::vector<std::string>{"first text", "second text", "third text"}));
     EXPECT_EQ(item.imagesData.size(), 3u);
+    // Failed: the pixels stay for Retry.
+    ASSERT_EQ(item.cgImages.size(), 3u);
+    EXPECT_EQ(item.cgImages[2].size(), QSize(300, 200));
     ASSERT_TRUE(item.status.error.has_value());
     EXPECT_EQ(item.status.error->kind(), PostError::Kind::unexpected);
     EXPECT_EQ(item.status.error->description(), "Unexpected error: The bucket refused the upload.");
@@ -384,6 +390,7 @@ TEST_F(CapturePipeline, RetrySendsTheCaptureAgainToTheCurrentDestination) {
     queue.nuvloStore = nullptr;  // the first attempt fails before its checks
     post({image(1440, 900)}, "typed text");
     const std::string oldID = onlyItem().messageID();
+    ASSERT_EQ(onlyItem().cgImages.size(), 1u) << "a failed item keeps its pixels for Retry";
     queue.nuvloStore = &store;
     // Another message carrying the same ID goes as well.
     Message stray = Message::fromPayload(std::string("x"), std::nullopt);
@@ -406,6 +413,9 @@ TEST_F(CapturePipeline, RetrySendsTheCaptureAgainToTheCurrentDestination) {
     // Failed before its text was stored: retried with the empty string.
     EXPECT_EQ(item.userInputText, "");
     EXPECT_EQ(store.sent.at(0).workspaceID, "ws-2");
+    // The kept pixels went up again.
+    ASSERT_EQ(store.sent.at(0).message.medias->size(), 1u);
+    EXPECT_TRUE(std::get<std::string>(store.sent.at(0).message.medias->at(0).value).ends_with("?width=1440&height=900"));
     for (const Message& message : store.held(kAgent)) EXPECT_NE(message.messageID, oldID);
 }
 
