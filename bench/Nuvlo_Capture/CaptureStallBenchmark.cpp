@@ -26,7 +26,7 @@
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/support/PipelineFakes.h"
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "support/RunTask.h"
 #include "support/SyntheticScreens.h"
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

@@ -8,7 +8,7 @@
 #include "NuvloEditor/GalleryBlockView.h"
 #include "NuvloEditor/StyledTextView.h"
 #include "NuvloEditor/WebContentViewFactory.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Style/Environment.h"
 
 namespace nuvlo::editor {
 

@@ -6,7 +6,7 @@
 #include "NuvloEditor/BlockRows.h"
 #include "NuvloEditor/NuvloEditorConfig.h"
 #include "NuvloEditor/StyledTextView.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Style/Environment.h"
 
 namespace nuvlo::editor {
 

@@ -8,7 +8,7 @@
 
 #include "NuvloEditor/BlocksRenderer.h"
 #include "NuvloEditor/StyledTextView.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

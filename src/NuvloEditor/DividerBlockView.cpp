@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "NuvloRuntime/Published.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

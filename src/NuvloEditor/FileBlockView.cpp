@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

@@ -9,7 +9,7 @@
 
 #include "NuvloEditor/ImageElementView.h"
 #include "NuvloRuntime/Published.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

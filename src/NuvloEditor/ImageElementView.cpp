@@ -7,10 +7,10 @@
 #include <QVariantAnimation>
 
 #include "NuvloEditor/ImageRenditions.h"
-#include "OrvaneUI/ImageViewer.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/PlainLabel.h"
-#include "OrvaneUI/RemoteImageTask.h"
+#include "OrvaneUI/Images/ImageViewer.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/PlainLabel.h"
+#include "OrvaneUI/Images/RemoteImageTask.h"
 
 namespace nuvlo::editor {
 

@@ -3,7 +3,7 @@
 #include "NuvloCore/Document/NuvloElement.h"
 #include "NuvloUI/NuvloColor.h"
 #include "NuvloUI/Qt/QtColor.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

@@ -5,7 +5,7 @@
 
 #include "NuvloEditor/BlockDispatch.h"
 #include "NuvloEditor/BlockWidget.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

@@ -3,7 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
 

@@ -10,8 +10,8 @@
 #include "NuvloEditor/LinkOpening.h"
 #include "NuvloEditor/WebContent/ShimmerBox.h"
 #include "NuvloRuntime/Logging.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/RemoteImageTask.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Images/RemoteImageTask.h"
 #include "Platform/Network/WebPageFetcher.h"
 
 namespace nuvlo::editor {

@@ -19,7 +19,7 @@
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "NuvloStore/Store/NuvloStore.h"
-#include "OrvaneUI/CircularProgressView.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
 
 namespace nuvlo::capture {
 

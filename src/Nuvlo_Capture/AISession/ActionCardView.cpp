@@ -10,7 +10,7 @@
 #include "Nuvlo_Capture/AISession/ElementRenderer.h"
 #include "Nuvlo_Capture/AISession/Shimmer.h"
 #include "Nuvlo_Capture/AISession/ToolAvatarView.h"
-#include "OrvaneUI/AvatarView.h"
+#include "OrvaneUI/Images/AvatarView.h"
 
 namespace nuvlo::capture {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 
 #include "Nuvlo_Capture/AISession/MessageRowView.h"
-#include "OrvaneUI/Environment.h"
-#include "OrvaneUI/LayoutValues.h"
+#include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Layout/LayoutValues.h"
 
 namespace nuvlo::capture {
 

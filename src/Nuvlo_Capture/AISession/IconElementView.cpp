@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "NuvloUI/Qt/QtColor.h"
-#include "OrvaneUI/CircularProgressView.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
 
 namespace nuvlo::capture {
 

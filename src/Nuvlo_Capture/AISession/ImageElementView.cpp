@@ -16,10 +16,10 @@
 #include "Nuvlo_Capture/Analytics/AnalyticsEvent.h"
 #include "Nuvlo_Capture/CaptureEnvironment.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
-#include "OrvaneUI/Environment.h"
-#include "OrvaneUI/ImageViewer.h"
-#include "OrvaneUI/LayoutValues.h"
-#include "OrvaneUI/RemoteImageTask.h"
+#include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Images/ImageViewer.h"
+#include "OrvaneUI/Layout/LayoutValues.h"
+#include "OrvaneUI/Images/RemoteImageTask.h"
 
 namespace nuvlo::capture {
 

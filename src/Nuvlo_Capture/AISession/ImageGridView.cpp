@@ -6,8 +6,8 @@
 
 #include "Nuvlo_Capture/AISession/ImageElementView.h"
 #include "Nuvlo_Capture/AISession/ImageGridLayout.h"
-#include "OrvaneUI/Environment.h"
-#include "OrvaneUI/LayoutValues.h"
+#include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Layout/LayoutValues.h"
 
 namespace nuvlo::capture {
 

@@ -12,8 +12,8 @@
 #include "Nuvlo_Capture/AISession/ImageGridView.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "NuvloAWS/NuvloAWSProvider.h"
-#include "OrvaneUI/AsyncButton.h"
-#include "OrvaneUI/CircularProgressView.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
 
 namespace nuvlo::capture {
 

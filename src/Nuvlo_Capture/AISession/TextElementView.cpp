@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "NuvloEditor/LinkOpening.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::capture {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "OrvaneUI/RemoteImageTask.h"
+#include "OrvaneUI/Images/RemoteImageTask.h"
 
 namespace nuvlo::capture {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvaneUI/ScreenGeometry.h"
+#include "OrvaneUI/Desktop/ScreenGeometry.h"
 
 namespace nuvlo::capture {
 

@@ -17,7 +17,7 @@
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "NuvloCore/NuvloEnv.h"
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/Runtime/SystemClock.h"
 
 namespace nuvlo::capture {

@@ -46,7 +46,7 @@
 #include "NuvloStore/Services.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/LocalSocket/LaunchCommand.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/Runtime/UserDefaults.h"

@@ -17,8 +17,8 @@
 #include "Nuvlo_Capture/Windows/OnboardingView.h"
 #include "Nuvlo_Capture/Windows/SettingsWindow.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
-#include "OrvaneUI/Environment.h"
-#include "OrvaneUI/RemoteImageLoader.h"
+#include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Images/RemoteImageLoader.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "Platform/Network/WebPageFetcher.h"
 

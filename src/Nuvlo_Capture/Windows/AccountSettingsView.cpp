@@ -7,9 +7,9 @@
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "Nuvlo_Capture/Windows/UserAvatarView.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
-#include "OrvaneUI/AvatarView.h"
-#include "OrvaneUI/Center.h"
-#include "OrvaneUI/WindowHelpers.h"
+#include "OrvaneUI/Images/AvatarView.h"
+#include "OrvaneUI/Layout/Center.h"
+#include "OrvaneUI/Desktop/WindowHelpers.h"
 
 namespace nuvlo::capture {
 

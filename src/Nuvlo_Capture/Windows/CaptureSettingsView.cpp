@@ -16,9 +16,9 @@
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
-#include "OrvaneUI/AsyncButton.h"
-#include "OrvaneUI/CircularProgressView.h"
-#include "OrvaneUI/TextButtonStyle.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Buttons/TextButtonStyle.h"
 
 namespace nuvlo::capture {
 

@@ -12,7 +12,7 @@
 #include "Nuvlo_Capture/Windows/HotkeyRecorderDialog.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "NuvloRuntime/Logging.h"
-#include "OrvaneUI/ToggleButton.h"
+#include "OrvaneUI/Buttons/ToggleButton.h"
 #include "Platform/DesktopEntry/AutostartEntry.h"
 #include "Platform/DesktopEntry/DesktopEntryError.h"
 

@@ -10,7 +10,7 @@
 
 #include "Nuvlo_Capture/Shell/HotkeyRecorder.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::capture {
 

@@ -8,8 +8,8 @@
 
 #include "NuvloUI/NuvloColor.h"
 #include "NuvloUI/Qt/QtColor.h"
-#include "OrvaneUI/Animation.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::capture {
 

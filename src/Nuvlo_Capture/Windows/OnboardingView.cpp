@@ -23,14 +23,14 @@
 #include "Nuvlo_Capture/Windows/LogoView.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
-#include "OrvaneUI/Animation.h"
-#include "OrvaneUI/AsyncButton.h"
-#include "OrvaneUI/ButtonSize.h"
-#include "OrvaneUI/CircularProgressView.h"
-#include "OrvaneUI/FilledButtonStyle.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/TimingCurve.h"
-#include "OrvaneUI/WindowHelpers.h"
+#include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Buttons/ButtonSize.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Buttons/FilledButtonStyle.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/TimingCurve.h"
+#include "OrvaneUI/Desktop/WindowHelpers.h"
 
 namespace nuvlo::capture {
 

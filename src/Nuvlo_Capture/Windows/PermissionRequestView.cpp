@@ -14,9 +14,9 @@
 #include "Nuvlo_Capture/Windows/Artwork.h"
 #include "Nuvlo_Capture/Windows/LogoView.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/ToggleButton.h"
-#include "OrvaneUI/WindowHelpers.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Buttons/ToggleButton.h"
+#include "OrvaneUI/Desktop/WindowHelpers.h"
 
 namespace nuvlo::capture {
 

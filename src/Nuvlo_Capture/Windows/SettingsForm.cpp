@@ -7,8 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/PlainLabel.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/PlainLabel.h"
 
 namespace nuvlo::capture {
 

@@ -17,8 +17,8 @@
 #include "Nuvlo_Capture/Windows/SettingsRoute.h"
 #include "Nuvlo_Capture/Windows/UserAvatarView.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
-#include "OrvaneUI/AvatarView.h"
-#include "OrvaneUI/WindowHelpers.h"
+#include "OrvaneUI/Images/AvatarView.h"
+#include "OrvaneUI/Desktop/WindowHelpers.h"
 
 namespace nuvlo::capture {
 

@@ -7,7 +7,7 @@
 
 #include "NuvloUI/NuvloColor.h"
 #include "NuvloUI/Qt/QtColor.h"
-#include "OrvaneUI/AvatarView.h"
+#include "OrvaneUI/Images/AvatarView.h"
 
 namespace nuvlo::capture {
 

@@ -22,7 +22,7 @@
 #include "NuvloEditor/WebContent/ShimmerBox.h"
 #include "NuvloEditor/WebContent/WebEngineContentFactory.h"
 #include "NuvloEditor/WebContentViewFactory.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Style/Environment.h"
 #include "support/RunTask.h"
 
 namespace nuvlo::editor {

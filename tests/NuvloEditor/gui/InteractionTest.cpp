@@ -18,9 +18,9 @@
 #include "NuvloEditor/StyledTextView.h"
 #include "NuvloEditor/WebContentViewFactory.h"
 #include "NuvloRuntime/Published.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Style/Environment.h"
 #include "OrvaneUI/ImageTestServer.h"
-#include "OrvaneUI/RemoteImageLoader.h"
+#include "OrvaneUI/Images/RemoteImageLoader.h"
 #include "RenderingSupport.h"
 
 namespace {

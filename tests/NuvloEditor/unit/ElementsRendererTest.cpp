@@ -7,7 +7,7 @@
 #include "NuvloEditor/StyledText.h"
 #include "NuvloUI/NuvloColor.h"
 #include "NuvloUI/Qt/QtColor.h"
-#include "OrvaneUI/KitColors.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace {
 

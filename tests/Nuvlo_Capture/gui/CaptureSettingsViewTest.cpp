@@ -14,7 +14,7 @@
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Windows/CaptureSettingsView.h"
 #include "Nuvlo_Capture/support/WindowsTestSupport.h"
-#include "OrvaneUI/AsyncButton.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "support/RunTask.h"
 

@@ -18,7 +18,7 @@
 #include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
 #include "Nuvlo_Capture/Windows/HotkeyRecorderDialog.h"
 #include "Nuvlo_Capture/support/WindowsTestSupport.h"
-#include "OrvaneUI/ToggleButton.h"
+#include "OrvaneUI/Buttons/ToggleButton.h"
 #include "Platform/DesktopEntry/AutostartEntry.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"

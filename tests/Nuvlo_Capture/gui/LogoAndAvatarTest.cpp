@@ -7,7 +7,7 @@
 #include "Nuvlo_Capture/Windows/LogoView.h"
 #include "Nuvlo_Capture/Windows/UserAvatarView.h"
 #include "Nuvlo_Capture/support/WindowsTestSupport.h"
-#include "OrvaneUI/AvatarView.h"
+#include "OrvaneUI/Images/AvatarView.h"
 
 namespace {
 

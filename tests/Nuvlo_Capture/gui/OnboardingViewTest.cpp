@@ -11,10 +11,10 @@
 #include "Nuvlo_Capture/Windows/OnboardingView.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
-#include "OrvaneUI/Animation.h"
-#include "OrvaneUI/AsyncButton.h"
-#include "OrvaneUI/Environment.h"
-#include "OrvaneUI/PrimitiveButtonWrapper.h"
+#include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Nuvlo_Capture/Windows/PermissionRequestView.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
-#include "OrvaneUI/ToggleButton.h"
+#include "OrvaneUI/Buttons/ToggleButton.h"
 
 namespace {
 

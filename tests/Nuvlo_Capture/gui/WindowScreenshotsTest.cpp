@@ -15,8 +15,8 @@
 #include "Nuvlo_Capture/Windows/SettingsWindow.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
-#include "OrvaneUI/Animation.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Style/Environment.h"
 
 namespace {
 

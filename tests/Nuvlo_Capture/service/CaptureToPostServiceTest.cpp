@@ -30,7 +30,7 @@
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/service/StoreServiceSupport.h"
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "PlatformGui/Notifications/DBusNotifications.h"
 #include "PlatformGui/dbus/TestNotificationServer.h"

@@ -22,7 +22,7 @@
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/support/PipelineFakes.h"
 #include "NuvloAWS/NuvloAWSProvider.h"
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"

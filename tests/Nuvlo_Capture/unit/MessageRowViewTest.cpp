@@ -18,8 +18,8 @@
 #include "Nuvlo_Capture/AISession/MessageRowView.h"
 #include "Nuvlo_Capture/CaptureEnvironment.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
-#include "OrvaneUI/Environment.h"
-#include "OrvaneUI/LayoutValues.h"
+#include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Layout/LayoutValues.h"
 
 namespace {
 

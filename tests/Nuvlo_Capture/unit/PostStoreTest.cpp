@@ -14,7 +14,7 @@
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/support/PipelineFakes.h"
 #include "NuvloRuntime/ManualClock.h"
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "support/RunTask.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "KitTestSupport.h"
-#include "OrvaneUI/AsyncButton.h"
-#include "OrvaneUI/PrimitiveButtonWrapper.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 #include "NuvloRuntime/Logging.h"
 
 namespace {

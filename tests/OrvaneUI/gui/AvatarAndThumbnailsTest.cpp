@@ -3,13 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "OrvaneUI/AvatarView.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Images/AvatarView.h"
+#include "OrvaneUI/Style/Environment.h"
 #include "OrvaneUI/ImageFixtures.h"
 #include "OrvaneUI/ImageTestServer.h"
-#include "OrvaneUI/RemoteImageLoader.h"
-#include "OrvaneUI/ThumbnailMemo.h"
-#include "OrvaneUI/ThumbnailViews.h"
+#include "OrvaneUI/Images/RemoteImageLoader.h"
+#include "OrvaneUI/Images/ThumbnailMemo.h"
+#include "OrvaneUI/Images/ThumbnailViews.h"
 #include "OrvaneUI/gui/KitTestSupport.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "support/RunTask.h"

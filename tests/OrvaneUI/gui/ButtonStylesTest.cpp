@@ -5,13 +5,13 @@
 #include <QTest>
 
 #include "KitTestSupport.h"
-#include "OrvaneUI/ButtonBodyView.h"
-#include "OrvaneUI/CircularProgressView.h"
-#include "OrvaneUI/FilledButtonStyle.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/PrimitiveButtonWrapper.h"
-#include "OrvaneUI/TextButtonStyle.h"
-#include "OrvaneUI/ViewHelpers.h"
+#include "OrvaneUI/Buttons/ButtonBodyView.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Buttons/FilledButtonStyle.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
+#include "OrvaneUI/Buttons/TextButtonStyle.h"
+#include "OrvaneUI/Layout/ViewHelpers.h"
 
 namespace {
 

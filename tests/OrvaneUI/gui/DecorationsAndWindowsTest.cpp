@@ -6,11 +6,11 @@
 #include <QToolButton>
 
 #include "KitTestSupport.h"
-#include "OrvaneUI/Decorations.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/ScreenGeometry.h"
-#include "OrvaneUI/ViewHelpers.h"
-#include "OrvaneUI/WindowHelpers.h"
+#include "OrvaneUI/Layout/Decorations.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Desktop/ScreenGeometry.h"
+#include "OrvaneUI/Layout/ViewHelpers.h"
+#include "OrvaneUI/Desktop/WindowHelpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "OrvaneUI/ImageFixtures.h"
-#include "OrvaneUI/ImagePicker.h"
+#include "OrvaneUI/Images/ImagePicker.h"
 #include "OrvaneUI/gui/KitTestSupport.h"
 #include "support/RunTask.h"
 

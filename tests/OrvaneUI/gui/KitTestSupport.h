@@ -16,8 +16,8 @@
 #include <chrono>
 #include <memory>
 
-#include "OrvaneUI/Animation.h"
-#include "OrvaneUI/Environment.h"
+#include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Style/Environment.h"
 #include "NuvloRuntime/ManualClock.h"
 
 namespace orvane::ui::testing {

@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "KitTestSupport.h"
-#include "OrvaneUI/Center.h"
-#include "OrvaneUI/KitSupport.h"
-#include "OrvaneUI/LayoutValues.h"
-#include "OrvaneUI/SizeReaders.h"
-#include "OrvaneUI/ViewHelpers.h"
+#include "OrvaneUI/Layout/Center.h"
+#include "OrvaneUI/Style/KitSupport.h"
+#include "OrvaneUI/Layout/LayoutValues.h"
+#include "OrvaneUI/Layout/SizeReaders.h"
+#include "OrvaneUI/Layout/ViewHelpers.h"
 
 namespace {
 

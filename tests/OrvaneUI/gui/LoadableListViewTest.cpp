@@ -6,8 +6,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "OrvaneUI/LoadableLazyVStack.h"
-#include "OrvaneUI/LoadableListContentView.h"
+#include "OrvaneUI/Lists/LoadableLazyVStack.h"
+#include "OrvaneUI/Lists/LoadableListContentView.h"
 #include "OrvaneUI/gui/KitTestSupport.h"
 #include "support/RunTask.h"
 

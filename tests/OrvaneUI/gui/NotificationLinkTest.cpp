@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QObject>
 
-#include "OrvaneUI/NotificationLink.h"
+#include "OrvaneUI/Desktop/NotificationLink.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "KitTestSupport.h"
-#include "OrvaneUI/CircularProgressView.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/ToggleButton.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Buttons/ToggleButton.h"
 
 namespace {
 

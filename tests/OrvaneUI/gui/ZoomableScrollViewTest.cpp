@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "OrvaneUI/ZoomableScrollView.h"
+#include "OrvaneUI/Images/ZoomableScrollView.h"
 #include "OrvaneUI/gui/KitTestSupport.h"
 
 namespace orvane::ui {

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 
 #include "OrvaneUI/ImageFixtures.h"
-#include "OrvaneUI/ImageLoadError.h"
+#include "OrvaneUI/Images/ImageLoadError.h"
 #include "OrvaneUI/ImageTestServer.h"
-#include "OrvaneUI/RemoteImageLoader.h"
+#include "OrvaneUI/Images/RemoteImageLoader.h"
 #include "Platform/Network/TrustedAuthorities.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"

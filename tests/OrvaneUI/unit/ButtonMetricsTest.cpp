@@ -2,11 +2,11 @@
 
 #include <QPainterPath>
 
-#include "OrvaneUI/ButtonShape.h"
-#include "OrvaneUI/ButtonSize.h"
-#include "OrvaneUI/FilledButtonStyle.h"
-#include "OrvaneUI/PrimitiveButtonWrapper.h"
-#include "OrvaneUI/TextButtonStyle.h"
+#include "OrvaneUI/Buttons/ButtonShape.h"
+#include "OrvaneUI/Buttons/ButtonSize.h"
+#include "OrvaneUI/Buttons/FilledButtonStyle.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
+#include "OrvaneUI/Buttons/TextButtonStyle.h"
 
 namespace {
 

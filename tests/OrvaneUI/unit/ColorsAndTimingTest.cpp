@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "OrvaneUI/Animation.h"
-#include "OrvaneUI/KitColors.h"
-#include "OrvaneUI/TimingCurve.h"
+#include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/TimingCurve.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "OrvaneUI/CircularProgressView.h"
-#include "OrvaneUI/LayoutValues.h"
-#include "OrvaneUI/SettingsLinks.h"
-#include "OrvaneUI/WindowHelpers.h"
+#include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Layout/LayoutValues.h"
+#include "OrvaneUI/Desktop/SettingsLinks.h"
+#include "OrvaneUI/Desktop/WindowHelpers.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "OrvaneUI/Decorations.h"
-#include "OrvaneUI/ScreenGeometry.h"
+#include "OrvaneUI/Layout/Decorations.h"
+#include "OrvaneUI/Desktop/ScreenGeometry.h"
 
 namespace {
 

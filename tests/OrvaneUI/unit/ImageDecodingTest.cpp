@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "OrvaneUI/ImageDecoding.h"
-#include "OrvaneUI/ImageLoadError.h"
+#include "OrvaneUI/Images/ImageDecoding.h"
+#include "OrvaneUI/Images/ImageLoadError.h"
 #include "OrvaneUI/ImageFixtures.h"
 
 namespace orvane::ui {

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 
 #include "OrvaneUI/ImageFixtures.h"
-#include "OrvaneUI/ImageItem.h"
-#include "OrvaneUI/ImagePicker.h"
-#include "OrvaneUI/ThumbnailMemo.h"
+#include "OrvaneUI/Images/ImageItem.h"
+#include "OrvaneUI/Images/ImagePicker.h"
+#include "OrvaneUI/Images/ThumbnailMemo.h"
 #include "support/RunTask.h"
 
 namespace orvane::ui {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NuvloRuntime/ManualClock.h"
-#include "OrvaneUI/LoadableListController.h"
+#include "OrvaneUI/Lists/LoadableListController.h"
 
 namespace orvane::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "OrvaneUI/UserNotificationCenter.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "PlatformGui/Notifications/Notifications.h"
 #include "PlatformGui/PlatformGuiError.h"
 #include "support/RunTask.h"

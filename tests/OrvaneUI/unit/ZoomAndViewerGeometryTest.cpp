@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "OrvaneUI/ImageViewerGeometry.h"
-#include "OrvaneUI/ZoomGeometry.h"
+#include "OrvaneUI/Images/ImageViewerGeometry.h"
+#include "OrvaneUI/Images/ZoomGeometry.h"
 
 namespace orvane::ui {
 namespace {

@@ -1,0 +1,54 @@
+#include "OrvaneUI/Buttons/OutlinedButtonStyleView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "OrvaneUI/Style/KitColors.h"
+
+namespace orvane::ui {
+
+OutlinedButtonStyleView::OutlinedButtonStyleView(bool isPressed, const ButtonColor& colors, ButtonSize size,
+                                                 bool block, bool square, QWidget* content, QWidget* parent)
+    : ButtonBodyView(content, size, block, square, HoverTracking::always, parent), colors_(colors) {
+    setForegroundColor(content, colors_.defaultColor);
+    setPressed(isPressed);
+    background_.jumpTo(targetBackground());
+}
+
+QColor OutlinedButtonStyleView::targetBackground() const {
+    if (isPressed()) return colors_.pressed;
+    if (isHovering()) return colors_.hovered;
+    return Qt::transparent;
+}
+
+QColor OutlinedButtonStyleView::backgroundColor() const { return background_.valueAt(now()); }
+
+void OutlinedButtonStyleView::retarget() {
+    background_.animateTo(targetBackground(), now(), kHoverAnimation, TimingCurve::easeOut);
+    ticker().start();
+}
+
+void OutlinedButtonStyleView::pressedChanged() { retarget(); }
+
+void OutlinedButtonStyleView::hoveringChanged() { retarget(); }
+
+bool OutlinedButtonStyleView::isMoving() const { return background_.isMovingAt(now()); }
+
+void OutlinedButtonStyleView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, backgroundColor());
+    // The border line sits one point in from the left and right edges and on the top and bottom
+    // edges; the half-point offsets put it on whole pixels.
+    const qreal half = kBorderWidth / 2;
+    const QRectF border = QRectF(rect()).adjusted(kBorderWidth + half, half, -kBorderWidth - half, -half);
+    QPen pen(colors_.defaultColor, kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(border, kCornerRadius, kCornerRadius);
+}
+
+}  // namespace orvane::ui

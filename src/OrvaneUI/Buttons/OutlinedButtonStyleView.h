@@ -1,0 +1,39 @@
+#pragma once
+
+// The body of an outlined button: the label in the button colour inside a thin rounded border
+// of that colour, on a tint while hovered or pressed (pressed wins). Hover and press changes
+// fade over 0.2 s. It tracks the pointer also while disabled.
+
+#include "OrvaneUI/Buttons/ButtonBodyView.h"
+
+namespace orvane::ui {
+
+class OutlinedButtonStyleView : public ButtonBodyView {
+    Q_OBJECT
+
+public:
+    static constexpr qreal kCornerRadius = 8;
+    static constexpr qreal kBorderWidth = 1;
+
+    OutlinedButtonStyleView(bool isPressed, const ButtonColor& colors, ButtonSize size, bool block, bool square,
+                            QWidget* content, QWidget* parent = nullptr);
+
+    const ButtonColor& colors() const noexcept { return colors_; }
+    // The tint behind the label now.
+    QColor backgroundColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void pressedChanged() override;
+    void hoveringChanged() override;
+    bool isMoving() const override;
+
+private:
+    QColor targetBackground() const;
+    void retarget();
+
+    ButtonColor colors_;
+    AnimatedColor background_;
+};
+
+}  // namespace orvane::ui
