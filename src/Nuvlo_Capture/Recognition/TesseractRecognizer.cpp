@@ -8,6 +8,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/pageiterator.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -39,6 +41,23 @@ std::string trimmed(const char* text) {
     std::size_t start = 0;
     while (start < line.size() && line[start] == ' ') ++start;
     return line.substr(start);
+}
+
+// Debian's Tesseract reads each line with OpenMP teams of its own, several threads per engine.
+// Our engines already read lines side by side, one thread each, so those teams only oversubscribe
+// the machine (and a busy machine many times over). OpenMP reads its environment once, when its
+// library loads, before the program could set a limit there; so the limit is set on each thread
+// that runs an engine instead: with no active parallel level allowed, a team started on that
+// thread runs on that thread alone. Looked up at run time, since a Tesseract built without
+// OpenMP brings no OpenMP library and needs no limit.
+void holdOpenMPToThisThread() {
+    thread_local const bool held = [] {
+        using SetMaxActiveLevels = void (*)(int);
+        const auto set = reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+        if (set) set(0);
+        return true;
+    }();
+    (void)held;
 }
 
 struct LineBox {
@@ -93,7 +112,9 @@ struct TesseractRecognizer::Engines {
         return engine;
     }
 
+    // On the thread that is about to use the engine.
     std::unique_ptr<tesseract::TessBaseAPI> acquire() {
+        holdOpenMPToThisThread();
         std::unique_lock lock(mutex);
         if (idle.empty() && made < limit) {
             ++made;

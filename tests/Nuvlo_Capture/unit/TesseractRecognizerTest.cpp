@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -81,6 +83,24 @@ TEST(TesseractRecognizer, AnImageWithoutTextGivesTheEmptyString) {
     painter.fillRect(40, 40, 200, 120, QColor(90, 140, 200));
     painter.end();
     EXPECT_EQ(recognizer().recognizeBlocking(blank), "");
+}
+
+// The threads of this process, as the kernel counts them.
+long threadCount() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
+// The engines are the only parallelism: reading lines starts the engines' own threads and no
+// thread team inside any of them (Tesseract's OpenMP teams would start several per engine).
+TEST(TesseractRecognizer, ReadingStartsNoThreadsBeyondItsEngines) {
+    TesseractRecognizer twoEngines({RecognitionLanguages{{"en-US"}}, 2, {}});
+    QStringList lines;
+    for (int i = 0; i < 4; ++i) lines += kLines;
+    const QImage image = renderLines(lines, "DejaVu Sans", 18);
+    const long before = threadCount();
+    const std::string text = twoEngines.recognizeBlocking(image);
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.02) << text;
+    EXPECT_LE(threadCount() - before, 2);
 }
 
 TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
