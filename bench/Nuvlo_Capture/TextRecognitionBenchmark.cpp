@@ -1,17 +1,23 @@
 // Reading a 1920x1080 text screenshot: our recogniser (one layout pass, then the lines read on
 // several engines) against one warm Tesseract engine at its default settings (LSTM, English,
-// whole image in one call), both in this process on the same pixels. Both are scored with the
-// same character error rate: each drawn line against the closest line read. The ratios at the end
-// are ours over the single engine's (targets: time <= 0.5, error rate no worse).
+// whole image in one call, on one thread), on the same pixels. Each side runs in
+// a process of its own, so neither inherits the other's threads, heap or warm caches. Wall time
+// and the process's CPU time (all threads) are measured per reading; both sides are scored with
+// the same character error rate, each drawn line against the closest line read, so the order in
+// which lines come back does not count. The ratios at the end are ours over the single engine's
+// (targets: time <= 0.5, CPU time <= 1.2, error rate no worse).
 //
 //   bench_TextRecognitionBenchmark [--benchmark_min_time=...]
+//   bench_TextRecognitionBenchmark --side=ours|single [...]   one side alone
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QImage>
 #include <QStringList>
 #include <tesseract/baseapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -90,34 +96,94 @@ void BM_SingleEngine(benchmark::State& state) {
     state.counters["CER%"] = errorRates["single"] * 100;
 }
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SingleEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SingleEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                wall = run.GetAdjustedRealTime();
+                cpu = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    double wall = 0, cpu = 0;
 };
+
+struct SideResult {
+    double wall = 0, cpu = 0, errorRate = 0;
+    bool ok = false;
+};
+
+// One side in a child process of this program; its last line on standard output is
+// "result <wall ms> <cpu ms> <error rate>".
+SideResult runSide(const char* side, const QStringList& passThrough) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Both sides read with one thread per engine: the single engine as a single thread (OpenMP
+    // reads this when its library loads), ours with its engines side by side.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QString("--side=%1").arg(side), "--benchmark_color=false"} + passThrough);
+    child.waitForFinished(-1);
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    std::fputs(output.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    SideResult result;
+    for (const QString& line : output.split('\n')) {
+        const QStringList fields = line.mid(std::max<qsizetype>(0, line.indexOf("result "))).split(' ');
+        if (fields.size() == 4 && fields[0] == "result") {
+            result = {fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(), true};
+        }
+    }
+    return result;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_Ours/real_time"];
-    const double single = reporter.times["BM_SingleEngine/real_time"];
-    std::printf("error rate: ours %.2f%%, single engine %.2f%%\n", errorRates["ours"] * 100, errorRates["single"] * 100);
-    if (ours > 0 && single > 0) std::printf("time ours/single engine: %.2f (target <= 0.5)\n", ours / single);
-    std::printf("error rate ours - single engine: %+.2f points (target <= 0)\n",
-                (errorRates["ours"] - errorRates["single"]) * 100);
-    benchmark::Shutdown();
+    std::string side;
+    QStringList passThrough;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--side=")) side = arg.substr(7);
+        else passThrough << QString::fromLocal8Bit(argv[i]);
+    }
+
+    if (!side.empty()) {
+        const std::string filter = "--benchmark_filter=" + std::string(side == "ours" ? "BM_Ours" : "BM_SingleEngine");
+        std::vector<char*> args{argv[0], const_cast<char*>(filter.c_str())};
+        std::vector<std::string> kept;
+        for (const QString& arg : passThrough) kept.push_back(arg.toStdString());
+        for (auto& arg : kept) args.push_back(arg.data());
+        int count = static_cast<int>(args.size());
+        benchmark::Initialize(&count, args.data());
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        const double rate = errorRates[side == "ours" ? "ours" : "single"];
+        std::printf("result %.3f %.3f %.6f\n", reporter.wall, reporter.cpu, rate);
+        return reporter.wall > 0 ? 0 : 1;
+    }
+
+    const SideResult ours = runSide("ours", passThrough);
+    const SideResult single = runSide("single", passThrough);
+    if (!ours.ok || !single.ok) {
+        std::fprintf(stderr, "a side of the benchmark gave no result\n");
+        return 1;
+    }
+    std::printf("ours: %.0f ms wall, %.0f ms CPU, error rate %.2f%%\n", ours.wall, ours.cpu, ours.errorRate * 100);
+    std::printf("single engine: %.0f ms wall, %.0f ms CPU, error rate %.2f%%\n", single.wall, single.cpu,
+                single.errorRate * 100);
+    std::printf("error rate ours - single engine: %+.2f points (target <= 0)\n", (ours.errorRate - single.errorRate) * 100);
+    std::printf("CPU time ours/single engine: %.2f (target <= 1.2)\n", ours.cpu / single.cpu);
+    std::printf("time ours/single engine: %.2f (target <= 0.5)\n", ours.wall / single.wall);
     return 0;
 }
