@@ -24,27 +24,16 @@ FlexStackMeasure measureFlexRows(std::optional<qreal> width, const std::vector<Q
     const qreal limit = width.value_or(kUnlimited);
     FlexStackMeasure measured{{{}}, {}};
     auto& rows = measured.rows;
+    // The running width: the widths and gaps of the current row so far, with the gap after it.
     qreal x = 0;
-    bool previousPassedLimit = false;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const qreal w = sizes[i].width();
-        const qreal c = x + w;
-        const int index = static_cast<int>(i);
-        if (c >= limit && previousPassedLimit) {
-            rows.push_back({index});
-            // A narrow widget here starts its row's running width again at 0; one wider than
-            // the row keeps its width, so the widget after it cannot join its row.
-            x = w > limit ? w + horizontalSpacing : 0;
-            continue;
+        if (!rows.back().empty() && x + w > limit) {
+            rows.emplace_back();
+            x = 0;
         }
-        previousPassedLimit = c > limit;
-        if (c > limit) {
-            rows.push_back({index});
-            x = w + horizontalSpacing;
-        } else {
-            rows.back().push_back(index);
-            x = c + horizontalSpacing;
-        }
+        rows.back().push_back(static_cast<int>(i));
+        x += w + horizontalSpacing;
     }
     qreal total = 0;
     for (const auto& row : rows) total += rowHeight(row, sizes) + verticalSpacing;

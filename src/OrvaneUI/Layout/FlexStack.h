@@ -26,10 +26,9 @@ struct FlexStackMeasure {
 };
 
 // The rows of `sizes` (preferred sizes) for `width`: a widget opens a new row when the running
-// width (widths and gaps so far plus its own) passes the width; right after a widget that
-// passed it, reaching the width is enough, and such a row starts its running width again at 0.
-// A widget wider than the width shares its row with no other; when the first widget already
-// passes the width, the first row stays empty.
+// width of its row (widths and gaps so far plus its own) would pass the width; the first widget
+// of a row always stays, so a widget wider than the width stands alone on its row. A row never
+// runs past the width otherwise. Without widgets there is one empty row.
 FlexStackMeasure measureFlexRows(std::optional<qreal> width, const std::vector<QSizeF>& sizes,
                                  qreal horizontalSpacing, qreal verticalSpacing);
 

@@ -124,7 +124,7 @@ void ResponsiveHStack::setGeometry(const QRect& rect) {
     std::vector<QSize> ideals;
     ideals.reserve(static_cast<std::size_t>(items_.size()));
     for (QLayoutItem* item : items_) ideals.push_back(item->sizeHint());
-    const std::vector<QRect> placed = responsiveRowPlacement(rect.topLeft(), ideals);
+    const std::vector<QRect> placed = responsiveRowPlacement(rect.marginsRemoved(contentsMargins()).topLeft(), ideals);
     for (qsizetype i = 0; i < items_.size(); ++i) items_[i]->setGeometry(placed[static_cast<std::size_t>(i)]);
 }
 

@@ -77,8 +77,8 @@ void TrailingSidebarContainer::setGeometry(const QRect& rect) {
         for (std::size_t i = 2; i < shown.size(); ++i) shown[i]->setGeometry(QRect(rect.topLeft(), QSize(0, 0)));
         shown.resize(2);
     }
-    const std::vector<QRectF> frames =
-        trailingSidebarFrames(QRectF(rect), static_cast<int>(shown.size()), metrics_);
+    const std::vector<QRectF> frames = trailingSidebarFrames(QRectF(rect.marginsRemoved(contentsMargins())),
+                                                             static_cast<int>(shown.size()), metrics_);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         QRectF frame = frames[i];
         if (i == 1 && hiddenFraction_ > 0) {

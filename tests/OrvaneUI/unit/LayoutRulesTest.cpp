@@ -80,13 +80,13 @@ TEST(FlexStack, RowSplit) {
         {"four of 40: the third passes 100", 100, {40, 40, 40, 40}, {{0, 1}, {2, 3}}},
         {"exact fit: 45 + 10 + 45 is 100", 100, {45, 45, 45}, {{0, 1}, {2}}},
         {"one over: 45 + 10 + 46", 100, {45, 46}, {{0}, {1}}},
-        {"a wide one in the middle gets a row, the next starts again from 0", 100, {40, 150, 30, 40},
-         {{0}, {1}, {2, 3}}},
-        {"four of 60", 100, {60, 60, 60, 60}, {{0}, {1}, {2, 3}}},
-        {"the first one wider than the row: the first row stays empty", 100, {150}, {{}, {0}}},
-        {"two wide ones in a row each get their own", 100, {150, 200, 20}, {{}, {0}, {1}, {2}}},
+        {"a wide one in the middle gets a row of its own", 100, {40, 150, 30, 40}, {{0}, {1}, {2, 3}}},
+        // A row whose running width passed the width takes nothing more: no row is 130 wide.
+        {"four of 60: one a row", 100, {60, 60, 60, 60}, {{0}, {1}, {2}, {3}}},
+        {"the first one wider than the row: alone, no empty row above it", 100, {150, 20}, {{0}, {1}}},
+        {"two wide ones in a row each get their own", 100, {150, 200, 20}, {{0}, {1}, {2}}},
         {"a wide one after a narrow new row: still alone", 100, {60, 60, 150, 20}, {{0}, {1}, {2}, {3}}},
-        {"zero width: every subview passes it", 0, {10, 10}, {{}, {0}, {1}}},
+        {"zero width: one a row", 0, {10, 10}, {{0}, {1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,11 +107,11 @@ TEST(FlexStack, HeightsAndPlacement) {
     EXPECT_EQ(placeFlexRows({5, 7}, measured.rows, sizes, 10, 8),
               (std::vector<QRectF>{{5, 7, 40, 20}, {55, 7, 40, 10}, {5, 35, 70, 30}}));
 
-    // No subviews: 0 high. A first subview wider than the row: the empty row's gap above it.
+    // No subviews: 0 high. A subview wider than the row: its own height, at the top.
     EXPECT_EQ(measureFlexRows(100, {}, 10, 8).size, QSizeF(100, 0));
     const FlexStackMeasure wide = measureFlexRows(100, {{150, 24}}, 10, 8);
-    EXPECT_EQ(wide.size, QSizeF(100, 32));
-    EXPECT_EQ(placeFlexRows({0, 0}, wide.rows, {{150, 24}}, 10, 8), (std::vector<QRectF>{{0, 8, 150, 24}}));
+    EXPECT_EQ(wide.size, QSizeF(100, 24));
+    EXPECT_EQ(placeFlexRows({0, 0}, wide.rows, {{150, 24}}, 10, 8), (std::vector<QRectF>{{0, 0, 150, 24}}));
 }
 
 TEST(TrailingSidebarContainer, PlacementTable) {
