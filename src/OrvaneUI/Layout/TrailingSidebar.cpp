@@ -99,8 +99,11 @@ TrailingSidebarView::TrailingSidebarView(nuvlo::runtime::Published<bool>& sideba
     container_->addWidget(master_);
     container_->addWidget(sidebar_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setSidebarShown(sidebarVisibility.get(), false);
-    subscription_ = sidebarVisibility.subscribe([this](const bool& shown) { setSidebarShown(shown, true); });
+    std::cout << "[TrailingSidebarView] refresh" << std::endl;
+    shown_ = sidebarVisibility.get();
+    presence_.jumpTo(shown_ ? 1 : 0);
+    sidebar_->setVisible(shown_);
+    subscription_ = sidebarVisibility.subscribe([this](const bool& shown) { setSidebarShown(shown); });
     // A rule changed since the last pass is the one the next pass uses.
     onEnvironmentChange(this, [this] { container_->setRule(ResponsiveRule::shared()); });
 }
@@ -111,18 +114,12 @@ Edge TrailingSidebarView::transitionEdge() const {
 
 bool TrailingSidebarView::isTransitioning() const { return presence_.isMovingAt(animationClock(this).now()); }
 
-void TrailingSidebarView::setSidebarShown(bool shown, bool animated) {
+void TrailingSidebarView::setSidebarShown(bool shown) {
     std::cout << "[TrailingSidebarView] refresh" << std::endl;
     if (shown == shown_ && presence_.target() == (shown ? 1 : 0)) return;
     shown_ = shown;
     container_->setRule(ResponsiveRule::shared());
     nuvlo::runtime::Clock& clock = animationClock(this);
-    if (!animated) {
-        presence_.jumpTo(shown ? 1 : 0);
-        sidebar_->setVisible(shown);
-        container_->setSidebarOffset(0, transitionEdge());
-        return;
-    }
     presence_.animateTo(shown ? 1 : 0, clock.now(), kTransitionDuration, TimingCurve::easeInOut);
     if (fade_ == nullptr) {
         fade_ = new QGraphicsOpacityEffect(sidebar_);

@@ -88,7 +88,7 @@ public:
     bool isTransitioning() const;
 
 private:
-    void setSidebarShown(bool shown, bool animated);
+    void setSidebarShown(bool shown);
     void step();
 
     QWidget* master_;

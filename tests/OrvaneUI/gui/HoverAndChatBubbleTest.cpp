@@ -25,7 +25,7 @@ struct Applied {
 
 TEST_F(HoverTest, WithoutAnimationTheFlagAndAmountFlipAtOnce) {
     std::vector<Applied> applied;
-    auto* hoverView = add(new Hover(std::nullopt, new FixedPanel("Hover me", {120, 40}, accentColor()),
+    auto* hoverView = add(new Hover(std::nullopt, new FixedPanel("Hover me", {120, 40}, accentColor),
                                     [&](bool isHover, qreal amount) { applied.push_back({isHover, amount}); }));
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_FALSE(applied[0].isHover);
@@ -47,13 +47,11 @@ TEST_F(HoverTest, WithAnimationTheAmountMovesOnTheClock) {
     for (const bool dark : {false, true}) {
         QApplication::setPalette(kitPalette(dark));
         std::vector<Applied> applied;
-        auto* panel = new FixedPanel("Hover me", {140, 44}, accentColor());
+        auto* panel = new FixedPanel("Hover me", {140, 44}, accentColor);
         auto* hoverView = add(new Hover(HoverAnimation{200ms, TimingCurve::linear}, panel,
                                         [&, panel](bool isHover, qreal amount) {
                                             applied.push_back({isHover, amount});
-                                            QPalette colors = panel->palette();
-                                            colors.setColor(QPalette::Window, withOpacity(accentColor(), 0.1 + 0.4 * amount));
-                                            panel->setPalette(colors);
+                                            panel->setFillOpacity(0.1 + 0.4 * amount);
                                         }));
         saveScreenshot(grabbed(hoverView), dark ? "hover-off-dark" : "hover-off-light");
         hover(hoverView);

@@ -18,7 +18,7 @@ protected:
     ResizableView* makeView(Qt::Orientation axis, Edge edge, std::optional<qreal> minSize,
                             std::optional<qreal> maxSize) {
         auto* view = new ResizableView(axis, edge, 200, minSize, maxSize,
-                                       new FixedPanel("Resizable", {120, 80}, accentColor()));
+                                       new FixedPanel("Resizable", {120, 80}, accentColor));
         host = std::make_unique<QWidget>();
         QBoxLayout* layout = axis == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(host.get()))
                                                     : static_cast<QBoxLayout*>(new QVBoxLayout(host.get()));

@@ -85,8 +85,8 @@ TEST_F(ResponsiveTest, ScreenshotsOfBothClasses) {
                 QBoxLayout* layout = sizeClass == UISizeClass::regular
                                          ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
                                          : static_cast<QBoxLayout*>(new QVBoxLayout(row));
-                layout->addWidget(new FixedPanel("Main", {120, 60}, accentColor()));
-                layout->addWidget(new FixedPanel(rawValue(sizeClass), {120, 60}, systemGray()));
+                layout->addWidget(new FixedPanel("Main", {120, 60}, accentColor));
+                layout->addWidget(new FixedPanel(rawValue(sizeClass), {120, 60}, systemGray));
                 return row;
             });
             auto host = hostFilling(view, {width, 160});
@@ -102,7 +102,7 @@ TEST_F(ResponsiveTest, HStackPlacesIdealSizesFromTheTopLeftWithoutSpacing) {
     stack->setContentsMargins(10, 20, 0, 0);
     std::vector<FixedPanel*> panels;
     for (const int width : {40, 60, 80}) {
-        panels.push_back(new FixedPanel(QString::number(width), {width, 30}, accentColor()));
+        panels.push_back(new FixedPanel(QString::number(width), {width, 30}, accentColor));
         stack->addWidget(panels.back());
     }
     EXPECT_EQ(stack->sizeHint(), QSize(0, 0));  // it takes the space it is given
@@ -122,7 +122,7 @@ TEST_F(FlexStackTest, WrapsAtTheOfferedWidthAndKeepsPreferredSizes) {
     auto* flow = new FlexStack(8, 10, content);
     std::vector<FixedPanel*> items;
     for (const int width : {40, 40, 40, 150, 30}) {
-        items.push_back(new FixedPanel(QString::number(width), {width, 20}, accentColor()));
+        items.push_back(new FixedPanel(QString::number(width), {width, 20}, accentColor));
         flow->addWidget(items.back());
     }
     // No width: one row.
