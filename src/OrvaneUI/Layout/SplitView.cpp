@@ -1,5 +1,6 @@
 #include "OrvaneUI/Layout/SplitView.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -100,6 +101,19 @@ void SidebarToggleButton::leaveEvent(QEvent* event) {
     update();
 }
 
+void SidebarToggleButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    update();
+}
+
+void SidebarToggleButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    keyboardFocus_ = false;
+    update();
+}
+
 void SidebarToggleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -109,7 +123,7 @@ void SidebarToggleButton::paintEvent(QPaintEvent*) {
         background.addRoundedRect(bounds, 5, 5);
         painter.fillPath(background, withOpacity(systemGray(), isDown() ? 0.35 : 0.2));
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(accentColor(), 1.5));
         painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     }

@@ -59,7 +59,8 @@ private:
 };
 
 // The toolbar button that shows and hides the sidebar: a sidebar symbol in the secondary label
-// colour on a faint grey under the pointer or while pressed.
+// colour on a faint grey under the pointer or while pressed, ringed in the accent colour while
+// it holds a focus the keyboard gave it.
 class SidebarToggleButton : public QAbstractButton {
     Q_OBJECT
 
@@ -73,9 +74,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool hovering_ = false;
+    bool keyboardFocus_ = false;
 };
 
 class NavigationSplitViewCompatible : public QWidget {

@@ -57,10 +57,17 @@ TEST_F(SplitViewTest, ToggleButtonShowsAndHidesTheSidebarThroughTheOwnersValue) 
     EXPECT_EQ(binding.get(), Visibility::all);
     EXPECT_EQ(sidebarWidth(split), 150);
 
-    // The keyboard reaches the button too.
-    view->sidebarToggle()->setFocus();
+    // The keyboard reaches the button too, and then it shows its focus.
+    EXPECT_TRUE(view->sidebarToggle()->hasFocus());  // given on showing: no ring for that
+    EXPECT_EQ(render(view->sidebarToggle()).pixelColor(1, SidebarToggleButton::kSize.height() / 2).alpha(), 0x33);
+    view->sidebarToggle()->clearFocus();
+    view->sidebarToggle()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view->sidebarToggle(), Qt::Key_Space);
+    QApplication::processEvents();
     EXPECT_EQ(binding.get(), Visibility::detailOnly);
+    const QImage focused = render(view->sidebarToggle());
+    EXPECT_TRUE(closeColors(focused.pixelColor(1, SidebarToggleButton::kSize.height() / 2), kLightAccent, 60));
+    saveScreenshot(grabbed(view), "split-view-toggle-focused-light");
 
     for (const Visibility other : {Visibility::doubleColumn, Visibility::automatic}) {
         binding.set(other);
