@@ -7,7 +7,6 @@
 
 #include <QLayout>
 #include <QList>
-#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
