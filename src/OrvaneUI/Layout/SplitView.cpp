@@ -8,6 +8,7 @@
 #include <QSplitterHandle>
 #include <QVBoxLayout>
 
+#include "OrvaneUI/Style/Animation.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace orvane::ui {
@@ -72,13 +73,47 @@ void SplitView::placeDivider() {
 
 void SplitView::apply(Visibility visibility) {
     if (visibility == last_) return;
-    if (visibility == Visibility::detailOnly) {
-        sidebarColumn_->hide();
-    } else if (sidebarColumn_->isHidden()) {
-        sidebarColumn_->show();
-        placeDivider();
-    }
     last_ = visibility;
+    if (visibility == Visibility::detailOnly) {
+        if (!sidebarColumn_->isHidden() && !hiding_) slideSidebar(false);
+    } else if (sidebarColumn_->isHidden() || hiding_) {
+        slideSidebar(true);
+    }
+}
+
+// The column narrows to nothing and is then hidden, or is shown at nothing and widens to 150;
+// meanwhile it may be narrower than a drag may make it. Before the view is shown it jumps.
+void SplitView::slideSidebar(bool show) {
+    hiding_ = !show;
+    if (!isVisible()) {
+        ticker_.cancel();
+        sidebarColumn_->setMinimumWidth(kSidebarMinWidth);
+        sidebarColumn_->setVisible(show);
+        if (show && dividerPlaced_) placeDivider();
+        hiding_ = false;
+        return;
+    }
+    nuvlo::runtime::Clock& clock = animationClock(this);
+    if (!ticker_) {
+        sidebarWidth_.jumpTo(sidebarColumn_->isHidden() ? 0 : sizes().value(0));
+    }
+    sidebarColumn_->setMinimumWidth(0);
+    sidebarColumn_->show();
+    sidebarWidth_.animateTo(show ? kSidebarWidth : 0, clock.now(), kSlideDuration, TimingCurve::easeInOut);
+    slideStep();
+    if (!ticker_) ticker_ = clock.scheduleRepeating(FrameTicker::kFrameInterval, [this] { slideStep(); });
+}
+
+void SplitView::slideStep() {
+    const auto now = animationClock(this).now();
+    const int sidebar = qRound(sidebarWidth_.valueAt(now));
+    const int total = width() - handleWidth();
+    setSizes({sidebar, std::max(0, total - sidebar)});
+    if (sidebarWidth_.isMovingAt(now)) return;
+    ticker_.cancel();
+    sidebarColumn_->setMinimumWidth(kSidebarMinWidth);
+    if (hiding_) sidebarColumn_->hide();
+    hiding_ = false;
 }
 
 SidebarToggleButton::SidebarToggleButton(QWidget* parent) : QAbstractButton(parent) {

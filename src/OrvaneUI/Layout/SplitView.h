@@ -4,16 +4,20 @@
 // the sidebar between 140 and 300 points wide (it starts at 150 and cannot be collapsed by
 // dragging). An owner that wants to control the columns passes a visibility value: detailOnly
 // hides the sidebar; any other value shows it again at 150 points. Without one the sidebar is
-// always shown. NavigationSplitViewCompatible adds a toolbar button that toggles the owner's
+// always shown. The sidebar slides shut and open over a quarter of a second of the animation
+// clock. NavigationSplitViewCompatible adds a toolbar button that toggles the owner's
 // value between all and detailOnly.
 
 #include <QAbstractButton>
 #include <QSplitter>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 #include "NuvloRuntime/Published.h"
+#include "NuvloRuntime/TimerHandle.h"
+#include "OrvaneUI/Style/Animation.h"
 
 namespace orvane::ui {
 
@@ -31,6 +35,7 @@ public:
     static constexpr int kSidebarWidth = 150;
     static constexpr int kSidebarMinWidth = 140;
     static constexpr int kSidebarMaxWidth = 300;
+    static constexpr std::chrono::milliseconds kSlideDuration{250};
 
     // `columnVisibility` may be null (the owner does not control the columns); it belongs to the
     // owner and may go before the view. The view only reads it.
@@ -38,8 +43,10 @@ public:
 
     QWidget* sidebar() const noexcept { return sidebar_; }
     QWidget* detail() const noexcept { return detail_; }
-    // The visibility last applied; all until a value from the owner is applied.
+    // The visibility last applied (its slide may still be running); all until a value from the
+    // owner is applied.
     NavigationSplitViewVisibilityCompatible lastColumnVisibility() const noexcept { return last_; }
+    // Also while it slides, in or out.
     bool isSidebarShown() const;
 
 protected:
@@ -49,12 +56,17 @@ protected:
 private:
     void apply(NavigationSplitViewVisibilityCompatible visibility);
     void placeDivider();
+    void slideSidebar(bool show);
+    void slideStep();
 
     QWidget* sidebarColumn_;
     QWidget* sidebar_;
     QWidget* detail_;
     NavigationSplitViewVisibilityCompatible last_ = NavigationSplitViewVisibilityCompatible::all;
     bool dividerPlaced_ = false;
+    bool hiding_ = false;
+    AnimatedValue sidebarWidth_{0};
+    nuvlo::runtime::TimerHandle ticker_;
     nuvlo::runtime::Subscription subscription_;
 };
 

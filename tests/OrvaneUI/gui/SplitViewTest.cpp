@@ -12,6 +12,7 @@ namespace {
 using namespace orvane::ui;
 using namespace orvane::ui::testing;
 using Visibility = NavigationSplitViewVisibilityCompatible;
+using namespace std::chrono_literals;
 
 class SplitViewTest : public KitTest {
 protected:
@@ -31,6 +32,9 @@ protected:
         QTest::mouseClick(view->sidebarToggle(), Qt::LeftButton);
         QApplication::processEvents();
     }
+
+    // Past the end of a slide.
+    void settleSlide() { advance(SplitView::kSlideDuration + 50ms); }
 };
 
 TEST_F(SplitViewTest, ToggleButtonShowsAndHidesTheSidebarThroughTheOwnersValue) {
@@ -49,12 +53,23 @@ TEST_F(SplitViewTest, ToggleButtonShowsAndHidesTheSidebarThroughTheOwnersValue) 
 
     click(view);
     EXPECT_EQ(binding.get(), Visibility::detailOnly);
+    // It slides shut on the clock, then hides; the detail takes the whole width.
+    advance(125ms);
+    EXPECT_TRUE(split->isSidebarShown());
+    EXPECT_GT(sidebarWidth(split), 0);
+    EXPECT_LT(sidebarWidth(split), 150);
+    settleSlide();
     EXPECT_FALSE(split->isSidebarShown());
     EXPECT_EQ(split->detail()->width(), 600);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     hover(view->sidebarToggle());
     saveScreenshot(grabbed(window.get()), "split-view-detail-only-light");
     click(view);
     EXPECT_EQ(binding.get(), Visibility::all);
+    advance(125ms);
+    EXPECT_GT(sidebarWidth(split), 0);
+    EXPECT_LT(sidebarWidth(split), 150);
+    settleSlide();
     EXPECT_EQ(sidebarWidth(split), 150);
 
     // The keyboard reaches the button too, and then it shows its focus.
@@ -63,7 +78,7 @@ TEST_F(SplitViewTest, ToggleButtonShowsAndHidesTheSidebarThroughTheOwnersValue) 
     view->sidebarToggle()->clearFocus();
     view->sidebarToggle()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view->sidebarToggle(), Qt::Key_Space);
-    QApplication::processEvents();
+    settleSlide();
     EXPECT_EQ(binding.get(), Visibility::detailOnly);
     const QImage focused = render(view->sidebarToggle());
     EXPECT_TRUE(closeColors(focused.pixelColor(1, SidebarToggleButton::kSize.height() / 2), kLightAccent, 60));
@@ -72,8 +87,9 @@ TEST_F(SplitViewTest, ToggleButtonShowsAndHidesTheSidebarThroughTheOwnersValue) 
     for (const Visibility other : {Visibility::doubleColumn, Visibility::automatic}) {
         binding.set(other);
         click(view);
+        settleSlide();
         EXPECT_EQ(binding.get(), Visibility::all);
-        EXPECT_TRUE(split->isSidebarShown());
+        EXPECT_EQ(sidebarWidth(split), 150);
     }
 }
 
@@ -95,9 +111,22 @@ TEST_F(SplitViewTest, OwnersValueIsAppliedOnlyWhenItChanges) {
     EXPECT_EQ(sidebarWidth(split), 200);
     // Hidden and shown again: back at 150.
     binding.set(Visibility::detailOnly);
+    settleSlide();
+    EXPECT_FALSE(split->isSidebarShown());
     binding.set(Visibility::automatic);
-    QApplication::processEvents();
+    settleSlide();
     EXPECT_EQ(sidebarWidth(split), 150);
+    // Changed back while sliding shut: it opens again from where it was.
+    binding.set(Visibility::detailOnly);
+    advance(100ms);
+    const int partWay = sidebarWidth(split);
+    binding.set(Visibility::all);
+    advance(16ms);
+    EXPECT_TRUE(split->isSidebarShown());
+    EXPECT_NEAR(sidebarWidth(split), partWay, 5);  // no jump to either end
+    settleSlide();
+    EXPECT_EQ(sidebarWidth(split), 150);
+    EXPECT_TRUE(split->isSidebarShown());
 
     // The owner's value may go first: the view only stops following it.
     {
