@@ -1,0 +1,91 @@
+#include "OrvaneUI/Fields/AutoGrowTextEditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "OrvaneUI/Style/KitColors.h"
+
+namespace orvane::ui {
+
+AutoGrowTextEditor::AutoGrowTextEditor(const QString& text, const std::optional<QString>& prompt, QWidget* parent)
+    : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(kPadding);
+    // The placeholder draws nothing but text and takes no clicks: the editor under it gets them.
+    if (prompt) setPlaceholderText(*prompt);
+    setAccessibleName(prompt.value_or(QString()));
+    applyColors();
+    setPlainText(text);
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        remeasure();
+        if (!settingText_) emit textEdited(toPlainText());
+    });
+    remeasure();
+}
+
+void AutoGrowTextEditor::setText(const QString& text) {
+    if (text == toPlainText()) return;
+    settingText_ = true;
+    setPlainText(text);
+    settingText_ = false;
+}
+
+std::optional<QString> AutoGrowTextEditor::prompt() const {
+    return placeholderText().isEmpty() ? std::nullopt : std::optional(placeholderText());
+}
+
+int AutoGrowTextEditor::measuredHeight() const {
+    // The copy is laid out like the editor's own text: same font, same padding, same width.
+    QTextDocument copy;
+    copy.setDefaultFont(document()->defaultFont());
+    copy.setDocumentMargin(kPadding);
+    copy.setDefaultTextOption(document()->defaultTextOption());
+    const QString text = toPlainText();
+    copy.setPlainText(text.isEmpty() ? QStringLiteral("1") : text);
+    copy.setTextWidth(viewport()->width());
+    return static_cast<int>(std::ceil(copy.size().height())) + 2 * frameWidth();
+}
+
+void AutoGrowTextEditor::remeasure() {
+    const int height = measuredHeight();
+    if (height == height_) return;
+    height_ = height;
+    setFixedHeight(height_);
+    updateGeometry();
+    // The whole text fits: nothing is left scrolled out of view.
+    verticalScrollBar()->setValue(0);
+}
+
+QSize AutoGrowTextEditor::sizeHint() const { return {QTextEdit::sizeHint().width(), height_}; }
+QSize AutoGrowTextEditor::minimumSizeHint() const { return {QTextEdit::minimumSizeHint().width(), height_}; }
+
+void AutoGrowTextEditor::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    remeasure();
+}
+
+void AutoGrowTextEditor::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) remeasure();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        applyColors();
+    }
+}
+
+void AutoGrowTextEditor::applyColors() {
+    QPalette colors = palette();
+    const QColor secondary = secondaryLabelColor();
+    if (colors.color(QPalette::PlaceholderText) == secondary) return;
+    colors.setColor(QPalette::PlaceholderText, secondary);
+    setPalette(colors);
+}
+
+}  // namespace orvane::ui
