@@ -1,0 +1,64 @@
+#include "OrvaneUI/Buttons/RadioButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+#include "OrvaneUI/Buttons/RadioGroup.h"
+#include "OrvaneUI/Style/PlainLabel.h"
+
+namespace orvane::ui {
+
+RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* parent)
+    : QWidget(parent), label_(label), radio_(new QRadioButton(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(spacing));
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addWidget(radio_, 0, Qt::AlignVCenter);
+    radio_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (const auto* text = qobject_cast<QLabel*>(label_)) radio_->setAccessibleName(text->text());
+    radio_->setChecked(isOn);
+    // The radio button is alone in its parent, so Qt's exclusivity keeps a click on a checked
+    // one from unchecking it, which is what a radio choice needs.
+    connect(radio_, &QRadioButton::clicked, this, [this](bool checked) { write(checked); });
+    label_->installEventFilter(this);
+    setFocusProxy(radio_);
+}
+
+RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget* parent)
+    : RadioButton(isOn, spacing, makePlainLabel(title), parent) {}
+
+bool RadioButton::isOn() const { return radio_->isChecked(); }
+
+void RadioButton::setIsOn(bool isOn) { radio_->setChecked(isOn); }
+
+void RadioButton::bind(RadioItem* item) {
+    item_ = item;
+    setIsOn(item->isOn());
+    connect(item, &RadioItem::isOnChanged, this, &RadioButton::setIsOn);
+}
+
+void RadioButton::write(bool isOn) {
+    if (item_) {
+        item_->setIsOn(isOn);
+        // The item decides: a write it refuses leaves the control as the item says.
+        setIsOn(item_->isOn());
+        return;
+    }
+    const bool changed = isOn != radio_->isChecked();
+    setIsOn(isOn);
+    if (changed || isOn) emit isOnChanged(isOn);
+}
+
+bool RadioButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == label_ && event->type() == QEvent::MouseButtonRelease && isEnabled()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && label_->rect().contains(mouse->position().toPoint())) write(true);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orvane::ui
