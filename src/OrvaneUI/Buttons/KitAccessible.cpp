@@ -52,8 +52,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
+            // Only focus the user moved with the keyboard shows a ring, not the focus a window
+            // hands its first control or a click gives.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            watched->setProperty(kKeyboardFocusProperty, reason != Qt::MouseFocusReason);
+            const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                  reason == Qt::ShortcutFocusReason;
+            watched->setProperty(kKeyboardFocusProperty, keyboard);
             body_->update();
         } else if (event->type() == QEvent::FocusOut) {
             body_->update();

@@ -24,8 +24,8 @@ void setAccessibleCheckState(QWidget* widget, std::optional<Qt::CheckState> stat
 
 // Repaints `body` whenever `focusHolder` gains or loses the keyboard focus.
 void repaintOnFocusChange(QWidget* body, QWidget* focusHolder);
-// True while `focusHolder` has the focus it got from the keyboard or a program (not a click),
-// in the active window.
+// True while `focusHolder` has the focus and got it from the keyboard (Tab, Backtab or a
+// shortcut).
 bool showsFocusRing(const QWidget* focusHolder);
 // A ring 2 points wide in the accent colour at half opacity, just inside the edge of `shape`.
 void drawFocusRing(QPainter& painter, const QPainterPath& shape);

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "OrvaneUI/Buttons/RadioGroup.h"
+#include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
@@ -26,6 +27,20 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     connect(radio_, &QRadioButton::clicked, this, [this](bool checked) { write(checked); });
     label_->installEventFilter(this);
     setFocusProxy(radio_);
+    dress();
+}
+
+// Qt draws the radio button; the kit gives its dot the accent colour. Only that role is set, so
+// the rest still follows the palette around it.
+void RadioButton::dress() {
+    QPalette palette = radio_->palette();
+    palette.setColor(QPalette::Text, accentColor());
+    radio_->setPalette(palette);
+}
+
+void RadioButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) dress();
 }
 
 RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget* parent)

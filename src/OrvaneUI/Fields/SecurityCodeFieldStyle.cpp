@@ -16,6 +16,10 @@ SecurityCodeField::SecurityCodeField(QLineEdit* field, int length, QWidget* pare
     : QWidget(parent), field_(field), length_(std::max(length, 0)) {
     field_->setParent(this);
     field_->setFrame(false);
+    // The field has no size, so neither it nor its caret is ever seen; clicks on the boxes give
+    // it the focus through this widget.
+    field_->setGeometry(0, 0, 0, 0);
+    setFocusPolicy(Qt::StrongFocus);
     // The field takes keystrokes, clicks and the focus but draws nothing: text, caret and
     // selection are all transparent; the boxes show the text.
     QPalette palette = field_->palette();
@@ -110,7 +114,6 @@ QSize SecurityCodeField::sizeHint() const {
 
 void SecurityCodeField::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    field_->setGeometry(rect());
 }
 
 bool SecurityCodeField::eventFilter(QObject* watched, QEvent* event) {
