@@ -145,6 +145,7 @@ TEST_F(OutlinedControls, ButtonClicksByPointerAndKeyboardAndNamesItself) {
     // A ring shows for focus moved by the keyboard, not for a click's or the window's.
     window->activateWindow();
     QApplication::processEvents();
+    b->clearFocus();
     b->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(showsFocusRing(b));
     EXPECT_TRUE(closeColors(render(b).pixelColor(6, 2), withOpacity(kLightAccent, 0.5), 40));
