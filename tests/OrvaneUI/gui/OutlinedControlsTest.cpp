@@ -148,7 +148,7 @@ TEST_F(OutlinedControls, ButtonClicksByPointerAndKeyboardAndNamesItself) {
     b->clearFocus();
     b->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(showsFocusRing(b));
-    EXPECT_TRUE(closeColors(render(b).pixelColor(b->width() / 2, 0), withOpacity(kLightAccent, 0.5), 10));
+    EXPECT_TRUE(closeColors(render(b).pixelColor(b->width() / 2, 1), withOpacity(kLightAccent, 0.5), 10));
     b->clearFocus();
     b->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(b->hasFocus());
