@@ -69,14 +69,18 @@ void OutlinedTextField::resizeEvent(QResizeEvent* event) {
 void OutlinedTextField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // One point in from every edge; the stroke is centred on the shape's edge.
+    // One point in from every edge; the line is moved half its width inwards so that it
+    // covers whole pixels.
     const QRectF shapeRect = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath shape;
     shape.addRoundedRect(shapeRect, kCornerRadius, kCornerRadius);
     painter.fillPath(shape, textBackgroundColor());
+    const qreal half = kOutlineWidth / 2;
+    QPainterPath outline;
+    outline.addRoundedRect(shapeRect.adjusted(half, half, -half, -half), kCornerRadius, kCornerRadius);
     QPen pen(outlineColor(), kOutlineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
-    painter.strokePath(shape, pen);
+    painter.strokePath(outline, pen);
 }
 
 OutlinedTextField* OutlinedTextFieldStyle::makeBody(QLineEdit* field, QWidget* parent) const {
