@@ -22,6 +22,7 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (const auto* text = qobject_cast<QLabel*>(label_)) radio_->setAccessibleName(text->text());
     radio_->setChecked(isOn);
+    reported_ = isOn;
     // The radio button is alone in its parent, so Qt's exclusivity keeps a click on a checked
     // one from unchecking it, which is what a radio choice needs.
     connect(radio_, &QRadioButton::clicked, this, [this](bool checked) { write(checked); });
@@ -48,7 +49,10 @@ RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget
 
 bool RadioButton::isOn() const { return radio_->isChecked(); }
 
-void RadioButton::setIsOn(bool isOn) { radio_->setChecked(isOn); }
+void RadioButton::setIsOn(bool isOn) {
+    radio_->setChecked(isOn);
+    reported_ = isOn;
+}
 
 void RadioButton::bind(RadioItem* item) {
     item_ = item;
@@ -63,9 +67,11 @@ void RadioButton::write(bool isOn) {
         setIsOn(item_->isOn());
         return;
     }
-    const bool changed = isOn != radio_->isChecked();
+    // Qt has already checked a clicked radio button; a click on the label has not.
+    const bool changed = isOn != reported_;
     setIsOn(isOn);
-    if (changed || isOn) emit isOnChanged(isOn);
+    reported_ = isOn;
+    if (changed) emit isOnChanged(isOn);
 }
 
 bool RadioButton::eventFilter(QObject* watched, QEvent* event) {

@@ -45,6 +45,7 @@ private:
     QWidget* label_;
     QRadioButton* radio_;
     QPointer<RadioItem> item_;
+    bool reported_ = false;  // the state last shown or reported
 };
 
 }  // namespace orvane::ui

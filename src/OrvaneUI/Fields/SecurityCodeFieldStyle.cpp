@@ -28,7 +28,6 @@ SecurityCodeField::SecurityCodeField(QLineEdit* field, int length, QWidget* pare
         palette.setColor(role, Qt::transparent);
     }
     field_->setPalette(palette);
-    field_->setContextMenuPolicy(Qt::DefaultContextMenu);
     field_->installEventFilter(this);
     setFocusProxy(field_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

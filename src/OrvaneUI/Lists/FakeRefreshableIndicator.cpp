@@ -13,7 +13,6 @@ FakeRefreshableIndicator::FakeRefreshableIndicator(QWidget* parent)
     layout->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
     layout->addWidget(spinner_, 0, Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Loading"));
 }
 
 }  // namespace orvane::ui

@@ -219,7 +219,7 @@ TEST_F(ChoiceControls, StandaloneRadioButtonAndSpacing) {
     EXPECT_TRUE(radio->isOn());
     QTest::mouseClick(radio->label(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(radio->isOn());  // a tap never turns it off
-    EXPECT_GE(reports, 1);
+    EXPECT_EQ(reports, 1);
     // The radio's dot is the accent colour.
     EXPECT_EQ(radio->control()->palette().color(QPalette::Text), kLightAccent);
 }

@@ -162,6 +162,17 @@ protected:
             auto* field = new QLineEdit(QString::fromUtf8("e\u0301\U0001F44D\U0001F3FD4"));
             return SecurityCodeFieldStyle{4}.makeBody(field);
         }, {ControlState::idle}));
+        {
+            auto* menu = new OutlinedMenu(ButtonSize::normal, false, false, accent, false, sampleMenu(),
+                                          makePlainLabel("Sort"));
+            add(menu);
+            menu->showMenu();
+            QApplication::processEvents();
+            rows.emplace_back("outlined menu open", std::vector<GalleryCell>{{"button", grabbed(menu)},
+                                                                             {"menu", grabbed(menu->menu())}});
+            menu->menu()->hide();
+            delete menu;
+        }
         std::vector<GalleryCell> avatars;
         for (int count : {0, 1, 5, 6, 50}) {
             auto cell = picture([&] { return new AvatarsGroupView(users(count)); }, ControlState::idle);

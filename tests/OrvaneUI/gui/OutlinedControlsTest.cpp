@@ -189,9 +189,15 @@ TEST_F(OutlinedControls, MenuHugsItsOutlinedLabelWithoutIndicator) {
     // Only the outlined padding around the label: no arrow, no system chrome.
     EXPECT_EQ(menu->size(), QSize(label.width() + 20, label.height() + 8));
     EXPECT_EQ(menu->body()->colors(), (ButtonColor{color, withOpacity(color, 0.1), withOpacity(color, 0.5)}));
+    // The tint fades in over 0.2 s, easing out.
     hover(menu->body());
-    advance(200ms);
+    advance(100ms);
+    EXPECT_NEAR(menu->body()->backgroundColor().alphaF(), 0.1 * curveProgress(TimingCurve::easeOut, 0.5), 0.01);
+    advance(100ms);
     EXPECT_TRUE(closeColors(render(menu).pixelColor(6, menu->height() / 2), withOpacity(color, 0.1), 3));
+    unhover(menu->body());
+    advance(200ms);
+    EXPECT_EQ(render(menu).pixelColor(6, menu->height() / 2).alpha(), 0);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
     EXPECT_EQ(accessible->role(), QAccessible::ButtonMenu);
     EXPECT_EQ(accessible->text(QAccessible::Name), "Sort");
