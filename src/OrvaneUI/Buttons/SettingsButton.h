@@ -2,8 +2,8 @@
 
 // The button that opens the application's settings window: a plain kit button (the text button
 // look) showing the caller's label, or "Settings…" when asked for the default label. A click
-// opens the window through the opener the application registered (setSettingsWindowOpener) and
-// brings the application forward. `action` runs each time the button comes on screen, not on a
+// brings the application forward and opens the window through the opener the application
+// registered (setSettingsWindowOpener). `action` runs each time the button comes on screen, not on a
 // click.
 
 #include <QWidget>
@@ -25,7 +25,7 @@ public:
 
     PrimitiveButtonWrapper* button() const noexcept { return button_; }
 
-    // What a click does: the registered opener, then the application to the front.
+    // What a click does: the application to the front, then the registered opener.
     static void openSettings();
 
 protected:
