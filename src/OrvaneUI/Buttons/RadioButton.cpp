@@ -31,6 +31,9 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     dress();
 }
 
+RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget* parent)
+    : RadioButton(isOn, spacing, makePlainLabel(title), parent) {}
+
 // Qt draws the radio button; the kit gives its dot the accent colour. Only that role is set, so
 // the rest still follows the palette around it.
 void RadioButton::dress() {
@@ -43,9 +46,6 @@ void RadioButton::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) dress();
 }
-
-RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget* parent)
-    : RadioButton(isOn, spacing, makePlainLabel(title), parent) {}
 
 bool RadioButton::isOn() const { return radio_->isChecked(); }
 
