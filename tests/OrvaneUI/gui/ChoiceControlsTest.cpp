@@ -79,7 +79,9 @@ TEST_F(ChoiceControls, CheckboxLookPerStatusAndState) {
         EXPECT_EQ(look.fill, c.fill);
         EXPECT_EQ(look.symbol, c.symbol);
         EXPECT_EQ(look.pressedRing.has_value(), c.ring);
-        if (c.ring) EXPECT_EQ(*look.pressedRing, withOpacity(c.enabled ? tint : gray, 0.1));
+        if (c.ring) {
+            EXPECT_EQ(*look.pressedRing, withOpacity(c.enabled ? tint : gray, 0.1));
+        }
     }
 }
 

@@ -300,7 +300,9 @@ TEST_F(LinksListsAndFields, AvatarsGroupShowsFiveAndACounter) {
             EXPECT_EQ(group->avatars()[i]->config()->size, 20);
             EXPECT_EQ(group->avatars()[i]->x(), static_cast<int>(i) * 14);
         }
-        if (c.counter) EXPECT_EQ(group->avatars().back()->accessibleName(), *c.counter);
+        if (c.counter) {
+            EXPECT_EQ(group->avatars().back()->accessibleName(), *c.counter);
+        }
         if (c.users == 12) saveScreenshot(grabbed(group), "avatars-group-12");
         delete group->parentWidget();
     }

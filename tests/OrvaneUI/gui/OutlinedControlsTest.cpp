@@ -135,6 +135,12 @@ TEST_F(OutlinedControls, ButtonClicksByPointerAndKeyboardAndNamesItself) {
     EXPECT_EQ(clicks, 1);
     for (const auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(b, key);
     EXPECT_EQ(clicks, 4);
+    // A disabled button takes neither clicks nor keys.
+    b->setEnabled(false);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(b, Qt::Key_Space);
+    EXPECT_EQ(clicks, 4);
+    b->setEnabled(true);
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(b);
     ASSERT_NE(accessible, nullptr);
