@@ -1,7 +1,9 @@
 #include "OrvaneUI/Buttons/KitAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -29,6 +31,23 @@ public:
             s.checkStateMixed = check.toInt() == Qt::PartiallyChecked;
         }
         return s;
+    }
+
+    // Assistive technology presses the control as the keyboard does.
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << QAccessibleActionInterface::pressAction();
+    }
+
+    void doAction(const QString& name) override {
+        if (name != QAccessibleActionInterface::pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (!widget()->isEnabled()) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QCoreApplication::sendEvent(widget(), &release);
     }
 };
 

@@ -17,7 +17,8 @@ class QWidget;
 namespace orvane::ui {
 
 // Gives `widget` an accessible role and name; a widget with a check state reports it as
-// checkable (partially checked for Qt::PartiallyChecked).
+// checkable (partially checked for Qt::PartiallyChecked). Its press action sends Space to it, so
+// `widget` must act on Space as the kit's pressable controls do.
 void setAccessibleControl(QWidget* widget, QAccessible::Role role, const QString& name);
 // Records a new check state and tells assistive technology about the change.
 void setAccessibleCheckState(QWidget* widget, std::optional<Qt::CheckState> state);

@@ -160,7 +160,11 @@ TEST_F(ChoiceControls, CheckboxToggleStatusAndClicks) {
     QTest::keyClick(toggle, Qt::Key_Return);
     EXPECT_EQ(toggle->view()->status(), CheckboxStatus::checked);
     EXPECT_FALSE(toggle->isMixed());
-    EXPECT_EQ(reported, (std::vector<bool>{true, false, true}));
+    // Assistive technology presses it too.
+    QAccessible::queryAccessibleInterface(toggle)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(toggle->view()->status(), CheckboxStatus::unchecked);
+    EXPECT_EQ(reported, (std::vector<bool>{true, false, true, false}));
     // The toggle shows no pressed ring.
     QTest::mousePress(toggle, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(toggle->view()->look().pressedRing.has_value());

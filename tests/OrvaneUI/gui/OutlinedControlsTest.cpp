@@ -147,6 +147,9 @@ TEST_F(OutlinedControls, ButtonClicksByPointerAndKeyboardAndNamesItself) {
     EXPECT_EQ(accessible->role(), QAccessible::Button);
     EXPECT_EQ(accessible->text(QAccessible::Name), "Options");
     EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 5);
 
     // A ring shows for focus moved by the keyboard, not for a click's or the window's.
     window->activateWindow();
@@ -177,7 +180,11 @@ TEST_F(OutlinedControls, MenuOpensByClickAndKeyAlsoWhileLoading) {
             EXPECT_TRUE(menu->menu()->isVisible());
             menu->menu()->hide();
         }
-        EXPECT_EQ(opened, 4);
+        QAccessible::queryAccessibleInterface(menu)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(menu->menu()->isVisible());
+        menu->menu()->hide();
+        EXPECT_EQ(opened, 5);
         // The menu sits under the button.
         QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(menu->menu()->pos(), menu->mapToGlobal(QPoint(0, menu->height())));
