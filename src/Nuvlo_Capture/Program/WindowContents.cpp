@@ -13,10 +13,12 @@
 #include "NuvloEditor/WebContentViewFactory.h"
 #include "Nuvlo_Capture/AISession/AISessionView.h"
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Windows/NuvloWindowStore.h"
 #include "Nuvlo_Capture/Windows/OnboardingView.h"
 #include "Nuvlo_Capture/Windows/SettingsWindow.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
+#include "OrvaneUI/Desktop/SettingsLinks.h"
 #include "OrvaneUI/Style/Environment.h"
 #include "OrvaneUI/Images/RemoteImageLoader.h"
 #include "Platform/Network/TrustedAuthorities.h"
@@ -126,6 +128,7 @@ void registerWindowContents(CaptureApplication& application) {
         }
         own->settings->show();
     });
+    orvane::ui::setSettingsWindowOpener([&application] { application.delegate().menuActions().openSettings(); });
 }
 
 }  // namespace nuvlo::capture

@@ -1,8 +1,10 @@
 #include "OrvaneUI/Buttons/OutlinedButtonStyleView.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace orvane::ui {
@@ -21,7 +23,18 @@ QColor OutlinedButtonStyleView::targetBackground() const {
     return Qt::transparent;
 }
 
-QColor OutlinedButtonStyleView::backgroundColor() const { return background_.valueAt(now()); }
+QColor OutlinedButtonStyleView::backgroundColor() const {
+    return isEnabled() ? background_.valueAt(now()) : QColor(Qt::transparent);
+}
+
+QColor OutlinedButtonStyleView::contentColor() const { return isEnabled() ? colors_.defaultColor : systemGray(); }
+
+void OutlinedButtonStyleView::changeEvent(QEvent* event) {
+    ButtonBodyView::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    setForegroundColor(content(), contentColor());
+    update();
+}
 
 void OutlinedButtonStyleView::retarget() {
     background_.animateTo(targetBackground(), now(), kHoverAnimation, TimingCurve::easeOut);
@@ -44,11 +57,12 @@ void OutlinedButtonStyleView::paintEvent(QPaintEvent*) {
     // edges; the half-point offsets put it on whole pixels.
     const qreal half = kBorderWidth / 2;
     const QRectF border = QRectF(rect()).adjusted(kBorderWidth + half, half, -kBorderWidth - half, -half);
-    QPen pen(colors_.defaultColor, kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(contentColor(), kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(border, kCornerRadius, kCornerRadius);
+    if (showsFocusRing(parentWidget())) drawFocusRing(painter, shape);
 }
 
 }  // namespace orvane::ui

@@ -97,9 +97,11 @@ void openSecuritySettings() { openSettings(SecuritySettings{}); }
 
 void setSettingsWindowOpener(std::function<void()> opener) { settingsWindowOpener() = std::move(opener); }
 
+// The application comes forward first: bringing it forward raises its active window, which
+// would otherwise cover the settings window the opener has just shown.
 void openSettingsWindow() {
-    if (settingsWindowOpener()) settingsWindowOpener()();
     activateApp();
+    if (settingsWindowOpener()) settingsWindowOpener()();
 }
 
 bool isRunningForPreviews() {

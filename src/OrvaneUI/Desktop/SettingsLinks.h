@@ -42,8 +42,9 @@ void openSettings(const OpenSettingsType& settings);
 void openNotificationSettings(const std::optional<std::string>& bundleIdentifier = std::nullopt);
 void openSecuritySettings();
 
-// The application registers how its settings window opens; openSettingsWindow() opens it (when
-// one is registered) and brings the application forward.
+// The application registers how its settings window opens (the opener shows and raises it);
+// openSettingsWindow() brings the application forward and then opens it (when one is
+// registered).
 void setSettingsWindowOpener(std::function<void()> opener);
 void openSettingsWindow();
 

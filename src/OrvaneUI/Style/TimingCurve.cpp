@@ -46,6 +46,7 @@ double curveProgress(TimingCurve curve, double fraction) {
     if (f == 0 || f == 1) return f;
     switch (curve) {
     case TimingCurve::linear: return f;
+    case TimingCurve::easeIn: return cubicBezier(0.42, 0, 1, 1, f);
     case TimingCurve::easeOut: return cubicBezier(0, 0, 0.58, 1, f);
     case TimingCurve::easeInOut: return cubicBezier(0.42, 0, 0.58, 1, f);
     }

@@ -74,7 +74,7 @@ TEST(KitColors, HSLToHueSaturationBrightness) {
 }
 
 TEST(TimingCurve, EndpointsShapeAndRepetition) {
-    for (auto curve : {TimingCurve::linear, TimingCurve::easeOut, TimingCurve::easeInOut}) {
+    for (auto curve : {TimingCurve::linear, TimingCurve::easeIn, TimingCurve::easeOut, TimingCurve::easeInOut}) {
         EXPECT_EQ(curveProgress(curve, 0), 0);
         EXPECT_EQ(curveProgress(curve, 1), 1);
         EXPECT_EQ(curveProgress(curve, -3), 0);
@@ -86,8 +86,10 @@ TEST(TimingCurve, EndpointsShapeAndRepetition) {
             previous = value;
         }
     }
-    // Ease-out is ahead of linear time; ease-in-out is symmetric around the middle.
+    // Ease-out is ahead of linear time and ease-in behind it, by as much; ease-in-out is
+    // symmetric around the middle.
     EXPECT_NEAR(curveProgress(TimingCurve::easeOut, 0.5), 0.6837, 1e-3);
+    EXPECT_NEAR(curveProgress(TimingCurve::easeIn, 0.5), 1 - 0.6837, 1e-3);
     EXPECT_NEAR(curveProgress(TimingCurve::easeInOut, 0.5), 0.5, 1e-6);
     EXPECT_NEAR(curveProgress(TimingCurve::easeInOut, 0.25) + curveProgress(TimingCurve::easeInOut, 0.75), 1, 1e-6);
 

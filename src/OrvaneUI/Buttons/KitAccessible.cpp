@@ -1,0 +1,125 @@
+#include "OrvaneUI/Buttons/KitAccessible.h"
+
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "OrvaneUI/Style/KitColors.h"
+
+namespace orvane::ui {
+
+namespace {
+
+constexpr const char* kRoleProperty = "orvaneAccessibleRole";
+constexpr const char* kCheckProperty = "orvaneAccessibleCheckState";
+constexpr const char* kKeyboardFocusProperty = "orvaneKeyboardFocus";
+
+class KitAccessibleWidget final : public QAccessibleWidget {
+public:
+    explicit KitAccessibleWidget(QWidget* widget)
+        : QAccessibleWidget(widget, static_cast<QAccessible::Role>(widget->property(kRoleProperty).toInt())) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QVariant check = widget()->property(kCheckProperty);
+        if (check.isValid()) {
+            s.checkable = true;
+            s.checked = check.toInt() == Qt::Checked;
+            s.checkStateMixed = check.toInt() == Qt::PartiallyChecked;
+        }
+        return s;
+    }
+
+    // Assistive technology presses the control as the keyboard does.
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << QAccessibleActionInterface::pressAction();
+    }
+
+    void doAction(const QString& name) override {
+        if (name != QAccessibleActionInterface::pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (!widget()->isEnabled()) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QCoreApplication::sendEvent(widget(), &release);
+    }
+};
+
+QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object) {
+    if (object == nullptr || !object->isWidgetType() || !object->property(kRoleProperty).isValid()) return nullptr;
+    return new KitAccessibleWidget(static_cast<QWidget*>(object));
+}
+
+void installFactoryOnce() {
+    static const bool installed = [] {
+        QAccessible::installFactory(kitAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+class FocusRepainter final : public QObject {
+public:
+    FocusRepainter(QWidget* body, QWidget* holder) : QObject(body), body_(body) { holder->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            // Only focus the user moved with the keyboard shows a ring, not the focus a window
+            // hands its first control or a click gives.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                  reason == Qt::ShortcutFocusReason;
+            watched->setProperty(kKeyboardFocusProperty, keyboard);
+            body_->update();
+        } else if (event->type() == QEvent::FocusOut) {
+            body_->update();
+        }
+        return false;
+    }
+
+private:
+    QWidget* body_;
+};
+
+}  // namespace
+
+void setAccessibleControl(QWidget* widget, QAccessible::Role role, const QString& name) {
+    installFactoryOnce();
+    widget->setProperty(kRoleProperty, static_cast<int>(role));
+    widget->setAccessibleName(name);
+}
+
+void setAccessibleCheckState(QWidget* widget, std::optional<Qt::CheckState> state) {
+    const QVariant before = widget->property(kCheckProperty);
+    const QVariant after = state ? QVariant(static_cast<int>(*state)) : QVariant();
+    if (before == after) return;
+    widget->setProperty(kCheckProperty, after);
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.checkStateMixed = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void repaintOnFocusChange(QWidget* body, QWidget* focusHolder) { new FocusRepainter(body, focusHolder); }
+
+bool showsFocusRing(const QWidget* focusHolder) {
+    return focusHolder != nullptr && focusHolder->hasFocus() && focusHolder->property(kKeyboardFocusProperty).toBool();
+}
+
+void drawFocusRing(QPainter& painter, const QPainterPath& shape) {
+    painter.save();
+    painter.setClipPath(shape);
+    painter.strokePath(shape, QPen(withOpacity(accentColor(), 0.5), 4));
+    painter.restore();
+}
+
+}  // namespace orvane::ui
