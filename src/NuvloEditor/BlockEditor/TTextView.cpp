@@ -1,0 +1,94 @@
+#include "NuvloEditor/BlockEditor/TTextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QTextDocumentFragment>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolTip>
+
+#include "NuvloEditor/BlockEditor/EditorTextFormat.h"
+#include "NuvloEditor/BlockEditor/LayoutFragment.h"
+
+namespace nuvlo::editor {
+
+TTextView::TTextView(QWidget* parent) : QTextEdit(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(false);
+}
+
+void TTextView::setTextContainerInset(QSizeF inset) {
+    inset_ = inset;
+    setViewportMargins(qRound(inset.width()), qRound(inset.height()), qRound(inset.width()), qRound(inset.height()));
+}
+
+QString TTextView::toolTipAt(QPoint viewportPoint) const {
+    const int position = document()->documentLayout()->hitTest(
+        viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()), Qt::ExactHit);
+    if (position < 0) return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    if (cursor.charFormat().toolTip().isEmpty()) return {};
+    return QStringLiteral("Tooltip");
+}
+
+bool TTextView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(viewport()->mapFrom(this, help->pos()));
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void TTextView::focusInEvent(QFocusEvent* event) {
+    if (didFocused) didFocused();
+    QTextEdit::focusInEvent(event);
+}
+
+void TTextView::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    emit editingEnded();
+}
+
+void TTextView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        paintFragmentBackgrounds(painter, *document(), offset, event->rect());
+    }
+    QTextEdit::paintEvent(event);
+}
+
+bool TTextView::canInsertFromMimeData(const QMimeData* source) const { return source->hasImage() || source->hasText(); }
+
+void TTextView::insertFromMimeData(const QMimeData* source) {
+    // Outside content enters as plain text or as images, never as markup.
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull() && onImagesInserted) onImagesInserted({image});
+        return;
+    }
+    if (!source->hasText()) return;
+    // An object character from outside would stand for an attachment it never had.
+    QString text = source->text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    QTextCharFormat format = textCursor().charFormat();
+    format.setObjectType(QTextFormat::NoObject);
+    format.clearProperty(kAttachmentContentsProperty);
+    format.clearProperty(kGalleryAttachmentProperty);
+    textCursor().insertText(text, format);
+}
+
+QMimeData* TTextView::createMimeDataFromSelection() const {
+    auto* data = new QMimeData();
+    data->setText(textCursor().selection().toPlainText());
+    return data;
+}
+
+}  // namespace nuvlo::editor
