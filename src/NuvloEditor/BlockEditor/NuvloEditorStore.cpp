@@ -56,6 +56,11 @@ void NuvloEditorStore::insertImages(const QList<QImage>& images) {
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
+        // A picture after text starts a line of its own: the text's line would otherwise be laid
+        // out as tall as the picture that no longer fits beside it.
+        const QChar before = document()->characterAt(cursor.position() - 1);
+        if (!cursor.atBlockStart() && before != QChar::ObjectReplacementCharacter && before != QChar::LineSeparator)
+            cursor.insertText(QString(QChar::LineSeparator));
         cursor.insertText(QString(QChar::ObjectReplacementCharacter),
                           NuvloGalleryAttachment::charFormat(std::move(attachment)));
         cursor.endEditBlock();

@@ -50,7 +50,8 @@ public:
     void setBlocks(const std::vector<core::NuvloBlock>& blocks);
 
     // One gallery attachment per image at the end of the text, each its own undo step; the
-    // delegate is told once, also for no images.
+    // first starts a new line when text ends the document. The delegate is told once, also for
+    // no images.
     void insertImages(const QList<QImage>& images);
 
     // The fragment of the paragraph at `position`: a gallery fragment for gallery paragraphs,

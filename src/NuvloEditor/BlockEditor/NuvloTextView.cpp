@@ -21,6 +21,7 @@ NuvloTextViewCoordinator::NuvloTextViewCoordinator(NuvloEditorStore& store, std:
     textView_->onImagesInserted = [this](const QList<QImage>& images) { store_.insertImages(images); };
     connect(textView_, &TTextView::editingEnded, this, &NuvloTextViewCoordinator::editingEnded);
     connect(store_.document(), &QTextDocument::contentsChanged, this, &NuvloTextViewCoordinator::scheduleUpdateHeight);
+    connect(textView_, &TTextView::widthChanged, this, &NuvloTextViewCoordinator::scheduleUpdateHeight);
     // The first height is the least one, written once the view exists.
     QTimer::singleShot(0, this, [this] {
         if (height_) height_(config_->minHeight);

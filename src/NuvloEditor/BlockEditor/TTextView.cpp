@@ -5,6 +5,7 @@
 #include <QTextDocumentFragment>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolTip>
@@ -63,6 +64,11 @@ void TTextView::paintEvent(QPaintEvent* event) {
         paintFragmentBackgrounds(painter, *document(), offset, event->rect());
     }
     QTextEdit::paintEvent(event);
+}
+
+void TTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) emit widthChanged();
 }
 
 bool TTextView::canInsertFromMimeData(const QMimeData* source) const { return source->hasImage() || source->hasText(); }

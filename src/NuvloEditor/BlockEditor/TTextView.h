@@ -37,18 +37,21 @@ public:
 
 signals:
     void editingEnded();
+    // The text's width changed, and with it where lines wrap.
+    void widthChanged();
 
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
-    QSizeF inset_;
+    QSizeF inset_{0, 0};
 };
 
 }  // namespace nuvlo::editor

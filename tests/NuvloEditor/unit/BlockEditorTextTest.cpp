@@ -225,14 +225,14 @@ TEST(BlockEditorStore, InsertedImagesAreAttachmentsAtTheEndEachItsOwnStep) {
     selection.setPosition(1);  // the selection does not decide where images go
 
     const QImage red = filled(80, 40, Qt::red), blue = filled(40, 80, Qt::blue);
-    const int stepsBefore = store.document()->availableUndoSteps();
     store.insertImages({red, blue});
     EXPECT_EQ(delegate.calls, 1);
-    EXPECT_EQ(store.document()->availableUndoSteps() - stepsBefore, 2);
-    const QString text = store.document()->toPlainText();
-    ASSERT_EQ(text, QStringLiteral("text") + QChar::ObjectReplacementCharacter + QChar::ObjectReplacementCharacter);
+    const QString text = store.document()->toRawText();
+    // The first picture starts a line of its own after the text.
+    ASSERT_EQ(text, QStringLiteral("text") + QChar::LineSeparator + QChar::ObjectReplacementCharacter +
+                        QChar::ObjectReplacementCharacter);
     std::vector<QImage> images;
-    for (int position : {5, 6}) {
+    for (int position : {6, 7}) {
         QTextCursor cursor(store.document());
         cursor.setPosition(position);
         const auto attachment = NuvloGalleryAttachment::of(cursor.charFormat());
@@ -242,6 +242,11 @@ TEST(BlockEditorStore, InsertedImagesAreAttachmentsAtTheEndEachItsOwnStep) {
     }
     EXPECT_EQ(images[0], red);
     EXPECT_EQ(images[1], blue);
+    // Each picture is one undo step.
+    store.document()->undo();
+    EXPECT_EQ(store.document()->toRawText(), QStringLiteral("text") + QChar::LineSeparator + QChar::ObjectReplacementCharacter);
+    store.document()->undo();
+    EXPECT_EQ(store.document()->toRawText(), QStringLiteral("text"));
 
     store.insertImages({});
     EXPECT_EQ(delegate.calls, 2);
