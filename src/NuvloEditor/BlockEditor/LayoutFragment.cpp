@@ -101,11 +101,17 @@ LayoutFragment LayoutFragment::of(const QTextBlock& block) {
 }
 
 void paintFragmentBackgrounds(QPainter& painter, const QTextDocument& document, QPointF offset, const QRectF& clip) {
-    const auto* layout = document.documentLayout();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!LayoutFragment::of(block).paintsBackground()) continue;
+    auto* layout = document.documentLayout();
+    // Only the paragraphs in the clip: from the one at its top to the first below it.
+    QTextBlock block = document.begin();
+    if (!clip.isNull()) {
+        const int top = layout->hitTest(clip.topLeft() - offset, Qt::FuzzyHit);
+        if (top >= 0) block = document.findBlock(top);
+    }
+    for (; block.isValid(); block = block.next()) {
         const QRectF blockRect = layout->blockBoundingRect(block).translated(offset);
-        if (!blockRect.intersects(clip) && !clip.isNull()) continue;
+        if (!clip.isNull() && blockRect.top() > clip.bottom()) break;
+        if (!LayoutFragment::of(block).paintsBackground()) continue;
         const QRectF background = LayoutFragment::backgroundRect(LayoutFragment::lineFragmentBounds(block));
         if (background.isNull()) continue;
         const qreal radius = LayoutFragment::cornerRadius(background);

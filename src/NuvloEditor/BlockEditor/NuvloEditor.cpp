@@ -45,7 +45,13 @@ NuvloEditor::NuvloEditor(NuvloEditorStore& store, std::shared_ptr<Config> config
         [this](bool focused) { isFocused_ = focused; }, this);
     textView()->setAccessibleName(tr("Editor"));
     placeholder_ = new PlaceholderOverlay(this);
-    connect(store_.document(), &QTextDocument::contentsChanged, placeholder_, qOverload<>(&QWidget::update));
+    // Repainted only when the hint comes or goes: the overlay covers the whole text view.
+    connect(store_.document(), &QTextDocument::contentsChanged, placeholder_, [this] {
+        if (showsPlaceholder() != placeholderShown_) {
+            placeholderShown_ = showsPlaceholder();
+            placeholder_->update();
+        }
+    });
     applyConfig();
 }
 
@@ -86,6 +92,8 @@ void NuvloEditor::applyConfig() {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
+    placeholderShown_ = showsPlaceholder();
+    placeholder_->setVisible(!config_->placeholder.isEmpty());
     placeholder_->update();
     updateGeometry();
 }

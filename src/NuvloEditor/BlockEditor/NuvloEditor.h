@@ -69,6 +69,7 @@ private:
     std::shared_ptr<NuvloTextViewConfig> textViewConfig_;
     std::unique_ptr<NuvloTextViewCoordinator> coordinator_;
     PlaceholderOverlay* placeholder_ = nullptr;
+    bool placeholderShown_ = false;
     std::optional<qreal> textViewHeight_;
     bool isFocused_ = true;
     orvane::ui::AnimatedValue shownHeight_;
