@@ -47,8 +47,12 @@ void SharedTextContentStorage::rebuildTextStorage() {
         lineFeed.setFont(font);
         lineFeed.setProperty(kElementTypeProperty, QStringLiteral("text"));
         // The line feed that ends the paragraph before opens this one.
-        if (first) cursor.setBlockFormat(blockFormat), cursor.setBlockCharFormat(lineFeed);
-        else cursor.insertBlock(blockFormat, lineFeed);
+        if (first) {
+            cursor.setBlockFormat(blockFormat);
+            cursor.setBlockCharFormat(lineFeed);
+        } else {
+            cursor.insertBlock(blockFormat, lineFeed);
+        }
         first = false;
 
         const auto* elements = block.elements();

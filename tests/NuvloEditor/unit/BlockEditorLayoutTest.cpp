@@ -7,15 +7,20 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
+#include "NuvloEditor/BlockEditor/BlockParagraph.h"
 #include "NuvloEditor/BlockEditor/DividerLayoutFragment.h"
+#include "NuvloEditor/BlockEditor/GalleryImageAttchmentCell.h"
 #include "NuvloEditor/BlockEditor/InlineCodeAttachment.h"
 #include "NuvloEditor/BlockEditor/LayoutFragment.h"
 #include "NuvloEditor/BlockEditor/NuvloEditor.h"
 #include "NuvloEditor/BlockEditor/NuvloGalleryAttachment.h"
 #include "NuvloEditor/BlockEditor/NuvloTextView.h"
 #include "NuvloEditor/BlockEditor/SharedTextContentStorage.h"
+#include "NuvloRuntime/Logging.h"
+#include "support/CapturingSink.h"
 
 namespace nuvlo::editor::testing {
 namespace {
@@ -172,6 +177,45 @@ TEST(BlockEditorLayout, DividerRuleRunsHalfwayDownAcrossTheFrame) {
     fragment.width = 50;
     EXPECT_EQ(fragment.leadingPadding(), 50);
     EXPECT_EQ(fragment.renderingSurfaceBounds(base), QRectF(10, 0, 50, 20));
+}
+
+TEST(BlockEditorLayout, DrawingLinesGoToTheDebugLogNotToStandardOutput) {
+    auto sink = std::make_shared<nuvlo::testing::CapturingSink>();
+    runtime::addLogSink(sink);
+    QImage canvas(100, 60, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    GalleryImageAttchmentCell cell;
+    cell.drawWithFrame(painter, QRectF(0, 0, 10, 10));
+    EXPECT_EQ(cell.drawingRectForBounds(QRectF(1, 2, 30, 40)), QRectF(1, 2, 30, 40));
+    cell.highlight(true, QRectF(0, 0, 5, 5));
+    const QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
+    EXPECT_TRUE(cell.trackMouse(press, QRectF(0, 0, 10, 10), nullptr, true));
+    GalleryAttachmentView(nullptr).draw(painter, QRectF(0, 0, 50, 25));
+    painter.end();
+    EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::blue));
+
+    std::vector<std::string> lines;
+    for (const auto& record : sink->records()) {
+        if (record.logger != "NuvloEditor") continue;
+        EXPECT_EQ(record.level, spdlog::level::debug);
+        lines.push_back(record.text);
+    }
+    runtime::removeLogSink(sink);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "drawing GalleryImageAttchmentCell",
+                         "drawingRect forBounds (1, 2, 30, 40)",
+                         "highlight with frame (0, 0, 5, 5)",
+                         "trackMouse(with mouse event at (3, 3), in (0, 0, 10, 10), of nil, untilMouseUp true)",
+                         "draw in (0, 0, 50, 25)",
+                     }));
+}
+
+TEST(BlockEditorLayout, ABlockParagraphHasOnePlainChildWithItsText) {
+    const BlockParagraph paragraph(QTextDocumentFragment::fromPlainText(QStringLiteral("some text")));
+    const auto children = paragraph.childElements();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children.front().toPlainText(), QStringLiteral("some text"));
 }
 
 TEST(BlockEditorLayout, HeightIsTheContentAndInsetNeverBelowTheLeast) {
