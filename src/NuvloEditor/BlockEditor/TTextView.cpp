@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QTextDocumentFragment>
 #include <QMimeData>
+#include <QPointer>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -12,6 +13,9 @@
 
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
 #include "NuvloEditor/BlockEditor/LayoutFragment.h"
+#include "NuvloRuntime/Logging.h"
+#include "OrvaneUI/Images/ImageDecoding.h"
+#include "OrvaneUI/Images/ImageLoadError.h"
 
 namespace nuvlo::editor {
 
@@ -75,9 +79,22 @@ bool TTextView::canInsertFromMimeData(const QMimeData* source) const { return so
 
 void TTextView::insertFromMimeData(const QMimeData* source) {
     // Outside content enters as plain text or as images, never as markup.
+    if (const auto encoded = encodedImageIn(*source)) {
+        insertEncodedImage(*encoded);
+        return;
+    }
     if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
-        if (!image.isNull() && onImagesInserted) onImagesInserted({image});
+        if (image.isNull()) return;
+        if (static_cast<std::int64_t>(image.width()) * image.height() > orvane::ui::ImageLimits().maxPixels) {
+            runtime::logError(*runtime::logger("NuvloEditor"),
+                              orvane::ui::ImageLoadError(orvane::ui::ImageLoadError::Kind::tooManyPixels,
+                                                         "pasted image of " + std::to_string(image.width()) + " x " +
+                                                             std::to_string(image.height()) + " pixels"),
+                              "pasted image refused");
+            return;
+        }
+        if (onImagesInserted) onImagesInserted({image});
         return;
     }
     if (!source->hasText()) return;
@@ -89,6 +106,27 @@ void TTextView::insertFromMimeData(const QMimeData* source) {
     format.clearProperty(kAttachmentContentsProperty);
     format.clearProperty(kGalleryAttachmentProperty);
     textCursor().insertText(text, format);
+}
+
+std::optional<QByteArray> TTextView::encodedImageIn(const QMimeData& source) {
+    for (const QString& format : source.formats()) {
+        if (format.startsWith(QLatin1String("image/"))) return source.data(format);
+    }
+    return std::nullopt;
+}
+
+void TTextView::insertEncodedImage(QByteArray bytes) {
+    // Decoded off the main thread within the kit's byte and pixel limits; the view may be gone
+    // by the time the picture is ready.
+    [](QPointer<TTextView> view, QByteArray encoded) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<QImage> decoding = orvane::ui::decodeImageInBackground(std::move(encoded));
+            QImage image = co_await std::move(decoding);
+            if (view && view->onImagesInserted) view->onImagesInserted({image});
+        } catch (const orvane::ui::ImageLoadError& error) {
+            runtime::logError(*runtime::logger("NuvloEditor"), error, "pasted image refused");
+        }
+    }(QPointer<TTextView>(this), std::move(bytes));
 }
 
 QMimeData* TTextView::createMimeDataFromSelection() const {

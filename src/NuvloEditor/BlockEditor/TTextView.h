@@ -2,7 +2,8 @@
 
 // The editor's text view: reports when it gains focus and when editing ends, paints the
 // paragraphs' fragment backgrounds behind the text, shows "Tooltip" over text that carries a
-// tool tip, and takes pasted or dropped content as plain text or images only.
+// tool tip, and takes pasted or dropped content as plain text or images only; encoded pictures
+// are decoded off the main thread within the kit's byte and pixel limits.
 
 #include <QList>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <optional>
 
 namespace nuvlo::editor {
 
@@ -51,6 +53,10 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    // The encoded picture among the pasted formats, if any.
+    static std::optional<QByteArray> encodedImageIn(const QMimeData& source);
+    void insertEncodedImage(QByteArray bytes);
+
     QSizeF inset_{0, 0};
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
@@ -18,9 +19,11 @@
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
 #include "NuvloEditor/BlockEditor/NuvloEditor.h"
 #include "NuvloEditor/BlockEditor/NuvloGalleryAttachment.h"
+#include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "OrvaneUI/Style/Environment.h"
 #include "RenderingSupport.h"
+#include "support/CapturingSink.h"
 
 namespace nuvlo::editor::testing {
 namespace {
@@ -269,13 +272,45 @@ TEST(BlockEditorView, PastedContentArrivesAsPlainTextOrImagesOnly) {
     view->paste();
     EXPECT_EQ(store.document()->toPlainText(), QStringLiteral("loud"));
 
+    const auto attachmentsIn = [&] { return store.document()->toRawText().count(QChar::ObjectReplacementCharacter); };
     auto* picture = new QMimeData();
     picture->setImageData(gradient(40, 20, Qt::green, Qt::blue));
     QApplication::clipboard()->setMimeData(picture);
     view->paste();
+    EXPECT_EQ(attachmentsIn(), 1);
     QTextCursor last(store.document());
     last.movePosition(QTextCursor::End);
     EXPECT_TRUE(NuvloGalleryAttachment::of(last.charFormat()));
+
+    // Encoded pictures are decoded off the main thread, within the pixel limit.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    gradient(30, 30, Qt::red, Qt::yellow).save(&buffer, "PNG");
+    auto* encoded = new QMimeData();
+    encoded->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(encoded);
+    view->paste();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return attachmentsIn() == 2; }, 10000));
+
+    // A picture whose header was tampered into a huge canvas is refused, and the refusal logged.
+    auto sink = std::make_shared<nuvlo::testing::CapturingSink>();
+    runtime::addLogSink(sink);
+    QByteArray bomb = png;
+    const qsizetype header = bomb.indexOf("IHDR") + 4;
+    for (int byte = 0; byte < 8; ++byte) bomb[header + byte] = char(byte % 4 == 1 ? 0x7f : 0x00);
+    auto* huge = new QMimeData();
+    huge->setData(QStringLiteral("image/png"), bomb);
+    QApplication::clipboard()->setMimeData(huge);
+    view->paste();
+    const auto refused = [&] {
+        for (const auto& record : sink->records())
+            if (record.level == spdlog::level::err && record.text.find("pasted image refused") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(refused, 10000));
+    runtime::removeLogSink(sink);
+    EXPECT_EQ(attachmentsIn(), 2);
 }
 
 // The pictures a person looks at, in both palettes.
