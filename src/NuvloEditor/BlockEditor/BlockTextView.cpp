@@ -9,7 +9,9 @@
 
 namespace nuvlo::editor {
 
-BlockTextView::BlockTextView(QWidget* parent) : QTextEdit(parent) {}
+BlockTextView::BlockTextView(QWidget* parent) : QTextEdit(parent) {
+    connect(this, &QTextEdit::textChanged, this, [this] { setExtraSelections(hiddenTextSelections(*document())); });
+}
 
 void BlockTextView::paintEvent(QPaintEvent* event) {
     {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -98,6 +99,19 @@ LayoutFragment LayoutFragment::of(const QTextBlock& block) {
     LayoutFragment fragment(kind >= 0 && kind < static_cast<int>(kFragments.size()) ? static_cast<Kind>(kind) : Kind::block);
     fragment.setCommentDepth(static_cast<unsigned>(std::max(0, format.intProperty(kCommentDepthProperty))));
     return fragment;
+}
+
+QList<QTextEdit::ExtraSelection> hiddenTextSelections(QTextDocument& document) {
+    QList<QTextEdit::ExtraSelection> selections;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (LayoutFragment::of(block).showsText()) continue;
+        QTextEdit::ExtraSelection hidden;
+        hidden.cursor = QTextCursor(block);
+        hidden.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        hidden.format.setForeground(Qt::transparent);
+        selections.push_back(hidden);
+    }
+    return selections;
 }
 
 void paintFragmentBackgrounds(QPainter& painter, const QTextDocument& document, QPointF offset, const QRectF& clip) {

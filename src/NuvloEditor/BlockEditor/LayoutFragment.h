@@ -5,7 +5,9 @@
 // block format (margins plus the fragment's kind), so paragraphs made from it by typing keep
 // it; the text views paint the backgrounds behind the text.
 
+#include <QList>
 #include <QRectF>
+#include <QTextEdit>
 
 #include <optional>
 
@@ -63,6 +65,10 @@ private:
     bool showActions_ = true;
     unsigned commentDepth_ = 0;
 };
+
+// The selections that keep the text of empty fragments from showing (their paragraphs keep
+// their place); for a text view's extra selections.
+QList<QTextEdit::ExtraSelection> hiddenTextSelections(QTextDocument& document);
 
 // Paints the backgrounds of the document's painted fragments that meet `clip`, the document
 // drawn with its origin at `offset`.

@@ -22,6 +22,7 @@ namespace nuvlo::editor {
 TTextView::TTextView(QWidget* parent) : QTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(false);
+    connect(this, &QTextEdit::textChanged, this, [this] { setExtraSelections(hiddenTextSelections(*document())); });
 }
 
 void TTextView::setTextContainerInset(QSizeF inset) {

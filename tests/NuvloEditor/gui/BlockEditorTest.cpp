@@ -17,6 +17,7 @@
 
 #include "NuvloEditor/BlockEditor/BlockTextView.h"
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
+#include "NuvloEditor/BlockEditor/LayoutFragment.h"
 #include "NuvloEditor/BlockEditor/NuvloEditor.h"
 #include "NuvloEditor/BlockEditor/NuvloGalleryAttachment.h"
 #include "NuvloRuntime/Logging.h"
@@ -221,6 +222,34 @@ TEST(BlockEditorView, AClickThatMovesTheCaretIsReportedOnceArrowKeysAreNot) {
     view->highlightRects = {QRectF(200, 80, 20, 20)};
     const QImage picture = view->viewport()->grab().toImage();
     EXPECT_EQ(picture.pixelColor(210, 90), QColor(Qt::red));
+}
+
+TEST(BlockEditorView, AnEmptyFragmentKeepsItsPlaceAndShowsNothing) {
+    BlockViewCoordinator coordinator;
+    BlockTextView* view = coordinator.textView();
+    view->setPlainText(QStringLiteral("MMMMMMMM\nMMMMMMMM\nMMMMMMMM"));
+    view->resize(240, 120);
+    view->show();
+    QTextBlock middle = view->document()->begin().next();
+    QTextBlockFormat format = middle.blockFormat();
+    LayoutFragment(LayoutFragment::Kind::empty).applyTo(format);
+    QTextCursor(middle).setBlockFormat(format);
+    QApplication::processEvents();
+
+    const auto* layout = view->document()->documentLayout();
+    const QImage picture = view->viewport()->grab().toImage();
+    const auto inked = [&](const QRectF& area) {
+        int count = 0;
+        for (int y = int(area.top()); y < int(area.bottom()); ++y)
+            for (int x = int(area.left()); x < int(area.right()); ++x) count += qGray(picture.pixel(x, y)) < 128;
+        return count;
+    };
+    const QRectF first = layout->blockBoundingRect(view->document()->begin());
+    const QRectF hidden = layout->blockBoundingRect(middle);
+    EXPECT_EQ(hidden.height(), first.height());
+    EXPECT_GT(inked(first), 20);
+    EXPECT_EQ(inked(hidden), 0);
+    EXPECT_GT(inked(layout->blockBoundingRect(middle.next())), 20);
 }
 
 TEST(BlockEditorView, FocusIsTrackedAndToolTipsSayTooltip) {
