@@ -86,6 +86,8 @@ void NuvloEditor::applyConfig() {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         shownHeight_.jumpTo(targetHeight());
         setFixedHeight(qRound(targetHeight()));
+        // The height last reported may be stale after a time of taking the offered height.
+        coordinator_->scheduleUpdateHeight();
     } else {
         heightTimer_ = {};
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
