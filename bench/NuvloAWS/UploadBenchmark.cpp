@@ -135,6 +135,9 @@ int main(int argc, char** argv) {
             "--user", QString::fromStdString(keys.accessKeyID + ":" + keys.secretAccessKey),
             "-H", QString::fromStdString("x-amz-security-token: " + keys.sessionToken),
             "-H", QString::fromStdString("x-amz-content-sha256: " + bodyHash), "-H", "Content-Type: image/png",
+            // curl asks for "100-continue" before a large body and waits for it; our client sends the
+            // body at once, so curl is told not to ask, and both do the same exchange.
+            "-H", "Expect:",
             "-X", "PUT", "--data-binary", "@" + file.fileName(),
             "-w", "%{http_code} %{num_connects} %{time_total}\n",
             "-o", "/dev/null", url + "-a.bin", "-o", "/dev/null", url + "-b.bin"};

@@ -202,15 +202,20 @@ int main(int argc, char** argv) {
     const nuvlo::store::Services services = nuvlo::store::makeServices();
     const std::string folder = "/tmp/nuvlo-store-bench-" + std::to_string(QCoreApplication::applicationPid());
     nuvlo::platform::UserDefaults defaults(folder);
-    Run best;
+    // Throughput is the median run; the largest single event is the largest of every run, since
+    // the target is about the worst event a user can meet, not the luckiest run.
+    std::vector<double> seconds;
+    double largest = 0;
     for (int round = 0; round < 3; ++round) {
         const Run current = run(events, services, defaults);
         std::printf("run %d: %.0f events/s, largest single event %.3f ms CPU (event %zu), %.3f ms wall\n",
                     round + 1, kEvents / current.seconds, current.largest * 1e3, current.largestIndex,
                     current.largestWall * 1e3);
-        if (round == 0 || current.seconds < best.seconds) best = current;
+        seconds.push_back(current.seconds);
+        largest = std::max(largest, current.largest);
     }
-    std::printf("events per second: %.0f\n", kEvents / best.seconds);
-    std::printf("largest single event: %.3f ms CPU (target <= 2 ms)\n", best.largest * 1e3);
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("events per second (median run): %.0f\n", kEvents / seconds[seconds.size() / 2]);
+    std::printf("largest single event over all runs: %.3f ms CPU (target <= 2 ms)\n", largest * 1e3);
     return 0;
 }

@@ -23,7 +23,12 @@ flameshot_on_bus() {
 # DBUS_SESSION_BUS_ADDRESS and waits until it holds its name there; stopped with the services.
 start_flameshot_daemon() {
     local log=$1
-    flameshot >"$log" 2>&1 &
+    # Its single-instance lock lives in the temporary folder: a folder of its own, so another
+    # flameshot running on the machine does not keep this one from starting.
+    local tmp
+    tmp="$(dirname "$log")/flameshot-tmp"
+    mkdir -p "$tmp"
+    TMPDIR="$tmp" flameshot >"$log" 2>&1 &
     local daemon=$!
     NUVLO_STARTED_PIDS+=("$daemon")
     wait_for 100 "$daemon" "the flameshot daemon" flameshot_on_bus || { cat "$log" >&2; return 1; }
