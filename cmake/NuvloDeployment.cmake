@@ -52,12 +52,24 @@ option(NUVLO_UPDATE_AUTOMATIC_CHECKS "Scheduled update checks are on until the u
 set(NUVLO_UPDATE_CHECK_INTERVAL_SECONDS "86400" CACHE STRING "Seconds between scheduled update checks")
 
 # What kind of deployment this build is. Only local and test builds honour NUVLO_EXTRA_CA_FILE
-# (the local service's test authority); a live build trusts the system's authorities alone.
-set(NUVLO_DEPLOYMENT_KIND "local" CACHE STRING "Deployment kind: local, test or live")
-set_property(CACHE NUVLO_DEPLOYMENT_KIND PROPERTY STRINGS local test live)
-if(NOT NUVLO_DEPLOYMENT_KIND MATCHES "^(local|test|live)$")
-  message(FATAL_ERROR "NUVLO_DEPLOYMENT_KIND must be local, test or live, not '${NUVLO_DEPLOYMENT_KIND}'")
-endif()
+# (the local service's test authority) and preview private addresses; a live build trusts the
+# system's authorities alone. Empty: derived from the hosts below (live as soon as one is not a
+# loopback address); local with such a host is refused.
+set(NUVLO_DEPLOYMENT_KIND "" CACHE STRING "Deployment kind: local, test or live (empty: from the hosts)")
+set_property(CACHE NUVLO_DEPLOYMENT_KIND PROPERTY STRINGS "" local test live)
+include(${CMAKE_CURRENT_LIST_DIR}/NuvloDeploymentKind.cmake)
+set(deploymentHosts)
+foreach(family LOCAL DEV TEST LIVE)
+  foreach(role WEB API WS RESOURCE)
+    list(APPEND deploymentHosts "${NUVLO_${family}_${role}_HOST}")
+  endforeach()
+endforeach()
+nuvlo_deployment_kind(NUVLO_DEPLOYMENT_KIND_RESOLVED "${NUVLO_DEPLOYMENT_KIND}" ${deploymentHosts}
+  "${NUVLO_AI_WEB_HOST}" "${NUVLO_AI_API_HOST}" "${NUVLO_AI_RESOURCE_HOST}"
+  "${NUVLO_COGNITO_ENDPOINT}" "${NUVLO_S3_ENDPOINT}"
+  "${NUVLO_ANALYTICS_SETTINGS_HOST}" "${NUVLO_ANALYTICS_UPLOAD_HOST}"
+  "${NUVLO_UPDATE_FEED_URL}" "${NUVLO_REINSTALL_FEED_URL}" "${NUVLO_DOWNLOAD_PAGE_URL}")
+message(STATUS "Deployment kind: ${NUVLO_DEPLOYMENT_KIND_RESOLVED}")
 
 if(NOT NUVLO_UPDATE_CHECK_INTERVAL_SECONDS MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "NUVLO_UPDATE_CHECK_INTERVAL_SECONDS must be a positive whole number")

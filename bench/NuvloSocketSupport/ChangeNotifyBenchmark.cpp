@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 
 namespace {
@@ -123,7 +124,8 @@ void BM_BareParse(benchmark::State& state) {
 
 void BM_Handler(benchmark::State& state) {
     const auto& frames = stream();
-    const auto& handler = nuvlo::socketsupport::NuvloSocketMessageHandler::shared();
+    static nuvlo::runtime::ManualClock clock;
+    static const nuvlo::socketsupport::NuvloSocketMessageHandler handler(clock);
     for (auto _ : state) {
         int handled = 0;
         for (const auto& text : frames) {

@@ -8,6 +8,7 @@
 
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 
 // Whatever the service sends as a text frame, the handler returns normally and calls back at
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    const auto& handler = nuvlo::socketsupport::NuvloSocketMessageHandler::shared();
+    static nuvlo::runtime::ManualClock clock;
+    static const nuvlo::socketsupport::NuvloSocketMessageHandler handler(clock);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     int calls = 0;
     handler.handleMessage(text, [&](const nuvlo::socketsupport::IncomingMessageType& message) {

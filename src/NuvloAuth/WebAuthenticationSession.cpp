@@ -45,6 +45,34 @@ QUrl withState(const QUrl& url, const std::string& state) {
     return result;
 }
 
+// Compares every byte whatever the first difference, so the time taken tells a forger nothing
+// of how much of a guessed state was right.
+bool equalInConstantTime(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+// "<scheme>://callback", with no user, port, path other than "/", or other host: the address the
+// sign-in page sends the browser to, and nothing a page could dress up as it.
+bool isCallbackAddress(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    std::string_view rest = url.substr(colon + 1);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    static constexpr std::string_view kHost = "//callback";
+    if (rest.size() < kHost.size()) return false;
+    for (std::size_t i = 0; i < kHost.size(); ++i) {
+        char c = rest[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kHost[i]) return false;
+    }
+    const std::string_view path = rest.substr(kHost.size());
+    return path.empty() || path == "/";
+}
+
 void drop(std::string_view url, const char* reason) {
     log()->error("Dropped a sign-in callback ({}): {}", reason, runtime::redactURL(url));
 }
@@ -119,12 +147,24 @@ bool WebAuthenticationSession::handleCallback(std::string_view url) {
         drop(url, "its query cannot be read");
         return false;
     }
+    if (!isCallbackAddress(url)) {
+        drop(url, "not the sign-in callback address");
+        return false;
+    }
+    // Exactly one `state`, in the query, and it must be this sign-in's: without it any page the
+    // user has open could sign the program into the page's own account. Left pending when
+    // refused, so such a page cannot end the user's sign-in either.
+    const URLQueryItem* state = nullptr;
+    int stateCount = 0;
     for (const auto& item : *items) {
-        if (item.name == "state" && item.value != pending_->state) {
-            // Left pending: the page that sent this must not be able to end the user's sign-in.
-            drop(url, "its state is not the pending sign-in's");
-            return false;
+        if (item.name == "state") {
+            state = &item;
+            ++stateCount;
         }
+    }
+    if (stateCount != 1 || !state->value || !equalInConstantTime(*state->value, pending_->state)) {
+        drop(url, "its state is not the pending sign-in's");
+        return false;
     }
     finish(std::move(pending_), std::string(url), nullptr);
     return true;

@@ -6,9 +6,9 @@
 // offers it here. Because any web page can open such a URL, a callback is taken only
 //   - while a sign-in started here is pending, and only once,
 //   - within the time limit (a sign-in nobody finishes ends with timedOut then),
-//   - with the pending sign-in's scheme, and
-//   - with the random `state` this session added to the sign-in address, when it carries one
-//     (a service that does not echo `state` still works).
+//   - with the pending sign-in's scheme, on the address "<scheme>://callback", and
+//   - with exactly one `state` query item equal to the random one this session added to the
+//     sign-in address (the service echoes it).
 // Everything else is dropped and logged without its secrets. Main thread.
 
 #include <QUrl>

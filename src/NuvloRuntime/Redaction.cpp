@@ -191,16 +191,23 @@ std::size_t backslashesBefore(std::string_view text, std::size_t position) {
     return count;
 }
 
-// JSON appears in log text as it is (`"key"`) or escaped inside another JSON string
-// (`\"key\"`); a quote of each form is told by the backslashes before it.
-enum class QuoteForm { plain, escaped };
+// JSON appears in log text as it is (`"key"`), escaped inside another JSON string (`\"key\"`),
+// or as a script's dump of a dictionary (`'key'`); a double quote of the first two forms is told
+// by the backslashes before it.
+enum class QuoteForm { plain, escaped, single };
+
+char quoteChar(QuoteForm form) { return form == QuoteForm::single ? '\'' : '"'; }
 
 std::optional<QuoteForm> quoteForm(std::string_view text, std::size_t quote) {
     const std::size_t backslashes = backslashesBefore(text, quote);
+    if (text[quote] == '\'') return backslashes % 2 == 0 ? std::optional(QuoteForm::single) : std::nullopt;
     if (backslashes % 2 == 0) return QuoteForm::plain;
     if (backslashes % 4 == 1) return QuoteForm::escaped;
     return std::nullopt;
 }
+
+// A single-quoted key is looked for only this far back: an apostrophe in prose is no key.
+constexpr std::size_t kSingleQuotedKeyLimit = 128;
 
 // The JSON passes of redactText. Every search either moves forward past what it read or is
 // remembered to have failed, so a text is read a bounded number of times whatever it holds.
@@ -236,10 +243,11 @@ private:
 
     // The closing quote of a string whose content starts at `from`; npos when there is none.
     std::size_t closingQuote(std::size_t from, QuoteForm form) {
-        std::size_t& unclosedFrom = form == QuoteForm::plain ? plainUnclosedFrom_ : escapedUnclosedFrom_;
+        std::size_t& unclosedFrom = unclosedFrom_[static_cast<std::size_t>(form)];
         if (from >= unclosedFrom) return std::string_view::npos;
-        for (std::size_t i = text_.find('"', from); i != std::string_view::npos; i = text_.find('"', i + 1)) {
-            if (quoteForm(text_, i) == form && (form == QuoteForm::plain || i > from)) return i;
+        const char quote = quoteChar(form);
+        for (std::size_t i = text_.find(quote, from); i != std::string_view::npos; i = text_.find(quote, i + 1)) {
+            if (quoteForm(text_, i) == form && (form != QuoteForm::escaped || i > from)) return i;
         }
         unclosedFrom = from;
         return std::string_view::npos;
@@ -249,13 +257,15 @@ private:
     std::optional<Key> keyBefore(std::size_t colon) const {
         std::size_t end = colon;
         while (end > 0 && isAnySpace(text_[end - 1])) --end;
-        if (end == 0 || text_[end - 1] != '"') return std::nullopt;
+        if (end == 0 || (text_[end - 1] != '"' && text_[end - 1] != '\'')) return std::nullopt;
         const std::size_t close = end - 1;
         const auto form = quoteForm(text_, close);
         if (!form) return std::nullopt;
         const std::size_t keyEnd = contentEnd(close, *form);
-        for (std::size_t open = text_.rfind('"', keyEnd == 0 ? 0 : keyEnd - 1);
-             open != std::string_view::npos && open < keyEnd; open = open == 0 ? std::string_view::npos : text_.rfind('"', open - 1)) {
+        const char quote = quoteChar(*form);
+        for (std::size_t open = text_.rfind(quote, keyEnd == 0 ? 0 : keyEnd - 1);
+             open != std::string_view::npos && open < keyEnd; open = open == 0 ? std::string_view::npos : text_.rfind(quote, open - 1)) {
+            if (*form == QuoteForm::single && keyEnd - open > kSingleQuotedKeyLimit) return std::nullopt;
             if (quoteForm(text_, open) != form) continue;
             return Key{*form, isSensitiveName(decodedKey(text_.substr(open + 1, keyEnd - open - 1), *form), false)};
         }
@@ -283,14 +293,23 @@ private:
         return Key{*form, sensitive, j + 1};
     }
 
-    // Redacts the string or number that follows `from` when the key is sensitive; returns where
-    // the search for the next key goes on.
+    // Redacts the value that follows `from` when the key is sensitive, whatever its shape (a
+    // string, a number, an array or an object); returns where the search for the next key goes on.
     std::size_t redactValue(std::size_t from, QuoteForm form, bool sensitive) {
         if (!sensitive) return from;
         std::size_t j = from;
         while (j < text_.size() && isAnySpace(text_[j])) ++j;
+        if (j < text_.size() && (text_[j] == '[' || text_[j] == '{')) {
+            const std::size_t end = bracketedEnd(j, form);
+            replace(j, end);
+            return end;
+        }
+        // A dictionary dump quotes a string with whichever quote it does not hold.
+        if (form != QuoteForm::escaped && j < text_.size() && (text_[j] == '"' || text_[j] == '\'')) {
+            form = text_[j] == '"' ? QuoteForm::plain : QuoteForm::single;
+        }
         const bool opens = form == QuoteForm::escaped ? (j + 1 < text_.size() && text_[j] == '\\' && text_[j + 1] == '"')
-                                                      : (j < text_.size() && text_[j] == '"');
+                                                      : (j < text_.size() && text_[j] == quoteChar(form));
         if (opens) {
             const std::size_t valueStart = j + (form == QuoteForm::escaped ? 2 : 1);
             const std::size_t close = closingQuote(valueStart, form);
@@ -307,6 +326,29 @@ private:
         // Numbers are secrets too ({"token": 12345678}); the JSON literals say nothing.
         if (!bare.empty() && bare != "null" && bare != "true" && bare != "false") replace(j, end);
         return end;
+    }
+
+    // Just past the bracket that closes the one at `open`, strings of the key's form skipped; the
+    // end of the text when it never closes (a capped line: a secret to the end).
+    std::size_t bracketedEnd(std::size_t open, QuoteForm form) const {
+        std::size_t depth = 0;
+        char inString = 0;
+        for (std::size_t i = open; i < text_.size(); ++i) {
+            const char c = text_[i];
+            const bool quote = c == '"' || (c == '\'' && form == QuoteForm::single);
+            // In a dictionary dump both quotes delimit strings, each unescaped.
+            const QuoteForm quoteIs = c == '\'' ? QuoteForm::single : form == QuoteForm::single ? QuoteForm::plain : form;
+            if (inString != 0) {
+                if (c == inString && quoteForm(text_, i) == quoteIs) inString = 0;
+            } else if (quote && quoteForm(text_, i) == quoteIs) {
+                inString = c;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if ((c == ']' || c == '}') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return text_.size();
     }
 
     void replace(std::size_t start, std::size_t end) {
@@ -359,12 +401,50 @@ private:
     std::string_view text_;
     std::string result_;
     std::size_t copied_ = 0;
-    std::size_t plainUnclosedFrom_ = std::string_view::npos;
-    std::size_t escapedUnclosedFrom_ = std::string_view::npos;
+    std::array<std::size_t, 3> unclosedFrom_{std::string_view::npos, std::string_view::npos, std::string_view::npos};
 };
 
 // "password": "x", {\"token\":\"x\"}, {"pin": 1234} and ["token", "x"].
 std::string redactJSONValues(std::string_view text) { return JSONValueRedactor(text).run(); }
+
+bool isBase64URLChar(char c) { return isAlnumASCII(c) || c == '-' || c == '_'; }
+
+// How many base64url characters start at `at`.
+std::size_t base64URLRun(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && isBase64URLChar(text[end])) ++end;
+    return end - at;
+}
+
+// A JSON Web Token wherever it stands: "eyJ" (a JSON object's "{\"" in base64url), then claims
+// after a dot and an optional signature after another. It is a bearer credential even bare.
+std::string redactWebTokens(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t found = text.find("eyJ");
+    while (found != std::string_view::npos) {
+        std::size_t next = found + 3;
+        const bool boundary = found == 0 || (!isBase64URLChar(text[found - 1]) && text[found - 1] != '.');
+        const std::size_t headerEnd = found + base64URLRun(text, found);
+        if (boundary && headerEnd - found >= 5 && headerEnd < text.size() && text[headerEnd] == '.') {
+            const std::size_t claimsLength = base64URLRun(text, headerEnd + 1);
+            std::size_t end = headerEnd + 1 + claimsLength;
+            if (end < text.size() && text[end] == '.') end += 1 + base64URLRun(text, end + 1);
+            if (claimsLength >= 2) {
+                result.append(text.substr(copied, found - copied));
+                result.append(kRedactedMarker);
+                copied = end;
+            }
+            next = std::max(next, end);
+        } else {
+            next = std::max(next, headerEnd);
+        }
+        found = text.find("eyJ", next);
+    }
+    result.append(text.substr(copied));
+    return result;
+}
 
 bool endsLink(char c) {
     return isAnySpace(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`' || c == '\\';
@@ -502,7 +582,8 @@ std::string redactURL(std::string_view url) {
 }
 
 std::string redactText(std::string_view text) {
-    std::string result = redactHeaderLines(text);
+    std::string result = redactWebTokens(text);
+    result = redactHeaderLines(result);
     result = redactAuthorizationSchemes(result);
     result = redactJSONValues(result);
     result = redactLinks(result);

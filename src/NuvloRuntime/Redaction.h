@@ -31,9 +31,10 @@ std::string redactHeader(std::string_view name, std::string_view value);
 // parameters replaced by the marker.
 std::string redactURL(std::string_view url);
 
-// Free text (log messages, bodies, dumps): Bearer and Basic credentials, sensitive header lines,
-// JSON string and number values under sensitive keys, keys written with escapes, JSON escaped
-// inside a JSON string, ["name", "value"] pairs, sensitive name=value pairs and links (as
+// Free text (log messages, bodies, dumps): Bearer and Basic credentials, JSON Web Tokens
+// wherever they stand, sensitive header lines, the whole value under a sensitive key (string,
+// number, array or object; keys in double or single quotes, written with escapes, or JSON escaped
+// inside a JSON string), ["name", "value"] pairs, sensitive name=value pairs and links (as
 // redactURL). Runs in time linear in the text.
 std::string redactText(std::string_view text);
 

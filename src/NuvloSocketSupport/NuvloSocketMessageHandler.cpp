@@ -24,14 +24,15 @@ namespace {
 
 namespace events = core::coding::events;
 
-using Decoder = std::optional<IncomingMessageType> (*)(const boost::json::value& frame, bool dumpErrors);
+// Sets `errorDump` to the decoding error's dump when the frame does not decode.
+using Decoder = std::optional<IncomingMessageType> (*)(const boost::json::value& frame, std::string& errorDump);
 
 template <class Case>
-std::optional<IncomingMessageType> decodeCase(const boost::json::value& frame, bool dumpErrors) {
+std::optional<IncomingMessageType> decodeCase(const boost::json::value& frame, std::string& errorDump) {
     try {
         return IncomingMessageType{Case{core::coding::decodeValue<decltype(Case::message)>(frame)}};
     } catch (const core::coding::DecodingError& error) {
-        if (dumpErrors) std::cout << core::coding::dump(error) << std::flush;
+        errorDump = core::coding::dump(error);
         return std::nullopt;
     }
 }
@@ -149,12 +150,8 @@ void logFrame(spdlog::logger& logger, const PathRow& row, std::string_view id, s
 
 }  // namespace
 
-NuvloSocketMessageHandler::NuvloSocketMessageHandler() : logger_(runtime::logger("NuvloSocketMessageHandler")) {}
-
-const NuvloSocketMessageHandler& NuvloSocketMessageHandler::shared() {
-    static const NuvloSocketMessageHandler handler;
-    return handler;
-}
+NuvloSocketMessageHandler::NuvloSocketMessageHandler(const runtime::Clock& clock)
+    : logger_(runtime::logger("NuvloSocketMessageHandler")), dumps_(clock) {}
 
 NuvloSocketMessageHandler::~NuvloSocketMessageHandler() = default;
 
@@ -198,22 +195,32 @@ std::optional<IncomingMessageType> NuvloSocketMessageHandler::decodeFromTree(std
     const auto description = [&frame] { return core::coding::serializeJSON(frame); };
     const auto* pathValue = map.if_contains("path");
     if (map.empty() || pathValue == nullptr || !pathValue->is_string()) {
-        logger_->error(description());
+        reportUnreadable(description());
         return std::nullopt;
     }
     const std::string_view pathText = pathValue->get_string();
     const auto path = incomingMessagePath(pathText);
     if (!path) {
-        logger_->error("Unknown path: {}", pathText);
+        reportUnreadable("Unknown path: " + std::string(pathText));
         return std::nullopt;
     }
     const PathRow& row = rowOf(*path);
     const auto* id = map.if_contains("id");
     logFrame(*logger_, row, id != nullptr && id->is_string() ? std::string_view(id->get_string()) : "-", text);
 
-    auto message = row.decode(frame, row.dumpsErrors);
-    if (!message) logger_->error("Unhandled message: {}", description());
+    std::string errorDump;
+    auto message = row.decode(frame, errorDump);
+    if (!message) reportUnreadable("Unhandled message: " + description(), row.dumpsErrors ? errorDump : "");
     return message;
+}
+
+void NuvloSocketMessageHandler::reportUnreadable(std::string_view line, std::string_view standardOutputDump) const {
+    const auto heldBack = dumps_.admit();
+    if (!heldBack) return;
+    if (!standardOutputDump.empty()) {
+        std::cout << runtime::DumpRateLimiter::shown(standardOutputDump, 0) << std::flush;
+    }
+    logger_->error(runtime::DumpRateLimiter::shown(line, *heldBack));
 }
 
 }  // namespace nuvlo::socketsupport

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "NuvloRuntime/DumpRateLimiter.h"
 #include "NuvloSocketSupport/IncomingMessageType.h"
 
 namespace spdlog {
@@ -14,24 +15,23 @@ class logger;
 namespace nuvlo::socketsupport {
 
 // Turns one received text frame of the workspace websocket into an IncomingMessageType, or
-// logs why it cannot. Keeps no state between frames.
+// logs why it cannot. Keeps no state between frames but how many unreadable frames it showed
+// lately: a peer that sends them without pause gets a few shown, then one a minute. Main thread.
 class NuvloSocketMessageHandler {
 public:
     using EventHandler = std::function<void(IncomingMessageType)>;
 
-    // Logs as "NuvloSocketMessageHandler".
-    NuvloSocketMessageHandler();
+    // Logs as "NuvloSocketMessageHandler"; `clock` paces the dumps of unreadable frames.
+    explicit NuvloSocketMessageHandler(const runtime::Clock& clock);
     virtual ~NuvloSocketMessageHandler();
     NuvloSocketMessageHandler(const NuvloSocketMessageHandler&) = delete;
     NuvloSocketMessageHandler& operator=(const NuvloSocketMessageHandler&) = delete;
 
-    // The process-wide handler, made on first use.
-    static const NuvloSocketMessageHandler& shared();
-
     // Calls `onEvent` at most once, before returning, with the decoded frame. A frame that is
     // not a JSON object with a known "path", or whose envelope does not decode, is logged at
     // error level and produces no call; for room acknowledgements and change notifications the
-    // decoding error is also dumped to standard output. Changes of a notification that were set
+    // decoding error is also dumped to standard output. Those lines and dumps are cut and paced
+    // as runtime::DumpRateLimiter says. Changes of a notification that were set
     // aside (an event of a kind without a case) are logged one line each. Never throws a
     // decoding error.
     virtual void handleMessage(std::string_view text, const EventHandler& onEvent) const;
@@ -41,8 +41,11 @@ public:
 private:
     std::optional<IncomingMessageType> decodeFromEvents(std::string_view text) const;
     std::optional<IncomingMessageType> decodeFromTree(std::string_view text) const;
+    // Logs `line` (and writes `standardOutputDump`, when not empty) if the pace allows.
+    void reportUnreadable(std::string_view line, std::string_view standardOutputDump = {}) const;
 
     std::shared_ptr<spdlog::logger> logger_;
+    mutable runtime::DumpRateLimiter dumps_;
 };
 
 }  // namespace nuvlo::socketsupport

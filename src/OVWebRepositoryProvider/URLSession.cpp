@@ -120,6 +120,7 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
     if (!manager_) throw RequestTransportError(QNetworkReply::OperationCanceledError, "The network session has ended.");
     const QUrl url = QUrl::fromEncoded(bytes(request.url), QUrl::StrictMode);
     if (!url.isValid()) throw APIError::invalidURL();
+    if (const auto problem = nuvlo::platform::requestMethodProblem(request.method)) throw InvalidHeaderError(*problem);
     for (const auto& [name, value] : request.headers) {
         if (const auto problem = nuvlo::platform::headerFieldProblem(name, value)) throw InvalidHeaderError(*problem);
     }

@@ -24,7 +24,9 @@ bool hasHeader(const HTTPRequest& request, std::string_view name) {
 }  // namespace
 
 std::string serializeRequestHead(const HTTPRequest& request) {
-    if (!platform::isHeaderName(request.method)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad method");
+    if (const auto problem = platform::requestMethodProblem(request.method)) {
+        throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, *problem);
+    }
     if (!isTarget(request.target)) throw HTTPTransportError(HTTPTransportErrorKind::invalidRequest, "bad request target");
     std::string head = request.method + ' ' + request.target + " HTTP/1.1\r\n";
     for (const auto& [name, value] : request.headers) {

@@ -138,8 +138,8 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
     } catch (const std::exception& error) {
         if (const auto heldBack = dumpLimiter_.admit()) {
             // The error text may quote the event; it is shown as the log would show it.
-            std::string dump = runtime::redactForLog(dumpError(error));
-            if (*heldBack > 0) dump += "(" + std::to_string(*heldBack) + " similar errors not shown)\n";
+            std::string dump = runtime::DumpRateLimiter::shown(dumpError(error), *heldBack);
+            if (dump.back() != '\n') dump += '\n';
             std::cout << dump << std::flush;
         }
         logger_->logError(error, "onExternalMessage");

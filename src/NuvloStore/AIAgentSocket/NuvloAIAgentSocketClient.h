@@ -15,7 +15,7 @@
 #include "NuvloStore/AIAgentSocket/AIAgentSocketPayloads.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketLogger.h"
 #include "NuvloRuntime/Clock.h"
-#include "NuvloStore/AIAgentSocket/DumpRateLimiter.h"
+#include "NuvloRuntime/DumpRateLimiter.h"
 #include "NuvloRuntime/Published.h"
 
 class QObject;
@@ -141,7 +141,7 @@ private:
     // Receiver of the queued hand-over of server events; gone with the client.
     std::unique_ptr<QObject> context_;
     // Bounds the dumps of undecodable server events on standard output.
-    DumpRateLimiter dumpLimiter_{clock_};
+    runtime::DumpRateLimiter dumpLimiter_{clock_};
 };
 
 std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept;

@@ -64,7 +64,10 @@ NuvloWebSocket::NuvloWebSocket(MessageHandler handler, Settings settings)
             return std::make_shared<WebSocketStream>(url, platform::verifiedTLSConfiguration());
         };
     }
-    if (settings_.messageHandler == nullptr) settings_.messageHandler = &socketsupport::NuvloSocketMessageHandler::shared();
+    if (settings_.messageHandler == nullptr) {
+        ownHandler_ = std::make_unique<socketsupport::NuvloSocketMessageHandler>(clock_);
+        settings_.messageHandler = ownHandler_.get();
+    }
 }
 
 NuvloWebSocket::~NuvloWebSocket() {

@@ -69,7 +69,7 @@ public:
         runtime::Clock* clock = nullptr;        // the system clock when empty
         // Makes the stream of a connection; a stream with the verified TLS configuration when empty.
         std::function<std::shared_ptr<WebSocketStream>(const QUrl&)> makeStream;
-        const socketsupport::NuvloSocketMessageHandler* messageHandler = nullptr;  // the shared one when empty
+        const socketsupport::NuvloSocketMessageHandler* messageHandler = nullptr;  // one of its own when empty
     };
 
     explicit NuvloWebSocket(MessageHandler onMessage);
@@ -132,6 +132,7 @@ private:
 
     Settings settings_;
     runtime::Clock& clock_;
+    std::unique_ptr<socketsupport::NuvloSocketMessageHandler> ownHandler_;
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<WebSocketStream> stream_;
     std::vector<std::weak_ptr<WebSocketStream>> startedStreams_;

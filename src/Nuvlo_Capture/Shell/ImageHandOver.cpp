@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -57,8 +58,16 @@ HandedImages readHandedImages(const std::vector<std::string>& paths, std::int64_
         result.images.clear();
         return result;
     };
+    std::size_t count = paths.size();
+    if (count > kMostHandedFiles) {
+        count = kMostHandedFiles;
+        result.cut = true;
+        result.reason = std::to_string(paths.size() - count) + " file(s) beyond the first " +
+                        std::to_string(kMostHandedFiles);
+    }
     std::vector<OpenFile> files;
-    for (const std::string& path : paths) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& path = paths[i];
         OpenFile file;
         // Non-blocking, so naming a pipe cannot stall us before fstat says what it is.
         file.descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -70,15 +79,28 @@ HandedImages readHandedImages(const std::vector<std::string>& paths, std::int64_
         file.size = status.st_size;
         files.push_back(std::move(file));
     }
+    // Decoded one at a time, each within what the hand-over has left: four bytes a pixel.
+    std::int64_t pixelsLeft = kMostHandedPixels;
     for (std::size_t i = 0; i < files.size(); ++i) {
         QByteArray bytes;
         if (!readAll(files[i].descriptor, limit, bytes)) return refuse(paths[i], "could not be read within the size limit");
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        reader.setAllocationLimit(kHandedImageAllocationLimitMB);
+        const QSize declared = reader.size();
+        if (declared.isValid() && std::int64_t(declared.width()) * declared.height() > pixelsLeft) {
+            result.cut = true;
+            result.reason = paths[i] + " and the files after it: more than " + std::to_string(kMostHandedPixels) +
+                            " pixels in all";
+            break;
+        }
+        const std::int64_t bytesLeftMB = (pixelsLeft * 4 + (1 << 20) - 1) >> 20;
+        reader.setAllocationLimit(int(std::min<std::int64_t>(kHandedImageAllocationLimitMB, std::max<std::int64_t>(bytesLeftMB, 1))));
         QImage image = reader.read();
-        if (!image.isNull()) result.images.push_back(std::move(image));
+        if (image.isNull()) continue;
+        // A deep image (16 bits a channel) takes more than four bytes a pixel and counts so.
+        pixelsLeft -= std::max<std::int64_t>(std::int64_t(image.width()) * image.height(), image.sizeInBytes() / 4);
+        result.images.push_back(std::move(image));
     }
     return result;
 }
@@ -87,11 +109,15 @@ QCoro::Task<void> ImageHandOver::handOver(std::vector<std::string> paths) {
     if (target_.openAISession) target_.openAISession();
     QFuture<HandedImages> reading = QtConcurrent::run([paths = std::move(paths)] { return readHandedImages(paths); });
     HandedImages handed = co_await reading;
+    static const auto log = runtime::logger("ImageHandOver");
     if (handed.refused) {
-        static const auto log = runtime::logger("ImageHandOver");
         log->warn("Refused the handed files: {}", handed.reason);
         if (target_.sizeExceedLimitAlert) target_.sizeExceedLimitAlert();
         co_return;
+    }
+    if (handed.cut) {
+        log->warn("Refused some of the handed files: {}", handed.reason);
+        if (target_.sizeExceedLimitAlert) target_.sizeExceedLimitAlert();
     }
     sendImages(std::move(handed.images));
 }

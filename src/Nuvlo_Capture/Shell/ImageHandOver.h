@@ -6,12 +6,16 @@
 // Every file is opened first, as a regular file only (a pipe, device or folder is refused without
 // being read), and its size is taken from the opened file; one file over the limit, or one that
 // cannot be opened, refuses the whole hand-over. The same opened files are then read and decoded
-// off the main thread, under an allocation limit that caps the decoded pixels; files that are not
-// images are left out. A hand-over that leaves no image sends nothing.
+// off the main thread, one at a time, under an allocation limit that caps the decoded pixels;
+// files that are not images are left out. One hand-over takes at most kMostHandedFiles files and
+// kMostHandedPixels decoded pixels in all (a small file can decode to hundreds of megabytes): the
+// files beyond either cap are refused, with the size alert, and the ones before them are sent. A
+// hand-over that leaves no image sends nothing.
 
 #include <QCoroTask>
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,9 +27,14 @@ namespace nuvlo::capture {
 inline constexpr std::int64_t kLargestHandedFile = 0x9FFFFF;
 // What one decoded image may take in memory (QImageReader's limit, in MiB).
 inline constexpr int kHandedImageAllocationLimitMB = 256;
+// The most files, and decoded pixels in all (four screens of 5120 x 2160 and change), one
+// hand-over takes.
+inline constexpr std::size_t kMostHandedFiles = 20;
+inline constexpr std::int64_t kMostHandedPixels = 48'000'000;
 
 struct HandedImages {
-    bool refused = false;  // a file too large, or not a readable regular file
+    bool refused = false;  // a file too large, or not a readable regular file: nothing is sent
+    bool cut = false;      // files beyond the count or pixel cap were left out
     std::string reason;
     std::vector<QImage> images;  // in the order of the files
 };

@@ -1,15 +1,26 @@
 #include "Platform/LocalSocket/InstanceServer.h"
 
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QObject>
+#include <QSocketNotifier>
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "NuvloCore/Coding/DecodingError.h"
-#include "Platform/LocalSocket/RuntimeDirectory.h"
-#include "Platform/LocalSocket/SingleInstanceError.h"
 #include "NuvloRuntime/Clock.h"
 #include "NuvloRuntime/Logging.h"
+#include "Platform/LocalSocket/RuntimeDirectory.h"
+#include "Platform/LocalSocket/SingleInstanceError.h"
 
 namespace nuvlo::platform {
 
@@ -20,63 +31,134 @@ const std::shared_ptr<spdlog::logger>& log() {
     return logger;
 }
 
+[[noreturn]] void listenFailed(const QString& path, const char* step, int error) {
+    throw SingleInstanceError(SingleInstanceError::Kind::listenFailed,
+                              "Cannot listen at " + path.toStdString() + ": " + step + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 struct InstanceServer::Connection {
     InstanceFrameReader reader;
+    std::uint64_t order = 0;  // lower: accepted earlier
     runtime::TimerHandle deadline;
+    runtime::TimerHandle idle;
     bool finished = false;
 };
 
 InstanceServer::InstanceServer(const QString& socketPath, uid_t trustedUser, runtime::Clock& clock,
-                               std::chrono::milliseconds readLimit)
+                               std::chrono::milliseconds readLimit, std::chrono::milliseconds idleLimit)
     : socketPath_(socketPath),
       trustedUser_(trustedUser),
       clock_(clock),
       readLimit_(readLimit),
-      server_(std::make_unique<QLocalServer>()),
+      idleLimit_(idleLimit),
+      context_(std::make_unique<QObject>()),
       handler_(std::make_shared<Handler>()) {
-    QLocalServer::removeServer(socketPath_);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath_)) {
-        throw SingleInstanceError(SingleInstanceError::Kind::listenFailed,
-                                  "Cannot listen at " + socketPath_.toStdString() + ": " +
-                                      server_->errorString().toStdString());
+    const QByteArray path = QFile::encodeName(socketPath_);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+        listenFailed(socketPath_, "the path", ENAMETOOLONG);
     }
-    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { accept(); });
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener_ < 0) listenFailed(socketPath_, "socket", errno);
+    ::unlink(path.constData());
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(listener_);
+        listenFailed(socketPath_, "bind", error);
+    }
+    // Only this user may connect (the folder is private too; the peer is checked on each connection).
+    if (::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener_, static_cast<int>(kMaxClients) * 2) != 0) {
+        const int error = errno;
+        ::close(listener_);
+        ::unlink(path.constData());
+        listenFailed(socketPath_, "listen", error);
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(), [this] { accept(); });
 }
 
 InstanceServer::~InstanceServer() {
-    // The sockets are children of the server; forget them before it deletes them.
+    notifier_.reset();
+    // The sockets are children of the context; forget them before it deletes them.
     for (auto& [socket, connection] : connections_) QObject::disconnect(socket, nullptr, nullptr, nullptr);
     connections_.clear();
-    server_->close();
+    context_.reset();
+    ::close(listener_);
+    ::unlink(QFile::encodeName(socketPath_).constData());
 }
 
 void InstanceServer::setHandler(Handler handler) { *handler_ = std::move(handler); }
 
 void InstanceServer::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        const auto peer = peerUserID(socket->socketDescriptor());
-        if (!peer || *peer != trustedUser_) {
-            log()->error("Refused a connection to the instance socket from user {}",
-                         peer ? std::to_string(*peer) : std::string("unknown"));
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor >= 0) {
+            take(descriptor);
             continue;
         }
-        auto connection = std::make_unique<Connection>();
-        connection->deadline = clock_.schedule(readLimit_, [this, socket] {
-            finish(socket, false, "the message did not arrive in time");
-        });
-        connections_.emplace(socket, std::move(connection));
-        QObject::connect(socket, &QLocalSocket::readyRead, server_.get(), [this, socket] { read(socket); });
-        QObject::connect(socket, &QLocalSocket::disconnected, server_.get(), [this, socket] {
-            connections_.erase(socket);
-            socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0) read(socket);
+        const int error = errno;
+        if (error == EINTR || error == ECONNABORTED) continue;  // that one connection is gone
+        if (error != EAGAIN && error != EWOULDBLOCK) pauseAccepting(error);
+        return;
     }
+}
+
+// Out of descriptors or memory: the waiting connection stays queued and the listener would wake
+// again at once, so accepting rests a moment instead of spinning. It never stops listening.
+void InstanceServer::pauseAccepting(int error) {
+    log()->error("Could not accept a connection on the instance socket ({}); trying again shortly", std::strerror(error));
+    notifier_->setEnabled(false);
+    acceptRetry_ = clock_.schedule(kAcceptRetryDelay, [this] {
+        notifier_->setEnabled(true);
+        accept();
+    });
+}
+
+void InstanceServer::take(int descriptor) {
+    const auto peer = peerUserID(descriptor);
+    if (!peer || *peer != trustedUser_) {
+        log()->error("Refused a connection to the instance socket from user {}",
+                     peer ? std::to_string(*peer) : std::string("unknown"));
+        ::close(descriptor);
+        return;
+    }
+    if (connections_.size() >= kMaxClients) {
+        // The one waiting longest makes room: a later start sends its message at once, so the
+        // connections a flood keeps open are the old ones.
+        const auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+            return a.second->order < b.second->order;
+        });
+        log()->error("Too many connections to the instance socket at once; closing the oldest");
+        close(oldest->first);
+    }
+    auto* socket = new QLocalSocket(context_.get());
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->order = ++accepted_;
+    connection->deadline = clock_.schedule(readLimit_, [this, socket] {
+        finish(socket, false, "the message did not arrive in time");
+    });
+    connections_.emplace(socket, std::move(connection));
+    resetIdleTimer(socket);
+    QObject::connect(socket, &QLocalSocket::readyRead, context_.get(), [this, socket] { read(socket); });
+    QObject::connect(socket, &QLocalSocket::disconnected, context_.get(), [this, socket] { close(socket); });
+    if (socket->bytesAvailable() > 0) read(socket);
+}
+
+void InstanceServer::resetIdleTimer(QLocalSocket* socket) {
+    const auto found = connections_.find(socket);
+    if (found == connections_.end()) return;
+    found->second->idle = clock_.schedule(idleLimit_, [this, socket] {
+        finish(socket, false, "the connection stayed silent");
+    });
 }
 
 void InstanceServer::read(QLocalSocket* socket) {
@@ -84,6 +166,7 @@ void InstanceServer::read(QLocalSocket* socket) {
     if (found == connections_.end() || found->second->finished) return;
     Connection& connection = *found->second;
     const QByteArray bytes = socket->readAll();
+    if (!bytes.isEmpty()) resetIdleTimer(socket);
     switch (connection.reader.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         case InstanceFrameReader::State::incomplete: return;
         case InstanceFrameReader::State::tooLarge: return finish(socket, false, "the message is larger than allowed");
@@ -100,7 +183,7 @@ void InstanceServer::read(QLocalSocket* socket) {
     log()->info("Received {} argument(s) from another start of the program", message.arguments.size());
     // Later, so the handler may take down this server; dropped if the server goes first.
     QMetaObject::invokeMethod(
-        server_.get(),
+        context_.get(),
         [handler = handler_, message = std::move(message)]() mutable {
             if (*handler) (*handler)(std::move(message));
         },
@@ -112,11 +195,23 @@ void InstanceServer::finish(QLocalSocket* socket, bool accepted, const char* rea
     if (found == connections_.end() || found->second->finished) return;
     found->second->finished = true;
     found->second->deadline.cancel();
+    found->second->idle.cancel();
     if (!accepted) log()->error("Refused a message on the instance socket: {}", reason);
     const std::string reply = encodeInstanceFrame(InstanceReply{kInstanceMessageVersion, accepted});
     socket->write(reply.data(), static_cast<qint64>(reply.size()));
     socket->flush();
-    socket->disconnectFromServer();
+    // The answer is a few bytes and fits the socket's buffer: the connection closes now, so a
+    // peer that never reads cannot hold it open.
+    close(socket);
+}
+
+void InstanceServer::close(QLocalSocket* socket) {
+    const auto found = connections_.find(socket);
+    if (found == connections_.end()) return;
+    connections_.erase(found);
+    QObject::disconnect(socket, nullptr, context_.get(), nullptr);
+    socket->abort();
+    socket->deleteLater();
 }
 
 }  // namespace nuvlo::platform

@@ -27,4 +27,10 @@ std::optional<std::string> headerFieldProblem(std::string_view name, std::string
     return std::nullopt;
 }
 
+std::optional<std::string> requestMethodProblem(std::string_view method) {
+    if (isHeaderName(method)) return std::nullopt;
+    // Not repeated either: it may be what carries the line break.
+    return std::string("the request method is empty or holds characters other than letters, digits and !#$%&'*+-.^_`|~");
+}
+
 }  // namespace nuvlo::platform

@@ -17,4 +17,8 @@ bool isHeaderValue(std::string_view value);
 // client of the program refuses a request whose fields fail this check.
 std::optional<std::string> headerFieldProblem(std::string_view name, std::string_view value);
 
+// The same for the request method, which starts the request line: it must be a token, so no
+// line break in it can end that line early.
+std::optional<std::string> requestMethodProblem(std::string_view method);
+
 }  // namespace nuvlo::platform

@@ -7,17 +7,23 @@
 #include <QCoroSignal>
 
 #include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/Runtime/SystemClock.h"
 #include "Platform/Updates/AppcastFeed.h"
 #include "Platform/Updates/UpdateError.h"
 
 namespace nuvlo::platform {
 
-NetworkUpdateFeedSource::NetworkUpdateFeedSource(QSslConfiguration tls, std::size_t maxBytes,
-                                                 std::chrono::milliseconds timeout)
-    : tls_(std::move(tls)), maxBytes_(maxBytes), timeout_(timeout), network_(std::make_unique<QNetworkAccessManager>()) {}
+NetworkUpdateFeedSource::NetworkUpdateFeedSource(QSslConfiguration tls, std::size_t maxBytes, runtime::Clock& clock,
+                                                 std::chrono::milliseconds timeout, std::chrono::milliseconds deadline)
+    : tls_(std::move(tls)),
+      maxBytes_(maxBytes),
+      clock_(clock),
+      timeout_(timeout),
+      deadline_(deadline),
+      network_(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkUpdateFeedSource::NetworkUpdateFeedSource()
-    : NetworkUpdateFeedSource(verifiedTLSConfiguration(), AppcastFeed::kMaxFeedBytes) {}
+    : NetworkUpdateFeedSource(verifiedTLSConfiguration(), AppcastFeed::kMaxFeedBytes, systemClock()) {}
 
 NetworkUpdateFeedSource::~NetworkUpdateFeedSource() = default;
 
@@ -39,6 +45,12 @@ QCoro::Task<QByteArray> NetworkUpdateFeedSource::fetch(QUrl url) {
     });
     auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
+    auto overDeadline = std::make_shared<bool>(false);
+    const runtime::TimerHandle deadline = clock_.schedule(deadline_, [reply, overDeadline] {
+        if (reply.isNull() || reply->isFinished()) return;
+        *overDeadline = true;
+        reply->abort();
+    });
     const auto limit = maxBytes_;
     QNetworkReply* raw = reply.data();
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, tooLarge, limit] {
@@ -62,6 +74,13 @@ QCoro::Task<QByteArray> NetworkUpdateFeedSource::fetch(QUrl url) {
     if (*tooLarge) {
         throw UpdateError(UpdateError::Kind::feedTooLarge,
                           "The update feed is larger than " + std::to_string(limit) + " bytes; it is not read.");
+    }
+    if (*overDeadline) {
+        throw UpdateError(UpdateError::Kind::network,
+                          "The update feed could not be loaded: it took longer than " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(deadline_).count()) +
+                              " seconds.",
+                          true);
     }
     if (raw->error() != QNetworkReply::NoError) {
         throw UpdateError(UpdateError::Kind::network, "The update feed could not be loaded: " + raw->errorString().toStdString(),

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "NuvloRuntime/Clock.h"
+
 class QNetworkAccessManager;
 
 namespace nuvlo::platform {
@@ -22,12 +24,18 @@ public:
 };
 
 // Loads feeds over https only: any other URL is refused before a connection is made, a redirect
-// to a less safe scheme fails, TLS is verified with the deployment's authorities, and a feed
-// larger than `maxBytes` (announced or received) is cut off.
+// to a less safe scheme fails, TLS is verified with the deployment's authorities, a feed larger
+// than `maxBytes` (announced or received) is cut off, and a load fails when no byte moves for
+// `timeout` or when the whole of it takes longer than `deadline` (a feed trickling a byte now and
+// then would otherwise keep the check, and the user's "Check for updates", waiting for minutes).
 class NetworkUpdateFeedSource final : public UpdateFeedSource {
 public:
-    explicit NetworkUpdateFeedSource(QSslConfiguration tls, std::size_t maxBytes,
-                                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    static constexpr std::chrono::milliseconds kDefaultTimeout{std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds kDefaultDeadline{std::chrono::seconds(60)};
+
+    NetworkUpdateFeedSource(QSslConfiguration tls, std::size_t maxBytes, runtime::Clock& clock,
+                            std::chrono::milliseconds timeout = kDefaultTimeout,
+                            std::chrono::milliseconds deadline = kDefaultDeadline);
     // The verified configuration of the deployment and the feed reader's size limit.
     NetworkUpdateFeedSource();
     ~NetworkUpdateFeedSource() override;
@@ -37,7 +45,9 @@ public:
 private:
     QSslConfiguration tls_;
     std::size_t maxBytes_;
+    runtime::Clock& clock_;
     std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds deadline_;
     std::unique_ptr<QNetworkAccessManager> network_;
 };
 

@@ -242,11 +242,20 @@ TEST_F(BrowserSignInService, ACallbackWithAnotherStateIsRefusedAndTheSignInGoesO
     EXPECT_EQ(NuvloAuthHelper::decodeToken(runTask(std::move(pending)))->sub, "u-alice");
 }
 
-TEST_F(BrowserSignInService, ACallbackWithoutStateIsTakenWhileASignInIsPending) {
+TEST_F(BrowserSignInService, ACallbackWithoutStateIsRefusedAndTheSignInGoesOn) {
+    // A genuine token of another account, without the state: what any page could send.
     control("signin", QJsonObject{{"echoState", false}});
-    const std::string token = runTask(signIn());
+    browser.account = kBob;
+    auto pending = signIn();
+    ASSERT_TRUE(waitUntil([&] { return handedOver.size() == 1; }));
     EXPECT_EQ(browser.callbacks.back().find("state="), std::string::npos) << browser.callbacks.back();
-    EXPECT_EQ(NuvloAuthHelper::decodeToken(token)->sub, "u-alice");
+    EXPECT_FALSE(handedOver.front());
+    EXPECT_TRUE(session.isPending());
+
+    control("signin", QJsonObject{{"echoState", true}});
+    const std::string callback = runTask(browser.submit(browser.opened.back(), kAlice));
+    EXPECT_TRUE(handOver(callback));
+    EXPECT_EQ(NuvloAuthHelper::decodeToken(runTask(std::move(pending)))->sub, "u-alice");
 }
 
 TEST_F(BrowserSignInService, ACallbackAfterTheTimeLimitIsRefused) {

@@ -131,11 +131,32 @@ TEST_F(BrowserSignIn, CallbacksThatDoNotAnswerThePendingSignInAreDroppedWithoutE
     }
 }
 
-TEST_F(BrowserSignIn, ACallbackWithoutStateIsTakenWhilePending) {
-    // A deployed service may not echo the state.
+TEST_F(BrowserSignIn, OnlyTheCallbackAddressWithThisSignInsStateInItsQueryIsTaken) {
+    // What any page the user has open could send: each would sign the program into the page's
+    // own account if taken.
     auto signIn = helper.loginViaBrowser("NuvloCapture");
-    EXPECT_TRUE(session.handleCallback("nuvlocapture://callback?token=plain"));
-    EXPECT_EQ(runTask(std::move(signIn)), "plain");
+    const std::string state = browser.lastState();
+    const std::string forged[] = {
+        "nuvlocapture://callback?token=forged",
+        "NUVLOCAPTURE://callback?token=forged",
+        "nuvlocapture://callback?token=forged#state=" + state,
+        "nuvlocapture://callback?token=forged&state=",
+        "nuvlocapture://elsewhere?token=forged&state=" + state,
+        "nuvlocapture://callback.evil.test?token=forged&state=" + state,
+        "nuvlocapture://callback/other?token=forged&state=" + state,
+        "nuvlocapture://user@callback?token=forged&state=" + state,
+        "nuvlocapture://callback:80?token=forged&state=" + state,
+        "nuvlocapture:callback?token=forged&state=" + state,
+        "nuvlocapture:///callback?token=forged&state=" + state,
+        "nuvlocapture://callback?token=forged&state=" + state.substr(0, 31),
+        "nuvlocapture://callback?token=forged&state=" + state + "&state=" + state,
+    };
+    for (const auto& url : forged) EXPECT_FALSE(session.handleCallback(url)) << url;
+    EXPECT_TRUE(session.isPending());
+
+    // The scheme and host are compared without regard to case; a trailing "/" is the same address.
+    EXPECT_TRUE(session.handleCallback("NuvloCapture://Callback/?state=" + state + "&token=real"));
+    EXPECT_EQ(runTask(std::move(signIn)), "real");
 }
 
 TEST_F(BrowserSignIn, ASignInNobodyFinishesEndsAtTheTimeLimitAndLateCallbacksAreDropped) {

@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"token":"abc","name":"n","refreshToken" : "def","password":"p\"q","code":"thumbsup"})",
              R"({"token":"<redacted>","name":"n","refreshToken" : "<redacted>","password":"<redacted>","code":"thumbsup"})"},
         Case{R"({"Credentials":{"AccessKeyId":"AKIA","SecretKey":"s3cr","SessionToken":"st"}})",
-             R"({"Credentials":{"AccessKeyId":"AKIA","SecretKey":"<redacted>","SessionToken":"<redacted>"}})"},
+             R"({"Credentials":<redacted>})"},
+        Case{R"({"Keys":{"AccessKeyId":"AKIA","SecretKey":"s3cr"}})", R"({"Keys":{"AccessKeyId":"AKIA","SecretKey":"<redacted>"}})"},
         Case{R"(body "{\"accessToken\":\"abc\",\"id\":\"1\"}")",
              R"(body "{\"accessToken\":\"<redacted>\",\"id\":\"1\"}")"},
         Case{"open https://u:p@h/cb?token=t1 now", "open https://h/cb?token=<redacted> now"},
@@ -115,6 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
              R"([["token","<redacted>"],["Accept","*/*"],[ "password" , <redacted> ]])"},
         Case{R"(x "[\"token\",\"SECRET\"]")", R"(x "[\"token\",\"<redacted>\"]")"},
         Case{R"(["a","token","b"])", R"(["a","token","b"])"},
+        // Whatever the shape of the value under a sensitive key.
+        Case{R"({"token":["S"],"id":1})", R"({"token":<redacted>,"id":1})"},
+        Case{R"({"token":{"value":"S"},"id":1})", R"({"token":<redacted>,"id":1})"},
+        Case{R"({"secret" : [{"a":"]}"}, "S"], "n": [1])", R"({"secret" : <redacted>, "n": [1])"},
+        Case{R"(x "{\"token\":[\"S\"],\"id\":1}")", R"(x "{\"token\":<redacted>,\"id\":1}")"},
+        Case{R"({'token':'S', 'id': 'x'})", R"({'token':'<redacted>', 'id': 'x'})"},
+        Case{R"({'password': "it's", 'token': {'v': ['S', "]"]}, 'n': 1})",
+             R"({'password': "<redacted>", 'token': <redacted>, 'n': 1})"},
+        Case{R"({"token":["S","T)", R"({"token":<redacted>)"},
+        Case{"it's the user's turn: go", "it's the user's turn: go"},
+        // A JSON Web Token is a credential wherever it stands.
+        Case{"reply eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.sig-_x done", "reply <redacted> done"},
+        Case{R"({"id":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0"})", R"({"id":"<redacted>"})"},
+        Case{"/p/eyJhbGciOi.eyJzdWIi.c2ln?x=1", "/p/<redacted>?x=1"},
+        Case{"monkeyJazz.band eyJust.a eyJ", "monkeyJazz.band eyJust.a eyJ"},
         // A value cut short (a capped line) is hidden to the end.
         Case{R"({"id":1,"password":"hunter2-and-then-the-line-end)", R"({"id":1,"password":"<redacted>)"},
         // Text that once took quadratic time still comes out right.
@@ -139,7 +155,8 @@ TEST(Redaction, LongTextIsCutAtACharacterBoundaryAndSaysHowMuch) {
 
 TEST(Redaction, PathologicalRepetitionsComeOutWhole) {
     // Shapes that made the passes re-read the rest of the text for every character.
-    for (const std::string unit : {"a=", "\"\":", "[\"", "\\\"x\\\":", "https://", "\"token\":\"\\\""}) {
+    for (const std::string unit : {"a=", "\"\":", "[\"", "\\\"x\\\":", "https://", "\"token\":\"\\\"", "{'token':[",
+                                   "x':", "eyJaaaa.", "\"token\":[\"]"}) {
         std::string text;
         for (int i = 0; i < 20000; ++i) text += unit;
         const std::string redacted = redactText(text);

@@ -12,6 +12,7 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloSocketSupport/ChangeNotifyData.h"
 #include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 #include "SocketTestSupport.h"
 
@@ -170,7 +171,8 @@ struct Handled {
 Handled handle(const std::string& text) {
     const ComponentLog log("NuvloSocketMessageHandler");
     Handled result;
-    NuvloSocketMessageHandler::shared().handleMessage(
+    const nuvlo::runtime::ManualClock clock;
+    NuvloSocketMessageHandler(clock).handleMessage(
         text, [&](IncomingMessageType event) { result.events.push_back(std::move(event)); });
     result.log = log.records();
     return result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvloRuntime/ManualClock.h"
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 #include "SocketTestSupport.h"
 
@@ -23,7 +24,8 @@ struct Handled {
 
 Handled handle(const std::string& text) {
     const ComponentLog log("NuvloSocketMessageHandler");
-    const NuvloSocketMessageHandler& handler = NuvloSocketMessageHandler::shared();
+    const nuvlo::runtime::ManualClock clock;
+    const NuvloSocketMessageHandler handler(clock);
     Handled result;
     ::testing::internal::CaptureStdout();
     handler.handleMessage(text, [&](IncomingMessageType event) { result.events.push_back(std::move(event)); });
@@ -145,7 +147,8 @@ TEST(SocketMessageHandler, AChangeOfAnUnknownKindIsLoggedAndTheOthersArrive) {
 }
 
 TEST(SocketMessageHandler, HandlesFramesIndependently) {
-    const NuvloSocketMessageHandler handler;
+    const nuvlo::runtime::ManualClock clock;
+    const NuvloSocketMessageHandler handler(clock);
     std::vector<IncomingMessagePath> paths;
     const auto collect = [&](IncomingMessageType event) { paths.push_back(event.path()); };
     handler.handleMessage(frame("connect_hello_ack", R"(,"data":[{"connectionId":"c1"}])"), collect);

@@ -376,6 +376,34 @@ TEST_F(NuvloWebSocketTest, EveryDecodedMessageReachesTheOwnerInOrder) {
     EXPECT_TRUE(log.contains("NuvloSocketMessageHandler", spdlog::level::err, "{}"));
 }
 
+TEST_F(NuvloWebSocketTest, APeerFloodingUnreadableFramesGetsAFewCutDumpsThenOneAMinute) {
+    auto& peer = connect();
+    // Change notifications of 30 KB whose payload does not decode: each used to be logged whole,
+    // and its decoding error dumped to standard output, however fast they came.
+    const std::string bad = R"({"id":"f","action":"notification","path":"change_notify","data":[{"codes":")" +
+                            std::string(30'000, 'x') + R"("}]})";
+    constexpr int kFrames = 300;
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < kFrames; ++i) peer.socket->sendTextMessage(QString::fromStdString(bad));
+    serverSends(peer, kChangeNotify);
+    const std::string standardOutput = ::testing::internal::GetCapturedStdout();
+
+    std::size_t loggedBytes = 0;
+    std::vector<std::string> unhandled;
+    for (const auto& record : log.records("NuvloSocketMessageHandler")) {
+        if (record.level != spdlog::level::err) continue;
+        loggedBytes += record.text.size();
+        unhandled.push_back(record.text);
+    }
+    // The burst only (later ones, one a minute, say how many were held back).
+    ASSERT_EQ(unhandled.size(), 5u);
+    EXPECT_EQ(unhandled.front().rfind("Unhandled message: ", 0), 0u);
+    EXPECT_NE(unhandled.front().find("bytes cut]"), std::string::npos);
+    EXPECT_LT(loggedBytes, 5u * 5'000);
+    EXPECT_LT(standardOutput.size(), 5u * 5'000);
+    EXPECT_EQ(received.back(), IncomingMessagePath::changeNotify);
+}
+
 TEST_F(NuvloWebSocketTest, TheHandlerCanBeReplacedAndHelloAcksWithoutDataDoNotRestartTheCountdown) {
     auto& peer = connect();
     serverSends(peer, connectSuccess("c1", 1000, 5, 20));

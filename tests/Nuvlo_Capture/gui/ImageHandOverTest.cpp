@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "Nuvlo_Capture/Shell/ImageHandOver.h"
 #include "support/RunTask.h"
 
@@ -142,16 +144,104 @@ TEST(ImageHandOver, NothingDecodableSendsNothing) {
     Folder folder;
     const auto text = folder.write("a.txt", "text");
     const auto bomb = folder.write("bomb.png", pngClaiming(40000, 40000));
-    for (const bool destination : {true, false}) {
-        Recorder recorder;
-        recorder.destination = destination;
-        ImageHandOver handOver(recorder.target());
-        nuvlo::testing::runTask(handOver.handOver({text, bomb}));
-        EXPECT_EQ(recorder.calls, std::vector<std::string>{"openAISession"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no image", {text}, {"openAISession"}},
+        // Its header claims more pixels than a hand-over takes: refused before it is decoded.
+        {"a bomb", {text, bomb}, {"openAISession", "SizeExceedLimitAlert"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool destination : {true, false}) {
+            Recorder recorder;
+            recorder.destination = destination;
+            ImageHandOver handOver(recorder.target());
+            nuvlo::testing::runTask(handOver.handOver(c.files));
+            EXPECT_EQ(recorder.calls, c.calls) << c.name;
+        }
     }
     // The same header with a size that fits decodes (so the refusal above is the size's doing).
     const auto fits = readHandedImages({folder.write("fits.png", pngClaiming(1, 1))});
     EXPECT_EQ(fits.images.size(), 1u);
+}
+
+// A real PNG of `side` x `side` transparent RGBA pixels: a quarter of a megabyte on disk for
+// 8000 x 8000, which decodes to 244 MiB. Made row by row, never holding the pixels.
+QByteArray pngBomb(std::uint32_t side) {
+    auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out;
+        for (int i = 0; i < 4; ++i) out += char(std::uint32_t(data.size()) >> (24 - 8 * i));
+        const QByteArray typed = QByteArray(type) + data;
+        out += typed;
+        const std::uint32_t crc = crc32(typed);
+        for (int i = 0; i < 4; ++i) out += char(crc >> (24 - 8 * i));
+        return out;
+    };
+    QByteArray header(13, '\0');
+    for (int i = 0; i < 4; ++i) header[i] = header[4 + i] = char(side >> (24 - 8 * i));
+    header[8] = 8;  // bits per channel
+    header[9] = 6;  // RGBA
+    const std::vector<unsigned char> row(1 + std::size_t(side) * 4, 0);  // filter byte, then pixels
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    QByteArray compressed;
+    char buffer[64 * 1024];
+    for (std::uint32_t y = 0; y < side; ++y) {
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            compressed.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", {});
+}
+
+TEST(ImageHandOver, OneHandOverTakesAtMostItsFilesAndPixelsAndRefusesTheRest) {
+    Folder folder;
+    const auto small = folder.write("small.png", png(30, 20, Qt::red));
+    const QByteArray bomb = pngBomb(8000);
+    ASSERT_LT(bomb.size(), 512 * 1024);
+    std::vector<std::string> bombs;
+    for (int i = 0; i < 8; ++i) bombs.push_back(folder.write("bomb" + std::to_string(i) + ".png", bomb));
+    // Within the cap, a large picture decodes as it is.
+    const auto large = folder.write("large.png", pngBomb(4000));
+    std::vector<std::string> many(kMostHandedFiles + 5, small);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::size_t sent;
+    };
+    std::vector<Case> cases{
+        {"eight bombs after a picture", {small}, 1},
+        {"more files than taken", many, kMostHandedFiles},
+        {"pictures until the pixels run out", {large, large, large, large, small}, 3},
+    };
+    cases[0].files.insert(cases[0].files.end(), bombs.begin(), bombs.end());
+    for (const Case& c : cases) {
+        const HandedImages handed = readHandedImages(c.files);
+        EXPECT_FALSE(handed.refused) << c.name;
+        EXPECT_TRUE(handed.cut) << c.name;
+        ASSERT_EQ(handed.images.size(), c.sent) << c.name;
+        std::int64_t decodedBytes = 0;
+        for (const auto& image : handed.images) decodedBytes += image.sizeInBytes();
+        EXPECT_LE(decodedBytes, kMostHandedPixels * 4) << c.name;
+    }
+    EXPECT_EQ(readHandedImages({large}).images.front().size(), QSize(4000, 4000));
+
+    // The pictures before the cap are sent, and the user hears that the rest were too large.
+    Recorder recorder;
+    ImageHandOver handOver(recorder.target());
+    nuvlo::testing::runTask(handOver.handOver(cases[0].files), std::chrono::seconds(30));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"openAISession", "SizeExceedLimitAlert", "post 1"}));
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(RequestLayerAgainstHostileServer, HTTPErrorStatusesRemainAnswers) {
     }
 }
 
-TEST(RequestLayerAgainstHostileServer, HeadersWithLineBreaksAreRefusedBeforeAnythingIsSent) {
+TEST(RequestLayerAgainstHostileServer, HeadersAndMethodsWithLineBreaksAreRefusedBeforeAnythingIsSent) {
     HostileTLSServer server([](QSslSocket& socket, const QByteArray&) {
         socket.write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
     });
@@ -200,6 +200,14 @@ TEST(RequestLayerAgainstHostileServer, HeadersWithLineBreaksAreRefusedBeforeAnyt
         URLRequest request;
         request.headers = {{name, value}};
         EXPECT_THROW(get(server, request), InvalidHeaderError) << name << ": " << value;
+    }
+    // The method starts the request line: the same rule holds for it.
+    for (const std::string method : {"GET\r\nX-Injected: 1\r\nX-Pad:", "GET /other HTTP/1.1\r\n\r\nGET", "GET\n", "G ET", ""}) {
+        URLSession session(defaultTLSConfiguration());
+        URLRequest request;
+        request.method = method;
+        request.url = server.url("/api/v1/thing");
+        EXPECT_THROW(runTask(session.send(std::move(request))), InvalidHeaderError) << method;
     }
     EXPECT_TRUE(server.requests().empty());
     URLRequest fine;

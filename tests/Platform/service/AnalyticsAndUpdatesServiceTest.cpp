@@ -7,11 +7,13 @@
 #include <QJsonObject>
 #include <QSslSocket>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "NuvloRuntime/ManualClock.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Analytics/AnalyticsTransport.h"
 #include "Platform/Network/TrustedAuthorities.h"
@@ -163,7 +165,8 @@ TEST_F(AnalyticsAndUpdatesService, AFeedLargerThanTheLimitIsCutOff) {
             }
         });
         nuvlo::platform::NetworkUpdateFeedSource source(nuvlo::platform::verifiedTLSConfiguration(),
-                                                        nuvlo::platform::AppcastFeed::kMaxFeedBytes);
+                                                        nuvlo::platform::AppcastFeed::kMaxFeedBytes,
+                                                        nuvlo::platform::systemClock());
         try {
             nuvlo::testing::runTask(source.fetch(QUrl(QString::fromStdString(server.url("/appcast.xml")))));
             ADD_FAILURE() << "fetched";
@@ -171,6 +174,43 @@ TEST_F(AnalyticsAndUpdatesService, AFeedLargerThanTheLimitIsCutOff) {
             EXPECT_EQ(error.kind(), UpdateError::Kind::feedTooLarge) << error.what();
         }
     }
+}
+
+TEST_F(AnalyticsAndUpdatesService, AFeedTricklingInEndsAtTheDeadlineAndTheCheckSaysSo) {
+    // A byte now and then: never idle long enough for the transfer time-out.
+    nuvlo::testing::HostileTLSServer server([](QSslSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 100000\r\n\r\n<");
+        auto* trickle = new QTimer(&socket);
+        QObject::connect(trickle, &QTimer::timeout, &socket, [&socket] { socket.write(" "); });
+        trickle->start(20);
+    });
+    struct Driver final : nuvlo::platform::UpdaterUserDriver {
+        std::vector<std::string> errors;
+        void showUpdateFound(const nuvlo::platform::AppcastItem&, bool) override { errors.push_back("found"); }
+        void showUpdateNotFound() override { errors.push_back("none"); }
+        void showUpdaterError(const UpdateError& error) override { errors.push_back(error.what()); }
+    } driver;
+    nuvlo::runtime::ManualClock clock;
+    nuvlo::platform::NetworkUpdateFeedSource source(nuvlo::platform::verifiedTLSConfiguration(),
+                                                    nuvlo::platform::AppcastFeed::kMaxFeedBytes, clock);
+    nuvlo::platform::UpdaterConfiguration configuration;
+    configuration.feedURL = QUrl(QString::fromStdString(server.url("/appcast.xml")));
+    configuration.currentVersion = "1.0.0";
+    configuration.automaticallyChecksForUpdates = false;
+    nuvlo::platform::Updater updater(configuration, clock, source, driver);
+
+    const auto started = clock.now();
+    try {
+        nuvlo::testing::runTask(updater.check(true), &clock, 1s);
+        ADD_FAILURE() << "the trickled feed was read";
+    } catch (const UpdateError& error) {
+        EXPECT_EQ(error.kind(), UpdateError::Kind::network) << error.what();
+    }
+    EXPECT_GE(clock.now() - started, nuvlo::platform::NetworkUpdateFeedSource::kDefaultDeadline);
+    EXPECT_LT(clock.now() - started, nuvlo::platform::NetworkUpdateFeedSource::kDefaultDeadline + 5s);
+    ASSERT_EQ(driver.errors.size(), 1u);
+    EXPECT_NE(driver.errors.front().find("took longer than 60 seconds"), std::string::npos) << driver.errors.front();
+    EXPECT_TRUE(updater.canCheckForUpdates());
 }
 
 }  // namespace

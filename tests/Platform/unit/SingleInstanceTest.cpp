@@ -6,11 +6,14 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -249,18 +252,97 @@ TEST_F(InstanceServerTest, AMessageThatNeverCompletesIsRefusedAtTheReadLimit) {
     RawClient client(path);
     ASSERT_TRUE(client.connected());
     const std::string frame = frameOf(R"({"version":1,"arguments":["--capture"]})");
-    client.send(frame.substr(0, frame.size() - 3));
-    spin(100ms);
-    clock.advance(4900ms);
+    // A byte now and then keeps it from being silent, but not beyond the read limit.
+    client.send(frame.substr(0, frame.size() - 8));
     spin(50ms);
-    EXPECT_FALSE(client.reply().has_value());
-    clock.advance(100ms);
+    for (std::size_t i = frame.size() - 8; i < frame.size() - 2; ++i) {
+        clock.advance(800ms);
+        client.send(frame.substr(i, 1));
+        spin(50ms);
+    }
+    EXPECT_FALSE(client.reply().has_value());  // 4.8 s in
+    clock.advance(200ms);
     ASSERT_TRUE(client.waitForClose());
     ASSERT_TRUE(client.reply().has_value());
     EXPECT_FALSE(client.reply()->accepted);
-    client.send(frame.substr(frame.size() - 3));
+    client.send(frame.substr(frame.size() - 2));
     spin(50ms);
     EXPECT_TRUE(received.empty());
+}
+
+TEST_F(InstanceServerTest, AFloodOfSilentConnectionsHoldsAtMostTheCapAndALaterStartIsStillHeard) {
+    listen();
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 60; ++i) {
+        flood.push_back(std::make_unique<RawClient>(path));
+        spin(2ms);
+        ASSERT_LE(server->openConnections(), InstanceServer::kMaxClients);
+    }
+    RawClient later(path);
+    ASSERT_TRUE(later.connected());
+    later.send(frameOf(R"({"version":1,"arguments":["--capture"]})"));
+    ASSERT_TRUE(later.waitForClose());
+    ASSERT_TRUE(later.reply().has_value());
+    EXPECT_TRUE(later.reply()->accepted);
+
+    // Silent ones go after the idle limit, well before the read limit.
+    spin(50ms);
+    EXPECT_GT(server->openConnections(), 0u);
+    clock.advance(1s);
+    spin(50ms);
+    EXPECT_EQ(server->openConnections(), 0u);
+    spin(50ms);
+    ASSERT_EQ(received.size(), 1u);
+}
+
+// A connection made with the system's calls, so it needs no more than one descriptor.
+int rawConnect(const QString& path) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+TEST_F(InstanceServerTest, RunningOutOfDescriptorsNeverStopsTheListener) {
+    listen();
+    // The process may open only one more descriptor: the client's end takes it, and the
+    // server's accept fails for want of one.
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = original;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int client = rawConnect(path);
+    spin(50ms);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    ASSERT_GE(client, 0);
+
+    // Still listening, with its socket file in place, and it takes the waiting connection once
+    // it can.
+    EXPECT_TRUE(QFile::exists(path));
+    const std::string frame = frameOf(R"({"version":1,"arguments":["--capture"]})");
+    ASSERT_EQ(::write(client, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    clock.advance(InstanceServer::kAcceptRetryDelay);
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }, 2s));
+    EXPECT_EQ(received.front().arguments, std::vector<std::string>{"--capture"});
+    ::close(client);
+
+    RawClient another(path);
+    ASSERT_TRUE(another.connected());
+    another.send(frame);
+    ASSERT_TRUE(another.waitForClose());
+    ASSERT_TRUE(another.reply().has_value());
+    EXPECT_TRUE(another.reply()->accepted);
 }
 
 TEST_F(InstanceServerTest, ConnectionsOfOtherUsersAreClosedUnheard) {

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "NuvloRuntime/ManualClock.h"
-#include "NuvloStore/AIAgentSocket/DumpRateLimiter.h"
+#include "NuvloRuntime/DumpRateLimiter.h"
 
 namespace {
 
 using nuvlo::runtime::Duration;
 using nuvlo::runtime::ManualClock;
-using nuvlo::store::DumpRateLimiter;
+using nuvlo::runtime::DumpRateLimiter;
 
 TEST(DumpRateLimiter, PrintsABurstThenOnePerPeriodCountingWhatItHeldBack) {
     ManualClock clock;
@@ -26,6 +26,15 @@ TEST(DumpRateLimiter, PrintsABurstThenOnePerPeriodCountingWhatItHeldBack) {
     clock.advance(Duration(1));
     EXPECT_EQ(limiter.admit(), 998);  // 997 of the flood and the one just before
     EXPECT_EQ(limiter.admit(), std::nullopt);
+}
+
+TEST(DumpRateLimiter, ShowsADumpRedactedCutAndWithWhatWasHeldBack) {
+    EXPECT_EQ(DumpRateLimiter::shown(R"({"token":"S"})", 0), R"({"token":"<redacted>"})");
+    EXPECT_EQ(DumpRateLimiter::shown("bad frame", 3), "bad frame (3 similar errors not shown)");
+    EXPECT_EQ(DumpRateLimiter::shown("error\n", 2), "error\n(2 similar errors not shown)\n");
+    const std::string shown = DumpRateLimiter::shown(std::string(30'000, 'x'), 0);
+    EXPECT_EQ(shown, std::string(DumpRateLimiter::kDumpTextLimit, 'x') + " [" +
+                         std::to_string(30'000 - DumpRateLimiter::kDumpTextLimit) + " bytes cut]");
 }
 
 }  // namespace
