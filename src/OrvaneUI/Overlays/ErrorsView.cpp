@@ -33,7 +33,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(controlBackgroundColor());
+        painter.setBrush(withOpacity(palette().color(QPalette::WindowText), 0.06));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 };
@@ -81,13 +81,14 @@ ErrorsView::ErrorsView(QWidget* parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;
-    rows->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     list_ = new QVBoxLayout(rows);
     list_->setContentsMargins(8, 8, 8, 8);
     list_->setSpacing(6);
     list_->addStretch(1);
     scroll->setWidget(rows);
+    // The list lies on whatever holds it (a popover's own background).
+    rows->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 }
 
@@ -99,9 +100,16 @@ void ErrorsView::setRows(const QStringList& texts) {
         delete item->widget();
         delete item;
     }
-    for (int index = 0; index < texts.size(); ++index) list_->insertWidget(index, new ErrorRow(texts[index], nullptr));
-    // Tall enough for a few rows before it scrolls.
-    const int wanted = list_->sizeHint().height() + 2;
+    // Tall enough for a few rows before it scrolls. The new rows are not shown yet, so the
+    // layout does not count them: add their heights up here.
+    const QMargins margins = list_->contentsMargins();
+    int wanted = margins.top() + margins.bottom() + 2;
+    for (int index = 0; index < texts.size(); ++index) {
+        auto* row = new ErrorRow(texts[index], nullptr);
+        list_->insertWidget(index, row);
+        const int rowWidth = kWidth - margins.left() - margins.right();
+        wanted += (row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height()) + (index > 0 ? list_->spacing() : 0);
+    }
     setMinimumHeight(std::min(wanted, 320));
 }
 

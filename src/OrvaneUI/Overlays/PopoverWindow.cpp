@@ -93,6 +93,9 @@ void PopoverWindow::applyMargins() {
 
 void PopoverWindow::open(QWidget* anchor, const QRect& anchorRect, Edge side) {
     if (!isVisible()) returnFocusTo_ = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : anchor;
+    anchor_ = anchor;
+    anchorRect_ = anchorRect;
+    side_ = side;
     // The margins depend on the arrow's side: lay out for the asked side first, then for the
     // side the placement chose.
     placement_.arrowSide = opposite(side);
@@ -124,6 +127,13 @@ void PopoverWindow::open(QWidget* anchor, const QRect& anchorRect, Edge side) {
         if (first == nullptr && (content_->focusPolicy() & Qt::TabFocus)) first = content_;
         (first != nullptr ? first : this)->setFocus(Qt::PopupFocusReason);
     }
+}
+
+bool PopoverWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Content that grows or shrinks while open: the window takes its new size beside the anchor.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && anchor_ != nullptr) open(anchor_, anchorRect_, side_);
+    return handled;
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {

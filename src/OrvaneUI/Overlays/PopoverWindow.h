@@ -51,6 +51,7 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -61,6 +62,10 @@ private:
     QWidget* content_;
     PopoverPlacement placement_;
     QPointer<QWidget> returnFocusTo_;
+    // Where it was last opened, to follow its content's size.
+    QPointer<QWidget> anchor_;
+    QRect anchorRect_;
+    Edge side_ = Edge::bottom;
 };
 
 }  // namespace orvane::ui

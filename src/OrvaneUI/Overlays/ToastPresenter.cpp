@@ -48,9 +48,7 @@ ToastPresenter::ToastPresenter(QWidget* host, BoolBinding isPresenting, ToastOpt
     bold.setBold(true);
     title_->setFont(bold);
     subtitle_ = makePlainLabel(QString());
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryLabelColor());
-    subtitle_->setPalette(secondary);
+    applySubtitleColor();
     for (QLabel* label : {title_, subtitle_}) {
         label->setWordWrap(true);
         label->setMaximumWidth(360);
@@ -112,6 +110,14 @@ void ToastPresenter::placeOverHost() {
     layout()->activate();
     const QSize size = sizeHint().boundedTo(QSize(host_->width() - 2 * kTopMargin, host_->height()));
     setGeometry(QRect(QPoint((host_->width() - size.width()) / 2, kTopMargin + qRound(options_.offsetY)), size));
+}
+
+void ToastPresenter::applySubtitleColor() { setForegroundColor(subtitle_, secondaryLabelColor()); }
+
+void ToastPresenter::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The secondary colour is the palette's: a light or dark palette brings its own.
+    if (event->type() == QEvent::PaletteChange) applySubtitleColor();
 }
 
 bool ToastPresenter::eventFilter(QObject* watched, QEvent* event) {

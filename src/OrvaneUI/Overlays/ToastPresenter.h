@@ -62,6 +62,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -69,6 +70,7 @@ private:
     void showToast();
     void dismiss();
     void placeOverHost();
+    void applySubtitleColor();
 
     QPointer<QWidget> host_;
     BoolBinding isPresenting_;
