@@ -110,3 +110,68 @@ TEST(ErrorTexts, DescriptionFirstThenLocalizedTextRedactedAsTheLogIs) {
 }
 
 }  // namespace
+
+#include "OrvaneEssentials/Emoji.h"
+#include "OrvaneUI/Overlays/EmojiCatalogue.h"
+
+namespace {
+
+using orvane::ui::EmojiCatalogue;
+using orvane::ui::EmojiEntry;
+
+const EmojiEntry* findEmoji(const QString& emoji) {
+    for (const auto& entry : EmojiCatalogue::system().entries()) {
+        if (entry.emoji == emoji) return &entry;
+    }
+    return nullptr;
+}
+
+TEST(EmojiCatalogue, ComesFromTheSystemsUnicodeDataNamedAndGrouped) {
+    const EmojiCatalogue& catalogue = EmojiCatalogue::system();
+    EXPECT_GT(catalogue.entries().size(), 1300u) << "every basic emoji, keycap and flag";
+    struct Row {
+        QString emoji;
+        QString name;
+        QString group;
+    };
+    const std::vector<Row> rows{
+        {QString::fromUtf8("\U0001F600"), "grinning face", "Emoticons"},
+        {QString::fromUtf8("\u263A\uFE0F"), "white smiling face", "Miscellaneous Symbols"},  // text by default: with its selector
+        {QString::fromUtf8("\U0001F680"), "rocket", "Transport and Map Symbols"},
+        {QString::fromUtf8("#\uFE0F\u20E3"), "keycap: #", "Keycaps"},
+        {QString::fromUtf8("\U0001F1EF\U0001F1F5"), "flag: Japan", "Flags"},
+        {QString::fromUtf8("\u00A9\uFE0F"), "copyright sign", "Other symbols"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const EmojiEntry* entry = findEmoji(row.emoji);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name, row.name);
+        EXPECT_EQ(catalogue.groups().value(entry->group), row.group);
+    }
+    // Plain digits and the number sign are no emoji of their own, only inside keycaps.
+    EXPECT_EQ(findEmoji("1"), nullptr);
+    EXPECT_EQ(findEmoji("#"), nullptr);
+    // Grouped in the order of the groups, and every entry an emoji by the kit's own test.
+    int group = 0;
+    for (const auto& entry : catalogue.entries()) {
+        EXPECT_GE(entry.group, group);
+        group = entry.group;
+        EXPECT_TRUE(orvane::essentials::isEmoji(entry.emoji.toStdString())) << entry.name.toStdString();
+    }
+}
+
+TEST(EmojiCatalogue, SearchKeepsTheEntriesWhoseNameHoldsEveryWord) {
+    const EmojiCatalogue& catalogue = EmojiCatalogue::system();
+    EXPECT_EQ(catalogue.matching("").size(), catalogue.entries().size());
+    EXPECT_EQ(catalogue.matching("   ").size(), catalogue.entries().size());
+    const auto cats = catalogue.matching("Cat Face");
+    ASSERT_FALSE(cats.empty());
+    EXPECT_LT(cats.size(), 20u);
+    for (const EmojiEntry* entry : cats) {
+        EXPECT_TRUE(entry->name.contains("cat") && entry->name.contains("face")) << entry->name.toStdString();
+    }
+    EXPECT_TRUE(catalogue.matching("no such emoji anywhere").empty());
+}
+
+}  // namespace
