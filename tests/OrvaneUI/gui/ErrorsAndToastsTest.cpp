@@ -155,7 +155,9 @@ TEST_F(ErrorToastTest, ABurstShowsOnlyTheNewestWhichGetsItsFullTimeAndClearsTheE
         advance(step.after);
         EXPECT_EQ(presenter->isToastShown(), step.shown);
         EXPECT_EQ(window->findChildren<ToastPresenter*>().size(), 1u) << "one toast at a time";
-        if (step.shown) EXPECT_EQ(presenter->shownToast().subtitle, step.subtitle);
+        if (step.shown) {
+            EXPECT_EQ(presenter->shownToast().subtitle, step.subtitle);
+        }
         EXPECT_EQ(completed.size(), step.completions);
     }
     // The presenter cleared the error before it reported: completion saw none.
