@@ -108,8 +108,9 @@ TEST_F(TeleportTest, ViewsShownByTheLayersNameStackCentredAndLeaveTheRestClickab
     EXPECT_EQ(OverlayContainer::named(corner, "elsewhere"), nullptr);
 
     auto* large = new FixedPanel("Teleported", {200, 120}, accentColor);
-    auto* small = new FixedPanel("On top", {100, 40}, accentColor);
+    auto* small = new FixedPanel("On top", {100, 40}, primaryLabelColor);
     large->setFillOpacity(1);
+    small->setFillOpacity(0.5);
     layer->present(large);
     layer->present(small);
     QApplication::processEvents();
