@@ -1,6 +1,7 @@
 #include "OrvaneUI/Overlays/ToastPresenter.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -68,9 +69,32 @@ void ToastPresenter::refresh() {
         // Taken away by the owner.
         shown_ = false;
         timer_.cancel();
-        hide();
+        fadeTo(false);
         if (options_.onComplete) options_.onComplete();
     }
+}
+
+void ToastPresenter::fadeTo(bool visible) {
+    nuvlo::runtime::Clock& clock = animationClock(this);
+    opacity_.animateTo(visible ? 1 : 0, clock.now(), kFadeDuration, TimingCurve::easeInOut);
+    if (fade_ == nullptr) {
+        fade_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(fade_);
+    }
+    if (visible) show();
+    stepFade();
+    if (!ticker_ && opacity_.isMovingAt(clock.now())) ticker_ = clock.scheduleRepeating(FrameTicker::kFrameInterval, [this] { stepFade(); });
+}
+
+void ToastPresenter::stepFade() {
+    const auto now = animationClock(this).now();
+    if (fade_ != nullptr) fade_->setOpacity(opacity_.valueAt(now));
+    if (opacity_.isMovingAt(now)) return;
+    ticker_.cancel();
+    // At rest the toast draws without the effect.
+    setGraphicsEffect(nullptr);
+    fade_ = nullptr;
+    setVisible(shown_);
 }
 
 void ToastPresenter::showToast() {
@@ -84,10 +108,12 @@ void ToastPresenter::showToast() {
     subtitle_->setText(toast_.subtitle);
     subtitle_->setVisible(!toast_.subtitle.isEmpty());
     setAccessibleDescription(toast_.title + (toast_.subtitle.isEmpty() ? QString() : u'\n' + toast_.subtitle));
+    const bool wasShown = shown_;
     shown_ = true;
     placeOverHost();
-    show();
     raise();
+    // A toast replaced in place stays as it is; a new one fades in.
+    if (!wasShown) fadeTo(true);
     timer_.cancel();
     if (options_.duration > 0) {
         const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(options_.duration));
@@ -99,7 +125,7 @@ void ToastPresenter::dismiss() {
     if (!shown_) return;
     shown_ = false;
     timer_.cancel();
-    hide();
+    fadeTo(false);
     // The binding first, then the report: the owner's state is already cleared when it hears.
     if (isPresenting_.set) isPresenting_.set(false);
     if (options_.onComplete) options_.onComplete();
@@ -136,6 +162,7 @@ void ToastPresenter::paintEvent(QPaintEvent*) {
 }
 
 void ToastPresenter::mouseReleaseEvent(QMouseEvent* event) {
+    if (!shown_) return;
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
     if (options_.onTap) options_.onTap();
     if (options_.tapToDismiss) dismiss();

@@ -13,7 +13,9 @@
 #include <functional>
 
 #include "NuvloRuntime/TimerHandle.h"
+#include "OrvaneUI/Style/Animation.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace orvane::ui {
@@ -49,6 +51,7 @@ class ToastPresenter final : public QWidget {
 
 public:
     static constexpr int kTopMargin = 16;
+    static constexpr std::chrono::milliseconds kFadeDuration{200};
 
     // Lies over `host` (as a child of it) and follows its size.
     ToastPresenter(QWidget* host, BoolBinding isPresenting, ToastOptions options);
@@ -71,6 +74,9 @@ private:
     void dismiss();
     void placeOverHost();
     void applySubtitleColor();
+    // Fades in when shown and out when taken away; the toast counts as gone at once.
+    void fadeTo(bool visible);
+    void stepFade();
 
     QPointer<QWidget> host_;
     BoolBinding isPresenting_;
@@ -81,6 +87,9 @@ private:
     QLabel* subtitle_;
     QWidget* symbol_ = nullptr;
     nuvlo::runtime::TimerHandle timer_;
+    AnimatedValue opacity_{0};
+    QGraphicsOpacityEffect* fade_ = nullptr;
+    nuvlo::runtime::TimerHandle ticker_;
 };
 
 }  // namespace orvane::ui

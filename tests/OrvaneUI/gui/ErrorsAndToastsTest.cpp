@@ -173,6 +173,12 @@ TEST_F(ErrorToastTest, ANilWithdrawsTheToastAndAClickDismissesItWhenAsked) {
     QApplication::processEvents();
     ASSERT_TRUE(presenter->isToastShown());
     EXPECT_EQ(presenter->y(), ToastPresenter::kTopMargin - 8);
+    // It fades in on the clock.
+    advance(ToastPresenter::kFadeDuration / 2);
+    EXPECT_TRUE(presenter->isVisible());
+    ASSERT_NE(presenter->graphicsEffect(), nullptr);
+    advance(ToastPresenter::kFadeDuration);
+    EXPECT_EQ(presenter->graphicsEffect(), nullptr) << "at rest it draws without the fade";
     for (const bool dark : {false, true}) {
         QApplication::setPalette(kitPalette(dark));
         QApplication::processEvents();
@@ -193,16 +199,20 @@ TEST_F(ErrorToastTest, ANilWithdrawsTheToastAndAClickDismissesItWhenAsked) {
     publisher.set(described("Offline again"));
     QApplication::processEvents();
     ASSERT_TRUE(presenter->isToastShown());
+    advance(ToastPresenter::kFadeDuration);
     click(presenter, presenter->rect().center());
     EXPECT_EQ(tapped, std::vector<bool>{true});
     EXPECT_FALSE(presenter->isToastShown());
     EXPECT_EQ(completed, (std::vector<bool>{false, false}));
+    // Gone at once for the owner; off the screen once it has faded out.
+    advance(ToastPresenter::kFadeDuration);
+    EXPECT_FALSE(presenter->isVisible());
 }
 
 TEST_F(ErrorToastTest, WithoutTapToDismissAClickOnlyTellsTheCaller) {
     ToastPresenter* presenter = attach(2, false, 0);
     publisher.set(described("Kept"));
-    QApplication::processEvents();
+    advance(ToastPresenter::kFadeDuration);
     click(presenter, presenter->rect().center());
     EXPECT_EQ(tapped, std::vector<bool>{true});
     EXPECT_TRUE(presenter->isToastShown());
