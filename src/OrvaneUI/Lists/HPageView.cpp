@@ -71,6 +71,8 @@ bool HPageView::eventFilter(QObject* watched, QEvent* event) {
         // The controls' places first, then the mask from them.
         if (overlay_->layout()) overlay_->layout()->activate();
         updateOverlayMask();
+        // An overlay that places its controls in its own resize handler has placed them after this.
+        QMetaObject::invokeMethod(this, &HPageView::updateOverlayMask, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
