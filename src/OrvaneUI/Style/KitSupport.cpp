@@ -32,10 +32,19 @@ void PageViewProxy::setPagesCount(int count) {
     emit pagesCountChanged(count);
 }
 
-void PageViewProxy::setCurrentPage(int page) {
+void PageViewProxy::setCurrentPage(int page, std::optional<PageAnimation> animation) {
     if (page == currentPage_) return;
     currentPage_ = page;
+    animation_ = animation;
     emit currentPageChanged(page);
+}
+
+void PageViewProxy::togglePrev(std::optional<PageAnimation> animation) {
+    if (hasPrev()) setCurrentPage(currentPage_ - 1, animation);
+}
+
+void PageViewProxy::toggleNext(std::optional<PageAnimation> animation) {
+    if (hasNext()) setCurrentPage(currentPage_ + 1, animation);
 }
 
 }  // namespace orvane::ui

@@ -10,11 +10,13 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Style/TimingCurve.h"
 
 class QWidget;
 
@@ -60,7 +62,14 @@ struct PageViewStyle {
     }
 };
 
-// The pager's page count and current page, observable.
+// How a pager slides to a new page.
+struct PageAnimation {
+    std::chrono::milliseconds duration{350};
+    TimingCurve curve = TimingCurve::easeInOut;
+};
+
+// The pager's page count and current page, observable. Previous and next never leave the pages;
+// a direct write of the current page is taken as it is.
 class PageViewProxy : public QObject {
     Q_OBJECT
 
@@ -70,7 +79,15 @@ public:
     int pagesCount() const noexcept { return pagesCount_; }
     int currentPage() const noexcept { return currentPage_; }
     void setPagesCount(int count);
-    void setCurrentPage(int page);
+    // Moves the pager to `page` with `animation` (at once without one).
+    void setCurrentPage(int page, std::optional<PageAnimation> animation = std::nullopt);
+    // How the last change of the current page asked to be shown.
+    std::optional<PageAnimation> lastAnimation() const noexcept { return animation_; }
+
+    bool hasPrev() const noexcept { return currentPage_ > 0; }
+    bool hasNext() const noexcept { return currentPage_ < pagesCount_ - 1; }
+    void togglePrev(std::optional<PageAnimation> animation = std::nullopt);
+    void toggleNext(std::optional<PageAnimation> animation = std::nullopt);
 
 signals:
     void pagesCountChanged(int count);
@@ -79,6 +96,7 @@ signals:
 private:
     int pagesCount_ = 0;
     int currentPage_ = 0;
+    std::optional<PageAnimation> animation_;
 };
 
 struct HPageViewConfig {
