@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QNetworkInformation>
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
@@ -338,6 +339,18 @@ void CaptureApplication::start() {
         p.updateNotice = p.updateMenuItem->showingUpdates.subscribe([this](bool showing) { parts_->trayController->setShowingUpdate(showing); });
     }
 
+    // A start-up that gave up for now tries again at once when the machine wakes or the network
+    // returns, instead of waiting out its back-off.
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                                         SLOT(prepareForSleep(bool)));
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                         [this](QNetworkInformation::Reachability reachability) {
+                             if (reachability == QNetworkInformation::Reachability::Online) parts_->session->restartBootstrapNow();
+                         });
+    }
+
     p.delegate->launch(nullptr);
     if (!p.platform.tray->isAvailable()) log()->info("no status icon host in this session: the capture hotkey and the windows still work");
     p.trayController->start();
@@ -345,6 +358,10 @@ void CaptureApplication::start() {
     ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
                                      " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
     emit ready();
+}
+
+void CaptureApplication::prepareForSleep(bool sleeping) {
+    if (!sleeping) parts_->session->restartBootstrapNow();
 }
 
 void CaptureApplication::handle(const platform::LaunchCommand& command) {

@@ -19,6 +19,7 @@ TrayController::~TrayController() = default;
 
 void TrayController::start() {
     if (!storeChanges_.isActive()) storeChanges_ = store_.subscribeChanges([this] { scheduleUpdate(); });
+    if (!unavailable_.isActive()) unavailable_ = session_.captureUnavailable.subscribe([this](const std::string&) { scheduleUpdate(); });
     update();
 }
 
@@ -42,6 +43,7 @@ void TrayController::update() {
     state.isLoading = session_.isLoading();
     state.showingUpdate = showingUpdate_;
     state.captureHotkey = settings_.captureHotkey();
+    state.captureUnavailable = QString::fromStdString(session_.captureUnavailable.get());
     menu_.apply(state);
     tray_.show(state.isLoading ? icons_.loading : icons_.normal, QStringLiteral("Nuvlo Capture"), menu_.menu());
 }

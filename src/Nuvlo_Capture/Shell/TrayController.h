@@ -52,6 +52,7 @@ private:
     Icons icons_;
     std::unique_ptr<QObject> context_;
     runtime::Subscription storeChanges_;
+    runtime::Subscription unavailable_;
     bool updateScheduled_ = false;
     bool showingUpdate_ = false;
     int rebuilds_ = 0;
