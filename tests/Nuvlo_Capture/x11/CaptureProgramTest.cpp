@@ -141,12 +141,12 @@ TEST_F(CaptureProgram, AStartUpThatRanOutOfRetriesRecoversWithoutARestart) {
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
     // Given up for now: the menu says why capture is not available, and the user stays signed in.
-    ASSERT_TRUE(program.waitForTrace("menu \\[Capture \\(Loading\\.\\.\\.\\)[^]]*\\] \\| \\[Can't load your workspaces\\. Retrying\\.\\.\\.\\]", 40s))
+    ASSERT_TRUE(program.waitForTrace("menu \\[Capture \\(Loading\\.\\.\\.\\)[^]]*\\] \\| \\[Can't load your workspaces\\. Retrying\\.\\.\\.\\] .*", 40s))
         << program.traceText();
     EXPECT_FALSE(program.trace().contains("window onboarding"));
 
     // The service answers again: the start-up runs again on its own and capture becomes available.
-    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue", 30s)) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue .*", 30s)) << program.traceText();
     program.markSeen();
     ASSERT_EQ(run("xdotool", {"key", "super+shift+a"}), 0);
     ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
