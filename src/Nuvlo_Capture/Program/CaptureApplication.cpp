@@ -263,6 +263,10 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
         ProgramTrace::write("SizeExceedLimitAlert");
         emit sizeExceedLimitAlert();
     };
+    target.tellUser = [this](const std::string& why) {
+        ProgramTrace::write("hand-over-refused");
+        parts_->notificationCenter->sendNotification("Files not sent", "", why, false, {});
+    };
     p.handOver = std::make_unique<ImageHandOver>(std::move(target));
 
     p.windowManager->contentBuilder = [this](AppWindow window, const WindowManager::SharedObjects& shared) -> QWidget* {

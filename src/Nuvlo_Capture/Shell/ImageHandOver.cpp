@@ -91,6 +91,11 @@ QCoro::Task<void> ImageHandOver::handOver(std::vector<std::string> paths) {
         static const auto log = runtime::logger("ImageHandOver");
         log->warn("Refused the handed files: {}", handed.reason);
         if (target_.sizeExceedLimitAlert) target_.sizeExceedLimitAlert();
+        if (target_.tellUser) target_.tellUser(handed.reason);
+        co_return;
+    }
+    if (handed.images.empty()) {
+        if (target_.tellUser) target_.tellUser("None of the files is an image.");
         co_return;
     }
     sendImages(std::move(handed.images));

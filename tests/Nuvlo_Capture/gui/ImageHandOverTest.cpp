@@ -67,6 +67,7 @@ struct Recorder {
     bool destination = true;
     std::vector<std::string> calls;
     std::vector<QImage> sent;
+    std::vector<std::string> told;  // what the user was told
     ImageHandOver::Target target() {
         return {
             [this] { calls.push_back("openAISession"); },
@@ -80,6 +81,7 @@ struct Recorder {
                 sent = std::move(images);
             },
             [this] { calls.push_back("SizeExceedLimitAlert"); },
+            [this](const std::string& why) { told.push_back(why); },
         };
     }
 };
@@ -135,6 +137,10 @@ TEST(ImageHandOver, OneRefusedFileRefusesTheWholeHandOver) {
         ImageHandOver handOver(recorder.target());
         nuvlo::testing::runTask(handOver.handOver(c.files), std::chrono::seconds(10));
         EXPECT_EQ(recorder.calls, c.calls) << c.name;
+        // A refusal is told to the user, naming the file; a hand-over that was sent tells nothing.
+        const bool refused = c.calls.back() == "SizeExceedLimitAlert";
+        ASSERT_EQ(recorder.told.size(), refused ? 1u : 0u) << c.name;
+        if (refused) EXPECT_NE(recorder.told[0].find(folder.path.string()), std::string::npos) << recorder.told[0];
     }
 }
 
@@ -148,6 +154,7 @@ TEST(ImageHandOver, NothingDecodableSendsNothing) {
         ImageHandOver handOver(recorder.target());
         nuvlo::testing::runTask(handOver.handOver({text, bomb}));
         EXPECT_EQ(recorder.calls, std::vector<std::string>{"openAISession"});
+        EXPECT_EQ(recorder.told, std::vector<std::string>{"None of the files is an image."});
     }
     // The same header with a size that fits decodes (so the refusal above is the size's doing).
     const auto fits = readHandedImages({folder.write("fits.png", pngClaiming(1, 1))});
