@@ -235,11 +235,16 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     delegate.update = [this] {
         if (parts_->updateMenuItem) parts_->updateMenuItem->activate();
     };
+    // The menu shows the hotkey held now: a new one at once, none while none is held.
+    delegate.hotkeyStateChanged = [this] {
+        if (parts_->trayController) parts_->trayController->scheduleUpdate();
+    };
     p.delegate = std::make_unique<ShellDelegate>(std::move(delegate));
     p.trayMenu = std::make_unique<TrayMenu>(p.delegate->menuActions());
     ProgramTrace::watchMenu(*p.trayMenu->menu());
     p.trayController = std::make_unique<TrayController>(*p.shellStore, *p.session, *p.settings, *p.trayMenu, *p.platform.tray,
                                                         TrayController::Icons{trayIcon(false), trayIcon(true)});
+    p.trayController->setHotkeyHeld([this] { return parts_->delegate->isHotkeyActive(); });
     p.notificationClicks = std::make_unique<NotificationClicks>(
         [this](const std::map<std::string, std::string>& userInfo) { parts_->delegate->notificationActivated(userInfo); });
     p.notificationCenter->setDelegate(p.notificationClicks.get());

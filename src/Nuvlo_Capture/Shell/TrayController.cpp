@@ -26,7 +26,10 @@ void TrayController::start() {
 void TrayController::scheduleUpdate() {
     if (updateScheduled_) return;
     updateScheduled_ = true;
-    QTimer::singleShot(0, context_.get(), [this] { update(); });
+    // A rebuild made meanwhile (start() rebuilds at once) already showed the change.
+    QTimer::singleShot(0, context_.get(), [this] {
+        if (updateScheduled_) update();
+    });
 }
 
 void TrayController::setShowingUpdate(bool showing) {
@@ -43,6 +46,7 @@ void TrayController::update() {
     state.isLoading = session_.isLoading();
     state.showingUpdate = showingUpdate_;
     state.captureHotkey = settings_.captureHotkey();
+    state.holdsCaptureHotkey = !hotkeyHeld_ || hotkeyHeld_();
     state.captureUnavailable = QString::fromStdString(session_.captureUnavailable.get());
     menu_.apply(state);
     tray_.show(state.isLoading ? icons_.loading : icons_.normal, QStringLiteral("Nuvlo Capture"), menu_.menu());

@@ -48,7 +48,7 @@ void TrayMenu::apply(const TrayMenuState& state) {
             menu_->addSeparator();
         }
         QAction* capture = add(captureTitle(state.isLoading), actions_.capture, "StatusBarMenu-CaptureButton");
-        capture->setShortcut(keySequenceOf(state.captureHotkey));
+        if (state.holdsCaptureHotkey) capture->setShortcut(keySequenceOf(state.captureHotkey));
         capture->setEnabled(!state.isLoading);
         if (!state.captureUnavailable.isEmpty()) {
             QAction* reason = menu_->addAction(state.captureUnavailable);

@@ -204,8 +204,9 @@ TEST(MessageRowView, ShapeErrorLineAndRetryTarget) {
             EXPECT_EQ(row.errorLine() != nullptr, failed);
             if (failed) {
                 auto* layout = row.layout();
-                EXPECT_EQ(layout->itemAt(0)->widget(), row.errorLine());  // above the images or cards
-                EXPECT_TRUE(row.errorLine()->findChild<QWidget*>("retryButton"));
+                EXPECT_EQ(layout->itemAt(layout->count() - 1)->widget(), row.errorLine());  // under the images or cards
+                // Without a queue that keeps the capture there is nothing to retry.
+                EXPECT_FALSE(row.errorLine()->findChild<QWidget*>("retryButton"));
             }
         }
     }
