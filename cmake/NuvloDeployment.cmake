@@ -22,6 +22,7 @@ set(NUVLO_AGENT_CONFIG_ID_LIVE "a1b2c3d4e5f60718293a4b5c6d7e8f90" CACHE STRING "
 set(NUVLO_APPLICATION_ID "app.nuvlo.capture" CACHE STRING "Application ID (settings folder, log subsystem)")
 set(NUVLO_PRODUCT_NAME "Nuvlo Capture" CACHE STRING "Name of the application as people see it (empty: none)")
 set(NUVLO_TEST_BUILD_ID "app.nuvlo.capture.test" CACHE STRING "Application ID of the test build")
+set(NUVLO_BUILD_NUMBER "1" CACHE STRING "Build number shown beside the version on the About page")
 
 # Object storage (Cognito-style credentials and S3-style uploads).
 set(NUVLO_AWS_REGION "us-east-1" CACHE STRING "Object storage region")

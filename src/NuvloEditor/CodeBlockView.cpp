@@ -5,7 +5,9 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFutureWatcher>
 #include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -25,14 +27,11 @@ constexpr int kPadding = 8;
 constexpr int kScrollBarGap = 4;
 }  // namespace
 
-// The coloured code, unwrapped: as wide as its longest line. Its owner colours the code just
-// before it is first painted, so code blocks that are never scrolled into view cost no
-// highlighting.
+// The coloured code, unwrapped: as wide as its longest line. Its owner lays it out plain first and
+// colours it when the highlighter (on a worker) is done.
 class CodeTextView : public QWidget {
 public:
     explicit CodeTextView(QWidget* parent) : QWidget(parent) { setFont(CodeHighlighter::codeFont()); }
-
-    std::function<void()> beforeFirstPaint;
 
     // Lays the code out; the widget takes the new size with resizeToCode().
     void setCode(const StyledText& code) {
@@ -61,7 +60,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (beforeFirstPaint) std::exchange(beforeFirstPaint, nullptr)();
         if (!layout_) return;
         QPainter painter(this);
         painter.setPen(CodeHighlighter::plainColor());
@@ -122,9 +120,9 @@ CodeBlockView::CodeBlockView(core::block::CodeBlock block, QWidget* parent)
     plain.text = source_.text;
     text_->setCode(plain);
     text_->resizeToCode();
-    text_->beforeFirstPaint = [this] { highlight(); };
     scroll_->setWidget(text_);
     text_->setAutoFillBackground(false);  // the scroll area turns it on; the panel shows through
+    startHighlighting();
     if (source_.truncated) {
         ellipsis_ = new QLabel(this);
         ellipsis_->setTextFormat(Qt::PlainText);
@@ -140,12 +138,30 @@ CodeBlockView::CodeBlockView(core::block::CodeBlock block, QWidget* parent)
 void CodeBlockView::highlight() {
     CodeHighlighter highlighter;
     highlighter.setTheme("paraiso-dark");
-    code_ = highlighter.highlight(source_.text, highlighterLanguage(block_)).value_or(StyledText{});
+    applyHighlight(highlighter.highlight(source_.text, highlighterLanguage(block_)).value_or(StyledText{}));
+}
+
+void CodeBlockView::startHighlighting() {
+    // Off the main thread: long code takes the highlighter a while, and a post may hold many
+    // blocks. The watcher goes with the view, so a late result finds nobody to colour.
+    auto* watcher = new QFutureWatcher<std::optional<StyledText>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (!highlighted_) applyHighlight(watcher->result().value_or(StyledText{}));
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([text = source_.text, language = highlighterLanguage(block_)] {
+        CodeHighlighter highlighter;
+        highlighter.setTheme("paraiso-dark");
+        return highlighter.highlight(text, language);
+    }));
+}
+
+void CodeBlockView::applyHighlight(StyledText code) {
+    code_ = std::move(code);
     highlighted_ = true;
-    text_->beforeFirstPaint = nullptr;
     text_->setCode(code_);
     // Coloured code keeps its lines, so its size rarely changes; when it does (the highlighter
-    // gave nothing), the panel takes it after the paint that asked for the colours.
+    // gave nothing), the panel takes it.
     if (text_->sizeHint() != text_->size()) {
         QMetaObject::invokeMethod(
             this,

@@ -42,7 +42,8 @@ public:
 
     explicit CodeBlockView(core::block::CodeBlock block, QWidget* parent = nullptr);
 
-    // Colours the code (done by the code's first paint).
+    // Colours the code now, on this thread (the block also colours itself on a worker as soon as
+    // it is made, so blocks never scrolled into view are coloured too).
     void highlight();
     bool isHighlighted() const noexcept { return highlighted_; }
     const StyledText& code() const noexcept { return code_; }
@@ -56,6 +57,8 @@ protected:
 
 private:
     int contentHeight() const;
+    void startHighlighting();
+    void applyHighlight(StyledText code);
 
     core::block::CodeBlock block_;
     CodeSource source_;

@@ -1,5 +1,7 @@
 #include "NuvloEditor/CodeHighlighter.h"
 
+#include <mutex>
+
 #include <QFontDatabase>
 
 #include <srchilite/formatter.h>
@@ -85,8 +87,18 @@ QTextCharFormat CodeHighlighter::formatOf(const std::string& tokenKind) {
     return format;
 }
 
+namespace {
+// The highlighter library keeps process-wide language tables and caches with no locking of their
+// own; code blocks are coloured on worker threads, one at a time through this.
+std::recursive_mutex& libraryLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+}  // namespace
+
 std::string CodeHighlighter::languageFile(const std::string& language) {
     if (language.empty()) return {};
+    const std::lock_guard guard(libraryLock());
     try {
         srchilite::LangMap* map = srchilite::Instances::getLangMap();
         std::string file = map->getMappedFileName(language);
@@ -110,6 +122,7 @@ std::optional<StyledText> CodeHighlighter::highlight(const QString& code,
         if (!code.isEmpty()) output.formats.append({0, static_cast<int>(code.size()), formatOf("normal")});
         return output;
     }
+    const std::lock_guard guard(libraryLock());
     try {
         // The language manager keeps each language's compiled rules, so only the first code
         // block of a language pays for reading them.

@@ -7,6 +7,7 @@
 
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
 #include "Nuvlo_Capture/AISession/CardFrame.h"
+#include "Nuvlo_Capture/Windows/UserAvatarView.h"
 #include "Nuvlo_Capture/AISession/ElementRenderer.h"
 #include "Nuvlo_Capture/AISession/Shimmer.h"
 #include "Nuvlo_Capture/AISession/ToolAvatarView.h"
@@ -28,11 +29,9 @@ QWidget* ActionCardView::authorAvatar(AuthorType author, const AISessionServices
         case AuthorType::user: {
             const auto member = services->currentMember();
             if (!member) return nullptr;
-            auto* avatar = new orvane::ui::AvatarView(
-                orvane::ui::AvatarView::urlFromString(QString::fromStdString(member->avatarURL)),
-                QString::fromStdString(member->name).left(1).toUpper(), parent);
-            avatar->size(kAvatarSize);
-            return avatar;
+            // The user's own avatar view, as everywhere else: the picture, or the name's first
+            // whole character (an emoji is never cut in half) on the avatar colour.
+            return makeUserAvatarView(member->name, member->avatarURL, kAvatarSize, parent);
         }
         case AuthorType::assistant: {
             const auto agent = services->configuredAgent();

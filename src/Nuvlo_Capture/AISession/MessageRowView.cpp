@@ -73,16 +73,17 @@ MessageRowView::MessageRowView(std::optional<Message> message, const AISessionSe
         layout->addWidget(new ActionCardView(std::nullopt, std::nullopt, services_, this));
         return;
     }
-    if (message_->status == Message::Status::error) {
-        errorLine_ = makeErrorLine();
-        layout->addWidget(errorLine_);
-    }
     if (shape_ == Shape::capture) {
         layout->addWidget(makeCaptureBlock(*message_->medias));
     } else {
         for (const auto& card : message_->actionCards) {
             layout->addWidget(new ActionCardView(card, message_->authorType, services_, this));
         }
+    }
+    // Under the message it belongs to.
+    if (message_->status == Message::Status::error) {
+        errorLine_ = makeErrorLine();
+        layout->addWidget(errorLine_);
     }
 }
 
@@ -95,6 +96,25 @@ QWidget* MessageRowView::makeErrorLine() {
     auto* text = new QLabel(QString::fromLatin1(kErrorText), line);
     text->setTextFormat(Qt::PlainText);
     layout->addWidget(text);
+    PostStore* postStore = services_ ? services_->postStore : nullptr;
+    const std::string itemID = retryItemID(*message_);
+    // What failed, when the queue still knows: the failure's own text, as plain text.
+    if (const auto failure = postStore ? postStore->failureText(itemID) : std::nullopt) {
+        auto* detail = new QLabel(QString::fromStdString(*failure), line);
+        detail->setObjectName("errorDetail");
+        detail->setTextFormat(Qt::PlainText);
+        detail->setWordWrap(true);
+        QPalette palette = detail->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        detail->setPalette(palette);
+        layout->addWidget(detail, 1);
+    }
+    // Retry sends the kept pixels again; an item that holds none (or a queue that does not know
+    // it) offers nothing to retry.
+    if (!postStore || !postStore->canRetry(itemID)) {
+        layout->addStretch();
+        return line;
+    }
     if (shape_ == Shape::capture) {
         auto* spinner = new orvane::ui::CircularProgressView;
         spinner->size(14).lineWidth(2);

@@ -39,7 +39,24 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return result;
 }
 
-QString escaped(const char* text) { return QString::fromUtf8(text ? text : "").toHtmlEscaped(); }
+// Escaped for rich text, with runs of spaces kept: rich text collapses them, and the assistant's
+// replies line things up with them. The first space of a run stays breakable.
+QString keptSpaces(const QString& escapedText) {
+    QString result;
+    result.reserve(escapedText.size());
+    for (qsizetype i = 0; i < escapedText.size(); ++i) {
+        const bool afterSpace = i > 0 && escapedText[i - 1] == QLatin1Char(' ');
+        if (escapedText[i] == QLatin1Char(' ') && afterSpace) {
+            result += QStringLiteral("&nbsp;");
+        } else {
+            result += escapedText[i];
+        }
+    }
+    return result;
+}
+
+QString escaped(const QString& text) { return keptSpaces(text.toHtmlEscaped()); }
+QString escaped(const char* text) { return escaped(QString::fromUtf8(text ? text : "")); }
 
 // Inline nodes as rich text; every text is escaped, links only for http(s).
 void appendInlines(cmark_node* parent, QString& html) {
@@ -135,7 +152,7 @@ std::optional<QString> inlineLine(std::string_view line) {
     if (block && !cmark_node_next(block) && cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH) {
         appendInlines(block, html);
     } else {
-        html += QString::fromStdString(typed).toHtmlEscaped();
+        html += escaped(QString::fromStdString(typed));
     }
     return html;
 }
@@ -182,7 +199,7 @@ std::optional<QString> TextElementView::inlineMarkdownHTML(const std::string& te
 QString TextElementView::displayHTML(const std::optional<std::string>& text) {
     const std::string normalized = normalizedText(text);
     if (auto html = inlineMarkdownHTML(bulleted(normalized))) return *html;
-    return QString::fromStdString(normalized).toHtmlEscaped().replace('\n', "<br>");
+    return escaped(QString::fromStdString(normalized)).replace('\n', "<br>");
 }
 
 TextElementView::TextElementView(const core::CardElement::TextElement& element, QWidget* parent) : QLabel(parent) {

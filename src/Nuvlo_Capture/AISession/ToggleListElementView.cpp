@@ -17,8 +17,9 @@ ToggleListElementView::ToggleListElementView(core::CardElement::ToggleListElemen
     title_->setAutoRaise(true);
     title_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     title_->setArrowType(Qt::RightArrow);
-    // Shown as written: plain text on a button is never markup.
-    title_->setText(QString::fromStdString(element_.args ? element_.args->text.value_or("") : ""));
+    // Shown as written: plain text on a button is never markup, and an "&" is a character, not
+    // the mark of a keyboard mnemonic ("R&D" stays "R&D").
+    title_->setText(QString::fromStdString(element_.args ? element_.args->text.value_or("") : "").replace('&', QStringLiteral("&&")));
     layout->addWidget(title_, 0, Qt::AlignLeft);
     if (element_.children) {
         content_ = new QWidget(this);

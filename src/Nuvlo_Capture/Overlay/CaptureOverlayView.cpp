@@ -1,7 +1,9 @@
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 
 #include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +13,7 @@
 #include <chrono>
 
 #include "Nuvlo_Capture/CaptureContext.h"
+#include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 #include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
 #include "Nuvlo_Capture/Overlay/ResultGeometry.h"
 
@@ -57,8 +60,14 @@ CaptureOverlayView::CaptureOverlayView(platformgui::MonitorImage monitor, Captur
       monitor_(std::move(monitor)),
       context_(context),
       tracker_([this] { emit captureBegan(); }),
-      toolbar_(new CaptureToolbar(this)) {
+      toolbar_(new CaptureToolbar(this)),
+      hint_(new QLabel(this)) {
     setMouseTracking(true);
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint_->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7); border-radius: 12px; padding: 12px 20px; }"));
+    hint_->hide();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     tracker_.setMonitorSize(QSizeF(monitor_.geometry.size()));
@@ -123,8 +132,9 @@ void CaptureOverlayView::mouseReleaseEvent(QMouseEvent* event) {
 void CaptureOverlayView::selectionChanged() {
     const QRectF selection = tracker_.selection();
     if (hasSelection(selection)) {
+        hint_->hide();
         toolbar_->adjustSize();
-        const QRectF frame = toolbarRect(selection, toolbar_->sizeHint(), height());
+        const QRectF frame = toolbarRect(selection, toolbar_->sizeHint(), QSizeF(size()));
         toolbar_->setGeometry(frame.toAlignedRect());
         toolbar_->show();
         toolbar_->raise();
@@ -228,9 +238,30 @@ void CaptureOverlayView::takeFocus() {
     overlay->raise();
     overlay->activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
+    // The window manager may keep the focus elsewhere (or refuse it to an unmanaged window): the
+    // keyboard grab makes Escape, Return and Ctrl+C reach the capture anyway. Closing releases it.
+    if (isVisible() && QWidget::keyboardGrabber() != this) grabKeyboard();
+}
+
+CaptureOverlayView* CaptureOverlayView::selectingOverlay() const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* overlay = qobject_cast<CaptureOverlayWindow*>(top);
+        if (!overlay || overlay == window() || !overlay->isVisible()) continue;
+        CaptureOverlayView& view = overlay->view();
+        if (!view.tracker().isPrevented()) return &view;
+    }
+    return nullptr;
 }
 
 void CaptureOverlayView::keyPressEvent(QKeyEvent* event) {
+    // The keys come to the overlay holding the keyboard; the selection may be on another monitor.
+    if (event->key() != Qt::Key_Escape && tracker_.isPrevented()) {
+        if (CaptureOverlayView* selecting = selectingOverlay()) {
+            QKeyEvent forwarded(event->type(), event->key(), event->modifiers(), event->text());
+            QCoreApplication::sendEvent(selecting, &forwarded);
+            return;
+        }
+    }
     if (event->key() == Qt::Key_Escape) {
         cancel();
     } else if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
@@ -251,6 +282,8 @@ std::optional<QImage> CaptureOverlayView::croppedSelection() const {
 void CaptureOverlayView::closeOverlay() { window()->close(); }
 
 void CaptureOverlayView::overlayClosing() {
+    if (QWidget::keyboardGrabber() == this) releaseKeyboard();
+    hintTimer_.cancel();
     focusTimer_.cancel();
     focusFollowUpTimer_.cancel();
     pointerMonitor_ = false;
@@ -261,24 +294,40 @@ void CaptureOverlayView::cancel() {
     closeOverlay();
 }
 
+QString CaptureOverlayView::hint() const { return hint_->isVisible() ? hint_->text() : QString(); }
+
+void CaptureOverlayView::showNothingSelectedHint() {
+    hint_->setText(QStringLiteral("Drag to select an area first"));
+    hint_->adjustSize();
+    hint_->move((width() - hint_->width()) / 2, (height() - hint_->height()) / 2);
+    hint_->show();
+    hint_->raise();
+    if (context_.clock) hintTimer_ = context_.clock->schedule(kHintDuration, [this] { hint_->hide(); });
+}
+
 QCoro::Task<void> CaptureOverlayView::copyToClipboard() {
+    if (resultInFlight_) co_return;  // the first press is still encoding; it alone counts
     context_.record(analytics_event::copyCaptureResult);
     std::optional<QImage> cropped = croppedSelection();
-    if (!cropped) co_return;  // nothing selected: the capture stays on screen
+    if (!cropped) {
+        showNothingSelectedHint();  // the capture stays on screen
+        co_return;
+    }
     QPointer<CaptureOverlayView> self(this);
     platformgui::Clipboard* clipboard = context_.clipboard;
+    resultInFlight_ = true;
     auto encoding = context_.encodePng(*cropped);
     const std::optional<QByteArray> png = co_await std::move(encoding);
     if (!self) co_return;  // the capture was left meanwhile
-    // The clipboard changes only with a finished PNG: a failed encoding keeps what it held.
-    if (png && clipboard) {
-        clipboard->setPNG(*png);
-        emit copied(monitor_.screen);
-    }
+    resultInFlight_ = false;
+    // The clipboard changes only with a finished PNG: a failed encoding keeps what it held. The
+    // card confirms only what the clipboard took.
+    if (png && clipboard && clipboard->setPNG(*png)) emit copied(monitor_.screen);
     closeOverlay();
 }
 
 QCoro::Task<void> CaptureOverlayView::send() {
+    if (resultInFlight_) co_return;
     context_.record(analytics_event::sendCaptureResult);
     if (!context_.appStore || !context_.postStore) co_return;
     std::optional<core::WorkspaceData> workspace = context_.appStore->currentWorkspace();
@@ -286,12 +335,17 @@ QCoro::Task<void> CaptureOverlayView::send() {
     std::optional<core::GroupData> group = context_.appStore->currentGroup();
     if (!group) co_return;
     std::optional<QImage> cropped = croppedSelection();
-    if (!cropped) co_return;
+    if (!cropped) {
+        showNothingSelectedHint();
+        co_return;
+    }
     QPointer<CaptureOverlayView> self(this);
     const CaptureContext& context = context_;
+    resultInFlight_ = true;
     auto encoding = context.encodePng(*cropped);
     const std::optional<QByteArray> png = co_await std::move(encoding);
     if (!self) co_return;
+    resultInFlight_ = false;
     if (png && context.clipboard) context.clipboard->setPNG(*png);
     std::string text = inputText_;
     closeOverlay();

@@ -5,12 +5,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "Nuvlo_Capture/Overlay/SelectionTracker.h"
 #include "NuvloRuntime/TimerHandle.h"
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
+
+class QLabel;
 
 namespace nuvlo::capture {
 
@@ -20,7 +23,9 @@ struct CaptureContext;
 // The content of an overlay: the monitor's frozen picture, dimmed except for the selection, the
 // selection's frame and handles, the pointer's coordinates before anything is selected, and the
 // result toolbar with its three actions. Escape, Ctrl+C and Return work whether or not the
-// toolbar is visible (or on the monitor at all).
+// toolbar is visible: the overlay that takes focus also grabs the keyboard (on X11 a server
+// grab), so the keys reach it even where the window manager gave the focus to another program.
+// Copy or send over no selection leaves a hint on the overlay instead of doing nothing silently.
 class CaptureOverlayView final : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +36,9 @@ public:
     const SelectionTracker& tracker() const { return tracker_; }
     const platformgui::MonitorImage& monitor() const { return monitor_; }
     CaptureToolbar& toolbar() const { return *toolbar_; }
+    // The hint shown when copy or send found nothing selected; empty while none shows.
+    QString hint() const;
+    static constexpr std::chrono::milliseconds kHintDuration{2500};
     bool isPointerMonitorInstalled() const { return pointerMonitor_; }
     QPointF lastPointerPosition() const { return mousePos_; }
     // Black's opacity over the unselected part of the picture.
@@ -71,6 +79,9 @@ private:
     void updateCursor(QPointF position);
     std::optional<QImage> croppedSelection() const;
     void closeOverlay();
+    void showNothingSelectedHint();
+    // The overlay that holds the selection when another monitor's overlay began the capture.
+    CaptureOverlayView* selectingOverlay() const;
 
     platformgui::MonitorImage monitor_;
     CaptureContext& context_;
@@ -81,7 +92,10 @@ private:
     bool pointerMonitor_ = false;
     bool pointerMonitorRetired_ = false;  // once any overlay began, coordinates stop everywhere
     bool focusedOnce_ = false;
+    bool resultInFlight_ = false;  // copy or send is encoding: a second press does nothing
     QPointF mousePos_;
+    QLabel* hint_ = nullptr;
+    runtime::TimerHandle hintTimer_;
     runtime::TimerHandle focusTimer_;
     runtime::TimerHandle focusFollowUpTimer_;
 };

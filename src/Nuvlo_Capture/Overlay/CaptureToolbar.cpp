@@ -1,20 +1,31 @@
 #include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 
 #include <functional>
+
+#include "OrvaneUI/Buttons/FilledButtonStyle.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
+#include "OrvaneUI/Buttons/TextButtonStyle.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/PlainLabel.h"
 
 namespace nuvlo::capture {
 
 namespace {
 
-const QColor kWindowBackground(0x32, 0x32, 0x32);  // the dark window background
-const QColor kForeground(0xF2, 0xF2, 0xF2);
-const QColor kAccent(0x0A, 0x84, 0xFF);
+// The toolbar keeps the dark scheme on a light desktop too: these are that scheme's window
+// background and label colours, used when the application's palette is a light one.
+const QColor kDarkWindowBackground(0x32, 0x32, 0x32);
+const QColor kDarkLabel(0xF2, 0xF2, 0xF2);
+
+bool darkPalette() { return orvane::ui::isDarkPalette(QApplication::palette()); }
+QColor labelColor() { return darkPalette() ? orvane::ui::primaryLabelColor() : kDarkLabel; }
 
 // The three symbols, drawn at 2x so they stay crisp on scaled monitors.
 QIcon symbol(const std::function<void(QPainter&)>& draw) {
@@ -29,7 +40,7 @@ QIcon symbol(const std::function<void(QPainter&)>& draw) {
 
 QIcon xmark() {
     return symbol([](QPainter& p) {
-        p.setPen(QPen(kForeground, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(labelColor(), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
         p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     });
@@ -37,9 +48,9 @@ QIcon xmark() {
 
 QIcon dashedSquares() {
     return symbol([](QPainter& p) {
-        p.setPen(QPen(kForeground, 1.5, Qt::DashLine));
+        p.setPen(QPen(labelColor(), 1.5, Qt::DashLine));
         p.drawRoundedRect(QRectF(1.5, 1.5, 9, 9), 2, 2);
-        p.setPen(QPen(kForeground, 1.5));
+        p.setPen(QPen(labelColor(), 1.5));
         p.drawRoundedRect(QRectF(5.5, 5.5, 9, 9), 2, 2);
     });
 }
@@ -60,18 +71,19 @@ QIcon sparkles() {
     });
 }
 
-QToolButton* makeButton(QWidget* parent, const QIcon& icon, const QString& text, const QString& toolTip) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(icon);
-    button->setIconSize(QSize(16, 16));
+QLabel* symbolLabel(const QIcon& icon) {
+    auto* label = new QLabel;
+    label->setPixmap(icon.pixmap(QSize(16, 16)));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void describe(orvane::ui::PrimitiveButtonWrapper* button, const QString& name, const QString& toolTip) {
+    button->setObjectName(name);
+    button->setAccessibleName(toolTip);
     button->setToolTip(toolTip);
     button->setCursor(Qt::ArrowCursor);
     button->setFocusPolicy(Qt::NoFocus);  // the overlay keeps the keyboard for its shortcuts
-    if (!text.isEmpty()) {
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    return button;
 }
 
 }  // namespace
@@ -79,46 +91,59 @@ QToolButton* makeButton(QWidget* parent, const QIcon& icon, const QString& text,
 CaptureToolbar::CaptureToolbar(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::ArrowCursor);
-    close_ = makeButton(this, xmark(), {}, QStringLiteral("Close (ESC)"));
-    copy_ = makeButton(this, dashedSquares(), {}, QStringLiteral("Save to clipboard (Ctrl+C)"));
-    send_ = makeButton(this, sparkles(), QStringLiteral("AI Capture"), QStringLiteral("Ask AI to capture (Enter)"));
-    send_->setObjectName(QStringLiteral("send"));
-    setStyleSheet(QStringLiteral(
-        "QToolButton { color: %1; background: transparent; border: none; border-radius: 14px; padding: 6px; font-weight: bold; }"
-        "QToolButton:hover { background: rgba(255,255,255,0.10); }"
-        "QToolButton:pressed { background: rgba(255,255,255,0.20); }"
-        "QToolButton#send { color: white; background: %2; padding: 6px 12px; }"
-        "QToolButton#send:hover { background: %3; }"
-        "QToolButton#send:pressed { background: %4; }")
-                      .arg(kForeground.name(), kAccent.name(), kAccent.lighter(110).name(), kAccent.darker(115).name()));
+
+    orvane::ui::TextButtonStyle plain;
+    plain.color = labelColor();
+    plain.square = true;
+    plain.shape = orvane::ui::ButtonShape::capsule();
+    close_ = plain.makeBody(symbolLabel(xmark()), [this] { emit closeClicked(); }, this);
+    copy_ = plain.makeBody(symbolLabel(dashedSquares()), [this] { emit copyClicked(); }, this);
+
+    auto* sendLabel = new QWidget;
+    sendLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* sendRow = new QHBoxLayout(sendLabel);
+    sendRow->setContentsMargins(0, 0, 0, 0);
+    sendRow->setSpacing(4);
+    sendRow->addWidget(symbolLabel(sparkles()));
+    QLabel* title = orvane::ui::makePlainLabel(QStringLiteral("AI Capture"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    sendRow->addWidget(title);
+    orvane::ui::FilledButtonStyle filled;
+    filled.color = orvane::ui::accentColor();
+    filled.shape = orvane::ui::ButtonShape::capsule();
+    send_ = filled.makeBody(sendLabel, [this] { emit sendClicked(); }, this);
+
+    describe(close_, QStringLiteral("close"), QStringLiteral("Close (ESC)"));
+    describe(copy_, QStringLiteral("copy"), QStringLiteral("Save to clipboard (Ctrl+C)"));
+    describe(send_, QStringLiteral("send"), QStringLiteral("Ask AI to capture (Enter)"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addStretch(1);  // a capsule wider than its buttons keeps them at its trailing end
     row->addWidget(close_);
     row->addWidget(copy_);
     row->addWidget(send_);
-    setMinimumWidth(300);
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 84));
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 0);
     setGraphicsEffect(shadow);
+}
 
-    connect(close_, &QToolButton::clicked, this, &CaptureToolbar::closeClicked);
-    connect(copy_, &QToolButton::clicked, this, &CaptureToolbar::copyClicked);
-    connect(send_, &QToolButton::clicked, this, &CaptureToolbar::sendClicked);
+QColor CaptureToolbar::capsuleColor() {
+    QColor background = darkPalette() ? orvane::ui::windowBackgroundColor() : kDarkWindowBackground;
+    background.setAlphaF(0.75);
+    return background;
 }
 
 void CaptureToolbar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = kWindowBackground;
-    background.setAlphaF(0.75);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
+    painter.setBrush(capsuleColor());
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 }
 

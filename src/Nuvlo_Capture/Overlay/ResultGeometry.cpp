@@ -10,11 +10,14 @@ qreal toolbarOffsetY(const QRectF& selection, std::optional<qreal> monitorHeight
     return std::min(monitorHeight ? *monitorHeight - kToolbarBottomReserve : qreal(0), underSelection);
 }
 
-QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<qreal> monitorHeight) {
-    const qreal width = std::max(capsule.width(), kToolbarMinimumWidth);
-    const qreal x = selection.width() >= width ? selection.x() + selection.width() - width
-                                               : selection.x() + (selection.width() - width) / 2;
-    return {x, toolbarOffsetY(selection, monitorHeight), width, capsule.height()};
+QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<QSizeF> monitor) {
+    const qreal frameWidth = std::max(capsule.width(), kToolbarMinimumWidth);
+    const qreal frameX = selection.width() >= frameWidth ? selection.x() + selection.width() - frameWidth
+                                                         : selection.x() + (selection.width() - frameWidth) / 2;
+    qreal x = frameX + frameWidth - capsule.width();
+    if (monitor) x = std::max(qreal(0), std::min(x, monitor->width() - capsule.width()));
+    const std::optional<qreal> monitorHeight = monitor ? std::optional<qreal>(monitor->height()) : std::nullopt;
+    return {x, toolbarOffsetY(selection, monitorHeight), capsule.width(), capsule.height()};
 }
 
 std::optional<QRect> pixelCropRect(const QRectF& selection, qreal scale, QSize image) {

@@ -21,9 +21,11 @@ inline constexpr qreal kCopyCardSide = 180;
 // The top of the toolbar: under the selection, but never within 80 pt of the monitor's bottom.
 qreal toolbarOffsetY(const QRectF& selection, std::optional<qreal> monitorHeight);
 
-// The toolbar capsule of size `capsule`: its right edge on the selection's right edge, or centred
-// under a selection narrower than the capsule.
-QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<qreal> monitorHeight);
+// The toolbar capsule of size `capsule`. It sits at the trailing end of a frame at least 300 pt
+// wide whose right edge is on the selection's right edge, or which is centred under a narrower
+// selection. A selection near the monitor's left or right edge would push it off the monitor, and
+// its buttons out of reach: it is moved back onto the monitor (of size `monitor`, when known).
+QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<QSizeF> monitor);
 
 // The pixels of `image` (the monitor's frozen picture, rows from the top) under `selection` on a
 // monitor of `scale` pixels per point: whole pixels covering the scaled rectangle, cut to the

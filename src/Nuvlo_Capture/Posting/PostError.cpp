@@ -14,6 +14,7 @@ const char* textOf(PostError::Kind kind) {
     case PostError::Kind::recognizeTextFailed: return "Recognize text failed.";
     case PostError::Kind::invalidReturnLink: return "The link returned by server is invalid.";
     case PostError::Kind::conversationTimedOut: return "The AI conversation did not load in time.";
+    case PostError::Kind::nothingToRetry: return "This capture can't be sent again: its image is no longer kept.";
     }
     return "";
 }

@@ -19,6 +19,7 @@ public:
         recognizeTextFailed,  // the item holds no recognised text at all
         invalidReturnLink,    // the agent's reply is not one link
         conversationTimedOut, // the AI conversation did not load within the time limit
+        nothingToRetry,       // Retry of an item whose pixels are no longer kept (it was posted)
     };
 
     static PostError unexpected(std::exception_ptr error);
@@ -29,6 +30,7 @@ public:
     static PostError recognizeTextFailed() { return PostError(Kind::recognizeTextFailed); }
     static PostError invalidReturnLink() { return PostError(Kind::invalidReturnLink); }
     static PostError conversationTimedOut() { return PostError(Kind::conversationTimedOut); }
+    static PostError nothingToRetry() { return PostError(Kind::nothingToRetry); }
 
     Kind kind() const noexcept { return kind_; }
     const std::exception_ptr& wrapped() const noexcept { return wrapped_; }

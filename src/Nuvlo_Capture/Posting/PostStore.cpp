@@ -261,6 +261,7 @@ QCoro::Task<void> PostStore::retry(std::string itemID) {
     if (!workspace || !group) co_return;
     const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
     if (id.isNull() || !contains(id)) co_return;
+    if (postItems.get().at(id).cgImages.empty()) throw PostError::nothingToRetry();
     PostItem removed = postItems.get().at(id);
     postItems.modify([&](std::map<QUuid, PostItem>& items) { items.erase(id); });
     if (nuvloStore) {
@@ -270,6 +271,19 @@ QCoro::Task<void> PostStore::retry(std::string itemID) {
     }
     auto posting = post(removed.userInputText.value_or(""), removed.cgImages, *workspace, *group);
     co_await posting;
+}
+
+bool PostStore::canRetry(const std::string& itemID) const {
+    const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
+    return !id.isNull() && contains(id) && !postItems.get().at(id).cgImages.empty();
+}
+
+std::optional<std::string> PostStore::failureText(const std::string& itemID) const {
+    const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
+    if (id.isNull() || !contains(id)) return std::nullopt;
+    const PostItem::Status& status = postItems.get().at(id).status;
+    if (status.kind != PostItem::Status::Kind::failed || !status.error) return std::nullopt;
+    return status.error->description();
 }
 
 QCoro::Task<void> PostStore::waitForConversation() {

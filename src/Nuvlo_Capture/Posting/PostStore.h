@@ -73,7 +73,13 @@ public:
                            core::GroupData group) override;
     // Sends the item's capture again as a new item to the current workspace and group, after
     // removing the old item and its messages. Nothing without a current destination or item.
+    // Sends a kept capture again; throws PostError::nothingToRetry, and keeps the item, when its
+    // pixels were let go (a posted item).
     virtual QCoro::Task<void> retry(std::string itemID);
+    // Whether Retry can send the item again: it is in the queue and still holds its pixels.
+    virtual bool canRetry(const std::string& itemID) const;
+    // The failure text of a failed item in the queue.
+    std::optional<std::string> failureText(const std::string& itemID) const;
     // Builds the capture message, waits for the conversation to load, sends it and reads the
     // post link out of the reply. Throws PostError or the store's errors.
     virtual QCoro::Task<void> sendCaptureMessage(Message userMessage, QUuid itemID, std::vector<std::string> imageURLs,

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QNetworkInformation>
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
@@ -234,11 +235,16 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     delegate.update = [this] {
         if (parts_->updateMenuItem) parts_->updateMenuItem->activate();
     };
+    // The menu shows the hotkey held now: a new one at once, none while none is held.
+    delegate.hotkeyStateChanged = [this] {
+        if (parts_->trayController) parts_->trayController->scheduleUpdate();
+    };
     p.delegate = std::make_unique<ShellDelegate>(std::move(delegate));
     p.trayMenu = std::make_unique<TrayMenu>(p.delegate->menuActions());
     ProgramTrace::watchMenu(*p.trayMenu->menu());
     p.trayController = std::make_unique<TrayController>(*p.shellStore, *p.session, *p.settings, *p.trayMenu, *p.platform.tray,
                                                         TrayController::Icons{trayIcon(false), trayIcon(true)});
+    p.trayController->setHotkeyHeld([this] { return parts_->delegate->isHotkeyActive(); });
     p.notificationClicks = std::make_unique<NotificationClicks>(
         [this](const std::map<std::string, std::string>& userInfo) { parts_->delegate->notificationActivated(userInfo); });
     p.notificationCenter->setDelegate(p.notificationClicks.get());
@@ -261,6 +267,10 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     target.sizeExceedLimitAlert = [this] {
         ProgramTrace::write("SizeExceedLimitAlert");
         emit sizeExceedLimitAlert();
+    };
+    target.tellUser = [this](const std::string& why) {
+        ProgramTrace::write("hand-over-refused");
+        parts_->notificationCenter->sendNotification("Files not sent", "", why, false, {});
     };
     p.handOver = std::make_unique<ImageHandOver>(std::move(target));
 
@@ -338,6 +348,18 @@ void CaptureApplication::start() {
         p.updateNotice = p.updateMenuItem->showingUpdates.subscribe([this](bool showing) { parts_->trayController->setShowingUpdate(showing); });
     }
 
+    // A start-up that gave up for now tries again at once when the machine wakes or the network
+    // returns, instead of waiting out its back-off.
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                                         SLOT(prepareForSleep(bool)));
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                         [this](QNetworkInformation::Reachability reachability) {
+                             if (reachability == QNetworkInformation::Reachability::Online) parts_->session->restartBootstrapNow();
+                         });
+    }
+
     p.delegate->launch(nullptr);
     if (!p.platform.tray->isAvailable()) log()->info("no status icon host in this session: the capture hotkey and the windows still work");
     p.trayController->start();
@@ -345,6 +367,10 @@ void CaptureApplication::start() {
     ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
                                      " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
     emit ready();
+}
+
+void CaptureApplication::prepareForSleep(bool sleeping) {
+    if (!sleeping) parts_->session->restartBootstrapNow();
 }
 
 void CaptureApplication::handle(const platform::LaunchCommand& command) {

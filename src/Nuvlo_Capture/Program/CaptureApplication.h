@@ -98,6 +98,10 @@ signals:
     // The program is ready: tray icon shown, hotkey grab tried.
     void ready();
 
+private slots:
+    // login1's PrepareForSleep: false when the machine wakes.
+    void prepareForSleep(bool sleeping);
+
 private:
     struct Parts;
     void connectStores();

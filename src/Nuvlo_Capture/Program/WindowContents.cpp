@@ -59,8 +59,7 @@ struct OwnWindows {
                                               QCoreApplication::applicationFilePath().toStdString(),
                                               {OnboardingView::kCallbackScheme}},
                        application.applicationID(),
-                       AboutInfo{QString::fromUtf8(deployment::productName),
-                                 QString::fromUtf8(deployment::applicationVersion), QString(), QIcon()},
+                       aboutThisBuild(),
                        QUrl(QStringLiteral("https://") + QString::fromStdString(core::NuvloEnv::domain())),
                        [&application](AppWindow window) { application.windowManager().open(window); },
                        openInBrowser} {}
@@ -94,6 +93,11 @@ struct WebContent {
 };
 
 }  // namespace
+
+AboutInfo aboutThisBuild() {
+    return AboutInfo{QString::fromUtf8(deployment::productName), QString::fromUtf8(deployment::applicationVersion),
+                     QString::fromUtf8(deployment::buildNumber), QIcon()};
+}
 
 void registerWindowContents(CaptureApplication& application) {
     auto web = std::make_shared<WebContent>(&application);

@@ -113,11 +113,15 @@ QCoro::Task<void> ImageHandOver::handOver(std::vector<std::string> paths) {
     if (handed.refused) {
         log->warn("Refused the handed files: {}", handed.reason);
         if (target_.sizeExceedLimitAlert) target_.sizeExceedLimitAlert();
+        if (target_.tellUser) target_.tellUser(handed.reason);
         co_return;
     }
     if (handed.cut) {
         log->warn("Refused some of the handed files: {}", handed.reason);
         if (target_.sizeExceedLimitAlert) target_.sizeExceedLimitAlert();
+        if (target_.tellUser) target_.tellUser(handed.reason);
+    } else if (handed.images.empty()) {
+        if (target_.tellUser) target_.tellUser("None of the files is an image.");
     }
     sendImages(std::move(handed.images));
 }

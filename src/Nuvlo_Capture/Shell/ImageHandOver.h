@@ -54,6 +54,9 @@ public:
         std::function<void(std::vector<QImage>)> scheduleAICapture;
         // The "SizeExceedLimitAlert" of the AI session window.
         std::function<void()> sizeExceedLimitAlert;
+        // Tells the user why nothing was sent (a refused file, or no file that is an image): the
+        // hand-over came from another program, so no window of ours may be looked at.
+        std::function<void(const std::string& why)> tellUser;
     };
 
     explicit ImageHandOver(Target target) : target_(std::move(target)) {}

@@ -41,17 +41,22 @@ void ShellDelegate::registerCaptureHotkey() {
     deps_.hotkey.release();
     try {
         grab(chord);
+        registered_ = chord;
     } catch (const platformgui::PlatformGuiError&) {
         // Reported to the user above; the program goes on without the hotkey.
-        return;
     }
-    registered_ = chord;
+    announceHotkeyState();
+}
+
+void ShellDelegate::announceHotkeyState() {
+    if (deps_.hotkeyStateChanged) deps_.hotkeyStateChanged();
 }
 
 void ShellDelegate::hotkeyWillBeginChange() {
     if (!registered_ || paused_) return;
     deps_.hotkey.release();
     paused_ = true;
+    announceHotkeyState();
 }
 
 void ShellDelegate::hotkeyWillCancelChange() {
@@ -63,6 +68,7 @@ void ShellDelegate::hotkeyWillCancelChange() {
         // Another program took it while the recorder was open; reported above.
         registered_.reset();
     }
+    announceHotkeyState();
 }
 
 void ShellDelegate::hotkeyDidChange() { registerCaptureHotkey(); }

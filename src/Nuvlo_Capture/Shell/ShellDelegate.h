@@ -45,6 +45,9 @@ public:
         std::function<void()> openSettings;
         std::function<void()> quit;
         std::function<void()> update;
+        // The hotkey held changed (grabbed, released for the recorder, replaced): whatever
+        // shows it (the tray menu) reads isHotkeyActive() and the settings again.
+        std::function<void()> hotkeyStateChanged;
     };
 
     explicit ShellDelegate(Dependencies dependencies);
@@ -80,6 +83,7 @@ public:
 private:
     void grab(const platformgui::HotkeyChord& chord);
     void track(const std::string& event, std::optional<std::string> source = std::nullopt);
+    void announceHotkeyState();
 
     Dependencies deps_;
     std::optional<platformgui::HotkeyChord> registered_;

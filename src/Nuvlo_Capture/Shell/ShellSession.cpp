@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/PermissionStore.h"
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
@@ -61,7 +63,11 @@ QCoro::Task<void> ShellSession::loadWorkspaceSession() {
     co_await deps_.store.loadWorkspaces(false);
     for (int retries = 0;; ++retries) {
         if (deps_.store.allWorkspaces().state() == LoadableState::loaded) break;
-        if (retries == kRetries || !userLoaded()) co_return;
+        if (!userLoaded()) co_return;
+        if (retries == kRetries) {
+            scheduleBootstrapRestart("Can't load your workspaces. Retrying...");
+            co_return;
+        }
         co_await runtime::sleepFor(deps_.clock, kRetryWait);
         co_await deps_.store.loadWorkspaces(false);
     }
@@ -70,11 +76,16 @@ QCoro::Task<void> ShellSession::loadWorkspaceSession() {
         const auto& user = deps_.store.userInfo().data();
         if (!user || !*user) co_return;
         const core::UserInfo::UserData me = (*user)->user;
+        bool failed = false;
         try {
             QCoro::Task<void> creating = deps_.store.createWorkspace(me.name + "'s Workspace", me.id, me.name, "");
             co_await creating;
         } catch (...) {
             // Published by the store; like a failed load it leaves the user signed in.
+            failed = true;
+        }
+        if (failed) {
+            if (userLoaded()) scheduleBootstrapRestart("Can't create your first workspace. Retrying...");
             co_return;
         }
     }
@@ -102,12 +113,36 @@ QCoro::Task<void> ShellSession::loadWorkspaceSession() {
             const core::GroupData& group = (last && *last == memory.team.groupID && *last != memory.personal.groupID) ? memory.team : memory.personal;
             deps_.settings.setLastGroupID(group.groupID);
             deps_.store.connectAIAgentSocket(false, true);
+            restarts_ = 0;
+            captureUnavailable.set({});
             co_return;
         }
-        if (retries == kRetries || !userLoaded()) co_return;
+        if (!userLoaded()) co_return;
+        if (retries == kRetries) {
+            scheduleBootstrapRestart("Can't load your workspace's groups. Retrying...");
+            co_return;
+        }
         co_await runtime::sleepFor(deps_.clock, kRetryWait);
         co_await deps_.store.loadWorkspaceMemoryGroups(workspace.workspaceID, false);
     }
+}
+
+void ShellSession::scheduleBootstrapRestart(std::string reason) {
+    const auto wait = std::min<std::chrono::seconds>(kFirstRestartWait * (1 << std::min(restarts_, 8)), kLongestRestartWait);
+    ++restarts_;
+    captureUnavailable.set(std::move(reason));
+    restartPending_ = true;
+    restartTimer_ = deps_.clock.schedule(wait, [this] {
+        restartPending_ = false;
+        if (userLoaded()) startTask(loadWorkspaceSession());
+    });
+}
+
+void ShellSession::restartBootstrapNow() {
+    if (!restartPending_ || !userLoaded()) return;
+    restartPending_ = false;
+    restartTimer_.cancel();
+    startTask(loadWorkspaceSession());
 }
 
 // ----- Reactions -----
@@ -131,6 +166,10 @@ void ShellSession::didSignIn(const core::UserInfo& userInfo) {
 }
 
 void ShellSession::didSignOut() {
+    restartTimer_.cancel();
+    restartPending_ = false;
+    restarts_ = 0;
+    captureUnavailable.set({});
     deps_.telemetry.track("LOG_OUT", {{"username", deps_.telemetry.usernameOrUnknown()}});
     deps_.telemetry.setUsername(std::nullopt);
     deps_.telemetry.setCrashReportUser(std::nullopt);

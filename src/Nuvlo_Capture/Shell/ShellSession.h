@@ -6,9 +6,12 @@
 // capture hotkey, the AI socket's connections and the periodic workspace refresh.
 //
 // The bootstrap waits and retries while the service has not delivered the workspaces or the
-// groups (every 2 seconds, 10 times). Running out of retries ends the run quietly with the user
-// still signed in: a network that is down is no reason to drop the user's sign-in. Only the store
-// signs out on its own, when the service rejects the current token.
+// groups (every 2 seconds, 10 times). Running out of retries (or failing to create a new user's
+// first workspace) keeps the user signed in: a network that is down is no reason to drop the
+// user's sign-in. The whole bootstrap then starts again later, with a growing wait (5 s doubling
+// up to 5 minutes), or at once when the machine wakes or the network returns; meanwhile
+// `captureUnavailable` says why capture cannot start. Only the store signs out on its own, when
+// the service rejects the current token.
 
 #include <QCoroTask>
 
@@ -38,6 +41,8 @@ public:
     static constexpr int kRetries = 10;
     static constexpr std::chrono::seconds kGroupWait{2};
     static constexpr std::chrono::seconds kRefreshInterval{900};
+    static constexpr std::chrono::seconds kFirstRestartWait{5};
+    static constexpr std::chrono::seconds kLongestRestartWait{300};
 
     struct Dependencies {
         ShellStore& store;
@@ -70,6 +75,11 @@ public:
     void aiSocketStatusDidChange(AISocketStatus status);
     QCoro::Task<void> startAIConversation(core::WorkspaceData workspace);
     QCoro::Task<void> refreshWorkspaces();
+    // The machine woke or the network came back: a bootstrap waiting to start again starts now.
+    void restartBootstrapNow();
+
+    // Why capture cannot start while the user is signed in; empty while it can (or still loads).
+    runtime::Published<std::string> captureUnavailable;
 
     // User, workspace list or the current workspace's memory groups not loaded.
     bool isLoading() const;
@@ -87,6 +97,8 @@ private:
     void onNextTurn(std::function<void()> work);
     void logOut();
     bool userLoaded() const;
+    // The bootstrap stopped short of a usable workspace and group: try it all again later.
+    void scheduleBootstrapRestart(std::string reason);
 
     Dependencies deps_;
     std::unique_ptr<QObject> context_;
@@ -95,6 +107,9 @@ private:
     runtime::Subscription userInfoSubscription_;
     runtime::Subscription aiSocketSubscription_;
     runtime::TimerHandle refreshTimer_;
+    runtime::TimerHandle restartTimer_;
+    bool restartPending_ = false;
+    int restarts_ = 0;
 };
 
 }  // namespace nuvlo::capture

@@ -19,13 +19,17 @@ TrayController::~TrayController() = default;
 
 void TrayController::start() {
     if (!storeChanges_.isActive()) storeChanges_ = store_.subscribeChanges([this] { scheduleUpdate(); });
+    if (!unavailable_.isActive()) unavailable_ = session_.captureUnavailable.subscribe([this](const std::string&) { scheduleUpdate(); });
     update();
 }
 
 void TrayController::scheduleUpdate() {
     if (updateScheduled_) return;
     updateScheduled_ = true;
-    QTimer::singleShot(0, context_.get(), [this] { update(); });
+    // A rebuild made meanwhile (start() rebuilds at once) already showed the change.
+    QTimer::singleShot(0, context_.get(), [this] {
+        if (updateScheduled_) update();
+    });
 }
 
 void TrayController::setShowingUpdate(bool showing) {
@@ -42,6 +46,8 @@ void TrayController::update() {
     state.isLoading = session_.isLoading();
     state.showingUpdate = showingUpdate_;
     state.captureHotkey = settings_.captureHotkey();
+    state.holdsCaptureHotkey = !hotkeyHeld_ || hotkeyHeld_();
+    state.captureUnavailable = QString::fromStdString(session_.captureUnavailable.get());
     menu_.apply(state);
     tray_.show(state.isLoading ? icons_.loading : icons_.normal, QStringLiteral("Nuvlo Capture"), menu_.menu());
 }

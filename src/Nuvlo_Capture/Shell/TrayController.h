@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 #include "NuvloRuntime/Published.h"
@@ -38,6 +39,8 @@ public:
     void scheduleUpdate();
     // A scheduled update check found a new version (and it is not a reinstall).
     void setShowingUpdate(bool showing);
+    // Whether the program holds the capture hotkey now; held when not given.
+    void setHotkeyHeld(std::function<bool()> held) { hotkeyHeld_ = std::move(held); }
 
     int rebuilds() const noexcept { return rebuilds_; }
 
@@ -50,8 +53,10 @@ private:
     TrayMenu& menu_;
     platformgui::Tray& tray_;
     Icons icons_;
+    std::function<bool()> hotkeyHeld_;
     std::unique_ptr<QObject> context_;
     runtime::Subscription storeChanges_;
+    runtime::Subscription unavailable_;
     bool updateScheduled_ = false;
     bool showingUpdate_ = false;
     int rebuilds_ = 0;

@@ -48,8 +48,13 @@ void TrayMenu::apply(const TrayMenuState& state) {
             menu_->addSeparator();
         }
         QAction* capture = add(captureTitle(state.isLoading), actions_.capture, "StatusBarMenu-CaptureButton");
-        capture->setShortcut(keySequenceOf(state.captureHotkey));
+        if (state.holdsCaptureHotkey) capture->setShortcut(keySequenceOf(state.captureHotkey));
         capture->setEnabled(!state.isLoading);
+        if (!state.captureUnavailable.isEmpty()) {
+            QAction* reason = menu_->addAction(state.captureUnavailable);
+            reason->setObjectName("StatusBarMenu-CaptureUnavailable");
+            reason->setEnabled(false);
+        }
         add("Capture queue", actions_.openCaptureQueue);
         add("Settings", actions_.openSettings, "StatusBarMenu-SettingsButton")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     }

@@ -6,6 +6,7 @@
 // second reaction to a click.
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,12 @@ struct TrayMenuState {
     // A scheduled update check found a new version.
     bool showingUpdate = false;
     HotkeyValue captureHotkey = HotkeyValue::defaultCaptureHotkey();
+    // Whether the program holds that hotkey now; a hotkey it does not hold (a session without
+    // global hotkeys, another program has it) is not shown as the capture item's shortcut.
+    bool holdsCaptureHotkey = true;
+    // Why capture cannot start (the start-up gave up for now and will try again); shown under
+    // the capture item. Empty while capture works or still loads.
+    QString captureUnavailable;
 };
 
 struct TrayMenuActions {

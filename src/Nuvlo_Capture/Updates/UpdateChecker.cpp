@@ -53,7 +53,10 @@ void UpdateChecker::mirrorUpdater() {
     if (canCheckForUpdates.get() != updater_->canCheckForUpdates()) canCheckForUpdates.set(updater_->canCheckForUpdates());
 }
 
-void UpdateChecker::checkForUpdates() { updater_->checkForUpdates(); }
+void UpdateChecker::checkForUpdates(WhenFound whenFound) {
+    whenFound_ = whenFound;
+    updater_->checkForUpdates();
+}
 
 bool UpdateChecker::openDownloadPage() {
     QUrl target;
@@ -76,7 +79,7 @@ void UpdateChecker::showUpdateFound(const platform::AppcastItem& item, bool user
     availableUpdate.set(item);
     notice.set(UpdateNotice{UpdateNotice::Kind::updateAvailable, userInitiated, item, {}});
     if (userInitiated) {
-        openDownloadPage();
+        if (whenFound_ == WhenFound::openDownloadPage) openDownloadPage();
     } else {
         applicationWillShowUpdate.notify();
     }

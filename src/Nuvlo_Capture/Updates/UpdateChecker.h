@@ -82,9 +82,13 @@ public:
     // Hides the update section of the settings page when true; never true in this program.
     static constexpr bool isFake = false;
 
-    // A check the user asked for (the menu's update item, "Check for updates now"): a newer
-    // version opens the download page.
-    void checkForUpdates();
+    // What a check the user asked for does with a newer version.
+    enum class WhenFound {
+        openDownloadPage,  // the menu's update item: the user already chose to update
+        tellOnly,          // "Check for updates now": the notice answers; the user decides
+    };
+    // A check the user asked for; its outcome lands in `notice` either way.
+    void checkForUpdates(WhenFound whenFound = WhenFound::openDownloadPage);
 
     // Opens the found update's https link, else the deployment's download page; false when
     // neither is an https address or no browser could be started.
@@ -114,6 +118,7 @@ private:
     runtime::Subscription updaterSubscription_;
     runtime::Subscription automaticChecksSubscription_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    WhenFound whenFound_ = WhenFound::openDownloadPage;
 };
 
 }  // namespace nuvlo::capture

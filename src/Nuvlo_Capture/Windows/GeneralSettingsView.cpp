@@ -118,7 +118,35 @@ void GeneralSettingsView::finishHotkeyChange(bool applied) {
 
 void GeneralSettingsView::checkForUpdatesNow() {
     deps_.telemetry.track("CHECK_UPDATE", {{"username", deps_.telemetry.usernameOrUnknown()}});
-    deps_.updateChecker->checkForUpdates();
+    updateAnswerWanted_ = true;
+    deps_.updateChecker->notice.set(std::nullopt);  // no earlier answer while this one is awaited
+    deps_.updateChecker->checkForUpdates(UpdateChecker::WhenFound::tellOnly);
+}
+
+void GeneralSettingsView::addUpdateAnswer(FormSection& section, const UpdateNotice& notice) {
+    QString text;
+    QPushButton* download = nullptr;
+    switch (notice.kind) {
+        case UpdateNotice::Kind::upToDate:
+            text = QStringLiteral("You're up to date.");
+            break;
+        case UpdateNotice::Kind::updateAvailable:
+            text = QStringLiteral("Version %1 is available.")
+                       .arg(QString::fromStdString(notice.item ? notice.item->shortVersion : std::string()));
+            download = new QPushButton(QStringLiteral("Download"));
+            download->setObjectName(QStringLiteral("DownloadUpdateButton"));
+            connect(download, &QPushButton::clicked, this, [this] { deps_.updateChecker->openDownloadPage(); });
+            break;
+        case UpdateNotice::Kind::failed:
+            text = QStringLiteral("Couldn't check for updates: ") + QString::fromStdString(notice.errorText);
+            break;
+    }
+    // The error text comes from outside (the network, the feed): plain text only.
+    QLabel* answer = makeText(text, TextStyle::footnote, true);
+    answer->setTextFormat(Qt::PlainText);
+    answer->setWordWrap(true);
+    answer->setObjectName(QStringLiteral("UpdateAnswer"));
+    section.addRow(makeTrailingRow(answer, download));
 }
 
 void GeneralSettingsView::rebuildUpdates() {
@@ -158,6 +186,7 @@ void GeneralSettingsView::rebuildUpdates() {
         checkNow->setEnabled(checker.canCheckForUpdates.get());
         connect(checkNow, &QPushButton::clicked, this, [this] { checkForUpdatesNow(); });
         section->addRow(makeTrailingRow(nullptr, checkNow));
+        if (const auto& notice = checker.notice.get(); updateAnswerWanted_ && notice && notice->userInitiated) addUpdateAnswer(*section, *notice);
     }
     updates_->layout()->addWidget(section);
 }

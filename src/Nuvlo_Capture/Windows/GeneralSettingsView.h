@@ -20,6 +20,8 @@ class ToggleButton;
 namespace nuvlo::capture {
 
 class AppSettings;
+class FormSection;
+struct UpdateNotice;
 class HotkeyRecorderDialog;
 class ShellDelegate;
 class ShellTelemetry;
@@ -55,6 +57,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void addUpdateAnswer(FormSection& section, const UpdateNotice& notice);
     void finishHotkeyChange(bool applied);
     void rebuildUpdates();
 
@@ -65,6 +68,7 @@ private:
     QWidget* updates_ = nullptr;
     HotkeyRecorderDialog* recorder_ = nullptr;
     runtime::Subscription updatesSubscription_;
+    bool updateAnswerWanted_ = false;  // "Check for updates now" was pressed: its answer shows
 };
 
 }  // namespace nuvlo::capture

@@ -11,8 +11,9 @@
 namespace orvane::ui {
 
 ZoomableScrollView::ZoomableScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Scroll bars only when there is something to scroll: a fitted document shows none.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -22,7 +23,8 @@ ZoomableScrollView::ZoomableScrollView(QWidget* parent) : QAbstractScrollArea(pa
 void ZoomableScrollView::update(const QSizeF& size, Content content) {
     size_ = size;
     content_ = std::move(content);
-    const auto range = fitMagnification(QSizeF(viewport()->size()), size);
+    // Fitted to the whole area: the scroll bars a zoomed-in document showed go once it fits.
+    const auto range = fitMagnification(QSizeF(maximumViewportSize()), size);
     if (range) {
         // The magnification is set before the new limits, within the limits in force then.
         setMagnification(range->fit);
@@ -51,10 +53,21 @@ QRectF ZoomableScrollView::documentVisibleRect() const {
 }
 
 void ZoomableScrollView::updateScrollBars() {
-    const QSizeF scaled = size_ * magnification_;
-    const QSize area = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(scaled.width())) - area.width()));
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(scaled.height())) - area.height()));
+    // The area the document gets: the whole view, less each scroll bar the document needs there.
+    // Decided from the whole view, not from the viewport of the moment, so bars shown for a
+    // zoomed-in document go again once it fits.
+    const QSize full = maximumViewportSize();
+    const int documentWidth = static_cast<int>(std::lround(size_.width() * magnification_));
+    const int documentHeight = static_cast<int>(std::lround(size_.height() * magnification_));
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int barHeight = horizontalScrollBar()->sizeHint().height();
+    bool across = documentWidth > full.width();
+    bool down = documentHeight > full.height();
+    if (across && !down) down = documentHeight > full.height() - barHeight;
+    if (down && !across) across = documentWidth > full.width() - barWidth;
+    const QSize area(full.width() - (down ? barWidth : 0), full.height() - (across ? barHeight : 0));
+    horizontalScrollBar()->setRange(0, std::max(0, documentWidth - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, documentHeight - area.height()));
     horizontalScrollBar()->setPageStep(area.width());
     verticalScrollBar()->setPageStep(area.height());
 }

@@ -24,9 +24,10 @@ public:
         text_ = text;
         png_.reset();
     }
-    void setPNG(const QByteArray& png) override {
+    bool setPNG(const QByteArray& png) override {
         png_ = png;
         text_.reset();
+        return true;
     }
     const std::optional<QString>& text() const { return text_; }
     const std::optional<QByteArray>& png() const { return png_; }

@@ -12,8 +12,9 @@ public:
     virtual ~Clipboard() = default;
 
     virtual void setText(const QString& text) = 0;
-    // An encoded PNG, offered as image/png (and as an image to programs that ask for one).
-    virtual void setPNG(const QByteArray& png) = 0;
+    // An encoded PNG, offered as image/png exactly as given (never decoded again); true when the
+    // clipboard took it.
+    virtual bool setPNG(const QByteArray& png) = 0;
 };
 
 }  // namespace nuvlo::platformgui

@@ -8,7 +8,7 @@ namespace nuvlo::platformgui {
 class QtClipboard final : public Clipboard {
 public:
     void setText(const QString& text) override;
-    void setPNG(const QByteArray& png) override;
+    bool setPNG(const QByteArray& png) override;
 };
 
 }  // namespace nuvlo::platformgui

@@ -171,7 +171,7 @@ TEST(PostRendering, TheCorpusRendersAndGrowsWithItsContent) {
     }
 }
 
-TEST(PostRendering, CodeIsColouredWhenItComesIntoView) {
+TEST(PostRendering, CodeIsColouredEvenWhereItNeverComesIntoView) {
     std::vector<NuvloBlock> blocks{code("int first = 1;", "cpp")};
     for (int i = 0; i < 40; ++i) blocks.push_back(paragraph("Filler paragraph " + std::to_string(i)));
     blocks.push_back(code("int last = 2;", "cpp"));
@@ -181,17 +181,13 @@ TEST(PostRendering, CodeIsColouredWhenItComesIntoView) {
     auto* renderer = new BlocksRenderer(blocks, 16);
     area.setWidget(renderer);
     area.show();
-    QApplication::processEvents();
-    area.grab();
     const auto views = widgetsOf<CodeBlockView>(renderer);
     ASSERT_EQ(views.size(), 2u);
-    EXPECT_TRUE(views[0]->isHighlighted());
-    EXPECT_FALSE(views[1]->isHighlighted());
-    area.ensureWidgetVisible(views[1]);
-    QApplication::processEvents();
-    area.grab();
-    EXPECT_TRUE(views[1]->isHighlighted());
+    // Coloured on a worker once laid out, without a paint of the last block (out of view).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views[0]->isHighlighted() && views[1]->isHighlighted(); }, 5000));
     EXPECT_EQ(views[1]->code().text, "int last = 2;");
+    EXPECT_GT(views[1]->code().formats.size(), 1) << "the keyword and the rest take different colours";
+    QApplication::processEvents();
     EXPECT_EQ(views[1]->height(), views[1]->heightForWidth(views[1]->width()));
 }
 

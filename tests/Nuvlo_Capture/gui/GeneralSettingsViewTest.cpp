@@ -22,6 +22,7 @@
 #include "Platform/DesktopEntry/AutostartEntry.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
+#include "Platform/Updates/UpdateError.h"
 
 namespace {
 
@@ -180,6 +181,64 @@ TEST_F(GeneralSettingsViewTest, CheckNowFollowsTheChecker) {
 }
 
 }  // namespace
+
+// A feed that answers with the text it is given, or fails when there is none.
+class OneFeed final : public nuvlo::platform::UpdateFeedSource {
+public:
+    std::optional<std::string> xml;
+    QCoro::Task<QByteArray> fetch(QUrl) override {
+        if (!xml) throw nuvlo::platform::UpdateError(nuvlo::platform::UpdateError::Kind::network, "connection <b>refused</b>");
+        co_return QByteArray::fromStdString(*xml);
+    }
+};
+
+TEST_F(GeneralSettingsViewTest, CheckNowAnswersOnThePageAndOpensNothingByItself) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> version;  // of the feed's entry; none: the feed cannot be read
+        QString answer;
+        bool offersDownload;
+    };
+    const Case cases[] = {
+        {"newer", "2.0", "Version 2.0 is available.", true},
+        {"same", "1.0", "You're up to date.", false},
+        {"unreachable", std::nullopt, "Couldn't check for updates: connection <b>refused</b>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneFeed source;
+        if (c.version) {
+            source.xml = "<rss xmlns:appcast=\"urn:nuvlo:appcast\"><channel><item><link>https://example.com/release</link>"
+                         "<appcast:version>" + *c.version + "</appcast:version></item></channel></rss>";
+        }
+        UpdateCheckerConfiguration configuration;
+        configuration.updater.feedURL = QUrl("https://updates.example.com/appcast.xml");
+        configuration.updater.currentVersion = "1.0";
+        std::vector<QUrl> opened;
+        UpdateChecker updates(configuration, clock, source, [&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        GeneralSettingsView page(GeneralSettingsView::Dependencies{settings, delegate, &updates, telemetry, entry});
+        page.show();
+        QApplication::processEvents();
+        EXPECT_EQ(page.findChild<QLabel*>("UpdateAnswer"), nullptr);
+        auto* checkNow = page.findChild<QPushButton*>("CheckForUpdatesButton");
+        ASSERT_TRUE(checkNow && checkNow->isEnabled());
+        QTest::mouseClick(checkNow, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<QLabel*>("UpdateAnswer") != nullptr; }, 2000));
+        auto* answer = page.findChild<QLabel*>("UpdateAnswer");
+        EXPECT_EQ(answer->text(), c.answer);
+        EXPECT_EQ(answer->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(opened.empty()) << "the page answers; the browser opens only when the user asks";
+        auto* download = page.findChild<QPushButton*>("DownloadUpdateButton");
+        EXPECT_EQ(download != nullptr, c.offersDownload);
+        if (download) {
+            QTest::mouseClick(download, Qt::LeftButton);
+            EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.com/release")});
+        }
+    }
+}
 
 TEST_F(GeneralSettingsViewTest, ASessionWithoutGlobalHotkeysShowsTheCommandToBind) {
     EXPECT_EQ(view->findChild<QLabel*>("DesktopShortcutCommandText"), nullptr) << "the hotkey is grabbed here";

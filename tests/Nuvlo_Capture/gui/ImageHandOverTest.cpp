@@ -69,6 +69,7 @@ struct Recorder {
     bool destination = true;
     std::vector<std::string> calls;
     std::vector<QImage> sent;
+    std::vector<std::string> told;  // what the user was told
     ImageHandOver::Target target() {
         return {
             [this] { calls.push_back("openAISession"); },
@@ -82,6 +83,7 @@ struct Recorder {
                 sent = std::move(images);
             },
             [this] { calls.push_back("SizeExceedLimitAlert"); },
+            [this](const std::string& why) { told.push_back(why); },
         };
     }
 };
@@ -137,6 +139,10 @@ TEST(ImageHandOver, OneRefusedFileRefusesTheWholeHandOver) {
         ImageHandOver handOver(recorder.target());
         nuvlo::testing::runTask(handOver.handOver(c.files), std::chrono::seconds(10));
         EXPECT_EQ(recorder.calls, c.calls) << c.name;
+        // A refusal is told to the user, naming the file; a hand-over that was sent tells nothing.
+        const bool refused = c.calls.back() == "SizeExceedLimitAlert";
+        ASSERT_EQ(recorder.told.size(), refused ? 1u : 0u) << c.name;
+        if (refused) EXPECT_NE(recorder.told[0].find(folder.path.string()), std::string::npos) << recorder.told[0];
     }
 }
 
@@ -148,11 +154,12 @@ TEST(ImageHandOver, NothingDecodableSendsNothing) {
         const char* name;
         std::vector<std::string> files;
         std::vector<std::string> calls;
+        bool toldWhy;  // told the refusal's reason, else that no file is an image
     };
     const Case cases[] = {
-        {"no image", {text}, {"openAISession"}},
+        {"no image", {text}, {"openAISession"}, false},
         // Its header claims more pixels than a hand-over takes: refused before it is decoded.
-        {"a bomb", {text, bomb}, {"openAISession", "SizeExceedLimitAlert"}},
+        {"a bomb", {text, bomb}, {"openAISession", "SizeExceedLimitAlert"}, true},
     };
     for (const Case& c : cases) {
         for (const bool destination : {true, false}) {
@@ -161,6 +168,12 @@ TEST(ImageHandOver, NothingDecodableSendsNothing) {
             ImageHandOver handOver(recorder.target());
             nuvlo::testing::runTask(handOver.handOver(c.files));
             EXPECT_EQ(recorder.calls, c.calls) << c.name;
+            ASSERT_EQ(recorder.told.size(), 1u) << c.name;
+            if (c.toldWhy) {
+                EXPECT_NE(recorder.told[0].find("bomb.png"), std::string::npos) << recorder.told[0];
+            } else {
+                EXPECT_EQ(recorder.told[0], "None of the files is an image.");
+            }
         }
     }
     // The same header with a size that fits decodes (so the refusal above is the size's doing).

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Nuvlo_Capture/Windows/AboutView.h"
+#include "Nuvlo_Capture/Program/WindowContents.h"
 #include "Nuvlo_Capture/Windows/AccountSettingsView.h"
 #include "Nuvlo_Capture/Windows/CaptureSettingsView.h"
 #include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
@@ -134,6 +135,13 @@ TEST_F(SettingsWindowTest, AboutShowsVersionAndBuildEachInItsRow) {
     EXPECT_EQ(label("AboutName"), "Nuvlo Capture");
     EXPECT_EQ(label("VersionValue"), "1.2");
     EXPECT_EQ(label("BuildValue"), "45");
+}
+
+TEST(AboutThisBuild, NamesTheVersionAndTheBuildNumber) {
+    const AboutInfo about = aboutThisBuild();
+    EXPECT_FALSE(about.displayName.isEmpty());
+    EXPECT_FALSE(about.version.isEmpty());
+    EXPECT_FALSE(about.build.isEmpty());
 }
 
 TEST(SettingsRoutes, CategoriesOrderTheSidebar) {

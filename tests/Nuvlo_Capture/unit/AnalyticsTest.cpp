@@ -19,6 +19,7 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "Platform/Analytics/AnalyticsClient.h"
+#include "Nuvlo_Capture/Program/ShellAnalytics.h"
 #include "Platform/Analytics/AnalyticsTransport.h"
 #include "Platform/Runtime/UserDefaults.h"
 
@@ -194,6 +195,36 @@ TEST_F(AnalyticsFixture, AnEventWithTheWrongPayloadOrAnUnknownNameIsNotSent) {
     analytics->track(AnalyticsEvent::didLogin, ChangeAutoLaunchAnalyticsPayload{"unknown", true});
     analytics->record("NOT_AN_EVENT", {"unknown"});
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(AnalyticsFixture, TheShellsSettingsEventsReachTheClientWithTheirPayloads) {
+    ShellAnalytics shell(*analytics);
+    shell.identify("user-42", "ada@example.com", "Ada Lovelace");
+    const auto opaque = *analytics->username();
+    // What the settings windows send: the person's name as the shell knows it, which never leaves.
+    shell.track("CHANGE_WORKSPACE", {{"username", "Ada Lovelace"}, {"workspaceID", "w-7"}});
+    shell.track("CHANGE_CAPTURE_HOTKEY", {{"username", "Ada Lovelace"}, {"newHotKey", "Ctrl+Shift+2"}});
+    shell.track("TOGGLE_AUTO_LAUNCH", {{"username", "Ada Lovelace"}, {"isAutoLaunch", true}});
+    shell.track("START_CAPTURE", {{"username", "Ada Lovelace"}, {"source", "shortcut"}});
+    shell.track("OPEN_SETTINGS", {{"username", "Ada Lovelace"}});
+    // A payload without its value is not sent with a made-up one.
+    shell.track("CHANGE_WORKSPACE", {{"username", "Ada Lovelace"}});
+    shell.track("TOGGLE_AUTO_LAUNCH", {{"username", "Ada Lovelace"}, {"isAutoLaunch", "yes"}});
+
+    const auto sentMessages = messages();
+    std::vector<std::string> tracked;
+    for (const auto& message : sentMessages) {
+        if (message.at("type") != "track") continue;
+        tracked.push_back(text(message.at("event")) + " " + boost::json::serialize(message.at("properties")));
+    }
+    const std::string user = R"("username":")" + opaque + R"(")";
+    EXPECT_EQ(tracked, (std::vector<std::string>{
+                           "CHANGE_WORKSPACE {" + user + R"(,"workspaceID":"w-7"})",
+                           "CHANGE_CAPTURE_HOTKEY {" + user + R"(,"newHotKey":"Ctrl+Shift+2"})",
+                           "TOGGLE_AUTO_LAUNCH {" + user + R"(,"isAutoLaunch":true})",
+                           "START_CAPTURE {" + user + R"(,"source":{"shortcut":{}}})",
+                           "OPEN_SETTINGS {" + user + "}",
+                       }));
 }
 
 TEST(AnalyticsWithoutClient, TracksNothingAndStillKnowsTheUser) {

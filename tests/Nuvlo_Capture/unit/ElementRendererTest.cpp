@@ -2,6 +2,8 @@
 // behave; elements of kinds this client does not know draw nothing and break nothing.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -239,6 +241,7 @@ TEST(ToggleListElementView, OpensAsTheElementSaysAndNests) {
     const Case cases[] = {
         {Element::ToggleListElement::Args{true, std::string("Details")}, true, "Details"},
         {Element::ToggleListElement::Args{false, std::string("<i>x</i>")}, false, "<i>x</i>"},
+        {Element::ToggleListElement::Args{false, std::string("R&D && more")}, false, "R&D && more"},
         {std::nullopt, false, ""},
     };
     for (const auto& c : cases) {
@@ -247,7 +250,10 @@ TEST(ToggleListElementView, OpensAsTheElementSaysAndNests) {
                                    nullptr);
         view.show();
         EXPECT_EQ(view.isExpanded(), c.expanded);
-        EXPECT_EQ(view.titleButton()->text(), c.title);
+        // What the button shows (and tells a screen reader), mnemonic marks taken out.
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(view.titleButton());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(QAccessible::Name), c.title);
         view.titleButton()->click();
         EXPECT_EQ(view.isExpanded(), !c.expanded);
         EXPECT_EQ(view.content()->isVisible(), !c.expanded);

@@ -12,6 +12,8 @@
 
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
 #include "Nuvlo_Capture/AISession/ActionCardView.h"
+#include "Nuvlo_Capture/Windows/UserAvatarView.h"
+#include "OrvaneUI/Images/AvatarView.h"
 #include "Nuvlo_Capture/AISession/ConversationRows.h"
 #include "Nuvlo_Capture/AISession/ImageElementView.h"
 #include "Nuvlo_Capture/AISession/ImageGridView.h"
@@ -204,8 +206,9 @@ TEST(MessageRowView, ShapeErrorLineAndRetryTarget) {
             EXPECT_EQ(row.errorLine() != nullptr, failed);
             if (failed) {
                 auto* layout = row.layout();
-                EXPECT_EQ(layout->itemAt(0)->widget(), row.errorLine());  // above the images or cards
-                EXPECT_TRUE(row.errorLine()->findChild<QWidget*>("retryButton"));
+                EXPECT_EQ(layout->itemAt(layout->count() - 1)->widget(), row.errorLine());  // under the images or cards
+                // Without a queue that keeps the capture there is nothing to retry.
+                EXPECT_FALSE(row.errorLine()->findChild<QWidget*>("retryButton"));
             }
         }
     }
@@ -227,6 +230,16 @@ TEST(MessageRowView, ShapeErrorLineAndRetryTarget) {
     std::unique_ptr<QWidget> avatar(ActionCardView::authorAvatar(Message::AuthorType::user, &services, nullptr));
     ASSERT_TRUE(avatar);
     EXPECT_EQ(avatar->sizeHint(), QSize(32, 32));
+
+    // The row draws the user as the user avatar view does everywhere: an emoji name shows its
+    // whole first character on the avatar colour, not half a surrogate pair on grey.
+    destination.workspace->userMemberInfo.name = "\xF0\x9F\xA6\x8A Fox";
+    std::unique_ptr<QWidget> emojiAvatar(ActionCardView::authorAvatar(Message::AuthorType::user, &services, nullptr));
+    std::unique_ptr<QWidget> expected(nuvlo::capture::makeUserAvatarView("\xF0\x9F\xA6\x8A Fox", "", 32));
+    ASSERT_TRUE(emojiAvatar);
+    emojiAvatar->resize(32, 32);
+    expected->resize(32, 32);
+    EXPECT_EQ(emojiAvatar->grab().toImage(), expected->grab().toImage());
 }
 
 TEST(ImageElementView, FramesFollowTheContainerWidthAndTheFillFlag) {

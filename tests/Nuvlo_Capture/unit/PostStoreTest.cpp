@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
+
+#include "Nuvlo_Capture/AISession/AISessionServices.h"
+#include "Nuvlo_Capture/AISession/MessageRowView.h"
 #include "Nuvlo_Capture/App/ModuleConstants.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
@@ -20,6 +24,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using nuvlo::capture::AISessionServices;
+using nuvlo::capture::MessageRowView;
 using nuvlo::capture::PostError;
 using nuvlo::capture::PostItem;
 using nuvlo::capture::PostStore;
@@ -419,6 +425,52 @@ TEST_F(CapturePipeline, RetrySendsTheCaptureAgainToTheCurrentDestination) {
     for (const Message& message : store.held(kAgent)) EXPECT_NE(message.messageID, oldID);
 }
 
+TEST_F(CapturePipeline, OnlyAKeptCaptureOffersRetryAndAPostedOneRefusesIt) {
+    FixedDestination destination;
+    destination.workspace = workspace;
+    destination.group = group;
+    queue.appStore = &destination;
+    AISessionServices rowServices;
+    rowServices.postStore = &queue;
+    auto failedRow = [&](const std::string& itemID) {
+        Message shown = Message::fromPayload(std::string("x"), std::nullopt);
+        shown.messageID = itemID;
+        shown.medias = std::vector<Message::Media>{Message::Media::url("https://cdn.example/a.png")};
+        shown.status = Message::Status::error;
+        return std::make_unique<MessageRowView>(shown, &rowServices);
+    };
+
+    // Failed before it was sent: the pixels are kept, Retry is offered under the failure's text.
+    queue.nuvloStore = nullptr;
+    post({image(300, 200)});
+    const std::string failedID = onlyItem().messageID();
+    EXPECT_TRUE(queue.canRetry(failedID));
+    EXPECT_EQ(queue.failureText(failedID), "Internal error.");
+    auto row = failedRow(failedID);
+    ASSERT_NE(row->errorLine(), nullptr);
+    EXPECT_NE(row->errorLine()->findChild<QWidget*>("retryButton"), nullptr);
+    auto* detail = row->errorLine()->findChild<QLabel*>("errorDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), "Internal error.");
+
+    // Retried and posted: the pixels are let go, so no Retry, and a retry asked for anyway is
+    // refused with its reason while the item stays.
+    queue.nuvloStore = &store;
+    runTask(queue.retry(failedID), &clock, 20ms);
+    const std::string postedID = onlyItem().messageID();
+    ASSERT_EQ(onlyItem().status.kind, Kind::finished);
+    EXPECT_FALSE(queue.canRetry(postedID));
+    EXPECT_EQ(failedRow(postedID)->errorLine()->findChild<QWidget*>("retryButton"), nullptr);
+    try {
+        runTask(queue.retry(postedID), &clock, 20ms);
+        ADD_FAILURE() << "a retry without pixels went through";
+    } catch (const PostError& error) {
+        EXPECT_EQ(error.kind(), PostError::Kind::nothingToRetry);
+    }
+    EXPECT_EQ(onlyItem().messageID(), postedID);
+    EXPECT_EQ(store.sent.size(), 1u);
+}
+
 TEST(PostError, DescriptionsAreTheTextsUsersSee) {
     const std::vector<std::pair<PostError, std::string>> cases{
         {PostError::nuvloStoreNil(), "Internal error."},
@@ -428,6 +480,7 @@ TEST(PostError, DescriptionsAreTheTextsUsersSee) {
         {PostError::recognizeTextFailed(), "Recognize text failed."},
         {PostError::invalidReturnLink(), "The link returned by server is invalid."},
         {PostError::conversationTimedOut(), "The AI conversation did not load in time."},
+        {PostError::nothingToRetry(), "This capture can't be sent again: its image is no longer kept."},
         {PostError::unexpected(std::make_exception_ptr(std::runtime_error("disk full"))), "Unexpected error: disk full"},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(error.description(), text);

@@ -143,11 +143,24 @@ TEST(ResultGeometry, ToolbarUnderTheSelectionAndAwayFromTheBottom) {
     for (const auto& c : cases) EXPECT_EQ(toolbarOffsetY(c.selection, c.monitorHeight), c.expectedY) << describe(c.selection);
 }
 
-TEST(ResultGeometry, ToolbarRightAlignedOrCentredUnderANarrowSelection) {
-    const QSizeF capsule(220, 44);  // narrower than the minimum: takes 300
-    EXPECT_EQ(toolbarRect({100, 100, 120, 50}, capsule, 1080), QRectF(10, 160, 300, 44));
-    EXPECT_EQ(toolbarRect({100, 100, 600, 50}, capsule, 1080), QRectF(400, 160, 300, 44));
-    EXPECT_EQ(toolbarRect({100, 100, 600, 50}, QSizeF(340, 44), 1080), QRectF(360, 160, 340, 44));
+TEST(ResultGeometry, ToolbarRightAlignedOrCentredUnderANarrowSelectionAndKeptOnTheMonitor) {
+    const QSizeF capsule(220, 44);  // narrower than the 300 pt frame: at the frame's trailing end
+    const QSizeF monitor(1920, 1080);
+    struct Case {
+        const char* name;
+        QRectF selection;
+        QSizeF capsule;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"narrow selection: frame centred under it", {100, 100, 120, 50}, capsule, {90, 160, 220, 44}},
+        {"wide selection: flush right", {100, 100, 600, 50}, capsule, {480, 160, 220, 44}},
+        {"capsule wider than the frame", {100, 100, 600, 50}, QSizeF(340, 44), {360, 160, 340, 44}},
+        {"40 pt at the right edge", {1880, 100, 40, 50}, capsule, {1700, 160, 220, 44}},
+        {"40 pt at the left edge", {0, 100, 40, 50}, capsule, {0, 160, 220, 44}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toolbarRect(c.selection, c.capsule, monitor), c.expected) << c.name;
+    EXPECT_EQ(toolbarRect({1880, 100, 40, 50}, capsule, std::nullopt), QRectF(1830, 0, 220, 44)) << "no monitor: nothing to keep it on";
 }
 
 TEST(ResultGeometry, PixelCropFollowsTheMonitorScale) {

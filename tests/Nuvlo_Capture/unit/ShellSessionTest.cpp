@@ -122,6 +122,8 @@ TEST_F(ShellSessionTest, RetriesEndWithTheUserStillSignedIn) {
         EXPECT_EQ(store.count("logout"), 0);
         EXPECT_EQ(store.count("connectAIAgentSocket - log"), 0);
         EXPECT_EQ(store.user.get().state(), orvane::essentials::LoadableState::loaded);
+        EXPECT_FALSE(session.captureUnavailable.get().empty());
+        session.didSignOut();  // the next case starts without the restart this one left waiting
     }
     // A failed first-workspace creation does not sign out either.
     store.calls.clear();
@@ -131,6 +133,75 @@ TEST_F(ShellSessionTest, RetriesEndWithTheUserStillSignedIn) {
     runBootstrap();
     EXPECT_EQ(store.count("logout"), 0);
     EXPECT_EQ(store.count("joinRoom created"), 0);
+}
+
+TEST_F(ShellSessionTest, AfterTheRetriesRunOutTheBootstrapStartsAgainWithAGrowingWait) {
+    store.serviceWorkspaces = {workspace("w-a")};
+    store.workspacesAnswer = [] { return false; };
+    signIn();
+    runBootstrap();
+    EXPECT_EQ(store.count("loadWorkspaces"), 11);
+    EXPECT_EQ(session.captureUnavailable.get(), "Can't load your workspaces. Retrying...");
+    EXPECT_TRUE(session.isLoading());
+
+    // Still down: the next run starts after 5 s and gives up again; the one after waits 10 s.
+    clock.advance(4s);
+    settle();
+    EXPECT_EQ(store.count("loadWorkspaces"), 11);
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(store.count("loadWorkspaces"), 12);
+    for (int i = 0; i < 300 && store.count("loadWorkspaces") < 22; ++i) {
+        clock.advance(100ms);
+        settle();
+    }
+    EXPECT_EQ(store.count("loadWorkspaces"), 22);
+    EXPECT_EQ(store.count("logout"), 0);
+    clock.advance(9s);
+    settle();
+    EXPECT_EQ(store.count("loadWorkspaces"), 22);
+
+    // The network returns before the 10 s are over: the bootstrap runs at once and succeeds.
+    store.workspacesAnswer = [] { return true; };
+    session.restartBootstrapNow();
+    for (int i = 0; i < 20 && session.isLoading(); ++i) settle();
+    EXPECT_FALSE(session.isLoading());
+    EXPECT_EQ(store.count("connectAIAgentSocket - log"), 1);
+    EXPECT_EQ(session.captureUnavailable.get(), "");
+    // Nothing is left waiting to run a second bootstrap.
+    const int loads = store.count("loadWorkspaces");
+    clock.advance(600s);
+    settle();
+    EXPECT_EQ(store.count("loadWorkspaces"), loads);
+    session.restartBootstrapNow();
+    settle();
+    EXPECT_EQ(store.count("loadWorkspaces"), loads);
+}
+
+TEST_F(ShellSessionTest, AFailedFirstWorkspaceIsCreatedOnALaterRunAndASignOutStopsTheRestarts) {
+    signIn();
+    store.createFails = true;
+    runBootstrap();
+    EXPECT_EQ(store.count("createWorkspace Ada's Workspace u-1 Ada []"), 1);
+    EXPECT_EQ(session.captureUnavailable.get(), "Can't create your first workspace. Retrying...");
+    store.createFails = false;
+    clock.advance(5s);
+    for (int i = 0; i < 20 && session.isLoading(); ++i) settle();
+    EXPECT_EQ(store.count("createWorkspace Ada's Workspace u-1 Ada []"), 2);
+    EXPECT_FALSE(session.isLoading());
+
+    // Given up again, then signed out: no restart runs for the signed-out user.
+    store.calls.clear();
+    store.serviceWorkspaces.clear();
+    store.createFails = true;
+    runBootstrap();
+    ASSERT_FALSE(session.captureUnavailable.get().empty());
+    session.didSignOut();
+    settle();
+    EXPECT_EQ(session.captureUnavailable.get(), "");
+    clock.advance(600s);
+    settle();
+    EXPECT_EQ(store.count("createWorkspace Ada's Workspace u-1 Ada []"), 1);
 }
 
 TEST_F(ShellSessionTest, ASignOutShowsTheOnboardingWhenTheProgramWasInUse) {

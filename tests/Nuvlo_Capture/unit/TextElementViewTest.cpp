@@ -59,6 +59,10 @@ TEST(TextElementView, InlineMarkdownIsInterpretedAndEverythingElseShownAsTyped) 
         {"**lead** words", {"<b>lead</b> words"}, {"**"}},  // emphasis may open a line
         {"- first", {"- first"}, {"<ul", "<li"}},
         {"```", {"```"}, {"<pre", "<code"}},
+        // Runs of spaces are kept (rich text would collapse them); a single space stays breakable.
+        {"a   b c", {"a &nbsp;&nbsp;b c"}, {}},
+        {"**x**  `y  z`", {"<b>x</b> &nbsp;<code>y &nbsp;z</code>"}, {}},
+        {"# a  b", {"# a &nbsp;b"}, {}},
     };
     for (const auto& c : cases) {
         const auto html = TextElementView::inlineMarkdownHTML(c.text);

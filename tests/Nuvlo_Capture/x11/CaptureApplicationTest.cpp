@@ -6,14 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
 
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Shell/ShellSession.h"
 #include "Nuvlo_Capture/Shell/TrayMenu.h"
 #include "NuvloStore/Store/NuvloStore.h"
+#include "support/KeptSignIn.h"
 #include "support/RunTask.h"
 
 namespace {
@@ -38,6 +42,45 @@ TEST(CaptureApplication, QuitFromTheMenuEndsTheEventLoopWithStatusZero) {
     const bool settled = nuvlo::testing::waitUntil(
         [&] { return application->session().runningTasks() == 0 && !application->nuvloStore().hasRunningTasks(); }, std::chrono::seconds(30));
     EXPECT_TRUE(settled) << "session tasks " << application->session().runningTasks();
+    application.reset();
+}
+
+TEST(CaptureApplication, TheMenuShowsTheHotkeyHeldNow) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the application needs the test X display";
+    ASSERT_TRUE(nuvlo::testing::keepSignIn(true));
+    auto application = std::make_unique<nuvlo::capture::CaptureApplication>();
+    application->start();
+    ASSERT_TRUE(application->isHotkeyActive());
+    QMenu* menu = application->trayMenu().menu();
+    auto captureShortcut = [&] {
+        QAction* capture = menu->findChild<QAction*>("StatusBarMenu-CaptureButton");
+        return capture ? capture->shortcut().toString(QKeySequence::PortableText) : QStringLiteral("(no capture item)");
+    };
+    // Loaded, so no change of the store rebuilds the menu for the hotkey's sake.
+    ASSERT_TRUE(nuvlo::testing::waitUntil([&] { return !application->session().isLoading() && captureShortcut() == "Meta+Shift+A"; },
+                                          std::chrono::seconds(10)))
+        << captureShortcut().toStdString();
+    QTest::qWait(200);
+
+    // A new hotkey shows at once, without waiting for some change of the store.
+    const nuvlo::capture::HotkeyValue before = application->settings().captureHotkey();
+    application->settings().setCaptureHotkey({nuvlo::capture::HotkeyValue::kControl | nuvlo::capture::HotkeyValue::kShift, "9"});
+    application->delegate().hotkeyDidChange();
+    EXPECT_TRUE(nuvlo::testing::waitUntil([&] { return captureShortcut() == "Ctrl+Shift+9"; }, std::chrono::seconds(2)))
+        << captureShortcut().toStdString();
+
+    // While the recorder is open no hotkey is held, and none is shown.
+    application->delegate().hotkeyWillBeginChange();
+    EXPECT_TRUE(nuvlo::testing::waitUntil([&] { return captureShortcut().isEmpty(); }, std::chrono::seconds(2)))
+        << captureShortcut().toStdString();
+    application->delegate().hotkeyWillCancelChange();
+    EXPECT_TRUE(nuvlo::testing::waitUntil([&] { return captureShortcut() == "Ctrl+Shift+9"; }, std::chrono::seconds(2)));
+
+    application->settings().setCaptureHotkey(before);
+    application->delegate().hotkeyDidChange();
+    const bool settled = nuvlo::testing::waitUntil(
+        [&] { return application->session().runningTasks() == 0 && !application->nuvloStore().hasRunningTasks(); }, std::chrono::seconds(30));
+    EXPECT_TRUE(settled);
     application.reset();
 }
 

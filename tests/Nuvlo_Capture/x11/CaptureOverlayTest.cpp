@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "PlatformGui/x11/X11Pattern.h"
+#include "PlatformGui/x11/X11Selection.h"
 #include "support/RunTask.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
@@ -21,6 +23,7 @@
 #include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
 #include "Nuvlo_Capture/Overlay/ResultGeometry.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
@@ -268,17 +271,107 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     clock.advance(200ms);
     ASSERT_TRUE(waitFor([&] { return view.window()->isActiveWindow(); }));
     const QSize size = view.size();
-    // A narrow selection at the far right: its centred toolbar sticks out of the monitor.
+    // A narrow selection at the far right: its toolbar is kept on the monitor.
     dragOn(view, {size.width() - 40, size.height() - 200}, {size.width() - 1, size.height() - 150});
-    EXPECT_GT(view.toolbar().geometry().right(), size.width());
+    EXPECT_LE(view.toolbar().geometry().right(), size.width() - 1);
     QTest::qWait(50);
-    saveScreenshot("toolbar-off-screen");
+    saveScreenshot("toolbar-at-the-edge");
 
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_TRUE(store->windows().empty());
     EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
     EXPECT_TRUE(waitFor([&] { return previous.isActiveWindow(); }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Runs a helper program to its end; false when it could not run or failed.
+bool runHelper(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST_F(CaptureOverlayTest, AtTheRightEdgeEveryButtonIsOnTheMonitorAndCopyOffersTheEncodedPNG) {
+    // The encoder's own bytes, to compare with what another program pastes. A second Ctrl+C
+    // while the first one encodes records nothing.
+    QByteArray encoded;
+    CaptureOverlayView* pressedAgain = nullptr;
+    store->setPngEncoder([&](QImage image) -> QCoro::Task<std::optional<QByteArray>> {
+        if (pressedAgain) QTest::keyClick(pressedAgain, Qt::Key_C, Qt::ControlModifier);
+        auto encoding = encodePngOnWorker(std::move(image));
+        std::optional<QByteArray> png = co_await std::move(encoding);
+        if (png) encoded = *png;
+        co_return png;
+    });
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(1);
+    const QSize size = view.size();
+    dragOn(view, {size.width() - 40, 100}, {size.width(), 150});
+    ASSERT_EQ(view.selection().width(), 40);
+    CaptureToolbar& toolbar = view.toolbar();
+    ASSERT_TRUE(toolbar.isVisible());
+    for (QWidget* button : {static_cast<QWidget*>(&toolbar.closeButton()), static_cast<QWidget*>(&toolbar.copyButton()),
+                            static_cast<QWidget*>(&toolbar.sendButton())}) {
+        const QRect onOverlay(button->mapTo(&view, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(view.rect().contains(onOverlay)) << button->objectName().toStdString();
+    }
+    // No empty stretch in the capsule: the buttons fill it but for its padding.
+    EXPECT_LE(toolbar.width(), toolbar.sendButton().geometry().right() + 1 + 12);
+    EXPECT_EQ(toolbar.closeButton().geometry().left(), 12);
+
+    pressedAgain = &view;
+    QTest::mouseClick(&toolbar.copyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return store->windows().empty(); }));
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"COPY_CAPTURE_RESULT"});
+    ASSERT_FALSE(encoded.isEmpty());
+    ASSERT_NE(store->copyCard(), nullptr) << "the clipboard took the PNG: the card confirms it";
+
+    nuvlo::testing::X11SelectionReader reader;
+    EXPECT_TRUE(reader.targets().contains("image/png"));
+    EXPECT_EQ(reader.read("image/png"), encoded);
+}
+
+TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus) {
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(0);
+    clock.advance(100ms);
+    clock.advance(200ms);
+    ASSERT_TRUE(waitFor([&] { return view.window()->isActiveWindow(); }));
+
+    // Another client's window takes the input focus, as a window manager may decide.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const xcb_window_t window = xcb_generate_id(other);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(other, window);
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+    ASSERT_TRUE(runHelper("xdotool", {"key", "Escape"}));
+    EXPECT_TRUE(waitFor([&] { return store->windows().empty(); }));
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "the grab ends with the capture";
+    xcb_disconnect(other);
+}
+
+TEST_F(CaptureOverlayTest, EnterOrCtrlCOverNoSelectionLeavesAHint) {
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(0);
+    // A click selects nothing.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(200, 200));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_C, Qt::ControlModifier}}) {
+        QTest::keyClick(&view, key, modifiers);
+        QTest::qWait(20);
+        EXPECT_EQ(store->windows().size(), 2u);
+        EXPECT_EQ(view.hint(), "Drag to select an area first");
+        clock.advance(CaptureOverlayView::kHintDuration);
+        EXPECT_EQ(view.hint(), "");
+    }
+    EXPECT_TRUE(postStore.calls.empty());
+    EXPECT_EQ(analytics.events, (std::vector<std::string>{"SEND_CAPTURE_RESULT", "COPY_CAPTURE_RESULT"}));
 }
 
 TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirst) {

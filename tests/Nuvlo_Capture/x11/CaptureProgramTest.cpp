@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -128,6 +129,30 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     EXPECT_TRUE(program.waitForTrace("window aiSession|post 1")) << program.traceText();
     EXPECT_TRUE(program.waitForTrace("post 1")) << program.traceText();
 
+    EXPECT_EQ(program.stop(), 0) << program.traceText();
+}
+
+TEST_F(CaptureProgram, AStartUpThatRanOutOfRetriesRecoversWithoutARestart) {
+    ASSERT_TRUE(support::keepSignIn(true));
+    // The workspace list is refused for the first load and all ten reloads of the start-up.
+    support::control("fault", QJsonObject{{"role", "api"}, {"method", "GET"}, {"path", "^/f2b/v1/workspaces$"}, {"count", 11},
+                                          {"mode", "status"}, {"status", 503}});
+    support::ProgramUnderTest program;
+    ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
+    // Given up for now: the menu says why capture is not available, and the user stays signed in.
+    ASSERT_TRUE(program.waitForTrace("menu \\[Capture \\(Loading\\.\\.\\.\\)[^]]*\\] \\| \\[Can't load your workspaces\\. Retrying\\.\\.\\.\\] .*", 40s))
+        << program.traceText();
+    EXPECT_FALSE(program.trace().contains("window onboarding"));
+
+    // The service answers again: the start-up runs again on its own and capture becomes available.
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue .*", 30s)) << program.traceText();
+    program.markSeen();
+    ASSERT_EQ(run("xdotool", {"key", "super+shift+a"}), 0);
+    ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
+    program.markSeen();
+    ASSERT_EQ(run("xdotool", {"key", "Escape"}), 0);
+    ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
     EXPECT_EQ(program.stop(), 0) << program.traceText();
 }
 

@@ -45,6 +45,9 @@ TEST_F(ZoomableScrollViewTest, EachUpdateFitsTheDocumentAndZoomStaysWithinTheRan
     EXPECT_DOUBLE_EQ(view->maximumMagnification(), range->maximum);
     view->update(QSizeF(800, 600), drawDocument);
     EXPECT_DOUBLE_EQ(view->magnification(), range->fit) << "a second update gives the same fit";
+    QApplication::processEvents();
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << "a fitted document has nothing to scroll";
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
 
     view->setMagnification(1000);
     EXPECT_DOUBLE_EQ(view->magnification(), range->maximum);
@@ -58,6 +61,9 @@ TEST_F(ZoomableScrollViewTest, EachUpdateFitsTheDocumentAndZoomStaysWithinTheRan
     QApplication::sendEvent(view->viewport(), &wheel);
     EXPECT_DOUBLE_EQ(view->magnification(), range->fit * 1.25);
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "a magnified document scrolls";
+    QApplication::processEvents();
+    EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
     saveScreenshot(grabbed(view), "zoomable-zoomed-in");
 }
 
