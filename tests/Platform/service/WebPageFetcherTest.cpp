@@ -210,6 +210,14 @@ TEST(WebPageFetcherAgainstHostilePeers, connectsToTheAddressItLookedUp) {
     EXPECT_TRUE(request.contains("\r\nHost: preview-page.invalid:" + QByteArray::number(server.serverPort()) + "\r\n"))
         << request.toStdString();
 
+    // Over TLS the certificate is checked against the page's host, not the address: the local
+    // service's certificate names localhost and not the invented name.
+    QUrl secure = testPage("og.html");
+    secure.setHost(QStringLiteral("localhost"));
+    EXPECT_EQ(failureOf(fetcher, secure), std::nullopt);
+    secure.setHost(QStringLiteral("preview-page.invalid"));
+    EXPECT_EQ(failureOf(fetcher, secure), Kind::network);
+
     // With the rule on, the same lookup is what is judged.
     options.allowPrivateAddresses = false;
     WebPageFetcher strict(nullptr, verifiedTLSConfiguration(), options);
