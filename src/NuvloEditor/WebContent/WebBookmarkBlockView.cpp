@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <qcoro/qcorotask.h>
 
 #include "NuvloEditor/LinkOpening.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr int kTitlePixelSize = 17;
 constexpr int kDescriptionPixelSize = 11;
 constexpr int kSpacing = 8;
+// The widest a cover is ever shown, in multiples of its height (the card gives it a third of its
+// width at most).
+constexpr int kWidestCover = 8;
 
 QFont sizedFont(QFont font, int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
@@ -105,6 +109,12 @@ void WebBookmarkBlockView::applyFacts(WebPageFacts facts) {
         const int generation = generation_;
         orvane::ui::loadRemoteImage(this, coverURL, [this, generation](std::optional<QImage> image) {
             if (!image || generation != generation_) return;  // the shimmer stays
+            // Kept at the size it is shown at: a page's cover may be thousands of pixels wide.
+            const qreal scale = devicePixelRatioF();
+            const QSize shown(qCeil(kWidestCover * kContentHeight * scale), qCeil(kContentHeight * scale));
+            if (image->width() > shown.width() || image->height() > shown.height()) {
+                image = image->scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
             cover_ = std::move(image);
             coverPlaceholder_->hide();
             placeChildren(width());
