@@ -5,11 +5,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "NuvloEditor/LinkOpening.h"
 #include "NuvloEditor/WebContent/ShimmerBox.h"
+#include "NuvloEditor/WebContent/WebPageFactsMemo.h"
 #include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Images/RemoteImageTask.h"
@@ -34,16 +37,19 @@ QFont sizedFont(QFont font, int pixelSize, bool bold) {
 
 }  // namespace
 
-// The fetch runs on the main thread's event loop (the network is asynchronous) and hands its
-// facts to the card there, only while the card exists and is still showing the same appearance.
+// The fetch runs on the main thread's event loop (the network is asynchronous), the page is
+// read on a worker (a hostile page may take long to read), and the facts go to the card on the
+// main thread, only while the card exists and is still showing the same appearance, and to the
+// fetcher's memo.
 struct BookmarkFetch {
     static QCoro::Task<void> run(QPointer<WebBookmarkBlockView> card, QPointer<platform::WebPageFetcher> fetcher, QUrl url,
                                  int generation) {
         std::optional<WebPageFacts> facts;
         try {
             QCoro::Task<platform::FetchedWebPage> fetching = fetcher->fetch(url);
-            const platform::FetchedWebPage page = co_await std::move(fetching);
-            facts = readWebPageFacts(page.body);
+            platform::FetchedWebPage page = co_await std::move(fetching);
+            facts = co_await QtConcurrent::run([body = std::move(page.body)] { return readWebPageFacts(body); });
+            if (fetcher) WebPageFactsMemo::of(*fetcher).keep(url, *facts);
         } catch (const platform::WebPageFetchError& error) {
             runtime::logger("WebBookmark")->debug("No preview of a bookmarked page: {}", error.what());
         }
@@ -97,7 +103,14 @@ void WebBookmarkBlockView::startFetch() {
     const auto& url = block_.userDefinedValue.url;
     if (!url || !fetcher_) return;
     const QUrl address = QUrl(QString::fromStdString(url->string()), QUrl::StrictMode);
-    BookmarkFetch::run(QPointer<WebBookmarkBlockView>(this), fetcher_, address, ++generation_);
+    ++generation_;
+    if (auto known = WebPageFactsMemo::of(*fetcher_).find(address)) {
+        ++finishedFetches_;
+        applyFacts(std::move(*known));
+        emit fetchFinished();
+        return;
+    }
+    BookmarkFetch::run(QPointer<WebBookmarkBlockView>(this), fetcher_, address, generation_);
 }
 
 void WebBookmarkBlockView::applyFacts(WebPageFacts facts) {

@@ -196,6 +196,37 @@ TEST_F(WebContentViewsTest, aBookmarkShowsWhatItsPageSaysOrStaysEmpty) {
     }
 }
 
+// A card shown again, or another card of the same address, takes the facts read the first time:
+// the page is neither fetched nor read again.
+TEST_F(WebContentViewsTest, aBookmarkShownAgainIsNotFetchedAgain) {
+    const auto pageRequests = [] {
+        int count = 0;
+        for (const auto& request : nuvlo::testing::recordedRequests("web")) {
+            count += request.toObject().value("path").toString() == QStringLiteral("/test-pages/og.html") ? 1 : 0;
+        }
+        return count;
+    };
+    const std::string address = webHost() + "/test-pages/og.html";
+    show({bookmark(address)});
+    auto* first = views<WebBookmarkBlockView>().front();
+    ASSERT_TRUE(waitUntil([&] { return first->finishedFetches() > 0; }, 15s));
+    const WebPageFacts facts = first->facts();
+    EXPECT_EQ(facts.title, QStringLiteral("Harbour & Lights"));
+    EXPECT_EQ(pageRequests(), 1);
+
+    first->hide();
+    first->show();
+    EXPECT_EQ(first->finishedFetches(), 2);  // at once, from memory
+    EXPECT_EQ(first->facts(), facts);
+    show({bookmark(address), bookmark(address)});
+    for (auto* card : views<WebBookmarkBlockView>()) {
+        EXPECT_EQ(card->finishedFetches(), 1);
+        EXPECT_EQ(card->facts(), facts);
+    }
+    spin(300ms);
+    EXPECT_EQ(pageRequests(), 1);
+}
+
 TEST_F(WebContentViewsTest, aBookmarkOpensItsPageInTheBrowserAndShowsNothingWithoutAnAddress) {
     NuvloBlock empty = NuvloBlock::WebBookmarkBlock{.id = "W-empty"};
     const std::string address = webHost() + "/test-pages/og.html";
