@@ -47,8 +47,11 @@ struct BookmarkFetch {
         std::optional<WebPageFacts> facts;
         try {
             QCoro::Task<platform::FetchedWebPage> fetching = fetcher->fetch(url);
-            platform::FetchedWebPage page = co_await std::move(fetching);
-            facts = co_await QtConcurrent::run([body = std::move(page.body)] { return readWebPageFacts(body); });
+            const platform::FetchedWebPage page = co_await std::move(fetching);
+            // Named rather than a temporary inside the co_await expression: such a temporary was
+            // destroyed twice here (GCC 12).
+            QFuture<WebPageFacts> reading = QtConcurrent::run([body = page.body] { return readWebPageFacts(body); });
+            facts = co_await reading;
             if (fetcher) WebPageFactsMemo::of(*fetcher).keep(url, *facts);
         } catch (const platform::WebPageFetchError& error) {
             runtime::logger("WebBookmark")->debug("No preview of a bookmarked page: {}", error.what());
