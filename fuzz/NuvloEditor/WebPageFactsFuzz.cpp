@@ -1,13 +1,16 @@
-// Pages a bookmark card reads its preview from: any bytes, as a hostile server sends them. Each
-// input is read twice: as it is, and stretched into one tag with as many attributes as fit in a
-// fetched page's cap (its bytes repeated with numbered names), where a reader whose work grows
-// with the square of a tag's attributes shows as a run past the time budget.
+// Pages a bookmark card reads its preview from: any bytes, as a hostile server sends them, each
+// read within a time budget. Once per run an input is also stretched into one tag with as many
+// attributes as fit in a fetched page's cap (its bytes repeated with numbered names), where a
+// reader whose work grows with the square of a tag's attributes shows as a run past the budget.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <QByteArray>
 
@@ -36,16 +39,28 @@ QByteArray stretched(const std::uint8_t* data, std::size_t size) {
     return QByteArray::fromStdString(page);
 }
 
+// Reads the page; a read still running when the budget is spent ends the run at once (a
+// quadratic read of a large tag would otherwise run for many minutes under the sanitizers).
 void readWithinBudget(const QByteArray& page) {
-    const auto start = std::chrono::steady_clock::now();
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, kBudget, [&] { return done; })) {
+            std::fprintf(stderr, "reading a page of %lld bytes took longer than %lld ms\n",
+                         static_cast<long long>(page.size()), static_cast<long long>(kBudget.count()));
+            std::abort();
+        }
+    });
     const nuvlo::editor::WebPageFacts facts = nuvlo::editor::readWebPageFacts(page);
     (void)facts;
-    const auto took = std::chrono::steady_clock::now() - start;
-    if (took > kBudget) {
-        std::fprintf(stderr, "reading a page of %lld bytes took %lld ms\n", static_cast<long long>(page.size()),
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-        std::abort();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
     }
+    finished.notify_one();
+    watchdog.join();
 }
 
 }  // namespace
@@ -53,8 +68,13 @@ void readWithinBudget(const QByteArray& page) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kPageCap) return 0;
     readWithinBudget(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    // The stretched page is the same for inputs that share their first bytes: once per input
-    // in eight, to leave the fuzzer time for the rest.
-    if (size > 0 && data[0] % 8 == 0) readWithinBudget(stretched(data, size));
+    // The stretched page takes a while to build and read: once per run, for the first input that
+    // starts with a zero byte (as a seed of the corpus does; run alone, such an input is always
+    // stretched), to leave the fuzzer its time for the rest.
+    static bool stretchedOnce = false;
+    if (!stretchedOnce && size > 0 && data[0] == 0) {
+        stretchedOnce = true;
+        readWithinBudget(stretched(data + 1, size - 1));
+    }
     return 0;
 }
