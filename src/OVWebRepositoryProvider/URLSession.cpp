@@ -114,6 +114,9 @@ struct Transfer {
 // until the body is drained into Transfer, so the reply never holds a second copy of the body.
 constexpr qint64 kReadBuffer = 256 * 1024;
 
+// Answers that never carry a body, whatever their framing headers say.
+bool statusHasBody(int status) { return status >= 200 && status != 204 && status != 304; }
+
 }  // namespace
 
 QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
@@ -215,6 +218,13 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
         // whether TLS ended it properly: an attacker who cuts the connection would be believed.
         throw transportError(QNetworkReply::ProtocolFailure,
                              "The response body is framed only by the connection closing, so it may be cut short.");
+    }
+    if (transfer->body.empty() && request.method != "HEAD" && statusHasBody(status.toInt()) &&
+        raw->rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
+        // The network layer reads a chunk-size line it cannot parse (too long, not hexadecimal)
+        // as the last chunk and reports the rest as a whole, empty answer. A server that means
+        // an empty body says Content-Length: 0; zero chunked bytes are a broken body.
+        throw transportError(QNetworkReply::ProtocolFailure, "The chunked response body is broken.");
     }
     HTTPResponse response;
     response.status = status.toInt();

@@ -35,9 +35,10 @@ public:
     URLSession& operator=(const URLSession&) = delete;
 
     // Awaits the answer. Throws RequestTransportError when no whole HTTP answer arrives (connection
-    // refused, TLS failure, idle time-out or overall deadline, a body cut short, undecodable or
-    // beyond request.maxResponseBytes), APIError::unexpectedResponse when the answer is not
-    // HTTP, InvalidHeaderError (before sending anything) for a header that cannot be sent.
+    // refused, TLS failure, idle time-out or overall deadline, a body cut short, undecodable,
+    // framed by chunks that cannot be read or beyond request.maxResponseBytes),
+    // APIError::unexpectedResponse when the answer is not HTTP, InvalidHeaderError (before
+    // sending anything) for a header that cannot be sent.
     QCoro::Task<HTTPResponse> send(URLRequest request);
 
 private:

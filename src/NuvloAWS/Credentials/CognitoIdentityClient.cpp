@@ -71,8 +71,8 @@ QCoro::Task<std::string> CognitoIdentityClient::call(std::string operation, std:
                        {"Content-Type", "application/x-amz-json-1.1"},
                        {"X-Amz-Target", "AWSCognitoIdentityService." + operation}};
     request.body = QByteArray::fromStdString(body);
-    const auto attempt = [this, request]() -> QCoro::Task<std::string> {
-        const HTTPResponse response = co_await http_->send(endpoint_, request);
+    const auto attempt = [this, request](runtime::Clock::TimePoint deadline) -> QCoro::Task<std::string> {
+        const HTTPResponse response = co_await http_->send(endpoint_, request, deadline);
         if (!response.isSuccess()) throw CognitoIdentityError::fromResponse(response);
         co_return response.body;
     };

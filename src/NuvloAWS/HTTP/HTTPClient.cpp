@@ -40,19 +40,19 @@ void HTTPClient::keepIdle(std::unique_ptr<HTTPConnection> connection) {
     idle_.push_back(std::move(connection));
 }
 
-QCoro::Task<HTTPResponse> HTTPClient::send(Endpoint endpoint, HTTPRequest request) {
+QCoro::Task<HTTPResponse> HTTPClient::send(Endpoint endpoint, HTTPRequest request, runtime::Clock::TimePoint deadline) {
     for (bool mayRetryStale = true;; mayRetryStale = false) {
         auto connection = mayRetryStale ? takeIdleConnection(endpoint) : nullptr;
         const bool reused = connection != nullptr;
         if (reused) {
             ++statistics_.connectionsReused;
         } else {
-            connection = co_await HTTPConnection::open(endpoint, tls_, clock_, options_.timeouts);
+            connection = co_await HTTPConnection::open(endpoint, tls_, clock_, options_.timeouts, deadline);
             ++statistics_.connectionsOpened;
         }
         bool stale = false;
         try {
-            HTTPResponse response = co_await connection->exchange(request, options_.limits);
+            HTTPResponse response = co_await connection->exchange(request, options_.limits, deadline);
             if (!shutDown_ && connection->isReusable()) keepIdle(std::move(connection));
             co_return response;
         } catch (const HTTPTransportError& error) {

@@ -36,8 +36,10 @@ public:
     HTTPClient& operator=(const HTTPClient&) = delete;
 
     // Throws HTTPTransportError. A kept-alive connection that turns out to have been closed by the
-    // server before it answered is replaced once by a fresh one.
-    QCoro::Task<HTTPResponse> send(Endpoint endpoint, HTTPRequest request);
+    // server before it answered is replaced once by a fresh one. Connecting and the exchange end
+    // by `deadline` (on this client's clock) as well as within their own time-outs.
+    QCoro::Task<HTTPResponse> send(Endpoint endpoint, HTTPRequest request,
+                                   runtime::Clock::TimePoint deadline = runtime::Clock::TimePoint::max());
 
     // Closes the idle connections and keeps none from then on. Requests still run (an upload
     // that started before a restart finishes on the client it started with), each on a

@@ -152,13 +152,14 @@ void HTTPConnection::throwSocketError(bool connecting, bool responseStarted) con
 }
 
 QCoro::Task<std::unique_ptr<HTTPConnection>> HTTPConnection::open(Endpoint endpoint, QSslConfiguration tls,
-                                                                   runtime::Clock& clock, HTTPTimeouts timeouts) {
+                                                                   runtime::Clock& clock, HTTPTimeouts timeouts,
+                                                                   runtime::Clock::TimePoint callDeadline) {
     std::unique_ptr<HTTPConnection> connection(new HTTPConnection(std::move(endpoint), clock, timeouts));
     auto& c = *connection;
     c.socket_->setProxy(proxyFor(c.endpoint_));
     c.socket_->setSslConfiguration(tls);
     c.socket_->connectToHostEncrypted(QString::fromStdString(c.endpoint_.host), c.endpoint_.port);
-    const auto deadline = clock.now() + timeouts.connect;
+    const auto deadline = std::min(clock.now() + timeouts.connect, callDeadline);
     while (!c.socket_->isEncrypted()) {
         if (c.error_ || !c.tlsErrors_.isEmpty() || c.closed_) c.throwSocketError(true, false);
         const auto remaining = std::chrono::duration_cast<runtime::Duration>(deadline - clock.now());
@@ -171,7 +172,8 @@ QCoro::Task<std::unique_ptr<HTTPConnection>> HTTPConnection::open(Endpoint endpo
     co_return connection;
 }
 
-QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResponseLimits limits) {
+QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResponseLimits limits,
+                                                   runtime::Clock::TimePoint callDeadline) {
     reusable_ = false;
     const std::string head = serializeRequestHead(request);
     if (closed_ || error_ || socket_->state() != QAbstractSocket::ConnectedState) {
@@ -192,7 +194,8 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
         }
     };
 
-    const auto deadline = clock_.now() + timeouts_.total;
+    const auto started = clock_.now();
+    const auto deadline = std::min(started + timeouts_.total, callDeadline);
     HTTPResponseParser parser(limits);
     bool trailingBytes = false;
     bool timedOut = false;
@@ -226,7 +229,9 @@ QCoro::Task<HTTPResponse> HTTPConnection::exchange(HTTPRequest request, HTTPResp
         if (remaining <= runtime::Duration::zero()) {
             throw HTTPTransportError(HTTPTransportErrorKind::timedOut,
                                      "no whole answer from " + endpoint_.hostHeader() + " within " +
-                                         std::to_string(timeouts_.total.count()) + " ms",
+                                         std::to_string(std::max<runtime::Duration::rep>(
+                                             0, std::chrono::duration_cast<runtime::Duration>(deadline - started).count())) +
+                                         " ms",
                                      parser.hasStarted());
         }
         timedOut = !co_await activity(std::min(timeouts_.idle, remaining));

@@ -34,13 +34,17 @@ struct HTTPTimeouts {
 // on the given clock. Lives and is used on one thread.
 class HTTPConnection : public QObject {
 public:
-    // Connects and completes the TLS handshake. Throws HTTPTransportError.
-    static QCoro::Task<std::unique_ptr<HTTPConnection>> open(Endpoint endpoint, QSslConfiguration tls,
-                                                             runtime::Clock& clock, HTTPTimeouts timeouts);
+    // Connects and completes the TLS handshake, within timeouts.connect and by `deadline`.
+    // Throws HTTPTransportError.
+    static QCoro::Task<std::unique_ptr<HTTPConnection>> open(
+        Endpoint endpoint, QSslConfiguration tls, runtime::Clock& clock, HTTPTimeouts timeouts,
+        runtime::Clock::TimePoint deadline = runtime::Clock::TimePoint::max());
     ~HTTPConnection() override;
 
-    // Sends the request and reads its response. Throws HTTPTransportError.
-    QCoro::Task<HTTPResponse> exchange(HTTPRequest request, HTTPResponseLimits limits);
+    // Sends the request and reads its response, within timeouts.total and by `deadline`. Throws
+    // HTTPTransportError.
+    QCoro::Task<HTTPResponse> exchange(HTTPRequest request, HTTPResponseLimits limits,
+                                       runtime::Clock::TimePoint deadline = runtime::Clock::TimePoint::max());
 
     // Whether the last response left the connection open and clean for another request.
     bool isReusable() const;

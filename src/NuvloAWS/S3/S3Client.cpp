@@ -19,7 +19,7 @@ QCoro::Task<PutObjectResult> S3Client::putObject(PutObjectRequest request) {
     const std::string payloadHash =
         sha256Hex(std::string_view(request.body.constData(), static_cast<std::size_t>(request.body.size())));
 
-    const auto attempt = [&]() -> QCoro::Task<PutObjectResult> {
+    const auto attempt = [&](runtime::Clock::TimePoint deadline) -> QCoro::Task<PutObjectResult> {
         const AWSCredentials credentials = co_await client->credentials().credentials();
         SignableRequest signable{"PUT", path, {{"x-id", "PutObject"}}, {}, payloadHash};
         signable.headers.emplace_back("Host", endpoint_.hostHeader());
@@ -29,7 +29,7 @@ QCoro::Task<PutObjectResult> S3Client::putObject(PutObjectRequest request) {
 
         HTTPRequest http{"PUT", target, std::move(signable.headers), request.body};
         for (auto& header : signature.headers) http.headers.push_back(std::move(header));
-        const HTTPResponse response = co_await client->http().send(endpoint_, std::move(http));
+        const HTTPResponse response = co_await client->http().send(endpoint_, std::move(http), deadline);
         if (response.isSuccess()) co_return PutObjectResult{std::string(response.header("ETag").value_or(""))};
 
         auto error = S3Error::fromResponse(response);

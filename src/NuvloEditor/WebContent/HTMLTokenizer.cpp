@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 
 namespace nuvlo::editor {
 
@@ -228,6 +229,19 @@ private:
     void tag(HTMLToken::Kind kind) {
         HTMLToken token;
         token.kind = kind;
+        // The names a tag already has: looked up in a set once there are more than a few, so that
+        // a tag with very many attributes costs their length, not its square. Past kMaxAttributes
+        // the rest are read over and dropped: no page's facts sit behind a thousand attributes,
+        // and a hostile one's hundred thousand then take neither memory nor lookups.
+        constexpr std::size_t kScannedAttributes = 8;
+        std::unordered_set<std::string> seen;
+        const auto isNew = [&](const std::string& name) {
+            if (token.attributes.size() < kScannedAttributes) return token.attribute(name) == nullptr;
+            if (seen.empty()) {
+                for (const auto& [known, value] : token.attributes) seen.insert(known);
+            }
+            return seen.insert(name).second;
+        };
         while (!atEnd() && !isSpace(html_[pos_]) && html_[pos_] != '/' && html_[pos_] != '>') token.name += lower(html_[pos_++]);
         // Attributes; an unfinished tag at the end of the input is dropped, as the standard says.
         for (;;) {
@@ -268,7 +282,7 @@ private:
                     }
                 }
             }
-            if (kind == HTMLToken::Kind::startTag && token.attribute(name) == nullptr) {
+            if (kind == HTMLToken::Kind::startTag && token.attributes.size() < kMaxAttributes && isNew(name)) {
                 token.attributes.emplace_back(std::move(name), std::move(value));
             }
         }

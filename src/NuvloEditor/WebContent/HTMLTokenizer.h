@@ -6,7 +6,8 @@
 // the raw text of script, style, title, textarea and friends, which never holds tags. Character
 // references are decoded in text and attribute values (numeric ones and the common named ones);
 // tag and attribute names are lower-cased, and a repeated attribute keeps its first value, as a
-// browser does. It does not build a tree: the caller sees the tokens in document order.
+// browser does; a tag keeps its first kMaxAttributes distinct attributes. It does not build a
+// tree: the caller sees the tokens in document order.
 
 #include <functional>
 #include <string>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace nuvlo::editor {
+
+// The most attributes a start tag keeps; those after them are read over.
+inline constexpr std::size_t kMaxAttributes = 1024;
 
 struct HTMLToken {
     enum class Kind { startTag, endTag, text };

@@ -5,10 +5,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtMath>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "NuvloEditor/LinkOpening.h"
 #include "NuvloEditor/WebContent/ShimmerBox.h"
+#include "NuvloEditor/WebContent/WebPageFactsMemo.h"
 #include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Images/RemoteImageTask.h"
@@ -21,6 +25,9 @@ namespace {
 constexpr int kTitlePixelSize = 17;
 constexpr int kDescriptionPixelSize = 11;
 constexpr int kSpacing = 8;
+// The widest a cover is ever shown, in multiples of its height (the card gives it a third of its
+// width at most).
+constexpr int kWidestCover = 8;
 
 QFont sizedFont(QFont font, int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
@@ -30,8 +37,10 @@ QFont sizedFont(QFont font, int pixelSize, bool bold) {
 
 }  // namespace
 
-// The fetch runs on the main thread's event loop (the network is asynchronous) and hands its
-// facts to the card there, only while the card exists and is still showing the same appearance.
+// The fetch runs on the main thread's event loop (the network is asynchronous), the page is
+// read on a worker (a hostile page may take long to read), and the facts go to the card on the
+// main thread, only while the card exists and is still showing the same appearance, and to the
+// fetcher's memo.
 struct BookmarkFetch {
     static QCoro::Task<void> run(QPointer<WebBookmarkBlockView> card, QPointer<platform::WebPageFetcher> fetcher, QUrl url,
                                  int generation) {
@@ -39,7 +48,11 @@ struct BookmarkFetch {
         try {
             QCoro::Task<platform::FetchedWebPage> fetching = fetcher->fetch(url);
             const platform::FetchedWebPage page = co_await std::move(fetching);
-            facts = readWebPageFacts(page.body);
+            // Named rather than a temporary inside the co_await expression: such a temporary was
+            // destroyed twice here (GCC 12).
+            QFuture<WebPageFacts> reading = QtConcurrent::run([body = page.body] { return readWebPageFacts(body); });
+            facts = co_await reading;
+            if (fetcher) WebPageFactsMemo::of(*fetcher).keep(url, *facts);
         } catch (const platform::WebPageFetchError& error) {
             runtime::logger("WebBookmark")->debug("No preview of a bookmarked page: {}", error.what());
         }
@@ -93,7 +106,14 @@ void WebBookmarkBlockView::startFetch() {
     const auto& url = block_.userDefinedValue.url;
     if (!url || !fetcher_) return;
     const QUrl address = QUrl(QString::fromStdString(url->string()), QUrl::StrictMode);
-    BookmarkFetch::run(QPointer<WebBookmarkBlockView>(this), fetcher_, address, ++generation_);
+    ++generation_;
+    if (auto known = WebPageFactsMemo::of(*fetcher_).find(address)) {
+        ++finishedFetches_;
+        applyFacts(std::move(*known));
+        emit fetchFinished();
+        return;
+    }
+    BookmarkFetch::run(QPointer<WebBookmarkBlockView>(this), fetcher_, address, generation_);
 }
 
 void WebBookmarkBlockView::applyFacts(WebPageFacts facts) {
@@ -105,6 +125,12 @@ void WebBookmarkBlockView::applyFacts(WebPageFacts facts) {
         const int generation = generation_;
         orvane::ui::loadRemoteImage(this, coverURL, [this, generation](std::optional<QImage> image) {
             if (!image || generation != generation_) return;  // the shimmer stays
+            // Kept at the size it is shown at: a page's cover may be thousands of pixels wide.
+            const qreal scale = devicePixelRatioF();
+            const QSize shown(qCeil(kWidestCover * kContentHeight * scale), qCeil(kContentHeight * scale));
+            if (image->width() > shown.width() || image->height() > shown.height()) {
+                image = image->scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
             cover_ = std::move(image);
             coverPlaceholder_->hide();
             placeChildren(width());

@@ -1,7 +1,8 @@
 #pragma once
 
 // A web bookmark block: a card with the linked page's title, description and cover image,
-// read from the page each time the card is shown; a click opens the page in the browser. Until
+// read from the page when the card is first shown (and kept by address for later showings,
+// see WebPageFactsMemo.h); a click opens the page in the browser. Until
 // the facts arrive (and when the page cannot be read) the texts are empty and the cover place
 // shimmers. A block without an address shows nothing.
 
@@ -37,7 +38,8 @@ public:
     const WebPageFacts& facts() const noexcept { return facts_; }
     const std::optional<QImage>& cover() const noexcept { return cover_; }
     bool isHovered() const noexcept { return hovered_; }
-    // Fetches that ended, successfully or not (for tests and diagnostics).
+    // Fetches that ended, successfully or not, and showings answered from the memo (for tests
+    // and diagnostics).
     int finishedFetches() const noexcept { return finishedFetches_; }
 
 signals:

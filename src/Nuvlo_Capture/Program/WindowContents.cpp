@@ -40,6 +40,7 @@ void openInBrowser(const QUrl& url) {
 orvane::ui::RemoteImageLoader::Options remoteImageOptions() {
     orvane::ui::RemoteImageLoader::Options options;
     options.cacheCapacityBytes = 16LL << 20;
+    options.allowPrivateAddresses = platform::allowsPrivatePreviewAddresses(deployment::deploymentKind);
     return options;
 }
 

@@ -17,6 +17,8 @@ public:
         tooManyPixels,      // the image declares more pixels than the decoder allocates
         undecodable,        // the bytes are no image Qt can read
         unreadableFile,     // a local path that is no regular, readable file
+        refusedAddress,     // the host is (or resolves to) a loopback, link-local or private address
+        timedOut,           // the whole fetch took longer than the loader allows
     };
 
     ImageLoadError(Kind kind, const std::string& detail) : std::runtime_error(detail), kind_(kind) {}

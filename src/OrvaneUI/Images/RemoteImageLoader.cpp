@@ -1,9 +1,13 @@
 #include "OrvaneUI/Images/RemoteImageLoader.h"
 
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QTimer>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
@@ -11,6 +15,7 @@
 #include <utility>
 
 #include "OrvaneUI/Images/ImageLoadError.h"
+#include "Platform/Network/AddressPolicy.h"
 
 namespace orvane::ui {
 namespace {
@@ -27,6 +32,23 @@ bool fetchable(const QUrl& url, bool allowPlainHTTP) {
     return isHTTPS(url) || (allowPlainHTTP && isPlainHTTP(url));
 }
 
+bool isConnectionFailure(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError ||
+           error == QNetworkReply::NetworkSessionFailedError || error == QNetworkReply::UnknownNetworkError;
+}
+
+// What decoding the bytes will hold, from the image's header (the worst the pixel cap allows
+// when the header does not say).
+std::int64_t decodedBytes(const QByteArray& bytes, const ImageLimits& limits) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const std::int64_t pixels = size.isValid() ? std::int64_t(size.width()) * size.height() : limits.maxPixels;
+    return std::min(pixels, limits.maxPixels) * 4;
+}
+
 }  // namespace
 
 RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, Options options,
@@ -35,7 +57,8 @@ RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfigu
       network_(network ? network : new QNetworkAccessManager(this)),
       tls_(std::move(tls)),
       options_(options),
-      cache_(static_cast<qsizetype>(options.cacheCapacityBytes)) {}
+      cache_(static_cast<qsizetype>(options.cacheCapacityBytes)),
+      decodes_(options.maxConcurrentDecodes, options.maxDecodingBytes) {}
 
 RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, QObject* parent)
     : RemoteImageLoader(network, std::move(tls), Options{}, parent) {}
@@ -99,70 +122,94 @@ QCoro::Task<QImage> RemoteImageLoader::load(QUrl url, CachePolicy policy) {
 QCoro::Task<QImage> RemoteImageLoader::fetchAndDecode(QUrl url) {
     QCoro::Task<QByteArray> fetching = fetch(url);
     QByteArray bytes = co_await std::move(fetching);
+    QCoro::Task<DecodeGate::Permit> admitting = decodes_.admit(decodedBytes(bytes, options_.limits));
+    const DecodeGate::Permit permit = co_await std::move(admitting);
     QCoro::Task<QImage> decoding = decodeImageInBackground(std::move(bytes), options_.limits);
     QImage image = co_await std::move(decoding);
     co_return image;
 }
 
 QCoro::Task<QByteArray> RemoteImageLoader::fetch(QUrl url) {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(tls_);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(options_.maxRedirects);
-    request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
-    QNetworkReply* reply = network_->get(request);
-
-    // Why the transfer was cut short by us, when it was.
-    auto refusal = std::make_shared<std::optional<ImageLoadError>>();
-    const std::int64_t maxBytes = options_.limits.maxBytes;
-    auto current = std::make_shared<QUrl>(url);
-    const bool allowPlainHTTP = options_.allowPlainHTTP;
-    // The same rule as for the first URL, and never from https down to plain http.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusal, current, allowPlainHTTP](const QUrl& target) {
-        const QUrl resolved = current->resolved(target);
-        if (!fetchable(resolved, allowPlainHTTP) || (isHTTPS(*current) && isPlainHTTP(resolved))) {
-            refusal->emplace(Kind::unsupportedScheme, "redirect to " + resolved.scheme().toStdString() + " refused");
-            reply->abort();
-            return;
+    using nuvlo::platform::PermittedAddresses;
+    const QDeadlineTimer deadline(options_.timeLimit);
+    const auto timeLeft = [&deadline] { return std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())); };
+    const auto tooSlow = [this] {
+        return ImageLoadError(Kind::timedOut, "the image took longer than " + std::to_string(options_.timeLimit.count()) + " ms");
+    };
+    // Redirects are followed here, one at a time, so that each target is held to the same rules
+    // as the first URL (and never goes from https down to plain http).
+    for (int redirects = 0;; ++redirects) {
+        const PermittedAddresses permitted =
+            co_await nuvlo::platform::permittedAddresses(url, options_.allowPrivateAddresses, timeLeft());
+        switch (permitted.outcome) {
+            case PermittedAddresses::Outcome::permitted: break;
+            case PermittedAddresses::Outcome::refused: throw ImageLoadError(Kind::refusedAddress, permitted.detail);
+            case PermittedAddresses::Outcome::unresolvable: throw ImageLoadError(Kind::network, permitted.detail);
+            case PermittedAddresses::Outcome::timedOut: throw tooSlow();
         }
-        *current = resolved;
-        emit reply->redirectAllowed();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refusal, maxBytes] {
-        bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > maxBytes && !*refusal) {
-            refusal->emplace(Kind::tooLarge, "image of " + std::to_string(length) + " bytes announced");
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, refusal, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes && !*refusal) {
-            refusal->emplace(Kind::tooLarge, "image larger than " + std::to_string(maxBytes) + " bytes");
-            reply->abort();
-        }
-    });
+        if (deadline.hasExpired()) throw tooSlow();
 
-    if (!reply->isFinished()) {
-        auto finished = qCoro(reply, &QNetworkReply::finished);
-        co_await finished;
-    }
-    reply->deleteLater();
+        // Why the transfer was cut short by us, when it was.
+        auto refusal = std::make_shared<std::optional<ImageLoadError>>();
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(nullptr, [](QNetworkReply* r) { r->deleteLater(); });
+        const std::int64_t maxBytes = options_.limits.maxBytes;
+        for (const QHostAddress& address : permitted.addresses) {
+            QNetworkRequest request = nuvlo::platform::requestToAddress(url, address);
+            request.setSslConfiguration(tls_);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
+            QNetworkReply* reply = network_->get(request);
+            owned.reset(reply);
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refusal, maxBytes] {
+                bool known = false;
+                const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                if (known && length > maxBytes && !*refusal) {
+                    refusal->emplace(Kind::tooLarge, "image of " + std::to_string(length) + " bytes announced");
+                    reply->abort();
+                }
+            });
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, refusal, maxBytes](qint64 received, qint64) {
+                if (received > maxBytes && !*refusal) {
+                    refusal->emplace(Kind::tooLarge, "image larger than " + std::to_string(maxBytes) + " bytes");
+                    reply->abort();
+                }
+            });
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, reply, [reply, refusal, tooSlow] {
+                if (!*refusal) refusal->emplace(tooSlow());
+                reply->abort();
+            });
+            limit.start(timeLeft());
+            if (!reply->isFinished()) {
+                auto finished = qCoro(reply, &QNetworkReply::finished);
+                co_await finished;
+            }
+            limit.stop();
+            // Another address of the host may answer when this one refuses the connection.
+            if (*refusal || !isConnectionFailure(reply->error())) break;
+        }
+        QNetworkReply* reply = owned.get();
 
-    if (*refusal) throw **refusal;
-    if (reply->error() != QNetworkReply::NoError) {
+        if (*refusal) throw **refusal;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 400) throw ImageLoadError(Kind::httpStatus, "HTTP status " + std::to_string(status));
-        // Qt refuses some redirects itself (to a scheme it has no handler for).
-        if (reply->error() == QNetworkReply::ProtocolUnknownError ||
-            reply->error() == QNetworkReply::InsecureRedirectError) {
-            throw ImageLoadError(Kind::unsupportedScheme, reply->errorString().toStdString());
+        if (status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
+            const QUrl target = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+            if (!fetchable(target, options_.allowPlainHTTP) || (isHTTPS(url) && isPlainHTTP(target))) {
+                throw ImageLoadError(Kind::unsupportedScheme, "redirect to " + target.scheme().toStdString() + " refused");
+            }
+            if (redirects >= options_.maxRedirects) throw ImageLoadError(Kind::network, "too many redirects");
+            url = target;
+            continue;
         }
-        throw ImageLoadError(Kind::network, reply->errorString().toStdString());
+        if (reply->error() != QNetworkReply::NoError) {
+            if (status >= 400) throw ImageLoadError(Kind::httpStatus, "HTTP status " + std::to_string(status));
+            throw ImageLoadError(Kind::network, reply->errorString().toStdString());
+        }
+        QByteArray bytes = reply->readAll();
+        if (bytes.size() > maxBytes) throw ImageLoadError(Kind::tooLarge, "image larger than allowed");
+        co_return bytes;
     }
-    QByteArray bytes = reply->readAll();
-    if (bytes.size() > maxBytes) throw ImageLoadError(Kind::tooLarge, "image larger than allowed");
-    co_return bytes;
 }
 
 bool RemoteImageLoader::isCached(const QUrl& url) const { return cache_.contains(cacheKey(url)); }

@@ -1,10 +1,12 @@
 #pragma once
 
 // Images from the network for the kit's views (avatars, thumbnails, the image viewer): fetched
-// over https only, with the TLS configuration the caller gives (the program's verified one),
-// bounded in bytes while they arrive, decoded on a worker thread with a pixel cap, and kept in
-// a memory cache whose total size is capped. Every failure is an ImageLoadError; the views show
-// their placeholder for it.
+// over https only, from addresses the open internet routes to (the rule of
+// Platform/Network/AddressPolicy.h, connecting to the address that was judged), with the TLS
+// configuration the caller gives (the program's verified one), bounded in bytes while they
+// arrive and in time overall, decoded on a worker thread with a pixel cap, a few at a time and
+// within a budget of decoded bytes, and kept in a memory cache whose total size is capped.
+// Every failure is an ImageLoadError; the views show their placeholder for it.
 
 #include <QCache>
 #include <QFuture>
@@ -21,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "OrvaneUI/Images/DecodeGate.h"
 #include "OrvaneUI/Images/ImageDecoding.h"
 
 class QNetworkAccessManager;
@@ -35,9 +38,17 @@ public:
         ImageLimits limits;
         std::int64_t cacheCapacityBytes = 64LL * 1024 * 1024;  // of decoded pixels
         int maxRedirects = 5;
-        std::chrono::milliseconds transferTimeout{30'000};
+        std::chrono::milliseconds transferTimeout{30'000};  // longest wait without a byte
+        // One fetch from its first request to its last byte, redirects included: a body that
+        // trickles in never holds one of the host's few connections for longer.
+        std::chrono::milliseconds timeLimit{60'000};
         // Plain http as well, for loopback test servers; never for images from outside.
         bool allowPlainHTTP = false;
+        // Loopback, link-local and private addresses: only deployments that serve their images
+        // from this machine.
+        bool allowPrivateAddresses = false;
+        int maxConcurrentDecodes = 2;
+        std::int64_t maxDecodingBytes = 256LL * 1024 * 1024;  // of the images being decoded at once
     };
 
     enum class CachePolicy { useCache, reloadIgnoringCache };
@@ -59,6 +70,7 @@ public:
     int cachedCount() const;
     void clearCache();
     const Options& options() const noexcept { return options_; }
+    const DecodeGate& decodes() const noexcept { return decodes_; }
 
 private:
     struct Outcome;
@@ -75,6 +87,7 @@ private:
     Options options_;
     QCache<QString, QImage> cache_;
     QHash<QString, InFlight> inFlight_;
+    DecodeGate decodes_;
 };
 
 // The loader the kit's image views inside a widget use (see Environment.h); the composition

@@ -31,8 +31,10 @@ QCoro::Task<void> run(QPointer<QWidget> widget, QPointer<RemoteImageLoader> load
 QString imageLoadErrorDescription(const ImageLoadError& error) {
     using Kind = ImageLoadError::Kind;
     switch (error.kind()) {
-        case Kind::unsupportedScheme: return QObject::tr("This image address is not supported.");
+        case Kind::unsupportedScheme:
+        case Kind::refusedAddress: return QObject::tr("This image address is not supported.");
         case Kind::network:
+        case Kind::timedOut:
         case Kind::httpStatus: return QObject::tr("The image could not be downloaded.");
         case Kind::tooLarge:
         case Kind::tooManyPixels: return QObject::tr("The image is too large to show.");

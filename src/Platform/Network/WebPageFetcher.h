@@ -4,7 +4,8 @@
 // address anyone can put into a post, so the fetch is held to firm bounds: http(s) only, a few
 // redirects (each one checked again), a cap on the bytes read, one time limit for the whole
 // fetch, and no addresses on this machine or its private networks unless the deployment is the
-// local one (its test pages live on loopback). Every refusal or failure is a WebPageFetchError.
+// local one (its test pages live on loopback; the rule is the one of AddressPolicy.h). Every
+// refusal or failure is a WebPageFetchError.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -19,6 +20,8 @@
 #include <string_view>
 
 #include <qcoro/qcorotask.h>
+
+#include "Platform/Network/AddressPolicy.h"
 
 class QNetworkAccessManager;
 
@@ -46,7 +49,7 @@ struct FetchedWebPage {
     QUrl url;               // where the page was read from, after redirects
     int status = 0;         // the HTTP status; error pages are pages too
     QByteArray body;        // at most the byte cap
-    bool truncated = false; // the page was longer than the cap and was cut there
+    bool truncated = false; // the page was cut: longer than the cap, or its transfer broke off
 };
 
 class WebPageFetcher : public QObject {
@@ -59,6 +62,7 @@ public:
         std::chrono::milliseconds timeLimit{10'000};
         // Loopback, link-local and private addresses: only the local deployment serves from them.
         bool allowPrivateAddresses = false;
+        HostLookup lookup;  // the system resolver when empty
     };
 
     // `network` may be null: the fetcher then makes its own.
@@ -71,20 +75,9 @@ public:
     QCoro::Task<FetchedWebPage> fetch(QUrl url);
 
 private:
-    QCoro::Task<void> checkHost(const QUrl& url);
-
     QNetworkAccessManager* network_;
     QSslConfiguration tls_;
     Options options_;
 };
-
-// Whether the address is one the open internet routes to: not loopback, unspecified,
-// link-local, private (RFC 1918, unique local, shared address space), multicast or broadcast.
-// An IPv4 address written in IPv6 form is judged as the IPv4 address.
-bool isPublicAddress(const QHostAddress& address);
-
-// Whether a deployment of this kind ("local", "test", "live") fetches previews from private
-// addresses: the local and test deployments serve their pages from this machine.
-bool allowsPrivatePreviewAddresses(std::string_view deploymentKind);
 
 }  // namespace nuvlo::platform

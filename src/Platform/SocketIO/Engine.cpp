@@ -80,7 +80,7 @@ bool Engine::sendMessage(std::string_view data) {
     socket_->sendTextMessage(frame);
     if (alive.expired()) return true;
     // Written now rather than on the next turn of the event loop: a round trip is latency-bound.
-    socket_->flush();
+    flushUnlessReading();
     if (alive.expired()) return true;
     if (static_cast<std::size_t>(frame.capacity()) * sizeof(QChar) > kKeptBufferBytes) frame = QString();
     return true;
@@ -116,9 +116,12 @@ void Engine::handleText(const QString& text) {
         return;
     }
     const std::weak_ptr<bool> alive = alive_;
+    ++reading_;
     handlePacket(packet);
     // The handler may have destroyed this Engine; a rare large buffer is not kept.
-    if (alive.expired() || capacity > kKeptBufferBytes || incoming_) return;
+    if (alive.expired()) return;
+    --reading_;
+    if (capacity > kKeptBufferBytes || incoming_) return;
     incoming_ = std::move(buffer);
     incomingCapacity_ = capacity;
 }
@@ -153,7 +156,7 @@ void Engine::handlePacket(const EnginePacketView& packet) {
             if (state_ != State::open) return;
             armHeartbeat();
             socket_->sendTextMessage(QStringLiteral("3"));
-            socket_->flush();
+            flushUnlessReading();
             invokeCallback(callbacks_.pinged);
             return;
         case EnginePacketType::message:
@@ -205,6 +208,10 @@ void Engine::releaseSocket(bool graceful) {
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void Engine::flushUnlessReading() {
+    if (reading_ == 0 && socket_ != nullptr) socket_->flush();
 }
 
 void Engine::logError(std::string text) const {

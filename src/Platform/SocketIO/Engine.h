@@ -68,6 +68,7 @@ private:
     void fail(std::string reason, std::string error);
     void releaseSocket(bool graceful);
     void logError(std::string text) const;
+    void flushUnlessReading();
 
     runtime::Clock& clock_;
     SocketLogger* logger_;
@@ -82,6 +83,13 @@ private:
     QString outgoing_;  // the frame being sent, kept between frames for the same reason
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QWebSocket* socket_ = nullptr;
+    // How deep we are inside the websocket's delivery of a frame (handlers may send). Flushing a
+    // TLS socket there also reads and decrypts what has arrived and hands it to the websocket's
+    // frame reader again, while that reader is still inside its own loop: the inner read takes
+    // part of the next frame, the outer one then reads from the middle of a payload and sees a
+    // nonsense header ("Rsv field is non-zero"). Writes made there go out on the next turn of the
+    // event loop instead, as the socket schedules them itself.
+    int reading_ = 0;
     runtime::TimerHandle openTimer_;
     runtime::TimerHandle heartbeatTimer_;
 };

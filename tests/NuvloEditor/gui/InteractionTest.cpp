@@ -202,6 +202,7 @@ TEST(Interaction, StoredImagesLoadTheirPreviewRendition) {
     orvane::ui::testing::ImageTestServer server;
     orvane::ui::RemoteImageLoader::Options options;
     options.allowPlainHTTP = true;
+    options.allowPrivateAddresses = true;
     orvane::ui::RemoteImageLoader loader(nullptr, QSslConfiguration::defaultConfiguration(), options);
 
     const QUrl still = server.url("shots/wide.png");

@@ -53,6 +53,32 @@ TEST(HTMLTokenizerTest, tagsAttributesAndText) {
     for (const auto& [html, expected] : cases) EXPECT_EQ(tokens(html), expected) << html;
 }
 
+// A tag with 150,000 attributes (the size of a hostile page's one tag), every fifth a repeat of
+// an earlier name: the first kMaxAttributes distinct names are kept, each with its first value;
+// the rest are read over, and the tokens after the tag still come.
+TEST(HTMLTokenizerTest, aTagWithVeryManyAttributesKeepsTheFirstOfEachNameUpToTheCap) {
+    constexpr int kAttributes = 150'000;
+    std::string html = "<meta property=\"og:title\"";
+    for (int i = 0; i < kAttributes; ++i) {
+        const int name = i % 5 == 4 ? i - 4 : i;
+        html += " a" + std::to_string(name) + "=" + std::to_string(i);
+    }
+    html += " content=\"Late\"><title>After</title>";
+    std::vector<HTMLToken> seen;
+    tokenizeHTML(html, [&](const HTMLToken& token) { seen.push_back(token); });
+    ASSERT_EQ(seen.size(), 4u);
+    const HTMLToken& tag = seen[0];
+    EXPECT_EQ(tag.attributes.size(), kMaxAttributes);
+    for (std::size_t i = 0; i + 1 < kMaxAttributes; ++i) {
+        // property, then a0 a1 a2 a3 a5 a6 ... (a4 repeats a0, a9 repeats a5)
+        const std::size_t n = i / 4 * 5 + i % 4;
+        ASSERT_EQ(tag.attributes[i + 1].first, "a" + std::to_string(n)) << i;
+        ASSERT_EQ(tag.attributes[i + 1].second, std::to_string(n)) << i;
+    }
+    EXPECT_EQ(tag.attribute("content"), nullptr);
+    EXPECT_EQ(seen[2].text, "After");
+}
+
 TEST(HTMLTokenizerTest, commentsDoctypesAndBogusCommentsHoldNoTags) {
     struct Case {
         std::string html;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QtMath>
 #include <QDir>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -102,7 +103,8 @@ protected:
         options.allowPrivateAddresses = true;  // the test pages are on loopback
         options.timeLimit = 2s;
         fetcher = std::make_unique<WebPageFetcher>(&network, platform::verifiedTLSConfiguration(), options);
-        images = std::make_unique<orvane::ui::RemoteImageLoader>(&network, platform::verifiedTLSConfiguration());
+        images = std::make_unique<orvane::ui::RemoteImageLoader>(
+            &network, platform::verifiedTLSConfiguration(), orvane::ui::RemoteImageLoader::Options{.allowPrivateAddresses = true});
         factory = std::make_unique<WebEngineContentFactory>(fetcher.get(), 2, nullptr, QStringLiteral(NUVLO_EMBED_MODULE_DIR));
         setLinkOpener([this](const QUrl& url) { opened.push_back(url); });
     }
@@ -178,7 +180,10 @@ TEST_F(WebContentViewsTest, aBookmarkShowsWhatItsPageSaysOrStaysEmpty) {
         EXPECT_EQ(card->facts().description, c.description);
         if (c.cover) {
             ASSERT_TRUE(waitUntil([&] { return card->cover().has_value(); }, 10s));
-            EXPECT_EQ(card->cover()->size(), QSize(200, 100));
+            // The 200 x 100 cover is kept at the size it is shown at.
+            const qreal scale = card->devicePixelRatioF();
+            EXPECT_EQ(card->cover()->height(), qCeil(WebBookmarkBlockView::kContentHeight * scale));
+            EXPECT_EQ(card->cover()->width(), 2 * card->cover()->height());
         } else {
             spin(200ms);
             EXPECT_FALSE(card->cover().has_value());
@@ -189,6 +194,37 @@ TEST_F(WebContentViewsTest, aBookmarkShowsWhatItsPageSaysOrStaysEmpty) {
         EXPECT_EQ(shimmers.front()->isVisible(), !c.cover);
         EXPECT_EQ(card->height(), 92);
     }
+}
+
+// A card shown again, or another card of the same address, takes the facts read the first time:
+// the page is neither fetched nor read again.
+TEST_F(WebContentViewsTest, aBookmarkShownAgainIsNotFetchedAgain) {
+    const auto pageRequests = [] {
+        int count = 0;
+        for (const auto& request : nuvlo::testing::recordedRequests("web")) {
+            count += request.toObject().value("path").toString() == QStringLiteral("/test-pages/og.html") ? 1 : 0;
+        }
+        return count;
+    };
+    const std::string address = webHost() + "/test-pages/og.html";
+    show({bookmark(address)});
+    auto* first = views<WebBookmarkBlockView>().front();
+    ASSERT_TRUE(waitUntil([&] { return first->finishedFetches() > 0; }, 15s));
+    const WebPageFacts facts = first->facts();
+    EXPECT_EQ(facts.title, QStringLiteral("Harbour & Lights"));
+    EXPECT_EQ(pageRequests(), 1);
+
+    first->hide();
+    first->show();
+    EXPECT_EQ(first->finishedFetches(), 2);  // at once, from memory
+    EXPECT_EQ(first->facts(), facts);
+    show({bookmark(address), bookmark(address)});
+    for (auto* card : views<WebBookmarkBlockView>()) {
+        EXPECT_EQ(card->finishedFetches(), 1);
+        EXPECT_EQ(card->facts(), facts);
+    }
+    spin(300ms);
+    EXPECT_EQ(pageRequests(), 1);
 }
 
 TEST_F(WebContentViewsTest, aBookmarkOpensItsPageInTheBrowserAndShowsNothingWithoutAnAddress) {

@@ -160,6 +160,23 @@ TEST(RequestLayerAgainstHostileServer, FailedTransfersAreTransportErrorsNotAnswe
              s.write(head("Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(bomb.size()) + "\r\n") +
                      bomb);
          }},
+        // Broken chunked framing followed by the connection closing.
+        {"chunk size that overflows", [](QSslSocket& s) {
+             s.write(head("Transfer-Encoding: chunked\r\n") + "FFFFFFFFFFFFFFFFFFFFFFFF\r\n{\"items\":[]}\r\n");
+             s.disconnectFromHost();
+         }},
+        {"chunk size that is not hexadecimal", [](QSslSocket& s) {
+             s.write(head("Transfer-Encoding: chunked\r\n") + "zz\r\n{}\r\n0\r\n\r\n");
+             s.disconnectFromHost();
+         }},
+        {"chunk cut short", [](QSslSocket& s) {
+             s.write(head("Transfer-Encoding: chunked\r\n") + "10\r\n{\"items\"");
+             s.disconnectFromHost();
+         }},
+        {"chunks without the last chunk", [](QSslSocket& s) {
+             s.write(head("Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n");
+             s.disconnectFromHost();
+         }},
         {"close-delimited body cut without close_notify", [](QSslSocket& s) {
              s.write(head("Connection: close\r\n") + R"({"items":[1,2,3)");
              HostileTLSServer::cutWithoutCloseNotify(s);

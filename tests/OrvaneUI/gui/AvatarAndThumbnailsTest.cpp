@@ -32,7 +32,7 @@ protected:
     }
 
     ImageTestServer server;
-    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration(), {.allowPlainHTTP = true}};
+    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration(), {.allowPlainHTTP = true, .allowPrivateAddresses = true}};
 };
 
 TEST_F(RemoteImageViewsTest, AvatarFallbacksAndLoadedImages) {

@@ -42,7 +42,7 @@ protected:
     }
 
     ImageTestServer server;
-    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration(), {.allowPlainHTTP = true}};
+    RemoteImageLoader loader{nullptr, nuvlo::platform::verifiedTLSConfiguration(), {.allowPlainHTTP = true, .allowPrivateAddresses = true}};
 };
 
 TEST_F(ImageViewerTest, ALocalImageIsFittedAndTheSpinnerGoes) {

@@ -44,6 +44,7 @@ protected:
     RemoteImageLoader::Options options() {
         RemoteImageLoader::Options options;
         options.limits.maxBytes = 1024 * 1024;
+        options.allowPrivateAddresses = true;  // the local service is on loopback
         return options;
     }
 

@@ -261,3 +261,39 @@ TEST_F(SocketIOClient, DisconnectingLeavesAndClosesTheConnection) {
 }
 
 }  // namespace
+
+// A large message in the bytes right behind the open packet, over TLS, from the npm `ws` server
+// (open packet, connect answer and event in one write) and from the npm `socket.io` server (an
+// engine message at once, then an event once the namespace connects). The client connects once,
+// takes the event whole and never reconnects.
+TEST(SocketIOEarlyFrames, ALargeMessageRightAfterTheOpenPacketArrivesWholeOverTLS) {
+    const std::pair<const char*, const char*> servers[] = {{"ws", "/early-frames/ws/"}, {"socket.io", "/early-frames/sio"}};
+    for (const auto& [server, path] : servers) {
+        for (const int bytes : {100 * 1024, 200 * 1024, 1024 * 1024}) {
+            SCOPED_TRACE(std::string(server) + ", " + std::to_string(bytes) + " bytes");
+            ManagerOptions options;
+            options.path = path;
+            options.connectParams = {{"bytes", std::to_string(bytes)}};
+            options.random = [] { return 0.5; };
+            Manager manager(QUrl(QString::fromStdString("https://" + nuvlo::testing::serviceHost("web"))), std::move(options));
+            Socket& socket = manager.socket();
+            std::vector<std::string> events;
+            std::size_t earlyLength = 0;
+            for (const auto event : {ClientEvent::connect, ClientEvent::error, ClientEvent::reconnectAttempt, ClientEvent::disconnect}) {
+                socket.on(event, [&events, event](const json::array& data) {
+                    events.push_back(std::to_string(static_cast<int>(event)) + " " + json::serialize(data));
+                });
+            }
+            socket.on("early", [&earlyLength](const json::array& items) {
+                if (!items.empty() && items[0].is_string()) earlyLength = items[0].get_string().size();
+            });
+            socket.connect();
+            // A broken stream shows as a transport error and a reconnect attempt.
+            EXPECT_TRUE(waitUntil([&] { return earlyLength != 0 || events.size() > 1; }));
+            EXPECT_EQ(earlyLength, static_cast<std::size_t>(bytes));
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.size(), 1u) << events.back();
+            EXPECT_EQ(events[0].rfind(std::to_string(static_cast<int>(ClientEvent::connect)), 0), 0u) << events[0];
+        }
+    }
+}

@@ -5,13 +5,19 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <zlib.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Network/TrustedAuthorities.h"
 #include "Platform/Network/WebPageFetcher.h"
+#include "support/HostileTLSServer.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
 
@@ -116,6 +122,106 @@ TEST_F(WebPageFetcherTest, onlyWebAddresses) {
     for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/html,<p>x</p>", "javascript:alert(1)", "relative/page"}) {
         EXPECT_EQ(failureOf(fetcher, QUrl(QString::fromLatin1(address))), Kind::unsupportedScheme) << address;
     }
+}
+
+// A gzip stream of `size` zero bytes, compressed piece by piece.
+QByteArray gzippedZeros(std::size_t size) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const std::vector<unsigned char> zeros(256 * 1024, 0);
+    QByteArray stream;
+    char buffer[16 * 1024];
+    for (std::size_t left = size;;) {
+        const std::size_t n = std::min(left, zeros.size());
+        left -= n;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(n);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            stream.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH) break;
+    }
+    deflateEnd(&z);
+    return stream;
+}
+
+// Pages that end before they are whole come back marked as cut, never as complete pages.
+TEST(WebPageFetcherAgainstHostilePeers, aPageCutShortIsMarkedCut) {
+    const QByteArray bomb = gzippedZeros(256 * 1024 * 1024);
+    const QByteArray html = "<!DOCTYPE html><html><head><title>t</title></head><body>";
+    struct Case {
+        const char* name;
+        std::function<void(QSslSocket&)> answer;
+    };
+    const Case cases[] = {
+        {"gzip bomb", [&](QSslSocket& s) {
+             s.write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                     QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb);
+         }},
+        {"connection reset inside the body", [&](QSslSocket& s) {
+             s.write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n" + html);
+             s.flush();
+             s.abort();
+         }},
+    };
+    for (const auto& c : cases) {
+        nuvlo::testing::HostileTLSServer server([&](QSslSocket& socket, const QByteArray&) { c.answer(socket); });
+        WebPageFetcher fetcher(nullptr, verifiedTLSConfiguration(), localOptions());
+        FetchedWebPage page;
+        ASSERT_EQ(failureOf(fetcher, QUrl(QString::fromStdString(server.url("/page.html"))), &page), std::nullopt) << c.name;
+        EXPECT_TRUE(page.truncated) << c.name << ": " << page.body.size() << " bytes taken for a whole page";
+        EXPECT_LE(page.body.size(), fetcher.options().maxBytes) << c.name;
+    }
+}
+
+// The host is looked up once, and the connection goes to the address that lookup gave (the one
+// judged), not to whatever a second lookup by the network layer would answer.
+TEST(WebPageFetcherAgainstHostilePeers, connectsToTheAddressItLookedUp) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray request;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&request, socket] {
+            request += socket->readAll();
+            if (!request.contains("\r\n\r\n")) return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n\r\n<p>pinned</p>");
+            socket->disconnectFromHost();
+        });
+    });
+    auto options = localOptions();
+    std::vector<QString> lookedUp;
+    // A name no resolver knows: only the fetcher's own lookup answers it.
+    options.lookup = [&lookedUp](const QString& host) {
+        lookedUp.push_back(host);
+        return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
+    };
+    WebPageFetcher fetcher(nullptr, verifiedTLSConfiguration(), options);
+    const QUrl url(QStringLiteral("http://preview-page.invalid:%1/page.html").arg(server.serverPort()));
+    FetchedWebPage page;
+    ASSERT_EQ(failureOf(fetcher, url, &page), std::nullopt);
+    EXPECT_EQ(page.body, "<p>pinned</p>");
+    EXPECT_EQ(page.url, url);
+    EXPECT_EQ(lookedUp, std::vector<QString>{QStringLiteral("preview-page.invalid")});
+    EXPECT_TRUE(request.contains("\r\nHost: preview-page.invalid:" + QByteArray::number(server.serverPort()) + "\r\n"))
+        << request.toStdString();
+
+    // Over TLS the certificate is checked against the page's host, not the address: the local
+    // service's certificate names localhost and not the invented name.
+    QUrl secure = testPage("og.html");
+    secure.setHost(QStringLiteral("localhost"));
+    EXPECT_EQ(failureOf(fetcher, secure), std::nullopt);
+    secure.setHost(QStringLiteral("preview-page.invalid"));
+    EXPECT_EQ(failureOf(fetcher, secure), Kind::network);
+
+    // With the rule on, the same lookup is what is judged.
+    options.allowPrivateAddresses = false;
+    WebPageFetcher strict(nullptr, verifiedTLSConfiguration(), options);
+    EXPECT_EQ(failureOf(strict, url), Kind::refusedAddress);
 }
 
 }  // namespace

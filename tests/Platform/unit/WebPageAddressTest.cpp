@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 
+#include "Platform/Network/AddressPolicy.h"
 #include "Platform/Network/WebPageFetcher.h"
 
 namespace nuvlo::platform {
@@ -36,6 +37,13 @@ TEST(WebPageAddressTest, onlyAddressesOfTheOpenInternetArePublic) {
         {"::ffff:127.0.0.1", false},  // IPv4 written as IPv6 is judged as IPv4
         {"::ffff:10.0.0.1", false},
         {"::ffff:93.184.216.34", true},
+        {"64:ff9b::7f00:1", false},  // NAT64 to 127.0.0.1
+        {"64:ff9b::a00:1", false},   // NAT64 to 10.0.0.1
+        {"64:ff9b::a9fe:a9fe", false},
+        {"64:ff9b::5db8:d822", true},  // NAT64 to 93.184.216.34
+        {"::127.0.0.1", false},        // the deprecated IPv4-compatible form
+        {"::10.0.0.1", false},
+        {"::93.184.216.34", false},
     };
     for (const auto& [address, isPublic] : cases) {
         EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(address))), isPublic) << address;
