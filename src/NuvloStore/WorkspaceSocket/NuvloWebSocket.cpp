@@ -76,8 +76,15 @@ NuvloWebSocket::~NuvloWebSocket() {
 }
 
 void NuvloWebSocket::initSocket(const std::string& token, const std::string& userID) {
-    restore_.reset();
+    // A fresh start: what the owner wanted of an earlier connection is not asked again.
+    forgetWanted();
     startConnection(token, userID);
+}
+
+void NuvloWebSocket::forgetWanted() {
+    workspaceID_.reset();
+    memberID_.reset();
+    subscription_.reset();
 }
 
 void NuvloWebSocket::startConnection(const std::string& token, const std::string& userID) {
@@ -97,6 +104,7 @@ void NuvloWebSocket::startConnection(const std::string& token, const std::string
         return;
     }
     stream_ = settings_.makeStream(url);
+    ++connectionSerial_;
     std::erase_if(startedStreams_, [](const auto& started) { return started.expired(); });
     startedStreams_.push_back(stream_);
     // Until the connection is acknowledged: the dead interval of the last settings, if any.
@@ -113,17 +121,13 @@ void NuvloWebSocket::armLifeCountdown(runtime::Duration interval) {
 }
 
 void NuvloWebSocket::reconnect() {
-    // What the owner asked of this connection is asked again of the next one.
-    Restore restore{subscription_, std::nullopt};
-    if (workspaceID_ && memberID_ && workspaceID_->starts_with(kRoomPrefix)) {
-        restore.room = {workspaceID_->substr(kRoomPrefix.size()), *memberID_};
-    }
-    close();
+    // The owner's wishes (subscription, room) outlive the connection: the next one is asked for
+    // them again once acknowledged, however many attempts it takes.
+    endConnection();
     if (!token_ || !userID_) return;
     const std::string token = *token_;
     const std::string userID = *userID_;
     startConnection(token, userID);
-    restore_ = std::move(restore);
 }
 
 QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> stream) {
@@ -184,9 +188,15 @@ void NuvloWebSocket::handleConnectSuccess(const IncomingMessageType::ConnectSucc
     // The first hello goes out one hello interval from now; its acknowledgement is due within the
     // dead interval after that.
     armLifeCountdown(seconds(configs_->helloInterval) + seconds(configs_->deadInterval));
-    if (auto restore = std::exchange(restore_, std::nullopt)) {
-        if (restore->subscription) subscribeWorkspaces(restore->subscription->workspaceIds, restore->subscription->userId);
-        if (restore->room) joinWorkspaceRoom(restore->room->first, restore->room->second);
+    // Every acknowledged connection carries what the owner wants now, unless it was sent on
+    // this connection already (after it had started).
+    if (subscription_ && subscriptionSentOn_ != connectionSerial_) {
+        subscriptionSentOn_ = connectionSerial_;
+        send(MessageType::subscribeWorkspaces(*subscription_));
+    }
+    if (workspaceID_ && memberID_ && roomSentOn_ != connectionSerial_) {
+        roomSentOn_ = connectionSerial_;
+        send(MessageType::joinRoom({*workspaceID_, *memberID_, {RoomStatus::Mode::online}}));
     }
 }
 
@@ -218,6 +228,7 @@ void NuvloWebSocket::joinWorkspaceRoom(const std::string& workspaceID, const std
     const std::string roomID = std::string(kRoomPrefix) + workspaceID;
     workspaceID_ = roomID;
     memberID_ = memberID;
+    if (stream_) roomSentOn_ = connectionSerial_;
     send(MessageType::joinRoom({roomID, memberID, {RoomStatus::Mode::online}}));
 }
 
@@ -236,6 +247,7 @@ void NuvloWebSocket::leaveRoom(const std::string& roomID, const std::string& mem
 void NuvloWebSocket::subscribeWorkspaces(std::vector<std::string> workspaceIDs, const std::string& userID) {
     if (!stream_) return;
     subscription_ = socketsupport::MessageType::SubscribeWorkspacesPayload{std::move(workspaceIDs), userID};
+    subscriptionSentOn_ = connectionSerial_;
     send(MessageType::subscribeWorkspaces(*subscription_));
 }
 
@@ -245,16 +257,16 @@ void NuvloWebSocket::send(const MessageType& type) {
 }
 
 void NuvloWebSocket::close() {
-    if (workspaceID_ && memberID_) {
-        // The leave carries the room ID of the join.
-        const std::string roomID = *workspaceID_;
-        const std::string memberID = *memberID_;
-        leaveRoom(roomID, memberID);
+    endConnection();
+    forgetWanted();
+}
+
+void NuvloWebSocket::endConnection() {
+    if (workspaceID_ && memberID_ && configs_) {
+        // The leave carries the room ID of the join; the room stays wanted (leaveRoom would
+        // forget it).
+        send(MessageType::leaveRoom({*workspaceID_, *memberID_, {RoomStatus::Mode::offline}}));
     }
-    workspaceID_.reset();
-    memberID_.reset();
-    subscription_.reset();
-    restore_.reset();
     lifeCountdown_.cancel();
     for (auto& [connectionID, timers] : timers_) timers.stopAll();
     // The leave is already on its way; the close follows it.

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,9 +38,10 @@ class WebSocketStream;
 // acknowledgements.
 //
 // One connection at a time: a new connection (initSocket, reconnect, the dead countdown) closes
-// the previous one, and frames of an earlier connection never reach `onMessage`. A reconnect
-// subscribes the workspaces again and rejoins the room the client was in once the new
-// connection is acknowledged. A connection that shows no sign of life (no connect and hello
+// the previous one, and frames of an earlier connection never reach `onMessage`. The wanted
+// subscription and room belong to the owner, not to a connection: every connection a reconnect
+// starts (however many attempts fail before one is acknowledged) is asked for the latest of them
+// once acknowledged, unless they already went out on it. A connection that shows no sign of life (no connect and hello
 // acknowledgement) within the dead interval is replaced as well, so realtime updates never stop
 // silently.
 //
@@ -84,8 +86,8 @@ public:
     // Keeps the token and user ID and starts a new connection with them: a new stream whose
     // first envelope is connect. A previous connection is closed first.
     void initSocket(const std::string& token, const std::string& userID);
-    // close(), then a new connection with the kept token and user ID (when both are kept) that
-    // subscribes and rejoins as the previous one had.
+    // Ends the connection (leaving its room), then a new connection with the kept token and user
+    // ID (when both are kept) that subscribes and rejoins as the owner last asked.
     void reconnect();
     // Sends the kind as an envelope on the current stream; nothing without a stream.
     void send(const MessageType& type);
@@ -113,12 +115,6 @@ public:
     const std::map<std::string, Timers>& timers() const { return timers_; }
 
 private:
-    // What a reconnect asks again of the new connection once it is acknowledged.
-    struct Restore {
-        std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription;
-        std::optional<std::pair<std::string, std::string>> room;  // workspace ID, member ID
-    };
-
     void startConnection(const std::string& token, const std::string& userID);
     void armLifeCountdown(runtime::Duration interval);
     QCoro::Task<void> receive(std::shared_ptr<WebSocketStream> stream);
@@ -129,6 +125,9 @@ private:
     void handleJoinRoomAck(const IncomingMessageType::JoinRoomAck& message);
     void leaveRoom(const std::string& roomID, const std::string& memberID);
     void stopTimers();
+    // Ends the current connection (leaving its room first) and keeps what the owner wants.
+    void endConnection();
+    void forgetWanted();
 
     Settings settings_;
     runtime::Clock& clock_;
@@ -142,7 +141,10 @@ private:
     std::optional<std::string> workspaceID_;
     std::optional<std::string> memberID_;
     std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription_;
-    std::optional<Restore> restore_;
+    // Counts the connections started; which one the subscription and the join last went out on.
+    std::uint64_t connectionSerial_ = 0;
+    std::uint64_t subscriptionSentOn_ = 0;
+    std::uint64_t roomSentOn_ = 0;
     // Runs from the start of a connection until its first hello acknowledgement: a connection
     // that dies (or never opens) before then is replaced when it runs out.
     runtime::TimerHandle lifeCountdown_;

@@ -18,7 +18,9 @@
 //
 // Controls (POST /__control/agent/<name>):
 //   testToken                      -> {token} the fixed token for the client's own tests
-//   acks {mode: normal|delay|drop, delayMs, count}   delay or drop the next acknowledgements
+//   acks {mode: normal|delay|drop|refuse, delayMs, count}   delay or drop the next
+//                                  acknowledgements, or answer them with an error object after
+//                                  delayMs (refuse)
 //   drop                           close every agent connection at the transport level
 //   mute                           stop the heartbeat of the open connections (they fall silent)
 //   heartbeat {pingInterval, pingTimeout}            for connections opened from now on
@@ -189,6 +191,10 @@ function install(service) {
       const fault = ackFault;
       if (--fault.count <= 0) ackFault = null;
       if (fault.mode === 'drop') return;
+      if (fault.mode === 'refuse') {
+        setTimeout(() => ack({ results: { error: 'refused by the test control' } }), fault.delayMs || 0);
+        return;
+      }
       if (fault.mode === 'delay') {
         setTimeout(() => ack(unit), fault.delayMs || 0);
         return;

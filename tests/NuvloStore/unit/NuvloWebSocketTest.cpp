@@ -219,6 +219,50 @@ TEST_F(NuvloWebSocketTest, AReconnectAsksAgainOnlyWhatTheOwnerStillWants) {
     EXPECT_TRUE(waitUntil([&] { return server.connection(1).disconnected; })) << "initSocket closed the previous one";
 }
 
+// A network loss that spans two attempts: the attempt that is never acknowledged must not take
+// the subscription and the room with it.
+TEST_F(NuvloWebSocketTest, TheRestoreSurvivesAnAttemptThatIsNeverAcknowledged) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.subscribeWorkspaces({"w1", "w2"}, "u1");
+    socket.joinWorkspaceRoom("w1", "m1");
+    socket.reconnect();
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    // The first attempt gets no connect acknowledgement; its countdown starts the next one.
+    advance(30s);
+    ASSERT_TRUE(server.waitForFrames(1, 2));
+    auto& third = server.connection(2);
+    serverSends(third, connectSuccess("c3", 10, 30, 20));
+    ASSERT_TRUE(server.waitForFrames(3, 2));
+    EXPECT_EQ(pathsSent(2), (std::vector<std::string>{"connect", "subscribe", "join_room"}));
+    EXPECT_EQ(boost::json::serialize(third.frame(1).at("data")), R"({"workspaceIds":["w1","w2"],"userId":"u1"})");
+    EXPECT_EQ(third.frame(2).at("data").at("roomId"), "workspace:w1");
+}
+
+// What the owner asks while a reconnect waits for its acknowledgement is the latest wish: the
+// restore never sends an older one after it.
+TEST_F(NuvloWebSocketTest, ASubscriptionDuringAPendingReconnectIsTheOneThatHolds) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.subscribeWorkspaces({"w1"}, "u1");
+    socket.joinWorkspaceRoom("w1", "m1");
+    socket.reconnect();
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    socket.subscribeWorkspaces({"w1", "w9"}, "u1");
+    socket.joinWorkspaceRoom("w9", "m9");
+    auto& second = server.connection(1);
+    serverSends(second, connectSuccess("c2", 10, 30, 20));
+    spin(50ms);
+    std::optional<std::string> lastSubscription;
+    std::optional<std::string> lastRoom;
+    for (std::size_t i = 0; i < second.received.size(); ++i) {
+        if (second.path(i) == "subscribe") lastSubscription = boost::json::serialize(second.frame(i).at("data"));
+        if (second.path(i) == "join_room") lastRoom = std::string(second.frame(i).at("data").at("roomId").as_string());
+    }
+    EXPECT_EQ(lastSubscription, R"({"workspaceIds":["w1","w9"],"userId":"u1"})") << testing::PrintToString(pathsSent(1));
+    EXPECT_EQ(lastRoom, "workspace:w9");
+}
+
 // A connection that dies, or is never acknowledged, before its first hello acknowledgement would
 // otherwise leave the client without realtime updates for good.
 TEST_F(NuvloWebSocketTest, AConnectionWithoutAFirstHelloAcknowledgementIsReplaced) {
