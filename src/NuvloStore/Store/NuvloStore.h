@@ -128,6 +128,7 @@ public:
     // by the store's sign-out.
     NuvloStore(NuvloWebRepository webRepositoryClient, const Services& services);
     NuvloStore(NuvloWebRepository webRepositoryClient, const Services& services, Settings settings);
+    // The owner destroys the store once hasRunningTasks() is false (the tasks refer to it).
     ~NuvloStore();
     NuvloStore(const NuvloStore&) = delete;
     NuvloStore& operator=(const NuvloStore&) = delete;
@@ -529,6 +530,10 @@ public:
     void reconnectSocket();
     // Leaves every room, then closes the websocket, in a task of its own.
     void disconnectSocket();
+    // For when the network is known to be back (resume from suspend, a network came up): the
+    // websocket and the AI agent socket, where their connections are wanted, connect again at
+    // once (keeping the subscription, the room and the pending requests).
+    void reconnectRealtime();
     // Every incoming websocket event reaches `handler` after the store applied it.
     QCoro::Task<void> setSocketMessageHandler(std::function<void(const socketsupport::IncomingMessageType&)> handler);
 
@@ -601,6 +606,11 @@ private:
         std::uint64_t applied = 0;
     };
     std::map<std::string, ConversationStarts> conversationStarts_;
+    std::uint64_t userInfoFetches_ = 0;  // counts the loads of the signed-in user
+    // What the repository's unauthorised hook reaches the store through; the store leaves it
+    // when it goes, so the hook (on any thread, at any time) never reaches a store that is gone.
+    struct UnauthorizedRelay;
+    std::shared_ptr<UnauthorizedRelay> unauthorizedRelay_;
 };
 
 }  // namespace nuvlo::store

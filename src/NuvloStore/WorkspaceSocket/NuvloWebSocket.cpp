@@ -11,6 +11,7 @@
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
 #include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/SocketIO/ReconnectBackoff.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "NuvloRuntime/Logging.h"
 
@@ -65,6 +66,7 @@ NuvloWebSocket::NuvloWebSocket(MessageHandler handler, Settings settings)
         };
     }
     if (settings_.messageHandler == nullptr) settings_.messageHandler = &socketsupport::NuvloSocketMessageHandler::shared();
+    if (!settings_.random) settings_.random = platform::socketio::randomUnit;
 }
 
 NuvloWebSocket::~NuvloWebSocket() {
@@ -78,6 +80,8 @@ NuvloWebSocket::~NuvloWebSocket() {
 void NuvloWebSocket::initSocket(const std::string& token, const std::string& userID) {
     // A fresh start: what the owner wanted of an earlier connection is not asked again.
     forgetWanted();
+    active_ = true;
+    failedAttempts_ = 0;
     startConnection(token, userID);
 }
 
@@ -93,6 +97,8 @@ void NuvloWebSocket::startConnection(const std::string& token, const std::string
     // One connection at a time: the previous one ends here, so none of its frames is applied
     // after the new one has started.
     lifeCountdown_.cancel();
+    reconnectTimer_.cancel();
+    lastAttempt_ = clock_.now();
     if (stream_) stream_->close();
     // The token goes into the query as a value: a JWT passes unchanged, and a character that
     // would end or split the value is escaped.
@@ -116,8 +122,39 @@ void NuvloWebSocket::startConnection(const std::string& token, const std::string
 void NuvloWebSocket::armLifeCountdown(runtime::Duration interval) {
     lifeCountdown_ = clock_.schedule(interval, [this] {
         logger_->error("No acknowledgement from the websocket service in time; connecting again");
+        scheduleReconnect();
+    });
+}
+
+void NuvloWebSocket::scheduleReconnect() {
+    // One attempt at a time: an attempt already waiting is not pushed further away.
+    if (!active_ || reconnectTimer_) return;
+    lifeCountdown_.cancel();
+    // The waits double from a second up to a minute, each spread by half of itself either way.
+    constexpr std::chrono::milliseconds kFirstWait{1'000};
+    constexpr std::chrono::milliseconds kLongestWait{60'000};
+    const int attempt = std::min(failedAttempts_++, 16);
+    const double spread = std::clamp(settings_.random(), 0.0, 1.0);
+    const auto base = std::min<std::chrono::milliseconds>(kLongestWait, kFirstWait * (std::int64_t{1} << attempt));
+    const auto wait = std::min<std::chrono::milliseconds>(
+        kLongestWait, std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(base.count()) * (0.5 + spread))));
+    // The time since the previous attempt counts towards the wait.
+    const auto due = lastAttempt_ ? *lastAttempt_ + wait : clock_.now();
+    const auto now = clock_.now();
+    if (due <= now) {
+        reconnect();
+        return;
+    }
+    reconnectTimer_ = clock_.schedule(std::chrono::ceil<runtime::Duration>(due - now), [this] {
+        reconnectTimer_ = {};
         reconnect();
     });
+}
+
+void NuvloWebSocket::reconnectNow() {
+    if (!active_) return;
+    failedAttempts_ = 0;
+    reconnect();
 }
 
 void NuvloWebSocket::reconnect() {
@@ -143,6 +180,8 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
             frame = co_await next;
         } catch (const WebSocketReceiveError& error) {
             runtime::logError(*logger, error);
+            // The current connection ended by itself: the next one follows after the back-off.
+            if (!alive.expired() && stream == stream_) scheduleReconnect();
             co_return;
         }
         // A replaced or closed connection ends its loop: its frames are never applied.
@@ -205,8 +244,9 @@ void NuvloWebSocket::handleHelloAck() {
     const auto entry = timers_.find(configs_->connectionID);
     if (entry == timers_.end()) return;
     lifeCountdown_.cancel();  // from now on the dead countdown watches the connection
+    failedAttempts_ = 0;      // a healthy connection: the back-off starts again
     // No acknowledgement within the dead interval of the last one: the connection is dead.
-    entry->second.deadCountdown = clock_.schedule(seconds(configs_->deadInterval), [this] { reconnect(); });
+    entry->second.deadCountdown = clock_.schedule(seconds(configs_->deadInterval), [this] { scheduleReconnect(); });
 }
 
 void NuvloWebSocket::handleJoinRoomAck(const IncomingMessageType::JoinRoomAck& ack) {
@@ -257,6 +297,8 @@ void NuvloWebSocket::send(const MessageType& type) {
 }
 
 void NuvloWebSocket::close() {
+    active_ = false;
+    reconnectTimer_.cancel();
     endConnection();
     forgetWanted();
 }

@@ -43,7 +43,9 @@ class WebSocketStream;
 // starts (however many attempts fail before one is acknowledged) is asked for the latest of them
 // once acknowledged, unless they already went out on it. A connection that shows no sign of life (no connect and hello
 // acknowledgement) within the dead interval is replaced as well, so realtime updates never stop
-// silently.
+// silently. A connection that ends, or is never acknowledged, is replaced after a back-off that
+// grows with the failed attempts (with a random spread, at most a minute) and starts again with
+// the next healthy connection.
 //
 // Everything runs on the main thread; timers go through the injected clock. Sends never fail
 // visibly: problems are logged.
@@ -72,6 +74,7 @@ public:
         // Makes the stream of a connection; a stream with the verified TLS configuration when empty.
         std::function<std::shared_ptr<WebSocketStream>(const QUrl&)> makeStream;
         const socketsupport::NuvloSocketMessageHandler* messageHandler = nullptr;  // the shared one when empty
+        std::function<double()> random;  // the spread of the reconnection back-off, in [0, 1); random when empty
     };
 
     explicit NuvloWebSocket(MessageHandler onMessage);
@@ -89,6 +92,12 @@ public:
     // Ends the connection (leaving its room), then a new connection with the kept token and user
     // ID (when both are kept) that subscribes and rejoins as the owner last asked.
     void reconnect();
+    // For when the network is known to be back (resume, a new network): while a connection is
+    // wanted (after initSocket, until close), a new one starts at once, without waiting for the
+    // dead countdown or a back-off, and asks again for the subscription and the room.
+    void reconnectNow();
+    // Whether a connection is wanted: from initSocket until close.
+    bool isActive() const { return active_; }
     // Sends the kind as an envelope on the current stream; nothing without a stream.
     void send(const MessageType& type);
     // Leaves the joined room, stops every timer, forgets the subscription and closes the
@@ -128,6 +137,9 @@ private:
     // Ends the current connection (leaving its room first) and keeps what the owner wants.
     void endConnection();
     void forgetWanted();
+    // A new connection once the back-off since the previous attempt has passed (at once when
+    // it has).
+    void scheduleReconnect();
 
     Settings settings_;
     runtime::Clock& clock_;
@@ -141,6 +153,12 @@ private:
     std::optional<std::string> workspaceID_;
     std::optional<std::string> memberID_;
     std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription_;
+    bool active_ = false;
+    // Attempts since the last healthy connection (its first hello acknowledgement), when the
+    // last one started, and the timer of the next one.
+    int failedAttempts_ = 0;
+    std::optional<runtime::Clock::TimePoint> lastAttempt_;
+    runtime::TimerHandle reconnectTimer_;
     // Counts the connections started; which one the subscription and the join last went out on.
     std::uint64_t connectionSerial_ = 0;
     std::uint64_t subscriptionSentOn_ = 0;

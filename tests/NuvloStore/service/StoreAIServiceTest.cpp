@@ -256,4 +256,29 @@ TEST_F(StoreAIService, APageOfThePreviousConversationStaysOutOfTheNewOne) {
     EXPECT_EQ(store->aiAgentState.get().conversationMessages.at(kAgent).state(), State::loaded);
 }
 
+// A server that stops ends the namespace before it goes; once it is back, the socket and its
+// namespace come back by themselves, and a capture after it is answered.
+TEST_F(StoreAIService, AfterAServerRestartTheNamespaceComesBackAndACaptureIsAnswered) {
+    std::vector<NuvloAIAgentSocketClient::Status> statuses;
+    auto watching = store->aiAgentSocket().subscribeStatus([&](const auto& status) { statuses.push_back(status); });
+    control("agent/restart", QJsonObject{{"awayMs", 300}});
+    ASSERT_TRUE(waitUntil([&] { return !statuses.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return isConnected(); }, 40s)) << "the namespace never came back";
+    EXPECT_EQ(statuses.front(), NuvloAIAgentSocketClient::Status::disconnected);
+    EXPECT_EQ(send("after the restart"), "You said: after the restart");
+    EXPECT_TRUE(store->historyErrors.get().empty()) << history();
+}
+
+// A message sent while the connection is being made again waits for it (within its time-out)
+// instead of failing at once.
+TEST_F(StoreAIService, AMessageSentWhileReconnectingWaitsForTheConnection) {
+    control("agent/drop");
+    ASSERT_TRUE(waitUntil([&] { return !isConnected(); }));
+    EXPECT_EQ(send("sent while reconnecting"), "You said: sent while reconnecting") << history();
+
+    // The same during a reconnection the owner asks for (a network that came back).
+    store->reconnectRealtime();
+    EXPECT_EQ(send("sent at once after the network came back"), "You said: sent at once after the network came back");
+}
+
 }  // namespace
