@@ -181,6 +181,7 @@ TEST_F(StoreRealtimeService, AnOutageAcrossTwoAttemptsEndsWithTheSubscriptionBac
     joinAndSubscribe();
     const auto before = aliceConnection().value("connectionId");
     control("outage", QJsonObject{{"seconds", 3}});
+    support::spin(3500ms);  // the control endpoint too is away during the outage
     ASSERT_TRUE(waitUntil([&] {
         const auto connection = aliceConnection();
         return !connection.isEmpty() && connection.value("connectionId") != before && listensToTeam(connection);
