@@ -604,4 +604,22 @@ TEST_F(MainRoad, ANetworkOutageOfTwentySecondsKeepsTheSignInAndTheQueueDrains) {
     EXPECT_TRUE(isSuccess(*next)) << next->summary.toStdString() << " / " << next->body.toStdString();
 }
 
+TEST_F(MainRoad, AServerRestartDuringASessionLeavesCapturesPosting) {
+    startSignedIn();
+    program->markSeen();
+    // What a restarting service does to the agent socket: its namespace is ended by the server,
+    // then the service is away for a while.
+    support::control("agent/restart", {{"awayMs", 2000}});
+    EXPECT_TRUE(support::waitUntil([] { return support::control("agent/connections").toObject().value("count").toInt() >= 1; }, 40s))
+        << "the agent socket did not come back";
+    EXPECT_FALSE(program->traced(kSignedOutMenu)) << "a restart is no sign-out";
+
+    support::spin(500ms);
+    const std::size_t before = notifications->notifications().size();
+    captureWords();
+    const auto next = waitForNotification(before);
+    ASSERT_TRUE(next) << "no notification of the capture after the restart";
+    EXPECT_TRUE(isSuccess(*next)) << next->summary.toStdString() << " / " << next->body.toStdString();
+}
+
 }  // namespace

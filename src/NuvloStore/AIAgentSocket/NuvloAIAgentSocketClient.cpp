@@ -12,6 +12,7 @@
 #include "NuvloRuntime/Redaction.h"
 #include "NuvloStore/AIAgentSocket/AIAgentSocketWire.h"
 #include "Platform/SocketIO/Manager.h"
+#include "Platform/SocketIO/ReconnectBackoff.h"
 #include "Platform/SocketIO/Socket.h"
 #include "Platform/Runtime/SystemClock.h"
 
@@ -91,6 +92,9 @@ void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
     options.clock = &clock_;
     options.random = settings_.random;
     // Releasing the previous manager closes its connection and ends its pending requests.
+    rejoin_.cancel();
+    serverDisconnects_ = 0;
+    wanted_ = true;
     socketManager_ = std::make_unique<platform::socketio::Manager>(url, std::move(options));
     std::cout << "Socket.io version is used:  " << platform::socketio::toString(socketManager_->version()) << std::endl;
     socket_ = &socketManager_->socket("/");
@@ -100,7 +104,37 @@ void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
 }
 
 void NuvloAIAgentSocketClient::disconnect() {
+    wanted_ = false;
+    rejoin_.cancel();
     if (socket_ != nullptr) socket_->disconnect();
+}
+
+void NuvloAIAgentSocketClient::reconnectNow() {
+    if (!wanted_ || socket_ == nullptr) return;
+    serverDisconnects_ = 0;
+    if (rejoin_) {
+        rejoin_.cancel();
+        socket_->connect();
+        return;
+    }
+    socketManager_->reconnectNow();
+}
+
+void NuvloAIAgentSocketClient::rejoinAfterServerDisconnect() {
+    if (!wanted_ || socket_ == nullptr) return;
+    const int earlier = serverDisconnects_++;
+    if (earlier == 0) {
+        socket_->connect();
+        return;
+    }
+    platform::socketio::ReconnectPolicy policy;
+    policy.initialWait = std::chrono::milliseconds(1'000);
+    policy.maxWait = std::chrono::milliseconds(60'000);
+    const double draw = settings_.random ? settings_.random() : platform::socketio::randomUnit();
+    rejoin_ = clock_.schedule(platform::socketio::reconnectDelay(policy, earlier - 1, draw), [this] {
+        rejoin_ = {};
+        if (wanted_ && socket_ != nullptr) socket_->connect();
+    });
 }
 
 void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& socket) {
@@ -120,6 +154,16 @@ void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& sock
         Row{ClientEvent::ping, "socket did send ping: ", true, std::nullopt},
         Row{ClientEvent::pong, "socket did send pong: ", true, std::nullopt},
     };
+    // A server that ends the namespace (as a stopping or restarting server does) does not end
+    // the owner's wish for the connection: the namespace is joined again, and the manager's own
+    // reconnection covers the time the server is away. A refused connection (connect error) is
+    // the server's answer and stays as it is.
+    socket.on(ClientEvent::disconnect, [this](const json::array& data) {
+        if (!data.empty() && data.front().is_string() && data.front().get_string() == "io server disconnect") {
+            QMetaObject::invokeMethod(context_.get(), [this] { rejoinAfterServerDisconnect(); }, Qt::QueuedConnection);
+        }
+    });
+    socket.on(ClientEvent::ping, [this](const json::array&) { serverDisconnects_ = 0; });
     for (const Row& row : rows) {
         socket.on(row.event, [this, row](const json::array& data) {
             if (logger_->log()) {

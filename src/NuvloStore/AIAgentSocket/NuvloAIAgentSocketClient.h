@@ -82,8 +82,13 @@ public:
     // current one; `log` switches the socket's log lines on or off. Never fails: problems show
     // up as status changes.
     void connect(const std::string& token, bool log);
-    // Asks the current socket, if any, to disconnect.
+    // Asks the current socket, if any, to disconnect; it stays disconnected until the next
+    // connect().
     void disconnect();
+    // For when the network is known to be back (resume, a new network): a socket that wants
+    // its connection drops the current one and connects again at once. Nothing without a socket
+    // or after disconnect().
+    void reconnectNow();
 
     Status status() const { return status_.get(); }
     // Every assignment of the status reaches the subscribers, changed or not.
@@ -131,12 +136,19 @@ private:
     void registerHandlers(platform::socketio::Socket& socket);
     void handleUpdateMessage(const boost::json::array& items);
     void setStatus(Status status);
+    // The server ended the namespace (it stopped or restarted): join it again, at once the first
+    // time, backing off while the server keeps ending it before a heartbeat.
+    void rejoinAfterServerDisconnect();
 
     Settings settings_;
     runtime::Clock& clock_;
     std::unique_ptr<platform::socketio::Manager> socketManager_;
     platform::socketio::Socket* socket_ = nullptr;
     runtime::Published<Status> status_{Status::disconnected};
+    // Set by connect(), cleared by disconnect(): whether the owner wants the connection.
+    bool wanted_ = false;
+    int serverDisconnects_ = 0;  // since the last heartbeat of the server
+    runtime::TimerHandle rejoin_;
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
     // Receiver of the queued hand-over of server events; gone with the client.
     std::unique_ptr<QObject> context_;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <mutex>
+
 #include <spdlog/spdlog.h>
 
 #include "NuvloRuntime/Logging.h"
@@ -15,6 +17,11 @@
 #include "Platform/Runtime/UserDefaults.h"
 
 namespace nuvlo::store {
+
+struct NuvloStore::UnauthorizedRelay {
+    std::mutex mutex;
+    NuvloStore* store = nullptr;  // set while the store lives; read on the main thread
+};
 
 namespace {
 
@@ -50,9 +57,21 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
     aiAgentSocket_->onEvents = [this](NuvloAIAgentSocketClient::IncomingMessage message) {
         return handleAIAgentEvent(std::move(message));
     };
-    // The request layer may run the hook on any thread; the sign-out itself runs on the main one.
-    webRepositoryClient_.hooks.unauthorizeHandler = [this, context = context_.get()] {
-        QMetaObject::invokeMethod(context, [this] { logoutOnUnauthorized(); }, Qt::QueuedConnection);
+    // The request layer may run the hook on any thread, and a request may outlive the store;
+    // the sign-out itself runs on the main thread, and only while the store is there.
+    unauthorizedRelay_ = std::make_shared<UnauthorizedRelay>();
+    unauthorizedRelay_->store = this;
+    webRepositoryClient_.hooks.unauthorizeHandler = [relay = std::weak_ptr<UnauthorizedRelay>(unauthorizedRelay_)] {
+        const auto held = relay.lock();
+        if (!held) return;
+        std::lock_guard lock(held->mutex);
+        if (held->store == nullptr) return;
+        QMetaObject::invokeMethod(
+            held->store->context_.get(),
+            [held] {
+                if (held->store != nullptr) held->store->logoutOnUnauthorized();
+            },
+            Qt::QueuedConnection);
     };
     socket_->onMessage = [this](const NuvloWebSocket::IncomingMessageType& message) { handleSocketMessage(message); };
     installObservers();
@@ -61,7 +80,10 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
 NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& services)
     : NuvloStore(std::move(webRepositoryClient), services, Settings{}) {}
 
-NuvloStore::~NuvloStore() = default;
+NuvloStore::~NuvloStore() {
+    std::lock_guard lock(unauthorizedRelay_->mutex);
+    unauthorizedRelay_->store = nullptr;
+}
 
 void NuvloStore::installObservers() {
     observers_.push_back(userInfo.subscribe([this](const UserInfoState& value) { onUserInfoChanged(value); }));
@@ -108,6 +130,9 @@ void NuvloStore::onUserInfoChanged(const UserInfoState& value) {
     const core::UserInfo* user = nullptr;
     if (value.state() == UserInfoState::State::loaded && value.data() && *value.data()) user = &**value.data();
     if (user && user->token) {
+        // A change of the user in place (a new nickname or avatar) keeps the connection that
+        // already serves this token and user, with its subscription and room.
+        if (socket_->isActive() && socket_->token() == user->token && socket_->userID() == user->user.id) return;
         connectWorkspaceSocket(*user->token, user->user.id);
     } else {
         closeWorkspaceSocket();

@@ -128,6 +128,7 @@ public:
     // by the store's sign-out.
     NuvloStore(NuvloWebRepository webRepositoryClient, const Services& services);
     NuvloStore(NuvloWebRepository webRepositoryClient, const Services& services, Settings settings);
+    // The owner destroys the store once hasRunningTasks() is false (the tasks refer to it).
     ~NuvloStore();
     NuvloStore(const NuvloStore&) = delete;
     NuvloStore& operator=(const NuvloStore&) = delete;
@@ -270,19 +271,24 @@ public:
     static std::string aiCursorText(runtime::Date date);
 
     // ----- Filing posts into the caches and the view sections -----
-    // Names the section a view files a new post into when no neighbour is given (nullopt: "NULL").
+    // Names the section a view files a new post into when no neighbour is given (nullopt: the
+    // sections the post's group-by value names, as the view's query would list it).
     using SectionKeyOfView = std::function<std::optional<std::string>(const std::string& viewID)>;
     // The first section (in key order) whose carried items hold the post ID, or null.
     static const ViewSections::value_type* firstSection(const ViewSections& sections, const std::string& nuvloID);
     // Caches a post of a fetched page and, when it carries comments, replaces its comment list.
     void storeNuvlo(const core::NuvloData& nuvlo);
     // Caches a new or re-filed post, gives it its inline comment list, and lists its ID in every
-    // view of its group (after `afterNuvloID`, else at the front of the "NULL" section or of the
-    // section `sectionKey` names) and at the front of its workspace's list. Creates no list.
+    // view of its group (after `afterNuvloID`, else at the front of the section `sectionKey` names
+    // or of the sections its group-by value names) and at the front of its workspace's list.
+    // Creates no list.
     void insertNuvlo(const core::NuvloData& nuvlo, const std::optional<std::string>& afterNuvloID,
                      const SectionKeyOfView& sectionKey = {});
     void placeNuvloID(const core::NuvloData& nuvlo, const core::ViewInfo& view,
                       const std::optional<std::string>& afterNuvloID, const SectionKeyOfView& sectionKey = {});
+    // In every workspace list: the old ID gives way to the new one (listed once), or goes
+    // without one.
+    void replaceInWorkspaceLists(const std::string& oldID, const std::optional<std::string>& newID);
     // Swaps the first occurrence of the old post's ID in the view for the new post's ID.
     void replaceNuvloID(const core::NuvloData& oldNuvlo, const core::NuvloData& newNuvlo, const core::ViewInfo& view);
     // Drops the first occurrence of the ID from the first section of the view that holds it.
@@ -524,6 +530,10 @@ public:
     void reconnectSocket();
     // Leaves every room, then closes the websocket, in a task of its own.
     void disconnectSocket();
+    // For when the network is known to be back (resume from suspend, a network came up): the
+    // websocket and the AI agent socket, where their connections are wanted, connect again at
+    // once (keeping the subscription, the room and the pending requests).
+    void reconnectRealtime();
     // Every incoming websocket event reaches `handler` after the store applied it.
     QCoro::Task<void> setSocketMessageHandler(std::function<void(const socketsupport::IncomingMessageType&)> handler);
 
@@ -589,6 +599,18 @@ private:
     std::vector<runtime::Subscription> observers_;
     std::uint64_t generation_ = 0;
     int runningTasks_ = 0;
+    // Per agent: how many conversation starts were made, and which of them last took effect. An
+    // older start never undoes the outcome of a newer one.
+    struct ConversationStarts {
+        std::uint64_t made = 0;
+        std::uint64_t applied = 0;
+    };
+    std::map<std::string, ConversationStarts> conversationStarts_;
+    std::uint64_t userInfoFetches_ = 0;  // counts the loads of the signed-in user
+    // What the repository's unauthorised hook reaches the store through; the store leaves it
+    // when it goes, so the hook (on any thread, at any time) never reaches a store that is gone.
+    struct UnauthorizedRelay;
+    std::shared_ptr<UnauthorizedRelay> unauthorizedRelay_;
 };
 
 }  // namespace nuvlo::store

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
+#include "NuvloStore/Store/ListLoading.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "OrvaneEssentials/Collections.h"
 
@@ -106,16 +107,22 @@ QCoro::Task<void> NuvloStore::startAIConversation(std::string workspaceID, std::
         payload.channels.push_back({group.groupID, group.name, group.belongTo == "team" ? Type::team : Type::personal});
     }
     std::string conversationID;
+    const std::uint64_t start = ++conversationStarts_[agentConfigID].made;
     try {
         auto starting = aiAgentSocket_->startConversationInWorkspace(std::move(payload));
         conversationID = co_await std::move(starting);
     } catch (...) {
-        if (generation == generation_) {
+        // Only the newest start may take the conversation away: a newer one that succeeded (or is
+        // still on its way) decides which conversation the agent has.
+        if (generation == generation_ && conversationStarts_[agentConfigID].made == start) {
             aiAgentState.modify([&](AIAgentState& state) { state.conversationIDs.erase(agentConfigID); });
         }
         throw;
     }
     ensureCurrent(generation);
+    auto& starts = conversationStarts_[agentConfigID];
+    if (starts.applied > start) co_return;  // a newer start already gave the agent its conversation
+    starts.applied = start;
     aiAgentState.modify([&](AIAgentState& state) {
         state.conversationIDs.insert_or_assign(agentConfigID, conversationID);
         // Messages held from before stay: the conversation's history is the service's to page.
@@ -141,6 +148,8 @@ QCoro::Task<void> NuvloStore::loadAIConversationMessages(std::string agentConfig
                                                          bool silent) {
     const auto generation = generation_;
     const std::string conversationID = aiConversationID(agentConfigID);
+    // The conversation's newest messages arrive as pushed updates: nothing to ask, nothing to wait for.
+    if (option.kind == LoadMoreOption::Kind::newer) co_return;
     if (!silent && aiAgentState.get().conversationMessages.contains(agentConfigID)) {
         aiAgentState.modify([&](AIAgentState& state) { state.conversationMessages[agentConfigID].setIsLoading(); });
     }
@@ -150,7 +159,6 @@ QCoro::Task<void> NuvloStore::loadAIConversationMessages(std::string agentConfig
     request.type = ListConversationMessagesConfig::ListType::chat;
     switch (option.kind) {
         case LoadMoreOption::Kind::newer:
-            co_return;  // the conversation's newest messages arrive as pushed updates
         case LoadMoreOption::Kind::refresh:
             break;
         case LoadMoreOption::Kind::older:
@@ -166,9 +174,27 @@ QCoro::Task<void> NuvloStore::loadAIConversationMessages(std::string agentConfig
         return held ? *held : Messages{};
     }();
 
-    auto listing = aiAgentSocket_->listConversationMessages(std::move(request));
-    Messages page = co_await std::move(listing);
+    // The page belongs to the conversation it was asked of; the agent may have another one by the
+    // time it arrives (a change of destination starts a new conversation).
+    const auto stillSameConversation = [&] {
+        const auto& ids = aiAgentState.get().conversationIDs;
+        const auto found = ids.find(agentConfigID);
+        return found != ids.end() && found->second == conversationID;
+    };
+    Messages page;
+    try {
+        auto listing = aiAgentSocket_->listConversationMessages(std::move(request));
+        page = co_await std::move(listing);
+    } catch (...) {
+        const auto failure = std::current_exception();
+        // A load the list showed as loading never stays so.
+        if (!silent && generation == generation_ && stillSameConversation()) {
+            aiAgentState.modify([&](AIAgentState& state) { detail::settleFailure(state.conversationMessages, agentConfigID, failure); });
+        }
+        throw;
+    }
     ensureCurrent(generation);
+    if (!stillSameConversation()) co_return;  // the newer conversation's start settled its list
 
     aiAgentState.modify([&](AIAgentState& state) {
         state.hasMoreConversationMessages.insert_or_assign(agentConfigID, page.size() >= kAIMessagePageSize);

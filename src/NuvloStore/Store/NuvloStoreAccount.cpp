@@ -52,6 +52,7 @@ QCoro::Task<void> NuvloStore::finishRemovingStoredSignIn(QCoro::Task<void> remov
 
 QCoro::Task<void> NuvloStore::fetchUserInfo() {
     const auto generation = generation_;
+    const std::uint64_t fetch = ++userInfoFetches_;
     userInfo.set(UserInfoState::isLoading(userInfo.get().data()));
     const auto unauthorized = [this] {
         userInfo.modify([](UserInfoState& value) { value.setFailed(NuvloStoreError::unauthorized()); });
@@ -74,7 +75,16 @@ QCoro::Task<void> NuvloStore::fetchUserInfo() {
     ensureCurrent(generation);
     // Another sign-in (or a sign-out) changed the token while the answer was on its way: this
     // answer belongs to an account that is no longer the signed-in one.
-    if (authMiddleware_->token() != token) throw orvane::essentials::LoadableError::cancelled();
+    if (authMiddleware_->token() != token) {
+        // The loading this fetch started ends with it, unless a newer fetch (for the new token)
+        // has taken over the user's state.
+        if (fetch == userInfoFetches_) {
+            userInfo.modify([](UserInfoState& value) {
+                value.setFailed(orvane::essentials::LoadableError::cancelled());
+            });
+        }
+        throw orvane::essentials::LoadableError::cancelled();
+    }
     if (!answer) throw unauthorized();
 
     // A different account starts from a clean store.

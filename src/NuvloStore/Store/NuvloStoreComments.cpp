@@ -124,14 +124,21 @@ void NuvloStore::replaceCommentList(const Page<CommentData>& page, const std::st
 void NuvloStore::recountComments(const std::string& nuvloID) {
     if (!nuvlos.get().contains(nuvloID)) return;
     std::int64_t count = 0;
+    bool wholeList = true;
     const auto resolved = nuvlosComments();
     const auto entry = resolved.find(nuvloID);
     if (entry != resolved.end() && entry->second.data()) {
         for (const auto& comment : entry->second.data()->items) {
             if (comment.typ == CommentData::CommentType::normal) ++count;
         }
+        wholeList = !entry->second.data()->nextTs;
     }
-    nuvlos.modify([&](auto& all) { all.at(nuvloID).commentCounts = count; });
+    // Only the whole list counts the post's comments; pages so far count only what they hold,
+    // and the post's own total stands unless they hold more.
+    nuvlos.modify([&](auto& all) {
+        auto& total = all.at(nuvloID).commentCounts;
+        total = wholeList ? count : std::max(total, count);
+    });
 }
 
 void NuvloStore::insertComment(const CommentData& comment, const std::string& nuvloID) {

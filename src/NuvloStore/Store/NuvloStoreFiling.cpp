@@ -4,6 +4,8 @@
 // their kept value without changing their state.
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "NuvloStore/Store/NuvloStore.h"
 
@@ -30,6 +32,33 @@ void cacheComments(runtime::Published<std::map<std::string, core::CommentData>>&
 
 std::vector<std::string>::const_iterator findID(const std::vector<std::string>& items, const std::string& id) {
     return std::find(items.begin(), items.end(), id);
+}
+
+// The sections of a view whose query lists the post: every section of a view that groups
+// nothing is "NULL"; otherwise the post's value of the group-by field names them, one per value
+// of a multi-valued field, "NULL" when it has none.
+std::vector<std::string> sectionKeysOfPost(const core::NuvloData& nuvlo, const core::ViewInfo& view) {
+    const std::vector<std::string> none{"NULL"};
+    if (!view.groupBy || !nuvlo.fieldData) return none;
+    const auto datum = nuvlo.fieldData->find(view.groupBy->fieldID);
+    if (datum == nuvlo.fieldData->end()) return none;
+    using Value = core::FieldDatumValue;
+    return std::visit(
+        [&](const auto& value) -> std::vector<std::string> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return {value};
+            } else if constexpr (std::is_same_v<T, Value::Strings>) {
+                return value.empty() ? none : value;
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return {std::to_string(value)};
+            } else if constexpr (std::is_same_v<T, Value::Null>) {
+                return none;
+            } else {
+                return {};  // a value no section is named after
+            }
+        },
+        datum->second.value);
 }
 
 }  // namespace
@@ -87,27 +116,34 @@ void NuvloStore::placeNuvloID(const core::NuvloData& nuvlo, const core::ViewInfo
                               const std::optional<std::string>& afterNuvloID, const SectionKeyOfView& sectionKey) {
     const auto& allViews = viewsNuvloIDs.get();
     const auto sections = allViews.find(view.viewID);
-    std::string key = "NULL";
+    if (sections == allViews.end()) return;
+    std::vector<std::string> keys;
     std::size_t insertAt = 0;
     if (afterNuvloID) {
-        if (sections == allViews.end()) return;
         const auto* section = firstSection(sections->second, *afterNuvloID);
         if (!section) return;  // the neighbour is not in this view, so neither is the post
         const auto& items = section->second.data()->items;
-        key = section->first;
+        keys = {section->first};
         insertAt = static_cast<std::size_t>(findID(items, *afterNuvloID) - items.begin()) + 1;
-    } else if (sectionKey) {
-        key = sectionKey(view.viewID).value_or("NULL");
+    } else if (auto chosen = sectionKey ? sectionKey(view.viewID) : std::nullopt) {
+        keys = {std::move(*chosen)};
+    } else {
+        // As the view's query would list it: in the sections its group-by value names, and in
+        // none when that value names no section.
+        keys = sectionKeysOfPost(nuvlo, view);
     }
-    if (sections == allViews.end() || !sections->second.contains(key)) return;
+    std::erase_if(keys, [&](const std::string& key) { return !sections->second.contains(key); });
+    if (keys.empty()) return;
     viewsNuvloIDs.modify([&](auto& all) {
-        all[view.viewID][key].mutateData([&](QueryPage<std::string>& page) {
-            // A post can be filed twice: by the answer to its creation and by the websocket's
-            // event for it, in either order. It is listed once.
-            if (findID(page.items, nuvlo.nuvloID) != page.items.end()) return;
-            const auto at = std::min(insertAt, page.items.size());
-            page.items.insert(page.items.begin() + static_cast<std::ptrdiff_t>(at), nuvlo.nuvloID);
-        });
+        for (const auto& key : keys) {
+            all[view.viewID][key].mutateData([&](QueryPage<std::string>& page) {
+                // A post can be filed twice: by the answer to its creation and by the websocket's
+                // event for it, in either order. It is listed once.
+                if (findID(page.items, nuvlo.nuvloID) != page.items.end()) return;
+                const auto at = std::min(insertAt, page.items.size());
+                page.items.insert(page.items.begin() + static_cast<std::ptrdiff_t>(at), nuvlo.nuvloID);
+            });
+        }
     });
 }
 

@@ -66,7 +66,10 @@ QCoro::Task<void> NuvloStore::copyNuvlo(std::string nuvloID, std::string toGroup
         auto copying = detail::send<CopyNuvloResponse>(webRepositoryClient_, endpoint);
         createdID = (co_await std::move(copying)).nuvloID;
     } catch (...) {
-        if (generation == generation_) removeNuvlo(local.nuvloID, targetGroup);
+        if (generation == generation_) {
+            removeNuvlo(local.nuvloID, targetGroup);
+            replaceInWorkspaceLists(local.nuvloID, std::nullopt);
+        }
         throw;
     }
     ensureCurrent(generation);
@@ -160,8 +163,34 @@ void NuvloStore::replaceNuvlo(const core::NuvloData& oldNuvloArgument, const cor
         all.erase(oldNuvlo.nuvloID);
         all.insert_or_assign(newNuvlo.nuvloID, newNuvlo);
     });
+    // The workspace's list holds the post too: the service's post takes the local one's place.
+    replaceInWorkspaceLists(oldNuvlo.nuvloID, newNuvlo.nuvloID);
     if (!owner) return;
     for (const auto& view : owner->viewInfo) replaceNuvloID(oldNuvlo, newNuvlo, view);
+}
+
+void NuvloStore::replaceInWorkspaceLists(const std::string& oldID, const std::optional<std::string>& newID) {
+    bool listed = false;
+    for (const auto& [workspaceID, list] : workspacesNuvloIDs.get()) {
+        const auto& data = list.data();
+        if (data && std::find(data->items.begin(), data->items.end(), oldID) != data->items.end()) listed = true;
+    }
+    if (!listed) return;
+    workspacesNuvloIDs.modify([&](auto& all) {
+        for (auto& [workspaceID, list] : all) {
+            list.mutateData([&](Page<std::string>& page) {
+                const auto found = std::find(page.items.begin(), page.items.end(), oldID);
+                if (found == page.items.end()) return;
+                const bool newListed =
+                    newID && std::find(page.items.begin(), page.items.end(), *newID) != page.items.end();
+                if (newID && !newListed) {
+                    *found = *newID;
+                } else {
+                    page.items.erase(found);
+                }
+            });
+        }
+    });
 }
 
 void NuvloStore::removeNuvlo(const std::string& nuvloID, const std::optional<core::GroupData>& group) {

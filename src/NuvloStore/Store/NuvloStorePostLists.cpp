@@ -79,7 +79,6 @@ QCoro::Task<void> NuvloStore::fetchViewNuvlos(std::string viewID, std::string se
     if (!silent) editSection([&](ViewSections& sections) { detail::markLoading(sections, sectionKey); });
 
     std::exception_ptr failure;
-    bool sectionUntouched = false;  // a failure that says nothing about the section's list
     try {
         const auto group = getGroupOfView(viewID);
         const auto workspace = getWorkspaceOfGroup(group.groupID);
@@ -99,11 +98,11 @@ QCoro::Task<void> NuvloStore::fetchViewNuvlos(std::string viewID, std::string se
                 }
             }
         }
-        // A section without a cursor has no older page to ask for. That is reported, not passed
-        // off as a loaded page, and the section shows its list as it was.
+        // A section without a cursor has reached its end: there is no older page to ask for,
+        // which is no error, and the section shows its list as it was.
         if (!query) {
-            sectionUntouched = true;
-            throw NuvloStoreError::lodableError(orvane::essentials::LoadableError::notFound());
+            editSection([&](ViewSections& sections) { detail::endLoading(sections, sectionKey); });
+            co_return;
         }
         const API endpoint = API::ListGroupNuvlos{workspace.workspaceID, group.groupID, *query};
         const auto page = co_await detail::send<QueryPage<core::NuvloData>>(webRepositoryClient_, endpoint);
@@ -118,13 +117,7 @@ QCoro::Task<void> NuvloStore::fetchViewNuvlos(std::string viewID, std::string se
         failure = std::current_exception();
     }
     if (generation == generation_) {
-        editSection([&](ViewSections& sections) {
-            if (sectionUntouched) {
-                detail::endLoading(sections, sectionKey);
-            } else {
-                detail::settleFailure(sections, sectionKey, failure);
-            }
-        });
+        editSection([&](ViewSections& sections) { detail::settleFailure(sections, sectionKey, failure); });
     }
     std::rethrow_exception(failure);
 }

@@ -27,7 +27,6 @@ QCoro::Task<void> NuvloStore::fetchWorkspaceNuvlos(std::string workspaceID, Load
         workspacesNuvloIDs.modify([&](auto& all) { detail::markLoading(all, workspaceID); });
     }
     std::exception_ptr failure;
-    bool listUntouched = false;  // a failure that says nothing about the list
     try {
         const auto all = workspaces();
         const auto workspace = all.find(workspaceID);
@@ -42,11 +41,12 @@ QCoro::Task<void> NuvloStore::fetchWorkspaceNuvlos(std::string workspaceID, Load
                 query.until = option.date;
                 const auto entry = workspacesNuvloIDs.get().find(workspaceID);
                 if (!query.until && entry != workspacesNuvloIDs.get().end() && entry->second.data()) {
-                    // A list that has reached its end has no older page: asking without a
-                    // cursor would bring the newest page again and file it as older.
+                    // A list that has reached its end has no older page (asking without a
+                    // cursor would bring the newest page again and file it as older). The end
+                    // of a list is no error.
                     if (!entry->second.data()->nextTs) {
-                        listUntouched = true;
-                        throw NuvloStoreError::lodableError(orvane::essentials::LoadableError::notFound());
+                        workspacesNuvloIDs.modify([&](auto& lists) { detail::endLoading(lists, workspaceID); });
+                        co_return;
                     }
                     query.until = entry->second.data()->nextTs;
                 }
@@ -88,13 +88,7 @@ QCoro::Task<void> NuvloStore::fetchWorkspaceNuvlos(std::string workspaceID, Load
         failure = std::current_exception();
     }
     if (generation == generation_) {
-        workspacesNuvloIDs.modify([&](auto& all) {
-            if (listUntouched) {
-                detail::endLoading(all, workspaceID);
-            } else {
-                detail::settleFailure(all, workspaceID, failure);
-            }
-        });
+        workspacesNuvloIDs.modify([&](auto& all) { detail::settleFailure(all, workspaceID, failure); });
     }
     std::rethrow_exception(failure);
 }

@@ -2,6 +2,7 @@
 // workspace room the user is present in.
 
 #include "NuvloSocketSupport/IncomingMessageType.h"
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 
@@ -44,6 +45,11 @@ void NuvloStore::reconnectSocket() {
     if (token && userID) socket_->initSocket(*token, *userID);
     startTask(subscribeWorkspaces());
     startTask(joinAllWorkspaceRooms());
+}
+
+void NuvloStore::reconnectRealtime() {
+    socket_->reconnectNow();
+    aiAgentSocket_->reconnectNow();
 }
 
 void NuvloStore::disconnectSocket() {

@@ -11,6 +11,7 @@
 #include "NuvloSocketSupport/NuvloSocketMessageHandler.h"
 #include "NuvloStore/WorkspaceSocket/WebSocketStream.h"
 #include "Platform/Network/TrustedAuthorities.h"
+#include "Platform/SocketIO/ReconnectBackoff.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "NuvloRuntime/Logging.h"
 
@@ -68,6 +69,7 @@ NuvloWebSocket::NuvloWebSocket(MessageHandler handler, Settings settings)
         ownHandler_ = std::make_unique<socketsupport::NuvloSocketMessageHandler>(clock_);
         settings_.messageHandler = ownHandler_.get();
     }
+    if (!settings_.random) settings_.random = platform::socketio::randomUnit;
 }
 
 NuvloWebSocket::~NuvloWebSocket() {
@@ -79,8 +81,17 @@ NuvloWebSocket::~NuvloWebSocket() {
 }
 
 void NuvloWebSocket::initSocket(const std::string& token, const std::string& userID) {
-    restore_.reset();
+    // A fresh start: what the owner wanted of an earlier connection is not asked again.
+    forgetWanted();
+    active_ = true;
+    failedAttempts_ = 0;
     startConnection(token, userID);
+}
+
+void NuvloWebSocket::forgetWanted() {
+    workspaceID_.reset();
+    memberID_.reset();
+    subscription_.reset();
 }
 
 void NuvloWebSocket::startConnection(const std::string& token, const std::string& userID) {
@@ -89,6 +100,8 @@ void NuvloWebSocket::startConnection(const std::string& token, const std::string
     // One connection at a time: the previous one ends here, so none of its frames is applied
     // after the new one has started.
     lifeCountdown_.cancel();
+    reconnectTimer_.cancel();
+    lastAttempt_ = clock_.now();
     if (stream_) stream_->close();
     // The token goes into the query as a value: a JWT passes unchanged, and a character that
     // would end or split the value is escaped.
@@ -100,6 +113,7 @@ void NuvloWebSocket::startConnection(const std::string& token, const std::string
         return;
     }
     stream_ = settings_.makeStream(url);
+    ++connectionSerial_;
     std::erase_if(startedStreams_, [](const auto& started) { return started.expired(); });
     startedStreams_.push_back(stream_);
     // Until the connection is acknowledged: the dead interval of the last settings, if any.
@@ -111,22 +125,49 @@ void NuvloWebSocket::startConnection(const std::string& token, const std::string
 void NuvloWebSocket::armLifeCountdown(runtime::Duration interval) {
     lifeCountdown_ = clock_.schedule(interval, [this] {
         logger_->error("No acknowledgement from the websocket service in time; connecting again");
+        scheduleReconnect();
+    });
+}
+
+void NuvloWebSocket::scheduleReconnect() {
+    // One attempt at a time: an attempt already waiting is not pushed further away.
+    if (!active_ || reconnectTimer_) return;
+    lifeCountdown_.cancel();
+    // The waits double from a second up to a minute, each spread by half of itself either way.
+    constexpr std::chrono::milliseconds kFirstWait{1'000};
+    constexpr std::chrono::milliseconds kLongestWait{60'000};
+    const int attempt = std::min(failedAttempts_++, 16);
+    const double spread = std::clamp(settings_.random(), 0.0, 1.0);
+    const auto base = std::min<std::chrono::milliseconds>(kLongestWait, kFirstWait * (std::int64_t{1} << attempt));
+    const auto wait = std::min<std::chrono::milliseconds>(
+        kLongestWait, std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(base.count()) * (0.5 + spread))));
+    // The time since the previous attempt counts towards the wait.
+    const auto due = lastAttempt_ ? *lastAttempt_ + wait : clock_.now();
+    const auto now = clock_.now();
+    if (due <= now) {
+        reconnect();
+        return;
+    }
+    reconnectTimer_ = clock_.schedule(std::chrono::ceil<runtime::Duration>(due - now), [this] {
+        reconnectTimer_ = {};
         reconnect();
     });
 }
 
+void NuvloWebSocket::reconnectNow() {
+    if (!active_) return;
+    failedAttempts_ = 0;
+    reconnect();
+}
+
 void NuvloWebSocket::reconnect() {
-    // What the owner asked of this connection is asked again of the next one.
-    Restore restore{subscription_, std::nullopt};
-    if (workspaceID_ && memberID_ && workspaceID_->starts_with(kRoomPrefix)) {
-        restore.room = {workspaceID_->substr(kRoomPrefix.size()), *memberID_};
-    }
-    close();
+    // The owner's wishes (subscription, room) outlive the connection: the next one is asked for
+    // them again once acknowledged, however many attempts it takes.
+    endConnection();
     if (!token_ || !userID_) return;
     const std::string token = *token_;
     const std::string userID = *userID_;
     startConnection(token, userID);
-    restore_ = std::move(restore);
 }
 
 QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> stream) {
@@ -142,6 +183,8 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
             frame = co_await next;
         } catch (const WebSocketReceiveError& error) {
             runtime::logError(*logger, error);
+            // The current connection ended by itself: the next one follows after the back-off.
+            if (!alive.expired() && stream == stream_) scheduleReconnect();
             co_return;
         }
         // A replaced or closed connection ends its loop: its frames are never applied.
@@ -187,9 +230,15 @@ void NuvloWebSocket::handleConnectSuccess(const IncomingMessageType::ConnectSucc
     // The first hello goes out one hello interval from now; its acknowledgement is due within the
     // dead interval after that.
     armLifeCountdown(seconds(configs_->helloInterval) + seconds(configs_->deadInterval));
-    if (auto restore = std::exchange(restore_, std::nullopt)) {
-        if (restore->subscription) subscribeWorkspaces(restore->subscription->workspaceIds, restore->subscription->userId);
-        if (restore->room) joinWorkspaceRoom(restore->room->first, restore->room->second);
+    // Every acknowledged connection carries what the owner wants now, unless it was sent on
+    // this connection already (after it had started).
+    if (subscription_ && subscriptionSentOn_ != connectionSerial_) {
+        subscriptionSentOn_ = connectionSerial_;
+        send(MessageType::subscribeWorkspaces(*subscription_));
+    }
+    if (workspaceID_ && memberID_ && roomSentOn_ != connectionSerial_) {
+        roomSentOn_ = connectionSerial_;
+        send(MessageType::joinRoom({*workspaceID_, *memberID_, {RoomStatus::Mode::online}}));
     }
 }
 
@@ -198,8 +247,9 @@ void NuvloWebSocket::handleHelloAck() {
     const auto entry = timers_.find(configs_->connectionID);
     if (entry == timers_.end()) return;
     lifeCountdown_.cancel();  // from now on the dead countdown watches the connection
+    failedAttempts_ = 0;      // a healthy connection: the back-off starts again
     // No acknowledgement within the dead interval of the last one: the connection is dead.
-    entry->second.deadCountdown = clock_.schedule(seconds(configs_->deadInterval), [this] { reconnect(); });
+    entry->second.deadCountdown = clock_.schedule(seconds(configs_->deadInterval), [this] { scheduleReconnect(); });
 }
 
 void NuvloWebSocket::handleJoinRoomAck(const IncomingMessageType::JoinRoomAck& ack) {
@@ -221,6 +271,7 @@ void NuvloWebSocket::joinWorkspaceRoom(const std::string& workspaceID, const std
     const std::string roomID = std::string(kRoomPrefix) + workspaceID;
     workspaceID_ = roomID;
     memberID_ = memberID;
+    if (stream_) roomSentOn_ = connectionSerial_;
     send(MessageType::joinRoom({roomID, memberID, {RoomStatus::Mode::online}}));
 }
 
@@ -239,6 +290,7 @@ void NuvloWebSocket::leaveRoom(const std::string& roomID, const std::string& mem
 void NuvloWebSocket::subscribeWorkspaces(std::vector<std::string> workspaceIDs, const std::string& userID) {
     if (!stream_) return;
     subscription_ = socketsupport::MessageType::SubscribeWorkspacesPayload{std::move(workspaceIDs), userID};
+    subscriptionSentOn_ = connectionSerial_;
     send(MessageType::subscribeWorkspaces(*subscription_));
 }
 
@@ -248,16 +300,18 @@ void NuvloWebSocket::send(const MessageType& type) {
 }
 
 void NuvloWebSocket::close() {
-    if (workspaceID_ && memberID_) {
-        // The leave carries the room ID of the join.
-        const std::string roomID = *workspaceID_;
-        const std::string memberID = *memberID_;
-        leaveRoom(roomID, memberID);
+    active_ = false;
+    reconnectTimer_.cancel();
+    endConnection();
+    forgetWanted();
+}
+
+void NuvloWebSocket::endConnection() {
+    if (workspaceID_ && memberID_ && configs_) {
+        // The leave carries the room ID of the join; the room stays wanted (leaveRoom would
+        // forget it).
+        send(MessageType::leaveRoom({*workspaceID_, *memberID_, {RoomStatus::Mode::offline}}));
     }
-    workspaceID_.reset();
-    memberID_.reset();
-    subscription_.reset();
-    restore_.reset();
     lifeCountdown_.cancel();
     for (auto& [connectionID, timers] : timers_) timers.stopAll();
     // The leave is already on its way; the close follows it.

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,11 +38,14 @@ class WebSocketStream;
 // acknowledgements.
 //
 // One connection at a time: a new connection (initSocket, reconnect, the dead countdown) closes
-// the previous one, and frames of an earlier connection never reach `onMessage`. A reconnect
-// subscribes the workspaces again and rejoins the room the client was in once the new
-// connection is acknowledged. A connection that shows no sign of life (no connect and hello
+// the previous one, and frames of an earlier connection never reach `onMessage`. The wanted
+// subscription and room belong to the owner, not to a connection: every connection a reconnect
+// starts (however many attempts fail before one is acknowledged) is asked for the latest of them
+// once acknowledged, unless they already went out on it. A connection that shows no sign of life (no connect and hello
 // acknowledgement) within the dead interval is replaced as well, so realtime updates never stop
-// silently.
+// silently. A connection that ends, or is never acknowledged, is replaced after a back-off that
+// grows with the failed attempts (with a random spread, at most a minute) and starts again with
+// the next healthy connection.
 //
 // Everything runs on the main thread; timers go through the injected clock. Sends never fail
 // visibly: problems are logged.
@@ -70,6 +74,7 @@ public:
         // Makes the stream of a connection; a stream with the verified TLS configuration when empty.
         std::function<std::shared_ptr<WebSocketStream>(const QUrl&)> makeStream;
         const socketsupport::NuvloSocketMessageHandler* messageHandler = nullptr;  // one of its own when empty
+        std::function<double()> random;  // the spread of the reconnection back-off, in [0, 1); random when empty
     };
 
     explicit NuvloWebSocket(MessageHandler onMessage);
@@ -84,9 +89,15 @@ public:
     // Keeps the token and user ID and starts a new connection with them: a new stream whose
     // first envelope is connect. A previous connection is closed first.
     void initSocket(const std::string& token, const std::string& userID);
-    // close(), then a new connection with the kept token and user ID (when both are kept) that
-    // subscribes and rejoins as the previous one had.
+    // Ends the connection (leaving its room), then a new connection with the kept token and user
+    // ID (when both are kept) that subscribes and rejoins as the owner last asked.
     void reconnect();
+    // For when the network is known to be back (resume, a new network): while a connection is
+    // wanted (after initSocket, until close), a new one starts at once, without waiting for the
+    // dead countdown or a back-off, and asks again for the subscription and the room.
+    void reconnectNow();
+    // Whether a connection is wanted: from initSocket until close.
+    bool isActive() const { return active_; }
     // Sends the kind as an envelope on the current stream; nothing without a stream.
     void send(const MessageType& type);
     // Leaves the joined room, stops every timer, forgets the subscription and closes the
@@ -113,12 +124,6 @@ public:
     const std::map<std::string, Timers>& timers() const { return timers_; }
 
 private:
-    // What a reconnect asks again of the new connection once it is acknowledged.
-    struct Restore {
-        std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription;
-        std::optional<std::pair<std::string, std::string>> room;  // workspace ID, member ID
-    };
-
     void startConnection(const std::string& token, const std::string& userID);
     void armLifeCountdown(runtime::Duration interval);
     QCoro::Task<void> receive(std::shared_ptr<WebSocketStream> stream);
@@ -129,6 +134,12 @@ private:
     void handleJoinRoomAck(const IncomingMessageType::JoinRoomAck& message);
     void leaveRoom(const std::string& roomID, const std::string& memberID);
     void stopTimers();
+    // Ends the current connection (leaving its room first) and keeps what the owner wants.
+    void endConnection();
+    void forgetWanted();
+    // A new connection once the back-off since the previous attempt has passed (at once when
+    // it has).
+    void scheduleReconnect();
 
     Settings settings_;
     runtime::Clock& clock_;
@@ -143,7 +154,16 @@ private:
     std::optional<std::string> workspaceID_;
     std::optional<std::string> memberID_;
     std::optional<socketsupport::MessageType::SubscribeWorkspacesPayload> subscription_;
-    std::optional<Restore> restore_;
+    bool active_ = false;
+    // Attempts since the last healthy connection (its first hello acknowledgement), when the
+    // last one started, and the timer of the next one.
+    int failedAttempts_ = 0;
+    std::optional<runtime::Clock::TimePoint> lastAttempt_;
+    runtime::TimerHandle reconnectTimer_;
+    // Counts the connections started; which one the subscription and the join last went out on.
+    std::uint64_t connectionSerial_ = 0;
+    std::uint64_t subscriptionSentOn_ = 0;
+    std::uint64_t roomSentOn_ = 0;
     // Runs from the start of a connection until its first hello acknowledgement: a connection
     // that dies (or never opens) before then is replaced when it runs out.
     runtime::TimerHandle lifeCountdown_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QNetworkInformation>
@@ -44,9 +45,12 @@
 #include "NuvloAuth/WebAuthenticationSession.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
+#include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Services.h"
+#include "NuvloStore/Store/NetworkReturnWatcher.h"
 #include "NuvloStore/Store/NuvloStore.h"
 #include "NuvloStore/WebAPI/NuvloWebRepository.h"
+#include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/LocalSocket/LaunchCommand.h"
 #include "Platform/Runtime/SystemClock.h"
@@ -127,6 +131,7 @@ struct CaptureApplication::Parts {
     // ----- The application's state objects, in the order they are made -----
     std::unique_ptr<CaptureStore> captureStore;
     std::unique_ptr<store::NuvloStore> nuvloStore;
+    std::unique_ptr<store::NetworkReturnWatcher> networkReturn;  // goes before the store it calls
     std::unique_ptr<AppStore> appStore;
     std::unique_ptr<PermissionStore> permissionStore;
     std::unique_ptr<StoreConversation> conversation;
@@ -194,6 +199,12 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     const store::NuvloWebRepository repository =
         store::NuvloWebRepository(p.services).with({orvane::web::LogOption::request, orvane::web::LogOption::error});
     p.nuvloStore = std::make_unique<store::NuvloStore>(repository, p.services, storeSettings);
+    // After a suspend or a network change the realtime connections may be dead without knowing
+    // it: they connect again at once instead of at their next countdown.
+    p.networkReturn = std::make_unique<store::NetworkReturnWatcher>(QDBusConnection::systemBus(), [this] {
+        ProgramTrace::write("network-returned");
+        parts_->nuvloStore->reconnectRealtime();
+    });
     p.appStore = std::make_unique<AppStore>(&defaults);
     p.permissionStore = std::make_unique<PermissionStore>(sessionPermissionProbes(p.platform));
     p.conversation = std::make_unique<StoreConversation>(*p.nuvloStore);
@@ -305,7 +316,23 @@ CaptureApplication::~CaptureApplication() {
     p.conversation.reset();
     p.permissionStore.reset();
     p.appStore.reset();
-    p.nuvloStore.reset();
+    p.networkReturn.reset();
+    // The store's tasks refer to the store: it goes only once they have ended. Its connections
+    // close first, so that their requests end; a request that still does not end within the
+    // wait keeps the store alive for the rest of the process rather than resuming into a
+    // destroyed one.
+    p.nuvloStore->aiAgentSocket().disconnect();
+    p.nuvloStore->socket().close();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (p.nuvloStore->hasRunningTasks() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (p.nuvloStore->hasRunningTasks()) {
+        log()->warn("the store's tasks did not end in time; the store is left to the end of the process");
+        [[maybe_unused]] auto* kept = p.nuvloStore.release();
+    } else {
+        p.nuvloStore.reset();
+    }
     p.captureStore.reset();
     orvane::ui::UserNotificationCenter::setShared(nullptr);
     auth::NuvloAuthHelper::setShared(nullptr);

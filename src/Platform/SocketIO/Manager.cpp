@@ -50,6 +50,20 @@ Socket& Manager::socket(std::string_view nsp) {
     return *found->second;
 }
 
+void Manager::reconnectNow() {
+    if (!anySocketWantsConnection()) return;
+    reconnector_.reset();
+    closeEngine();
+    logMessage("Reconnecting now");
+    if (!forEachSocket([&](Socket& socket) {
+            if (socket.wantsConnection()) socket.handleEngineLost("forced reconnect", true, "");
+        })) {
+        return;
+    }
+    reconnecting_ = false;
+    if (!engine_ && anySocketWantsConnection()) openEngine();
+}
+
 void Manager::connectSocket(Socket& socket) {
     if (isOpen()) {
         socket.sendConnect();

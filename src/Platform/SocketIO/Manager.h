@@ -59,6 +59,10 @@ public:
     Manager& operator=(const Manager&) = delete;
 
     Socket& socket(std::string_view nsp = "/");
+    // Drops the current connection (if any) and connects again at once, without waiting for a
+    // scheduled attempt: for when the network is known to be back (resume, a new network). The
+    // count of attempts starts again. Nothing happens while no namespace wants a connection.
+    void reconnectNow();
     SocketIOVersion version() const { return SocketIOVersion::three; }
     bool isReconnecting() const { return reconnecting_; }
     runtime::Clock& clock() const { return clock_; }

@@ -2,6 +2,8 @@
 
 #include <boost/json/string.hpp>
 
+#include <utility>
+
 #include "NuvloCore/Coding/JSONText.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/SocketLogger.h"
@@ -77,6 +79,13 @@ void Socket::emitWithAck(const std::string& event, json::array items, runtime::D
     nextAckID_ = nextAckID_ >= kMaxAckID ? 0 : nextAckID_ + 1;
     pendingAcks_[id] = PendingAck{std::move(callback), manager_.clock().now() + timeout};
     armAckTimer();
+    if (status_ == SocketStatus::connecting) {
+        // A reconnection is under way: the emission goes out once it connects, unless its
+        // acknowledgement times out first.
+        items.insert(items.begin(), json::string(event));
+        waiting_.push_back(SocketPacket{SocketPacketType::event, nsp_, id, std::move(items)});
+        return;
+    }
     if (status_ != SocketStatus::connected) {
         fire(ClientEvent::error, textItem("Tried emitting when not connected"));
         return;
@@ -99,7 +108,8 @@ void Socket::handlePacket(SocketPacket& packet) {
             const std::weak_ptr<bool> alive = alive_;
             setStatus(SocketStatus::connected);
             if (alive.expired()) return;
-            fire(ClientEvent::connect, textItem(nsp_));
+            if (!fire(ClientEvent::connect, textItem(nsp_))) return;
+            flushWaiting();
             return;
         }
         case SocketPacketType::connectError: {
@@ -169,6 +179,8 @@ void Socket::expireAcks() {
     std::vector<std::pair<std::int64_t, AckCallback>> expired;
     for (auto it = pendingAcks_.begin(); it != pendingAcks_.end();) {
         if (it->second.deadline <= now) {
+            // An emission still waiting for the connection is not sent after its time-out.
+            std::erase_if(waiting_, [id = it->first](const SocketPacket& packet) { return packet.id == id; });
             expired.emplace_back(it->first, std::move(it->second.callback));
             it = pendingAcks_.erase(it);
         } else {
@@ -219,6 +231,15 @@ void Socket::handleGaveUp() {
     fire(ClientEvent::error, textItem("Reconnection attempts exhausted"));
 }
 
+void Socket::flushWaiting() {
+    auto waiting = std::exchange(waiting_, {});
+    for (auto& packet : waiting) {
+        if (status_ != SocketStatus::connected) return;
+        if (packet.id && !pendingAcks_.contains(*packet.id)) continue;
+        manager_.send(packet);
+    }
+}
+
 void Socket::sendConnect() {
     SocketPacket packet{SocketPacketType::connect, nsp_, std::nullopt, nullptr};
     if (auth_) packet.data = *auth_;
@@ -228,6 +249,8 @@ void Socket::sendConnect() {
 void Socket::setStatus(SocketStatus status) {
     if (status_ == status) return;
     status_ = status;
+    // Emissions wait only while the socket is (re)connecting; they end at their time-outs.
+    if (status == SocketStatus::disconnected || status == SocketStatus::notConnected) waiting_.clear();
     fire(ClientEvent::statusChange, textItem(toString(status)));
 }
 

@@ -16,6 +16,7 @@
 #include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
 
 #include "NuvloRuntime/Clock.h"
+#include "Platform/SocketIO/SocketPacket.h"
 
 namespace nuvlo::platform::socketio {
 
@@ -74,8 +75,10 @@ public:
     void disconnect();
 
     // While not connected nothing is sent and an error event reports it. An emission with
-    // acknowledgement then still ends, at its time-out; the callback always runs exactly once,
-    // never from inside emitWithAck itself.
+    // acknowledgement made while the socket is connecting (a reconnection under way) waits for
+    // the connection and goes out once it is made; one made while disconnected is not sent. Either
+    // way it ends at the latest at its time-out; the callback always runs exactly once, never
+    // from inside emitWithAck itself.
     void emitEvent(const std::string& event, boost::json::array items);
     void emitWithAck(const std::string& event, boost::json::array items, runtime::Duration timeout,
                      AckCallback callback);
@@ -97,6 +100,8 @@ private:
     }
 
     void sendConnect();
+    // Sends the emissions that waited for the connection, in the order they were made.
+    void flushWaiting();
     void setStatus(SocketStatus status);
     // Runs the handlers of a client event; false when the socket went away meanwhile.
     bool fire(ClientEvent event, boost::json::array data);
@@ -121,6 +126,8 @@ private:
     std::unordered_map<std::string, std::vector<Handler>> eventHandlers_;
     std::int64_t nextAckID_ = 0;
     std::map<std::int64_t, PendingAck> pendingAcks_;
+    // Emissions with acknowledgement made while connecting, by acknowledgement ID, in order.
+    std::vector<SocketPacket> waiting_;
     runtime::TimerHandle ackTimer_;
     std::optional<runtime::Clock::TimePoint> ackTimerDue_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

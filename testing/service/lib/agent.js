@@ -18,7 +18,9 @@
 //
 // Controls (POST /__control/agent/<name>):
 //   testToken                      -> {token} the fixed token for the client's own tests
-//   acks {mode: normal|delay|drop, delayMs, count}   delay or drop the next acknowledgements
+//   acks {mode: normal|delay|drop|refuse, delayMs, count}   delay or drop the next
+//                                  acknowledgements, or answer them with an error object after
+//                                  delayMs (refuse)
 //   drop                           close every agent connection at the transport level
 //   mute                           stop the heartbeat of the open connections (they fall silent)
 //   heartbeat {pingInterval, pingTimeout}            for connections opened from now on
@@ -26,6 +28,8 @@
 //   seedMessages {conversationId, count}   append `count` finished messages to a conversation
 //   streaming {steps, intervalMs}  partial updates of a reply before the final one (3) and the
 //                                  time between two updates (20 ms)
+//   restart {awayMs}               what a server restart does to its clients: every namespace is
+//                                  ended by the server, then connections fail for awayMs (500)
 //   connections                    -> {count}
 //   reply {text, count}            the next `count` captures (1) are answered with `text` and
 //                                  become no post, as an agent that did not file one answers
@@ -152,6 +156,7 @@ function install(service) {
   let streaming;
   let replyOverride;
   let silence = 0;
+  let awayUntil = 0;
   let lastStamp = 0;
 
   const engine = new EngineServer({
@@ -167,6 +172,7 @@ function install(service) {
     streaming = { ...DEFAULT_STREAMING };
     replyOverride = null;
     silence = 0;
+    awayUntil = 0;
     Object.assign(engine.opts, DEFAULT_HEARTBEAT);
   });
 
@@ -189,6 +195,10 @@ function install(service) {
       const fault = ackFault;
       if (--fault.count <= 0) ackFault = null;
       if (fault.mode === 'drop') return;
+      if (fault.mode === 'refuse') {
+        setTimeout(() => ack({ results: { error: 'refused by the test control' } }), fault.delayMs || 0);
+        return;
+      }
       if (fault.mode === 'delay') {
         setTimeout(() => ack(unit), fault.delayMs || 0);
         return;
@@ -256,6 +266,11 @@ function install(service) {
       role: 'web', method: 'GET', path: url.pathname, query: url.search, headers: req.headers, body: '',
       bodyEncoding: 'utf8', upgrade: 'websocket',
     });
+    // While "restarting" the agent host is away: the connection is dropped before any answer.
+    if (Date.now() < awayUntil) {
+      socket.destroy();
+      return true;
+    }
     engine.handleUpgrade(req, socket, head);
     return true;
   });
@@ -438,6 +453,17 @@ function install(service) {
   service.onControl('agent/reply', ({ text = '', count = 1 } = {}) => {
     replyOverride = Number(count) > 0 ? { text: String(text), count: Number(count) } : null;
     return { ok: true };
+  });
+  // What a stopping server does to its clients (each namespace ends with a disconnect packet,
+  // then the transport closes), followed by `awayMs` without the server; conversations are kept.
+  service.onControl('agent/restart', ({ awayMs = 500 } = {}) => {
+    awayUntil = Date.now() + Math.max(0, Number(awayMs) || 0);
+    let ended = 0;
+    for (const socket of io.of('/').sockets.values()) {
+      socket.disconnect(true);
+      ended += 1;
+    }
+    return { ended };
   });
   service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
 }

@@ -223,4 +223,62 @@ TEST_F(StoreAIService, AReconnectInTheMiddleOfAReplyLosesNoMessage) {
     EXPECT_EQ(held()[2].messageID, pushed.messageID);
 }
 
+// A start-up start that fails late must not undo the start a change of destination made after
+// it: captures would otherwise fail with "invalid conversation id: nil".
+TEST_F(StoreAIService, AnOlderStartThatFailsKeepsTheNewerConversation) {
+    control("agent/acks", QJsonObject{{"mode", "refuse"}, {"delayMs", 400}, {"count", 1}});
+    auto older = store->startAIConversation("w-team", "m-alice", kAgent, {});
+    runTask(store->startAIConversation("w-elsewhere", "m-alice", kAgent, {}));
+    const std::string newer = store->aiAgentState.get().conversationIDs.at(kAgent);
+    EXPECT_NE(newer, conversationID);
+    EXPECT_ANY_THROW(runTask(std::move(older)));
+    ASSERT_TRUE(store->aiAgentState.get().conversationIDs.contains(kAgent));
+    EXPECT_EQ(store->aiAgentState.get().conversationIDs.at(kAgent), newer);
+    EXPECT_EQ(send("after the change"), "You said: after the change");
+
+    // An older start that succeeds late does not take the agent back either.
+    control("agent/acks", QJsonObject{{"mode", "delay"}, {"delayMs", 400}, {"count", 1}});
+    auto slow = store->startAIConversation("w-team", "m-alice", kAgent, {});
+    runTask(store->startAIConversation("w-elsewhere", "m-alice", kAgent, {}));
+    runTask(std::move(slow));
+    EXPECT_EQ(store->aiAgentState.get().conversationIDs.at(kAgent), newer);
+}
+
+// A page asked of the previous conversation never lands in the list of the new one.
+TEST_F(StoreAIService, APageOfThePreviousConversationStaysOutOfTheNewOne) {
+    control("agent/seedMessages", QJsonObject{{"conversationId", QString::fromStdString(conversationID)}, {"count", 3}});
+    control("agent/acks", QJsonObject{{"mode", "delay"}, {"delayMs", 400}, {"count", 1}});
+    auto loading = store->loadAIConversationMessages(kAgent, Option::refresh(), false);
+    store->aiAgentState.modify([](auto& state) { state.conversationMessages[kAgent] = orvane::essentials::Loadable<Messages>::loaded({}); });
+    runTask(store->startAIConversation("w-elsewhere", "m-alice", kAgent, {}));
+    runTask(std::move(loading));
+    EXPECT_TRUE(held().empty()) << held().size() << " messages of the previous conversation";
+    EXPECT_EQ(store->aiAgentState.get().conversationMessages.at(kAgent).state(), State::loaded);
+}
+
+// A server that stops ends the namespace before it goes; once it is back, the socket and its
+// namespace come back by themselves, and a capture after it is answered.
+TEST_F(StoreAIService, AfterAServerRestartTheNamespaceComesBackAndACaptureIsAnswered) {
+    std::vector<NuvloAIAgentSocketClient::Status> statuses;
+    auto watching = store->aiAgentSocket().subscribeStatus([&](const auto& status) { statuses.push_back(status); });
+    control("agent/restart", QJsonObject{{"awayMs", 300}});
+    ASSERT_TRUE(waitUntil([&] { return !statuses.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return isConnected(); }, 40s)) << "the namespace never came back";
+    EXPECT_EQ(statuses.front(), NuvloAIAgentSocketClient::Status::disconnected);
+    EXPECT_EQ(send("after the restart"), "You said: after the restart");
+    EXPECT_TRUE(store->historyErrors.get().empty()) << history();
+}
+
+// A message sent while the connection is being made again waits for it (within its time-out)
+// instead of failing at once.
+TEST_F(StoreAIService, AMessageSentWhileReconnectingWaitsForTheConnection) {
+    control("agent/drop");
+    ASSERT_TRUE(waitUntil([&] { return !isConnected(); }));
+    EXPECT_EQ(send("sent while reconnecting"), "You said: sent while reconnecting") << history();
+
+    // The same during a reconnection the owner asks for (a network that came back).
+    store->reconnectRealtime();
+    EXPECT_EQ(send("sent at once after the network came back"), "You said: sent at once after the network came back");
+}
+
 }  // namespace

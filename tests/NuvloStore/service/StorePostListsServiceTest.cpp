@@ -34,6 +34,7 @@ namespace support = nuvlo::testing;
 using State = orvane::essentials::LoadableState;
 using IDs = std::vector<std::string>;
 using Option = NuvloStore::LoadMoreOption;
+using namespace std::chrono_literals;
 
 constexpr double kSeedStart = 1700100000;  // the service's first seeded post, one second apart
 constexpr int kSeeded = 250;
@@ -139,9 +140,10 @@ TEST_F(StorePostLists, AViewIsPagedBothWaysInTheServicesOrder) {
     EXPECT_EQ(alice.section("v-all", "NULL"), all) << alice.history();
     EXPECT_EQ(pages, 13);
     EXPECT_TRUE(store.historyErrors.get().empty()) << alice.history();
-    // Past the end there is no page to ask for: reported, and the list stays loaded.
+    // Past the end there is no page to ask for, which is no error; the list stays loaded.
     runTask(store.loadViewNuvlos("v-all", "NULL", Option::older(std::nullopt), false));
-    ASSERT_TRUE(store.error.get());
+    runTask(store.loadViewNuvlos("v-all", "NULL", Option::older(std::nullopt), false));
+    EXPECT_FALSE(store.error.get()) << alice.history();
     EXPECT_EQ(store.viewsNuvloIDs.get().at("v-all").at("NULL").state(), State::loaded);
     EXPECT_EQ(alice.section("v-all", "NULL"), all);
 
@@ -215,9 +217,11 @@ TEST_F(StorePostLists, TheWorkspaceListIsPagedInTheServicesOrder) {
     runTask(store.loadWorkspaceNuvlos("w-team", Option::newer(Date::fromSecondsSince1970(kSeedStart + 29)), false));
     EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").data()->items, all) << alice.history();
     EXPECT_TRUE(store.historyErrors.get().empty()) << alice.history();
-    // At the end of the list there is no older page: reported, not the newest page again.
+    // At the end of the list there is no older page (not the newest page again), and reaching
+    // the end is no error.
     runTask(store.loadWorkspaceNuvlos("w-team", Option::older(std::nullopt), false));
-    ASSERT_TRUE(store.error.get());
+    runTask(store.loadWorkspaceNuvlos("w-team", Option::older(std::nullopt), false));
+    EXPECT_FALSE(store.error.get()) << alice.history();
     EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").state(), State::loaded);
     EXPECT_EQ(store.workspacesNuvloIDs.get().at("w-team").data()->items, all);
 
@@ -389,6 +393,31 @@ TEST_F(StorePostLists, RefusedChangesAreReportedAndUndone) {
     refuseNext("/dmNuvlos");
     runTask(store.loadDirectMessages("w-team", Option::refresh(), false));
     EXPECT_EQ(store.workspacesDirectMessageIDs.get().at("w-team").state(), State::failed);
+}
+
+// The service's copy takes the temporary copy's place in the workspace list, and a first page of
+// comments does not make the post's comment count the page's.
+TEST_F(StorePostLists, ACopyAndAFirstCommentPageKeepTheWorkspaceListAndTheCount) {
+    Session alice("alice@nuvlo.test", support::kAlicePassword);
+    auto& store = *alice.store;
+    runTask(store.loadWorkspaceNuvlos("w-team", Option::refresh(), false));
+    const IDs before = store.workspacesNuvloIDs.get().at("w-team").data()->items;
+    runTask(store.copyNuvlo("n-welcome", "g-design", std::nullopt));
+    const IDs after = store.workspacesNuvloIDs.get().at("w-team").data()->items;
+    ASSERT_EQ(after.size(), before.size() + 1) << alice.history();
+    const std::string copyID = after.front();
+    EXPECT_EQ(copyID.rfind("n-", 0), 0u) << copyID << " is not the service's ID";
+    EXPECT_TRUE(store.nuvlos.get().contains(copyID));
+    EXPECT_EQ(std::count(after.begin(), after.end(), copyID), 1);
+
+    for (int index = 0; index < 23; ++index) runTask(store.createNuvloComment("n-plan", {}, {}, std::nullopt));
+    support::spin(1100ms);  // the lists ask up to the current whole second
+    runTask(store.loadWorkspaceNuvlos("w-team", Option::refresh(), false));
+    const auto total = store.nuvlos.get().at("n-plan").commentCounts;
+    ASSERT_GE(total, 23);
+    runTask(store.loadNuvloComments("n-plan", Option::refresh(), false));
+    EXPECT_EQ(store.nuvlos.get().at("n-plan").commentCounts, total);
+    EXPECT_TRUE(store.historyErrors.get().empty()) << alice.history();
 }
 
 }  // namespace

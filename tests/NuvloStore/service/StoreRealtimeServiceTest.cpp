@@ -161,4 +161,58 @@ TEST_F(StoreRealtimeService, DisconnectLeavesTheRoomsThenCloses) {
     EXPECT_EQ(alice->nuvlos.get().size(), cached);
 }
 
+// A new nickname changes the signed-in user in place: the healthy connection stays, with its
+// subscription and its room.
+TEST_F(StoreRealtimeService, AProfileChangeKeepsTheConnectionItsSubscriptionAndItsRoom) {
+    joinAndSubscribe();
+    const auto before = aliceConnection().value("connectionId");
+    const std::string userID = (*alice->userInfo.get().data())->user.id;
+    runTask(alice->updateNickname(userID, "Alice the Renamed"));
+    EXPECT_EQ((*alice->userInfo.get().data())->user.name, "Alice the Renamed");
+    support::spin(300ms);
+    const auto after = aliceConnection();
+    EXPECT_EQ(after.value("connectionId"), before);
+    EXPECT_TRUE(listensToTeam(after));
+}
+
+// A network loss that spans more than one attempt: once the service is back, the connection
+// that is finally acknowledged subscribes and joins again, and posts of another session arrive.
+TEST_F(StoreRealtimeService, AnOutageAcrossTwoAttemptsEndsWithTheSubscriptionBack) {
+    joinAndSubscribe();
+    const auto before = aliceConnection().value("connectionId");
+    control("outage", QJsonObject{{"seconds", 3}});
+    support::spin(3500ms);  // the control endpoint too is away during the outage
+    ASSERT_TRUE(waitUntil([&] {
+        const auto connection = aliceConnection();
+        return !connection.isEmpty() && connection.value("connectionId") != before && listensToTeam(connection);
+    }, 30s));
+    const std::string expected = bobPosts();
+    ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
+    EXPECT_EQ(generalFeed().data()->items, IDs{expected});
+}
+
+// Resume or a network that came back: the websocket connects again at once (not at its dead
+// countdown), with its subscription and room.
+TEST_F(StoreRealtimeService, AReturnedNetworkReconnectsAtOnceWithTheSubscription) {
+    joinAndSubscribe();
+    const auto before = aliceConnection().value("connectionId");
+    alice->reconnectRealtime();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto connection = aliceConnection();
+        return connection.value("connectionId") != before && listensToTeam(connection);
+    }, 5s));
+    const std::string expected = bobPosts();
+    ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
+}
+
+// A sign-in that changes the token while the user is being loaded: the load that was overtaken
+// ends its loading state instead of leaving the user (and the websocket) loading.
+TEST_F(StoreRealtimeService, ALoadOvertakenByANewTokenEndsItsLoading) {
+    control("fault", QJsonObject{{"path", "/auth/user/"}, {"mode", "delay"}, {"delayMs", 400}});
+    auto loading = alice->loadUserInfo();
+    aliceServices.authMiddleware->setToken(std::string("a-token-of-another-sign-in"));
+    runTask(std::move(loading));
+    EXPECT_NE(alice->userInfo.get().state(), State::isLoading);
+}
+
 }  // namespace

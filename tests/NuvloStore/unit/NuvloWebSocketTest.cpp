@@ -51,6 +51,7 @@ protected:
         NuvloWebSocket::Settings settings;
         settings.wsDomain = [this] { return wsDomain; };
         settings.clock = &clock;
+        settings.random = [] { return 0.5; };  // back-off waits without spread
         // The client's own link is kept; the connection goes to the test peer with its query.
         settings.makeStream = [this](const QUrl& url) {
             links.push_back(url.toString(QUrl::FullyEncoded).toStdString());
@@ -219,6 +220,50 @@ TEST_F(NuvloWebSocketTest, AReconnectAsksAgainOnlyWhatTheOwnerStillWants) {
     EXPECT_TRUE(waitUntil([&] { return server.connection(1).disconnected; })) << "initSocket closed the previous one";
 }
 
+// A network loss that spans two attempts: the attempt that is never acknowledged must not take
+// the subscription and the room with it.
+TEST_F(NuvloWebSocketTest, TheRestoreSurvivesAnAttemptThatIsNeverAcknowledged) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.subscribeWorkspaces({"w1", "w2"}, "u1");
+    socket.joinWorkspaceRoom("w1", "m1");
+    socket.reconnect();
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    // The first attempt gets no connect acknowledgement; its countdown starts the next one.
+    advance(30s);
+    ASSERT_TRUE(server.waitForFrames(1, 2));
+    auto& third = server.connection(2);
+    serverSends(third, connectSuccess("c3", 10, 30, 20));
+    ASSERT_TRUE(server.waitForFrames(3, 2));
+    EXPECT_EQ(pathsSent(2), (std::vector<std::string>{"connect", "subscribe", "join_room"}));
+    EXPECT_EQ(boost::json::serialize(third.frame(1).at("data")), R"({"workspaceIds":["w1","w2"],"userId":"u1"})");
+    EXPECT_EQ(third.frame(2).at("data").at("roomId"), "workspace:w1");
+}
+
+// What the owner asks while a reconnect waits for its acknowledgement is the latest wish: the
+// restore never sends an older one after it.
+TEST_F(NuvloWebSocketTest, ASubscriptionDuringAPendingReconnectIsTheOneThatHolds) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.subscribeWorkspaces({"w1"}, "u1");
+    socket.joinWorkspaceRoom("w1", "m1");
+    socket.reconnect();
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    socket.subscribeWorkspaces({"w1", "w9"}, "u1");
+    socket.joinWorkspaceRoom("w9", "m9");
+    auto& second = server.connection(1);
+    serverSends(second, connectSuccess("c2", 10, 30, 20));
+    spin(50ms);
+    std::optional<std::string> lastSubscription;
+    std::optional<std::string> lastRoom;
+    for (std::size_t i = 0; i < second.received.size(); ++i) {
+        if (second.path(i) == "subscribe") lastSubscription = boost::json::serialize(second.frame(i).at("data"));
+        if (second.path(i) == "join_room") lastRoom = std::string(second.frame(i).at("data").at("roomId").as_string());
+    }
+    EXPECT_EQ(lastSubscription, R"({"workspaceIds":["w1","w9"],"userId":"u1"})") << testing::PrintToString(pathsSent(1));
+    EXPECT_EQ(lastRoom, "workspace:w9");
+}
+
 // A connection that dies, or is never acknowledged, before its first hello acknowledgement would
 // otherwise leave the client without realtime updates for good.
 TEST_F(NuvloWebSocketTest, AConnectionWithoutAFirstHelloAcknowledgementIsReplaced) {
@@ -228,13 +273,14 @@ TEST_F(NuvloWebSocketTest, AConnectionWithoutAFirstHelloAcknowledgementIsReplace
     advance(1s);
     ASSERT_TRUE(server.waitForFrames(1, 1)) << "no connect acknowledgement within 30 s";
 
+    // Acknowledged but silent: replaced one hello interval and one dead interval after the
+    // acknowledgement.
     auto& second = server.connection(1);
     serverSends(second, connectSuccess("c2", 10, 5, 20));
-    second.socket->close();  // dies before the first hello
     advance(14s);
     EXPECT_EQ(server.connectionCount(), 2u);
     advance(1s);
-    ASSERT_TRUE(server.waitForFrames(1, 2)) << "one hello interval and one dead interval after the acknowledgement";
+    ASSERT_TRUE(server.waitForFrames(1, 2));
 
     // Once the first hello is acknowledged the dead countdown alone watches the connection.
     auto& third = server.connection(2);
@@ -244,6 +290,67 @@ TEST_F(NuvloWebSocketTest, AConnectionWithoutAFirstHelloAcknowledgementIsReplace
     advance(4s);
     EXPECT_EQ(server.connectionCount(), 3u);
     (void)peer;
+}
+
+// A connection that ends by itself is replaced after a back-off, not at the dead countdown; the
+// waits grow with every failed attempt (1 s, 2 s, 4 s, ... at most a minute since the previous
+// attempt; the first after a long-lived connection goes at once) and start again once a
+// connection is healthy.
+TEST_F(NuvloWebSocketTest, EndedConnectionsAreReplacedAfterAGrowingBackOff) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    serverSends(peer, kHelloAck);
+    advance(5s);
+    peer.socket->close();
+    ASSERT_TRUE(server.waitForConnections(2)) << "the first attempt goes at once after a long-lived connection";
+    for (std::size_t attempt = 1; attempt <= 7; ++attempt) {
+        const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(1000 << attempt), 60s);
+        ASSERT_TRUE(server.waitForFrames(1, attempt));
+        server.connection(attempt).socket->close();
+        spin(30ms);
+        advance(wait - 100ms);
+        EXPECT_EQ(server.connectionCount(), attempt + 1) << "attempt " << attempt;
+        advance(100ms);
+        ASSERT_TRUE(server.waitForConnections(attempt + 2)) << "attempt " << attempt;
+    }
+    // A healthy connection starts the count again.
+    auto& healthy = server.connection(8);
+    ASSERT_TRUE(server.waitForFrames(1, 8));
+    serverSends(healthy, connectSuccess("c9", 10, 30, 20));
+    advance(10s);
+    serverSends(healthy, kHelloAck);
+    healthy.socket->close();
+    ASSERT_TRUE(server.waitForConnections(10));
+    server.connection(9).socket->close();
+    spin(30ms);
+    advance(1900ms);
+    EXPECT_EQ(server.connectionCount(), 10u);
+    advance(100ms);
+    ASSERT_TRUE(server.waitForConnections(11));
+
+    // A closed client makes no attempt.
+    socket.close();
+    spin(30ms);
+    advance(120s);
+    EXPECT_EQ(server.connectionCount(), 11u);
+}
+
+// When the network is known to be back, the client reconnects at once, without waiting for
+// the back-off, and asks again for what the owner wants; a closed client does nothing.
+TEST_F(NuvloWebSocketTest, AReturnedNetworkReconnectsAtOnce) {
+    auto& peer = connect();
+    serverSends(peer, connectSuccess("c1", 10, 30, 20));
+    socket.subscribeWorkspaces({"w1"}, "u1");
+    socket.reconnectNow();
+    ASSERT_TRUE(server.waitForFrames(1, 1));
+    serverSends(server.connection(1), connectSuccess("c2", 10, 30, 20));
+    ASSERT_TRUE(server.waitForFrames(2, 1));
+    EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect", "subscribe"}));
+
+    socket.close();
+    socket.reconnectNow();
+    spin(50ms);
+    EXPECT_EQ(server.connectionCount(), 2u);
 }
 
 TEST_F(NuvloWebSocketTest, JoiningARoomStartsItsHeartbeatOnceAcknowledged) {

@@ -206,3 +206,20 @@ TEST(AICursorText, MicrosecondsInGMT) {
 }
 
 }  // namespace
+
+// A list shown as loading always ends: a load that fails shows the failure with what it held,
+// and asking for newer messages (they come as pushed updates) asks nothing and waits for nothing.
+TEST_F(StoreAIActions, AMessageLoadNeverStaysLoading) {
+    openConversation(MessagesState::loaded({message("m1", "one")}));
+    EXPECT_ANY_THROW(runTask(store->loadAIConversationMessages(kAgent, NuvloStore::LoadMoreOption::refresh(), false)));
+    EXPECT_EQ(held().state(), State::failed);
+    EXPECT_EQ(texts(held()), std::vector<std::string>{"m1:one"});
+
+    openConversation(MessagesState::loaded({message("m1", "one")}));
+    runTask(store->loadAIConversationMessages(kAgent, NuvloStore::LoadMoreOption::newer(std::nullopt), false));
+    EXPECT_EQ(held().state(), State::loaded);
+
+    // A silent load that fails leaves the list as it was shown.
+    EXPECT_ANY_THROW(runTask(store->loadAIConversationMessages(kAgent, NuvloStore::LoadMoreOption::older(std::nullopt), true)));
+    EXPECT_EQ(held().state(), State::loaded);
+}

@@ -176,6 +176,52 @@ TEST_F(StoreFiling, PlacingTheIDInTheViewSections) {
     }
 }
 
+// A post created elsewhere goes where the view's query would list it: the section its
+// group-by value names (each one of a multi-valued field), "NULL" without a value, none when the
+// value names no section.
+TEST_F(StoreFiling, ANewPostGoesToTheSectionsItsGroupByValueNames) {
+    ViewInfo byStatus = view("v1");
+    byStatus.groupBy = ViewInfo::GroupByData{"status", FieldInfo::FieldType::singleSelect, {}, {}};
+    ViewInfo byTags = view("v2");
+    byTags.groupBy = ViewInfo::GroupByData{"tags", FieldInfo::FieldType::multiSelect, {}, {}};
+    GroupData group;
+    group.groupID = "g1";
+    group.name = "g1";
+    group.viewInfo = {byStatus, byTags};
+    store->workspacesGroups.set({{"w1", Loadable<WorkspaceGroupsData>::loaded({{group}, {}})}});
+
+    using Strings = FieldDatumValue::Strings;
+    struct Case {
+        const char* name;
+        std::optional<std::map<std::string, FieldDatumValue>> fields;
+        std::map<std::string, IDs> byStatus;
+        std::map<std::string, IDs> byTags;
+    };
+    const std::vector<Case> cases{
+        {"no values", std::nullopt, {{"NULL", {"new"}}, {"todo", {}}, {"done", {}}}, {{"NULL", {"new"}}, {"red", {}}, {"blue", {}}}},
+        {"named sections",
+         std::map<std::string, FieldDatumValue>{{"status", {std::string("done")}}, {"tags", {Strings{"red", "blue"}}}},
+         {{"NULL", {}}, {"todo", {}}, {"done", {"new"}}},
+         {{"NULL", {}}, {"red", {"new"}}, {"blue", {"new"}}}},
+        {"a value without a section, an empty list",
+         std::map<std::string, FieldDatumValue>{{"status", {std::string("later")}}, {"tags", {Strings{}}}},
+         {{"NULL", {}}, {"todo", {}}, {"done", {}}},
+         {{"NULL", {"new"}}, {"red", {}}, {"blue", {}}}},
+        {"a null value", std::map<std::string, FieldDatumValue>{{"status", {}}},
+         {{"NULL", {"new"}}, {"todo", {}}, {"done", {}}}, {{"NULL", {"new"}}, {"red", {}}, {"blue", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->viewsNuvloIDs.set({{"v1", {{"NULL", loadedSection({})}, {"todo", loadedSection({})}, {"done", loadedSection({})}}},
+                                  {"v2", {{"NULL", loadedSection({})}, {"red", loadedSection({})}, {"blue", loadedSection({})}}}});
+        NuvloData created = post("new");
+        created.fieldData = c.fields;
+        store->insertNuvlo(created, std::nullopt);
+        EXPECT_EQ(itemsOfViews(store->viewsNuvloIDs.get())["v1"], c.byStatus);
+        EXPECT_EQ(itemsOfViews(store->viewsNuvloIDs.get())["v2"], c.byTags);
+    }
+}
+
 TEST_F(StoreFiling, ListsAreEditedInTheirKeptValueAndKeepTheirState) {
     const auto failure = orvane::essentials::LoadableError::notFound();
     store->viewsNuvloIDs.set({{"v1", {{"NULL", Section::notRequested()}}},

@@ -149,18 +149,20 @@ protected:
     std::unique_ptr<NuvloStore> store = makeStore();
 };
 
-TEST_F(StoreListActions, AnOlderPageWithoutACursorIsAFailureAndLeavesTheSectionAsItWas) {
+// A section without a cursor has reached its end: asking for an older page again is no error,
+// and the section stays as it was.
+TEST_F(StoreListActions, AnOlderPagePastTheEndIsNoErrorAndLeavesTheSectionAsItWas) {
     const AnyQueryStreamable<std::string> listed{{"a", "b"}, std::nullopt};
     store->viewsNuvloIDs.set({{"v1", {{"NULL", Loadable<AnyQueryStreamable<std::string>>::loaded(listed)}}}});
-    EXPECT_THROW(nuvlo::testing::runTask(store->fetchViewNuvlos("v1", "NULL", std::nullopt, false, false)),
-                 NuvloStoreError);
+    nuvlo::testing::runTask(store->fetchViewNuvlos("v1", "NULL", std::nullopt, false, false));
     const auto& section = store->viewsNuvloIDs.get().at("v1").at("NULL");
     EXPECT_EQ(section.state(), State::loaded);
     EXPECT_EQ(section.data()->items, (IDs{"a", "b"}));
 
     nuvlo::testing::runTask(store->loadViewNuvlos("v1", "NULL", NuvloStore::LoadMoreOption::older(std::nullopt), false));
-    ASSERT_TRUE(store->error.get());
-    EXPECT_EQ(store->error.get()->kind(), NuvloStoreError::Kind::lodableError);
+    nuvlo::testing::runTask(store->loadViewNuvlos("v1", "NULL", NuvloStore::LoadMoreOption::older(std::nullopt), false));
+    EXPECT_FALSE(store->error.get());
+    EXPECT_EQ(store->viewsNuvloIDs.get().at("v1").at("NULL").state(), State::loaded);
 }
 
 TEST_F(StoreListActions, RefusedLoadsLeaveNoListLoading) {

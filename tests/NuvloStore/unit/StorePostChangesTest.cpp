@@ -78,6 +78,7 @@ protected:
 };
 
 TEST_F(StorePostChanges, ACopyIsShownInTheTargetGroupUntilItsRequestFails) {
+    store->workspacesNuvloIDs.set({{"w1", Loadable<AnyStreamable<std::string>>::loaded({{"p1"}, std::nullopt})}});
     auto copying = store->copyNuvlo("p1", "g2", std::nullopt);
     // While the request runs: a fresh copy by the signed-in member, listed in the target group
     // only.
@@ -94,6 +95,7 @@ TEST_F(StorePostChanges, ACopyIsShownInTheTargetGroupUntilItsRequestFails) {
 
     EXPECT_ANY_THROW(runTask(std::move(copying)));
     EXPECT_EQ(viewItems("v2"), IDs{"p9"});
+    EXPECT_EQ(store->workspacesNuvloIDs.get().at("w1").data()->items, IDs{"p1"}) << "the copy left the workspace list too";
     EXPECT_FALSE(store->nuvlos.get().contains(temporaryID));
     EXPECT_EQ(store->nuvlos.get().size(), 1u);
 }

@@ -208,6 +208,56 @@ TEST_F(SocketIOClient, AcknowledgementTimesOutOnceAndALateOneIsIgnored) {
     EXPECT_EQ(results.size(), 1u);
 }
 
+// While a reconnection is under way an emission waits for the connection: it goes out once the
+// socket is connected again, unless its time-out comes first, and then it is never sent.
+TEST_F(SocketIOClient, EmittingWhileReconnectingWaitsForTheConnection) {
+    nuvlo::runtime::ManualClock clock;
+    Socket& socket = open(token, &clock);
+    ASSERT_TRUE(waitUntil([&] { return socket.status() == SocketStatus::connected; }));
+    control("agent/drop");
+    ASSERT_TRUE(waitUntil([&] { return count("reconnect ") == 1; }));
+    ASSERT_EQ(socket.status(), SocketStatus::connecting);
+
+    std::vector<AckResult> expiring, waiting;
+    request(socket, expiring, 5s);
+    request(socket, waiting, 30s);
+    EXPECT_EQ(count(R"(error ["Tried emitting when not connected"])"), 0);
+    clock.advance(5s);
+    ASSERT_EQ(expiring.size(), 1u);
+    EXPECT_EQ(expiring[0].outcome, AckResult::Outcome::timedOut);
+    EXPECT_TRUE(waiting.empty());
+
+    clock.advance(5s);  // the reconnection attempt
+    ASSERT_TRUE(waitUntil([&] { return !waiting.empty(); }));
+    EXPECT_EQ(waiting[0].outcome, AckResult::Outcome::acknowledged);
+    spin(200ms);
+    EXPECT_EQ(expiring.size(), 1u) << "the expired emission was not sent late";
+}
+
+// When the network is known to be back, the manager connects again at once, without waiting
+// for its next attempt.
+TEST_F(SocketIOClient, ReconnectNowConnectsAgainAtOnce) {
+    nuvlo::runtime::ManualClock clock;
+    Socket& socket = open(token, &clock);
+    ASSERT_TRUE(waitUntil([&] { return socket.status() == SocketStatus::connected; }));
+    const std::string firstSid = socket.sid();
+    control("agent/drop");
+    ASSERT_TRUE(waitUntil([&] { return count("reconnect ") == 1; }));
+    manager->reconnectNow();
+    ASSERT_TRUE(waitUntil([&] { return socket.status() == SocketStatus::connected; }));
+    EXPECT_NE(socket.sid(), firstSid);
+
+    // From a connection that seems healthy too (it may be dead after a suspend).
+    const std::string secondSid = socket.sid();
+    manager->reconnectNow();
+    ASSERT_TRUE(waitUntil([&] { return socket.status() == SocketStatus::connected && socket.sid() != secondSid; }));
+
+    socket.disconnect();
+    manager->reconnectNow();
+    spin(200ms);
+    EXPECT_EQ(socket.status(), SocketStatus::disconnected);
+}
+
 TEST_F(SocketIOClient, EmittingWhileNotConnectedReportsAnErrorAndEndsAtTheTimeOut) {
     nuvlo::runtime::ManualClock clock;
     Socket& socket = open(token, &clock);
