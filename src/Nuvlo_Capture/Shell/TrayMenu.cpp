@@ -51,10 +51,12 @@ void TrayMenu::apply(const TrayMenuState& state) {
         capture->setShortcut(keySequenceOf(state.captureHotkey));
         capture->setEnabled(!state.isLoading);
         add("Capture queue", actions_.openCaptureQueue);
-        add("Settings", actions_.openSettings, "StatusBarMenu-SettingsButton")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        // No shortcut shown for Settings and Quit: a tray menu's shortcuts work only while it
+        // is open, and a status-notifier host does not pass them on at all.
+        add("Settings", actions_.openSettings, "StatusBarMenu-SettingsButton");
     }
     menu_->addSeparator();
-    add("Quit", actions_.quit, "StatusBarMenu-QuitButton")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    add("Quit", actions_.quit, "StatusBarMenu-QuitButton");
 }
 
 }  // namespace nuvlo::capture

@@ -265,6 +265,9 @@ void OnboardingView::userInfoChanged() {
     if (welcome == showWelcome_) return;
     showWelcome_ = welcome;
     pages_->setCurrentIndex(welcome ? 1 : 0);
+    // The page's button takes the keyboard, so Space and Return work on either page (the focus
+    // would otherwise stay on the hidden page's button).
+    (welcome ? static_cast<QWidget*>(getStarted_) : static_cast<QWidget*>(loginButton_))->setFocus();
     if (welcome) {
         showDesktopShortcutHintOnce();
         startWelcomeEntrance();

@@ -68,7 +68,7 @@ TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
     support::ProgramUnderTest program;
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
-    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit \\(Ctrl\\+Q\\)")) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit")) << program.traceText();
     ASSERT_TRUE(program.waitForTrace("window onboarding")) << program.traceText();
 
     program.markSeen();
@@ -88,7 +88,7 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
     // Loaded: the capture item is enabled and shows the hotkey.
-    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)"))
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit"))
         << program.traceText();
     EXPECT_FALSE(program.trace().contains("window onboarding"));
 
