@@ -175,6 +175,7 @@ protected:
         ASSERT_EQ(onboarding.size(), 1);
         const qsizetype asked = program->opened().size();
         activate(onboarding[0]);
+        desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("reachable-sign-in-%1").arg(signIns++));
         desktop::key(QStringLiteral("space"));
         const std::optional<QString> page = program->waitForOpened(asked);
         ASSERT_TRUE(page) << "Login with browser opened no page";
@@ -203,6 +204,7 @@ protected:
     std::unique_ptr<TrayHost> statusNotifierHost;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
+    int signIns = 0;
 };
 
 TEST_P(ReachableProgram, TheTrayIconStaysAndEveryWindowComesBackHoweverItWasClosed) {

@@ -44,7 +44,9 @@ void presentWindow(QWidget* window) {
 }
 
 void closeOnEscapeAndCloseKey(QWidget* window) {
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    // Ctrl+W named outright: the desktop's Close binding differs between platform themes, and a
+    // second shortcut on the same keys would make both ambiguous.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* shortcut = new QShortcut(keys, window);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, window, [window] { window->close(); });

@@ -28,6 +28,7 @@
 #include "OrvaneUI/Buttons/ButtonSize.h"
 #include "OrvaneUI/Buttons/CircularProgressView.h"
 #include "OrvaneUI/Buttons/FilledButtonStyle.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/TimingCurve.h"
 #include "OrvaneUI/Desktop/WindowHelpers.h"
@@ -250,6 +251,13 @@ void OnboardingView::showEvent(QShowEvent* event) {
     pages_->setCurrentIndex(0);
     lastUserState_.reset();
     userInfoChanged();
+    focusPageButton();
+}
+
+void OnboardingView::focusPageButton() {
+    // The page's button takes the keyboard, so Space and Return work on either page (the focus
+    // would otherwise stay on the hidden page's button, or nowhere after a reopening).
+    (showWelcome_ ? static_cast<QWidget*>(getStarted_) : static_cast<QWidget*>(loginButton_->body()))->setFocus();
 }
 
 void OnboardingView::userInfoChanged() {
@@ -265,9 +273,7 @@ void OnboardingView::userInfoChanged() {
     if (welcome == showWelcome_) return;
     showWelcome_ = welcome;
     pages_->setCurrentIndex(welcome ? 1 : 0);
-    // The page's button takes the keyboard, so Space and Return work on either page (the focus
-    // would otherwise stay on the hidden page's button).
-    (welcome ? static_cast<QWidget*>(getStarted_) : static_cast<QWidget*>(loginButton_))->setFocus();
+    focusPageButton();
     if (welcome) {
         showDesktopShortcutHintOnce();
         startWelcomeEntrance();

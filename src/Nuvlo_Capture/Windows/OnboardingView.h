@@ -77,6 +77,7 @@ protected:
 
 private:
     void userInfoChanged();
+    void focusPageButton();
     void startWelcomeEntrance();
     void showDesktopShortcutHintOnce();
     void tickEntrance();
