@@ -248,10 +248,16 @@ void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Every opening starts on the sign-in page and moves on at once when a user is signed in.
     showWelcome_ = false;
+    forgetRestartHint();
     pages_->setCurrentIndex(0);
     lastUserState_.reset();
     userInfoChanged();
     focusPageButton();
+}
+
+void OnboardingView::forgetRestartHint() {
+    hintTimers_.clear();
+    restartHint_->hide();
 }
 
 void OnboardingView::focusPageButton() {
@@ -272,6 +278,10 @@ void OnboardingView::userInfoChanged() {
     lastUserState_ = shown;
     if (welcome == showWelcome_) return;
     showWelcome_ = welcome;
+    // The hint answers a sign-in the user is waiting for on this page; one that ended while the
+    // other page was shown must not greet the user when the sign-in page comes back (after a
+    // logout, before any click).
+    forgetRestartHint();
     pages_->setCurrentIndex(welcome ? 1 : 0);
     focusPageButton();
     if (welcome) {

@@ -78,6 +78,7 @@ protected:
 private:
     void userInfoChanged();
     void focusPageButton();
+    void forgetRestartHint();
     void startWelcomeEntrance();
     void showDesktopShortcutHintOnce();
     void tickEntrance();

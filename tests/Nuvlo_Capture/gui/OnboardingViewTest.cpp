@@ -90,6 +90,19 @@ TEST_F(OnboardingViewTest, AFailedSignInAlertsAndTheHintComesAfterTwentySeconds)
     EXPECT_FALSE(view->isShowingRestartHint());
 }
 
+TEST_F(OnboardingViewTest, TheHintOfAFinishedSignInNeverGreetsTheSignInPageAfterALogout) {
+    store.delays["login"] = 3s;
+    clickLogin();
+    advance(3200ms);
+    ASSERT_TRUE(view->isShowingWelcome());
+    advance(20s);  // the hint's time comes while the welcome page is shown
+    // A logout leaves nothing loaded.
+    store.userInfoState = WindowStore::UserInfoState::notRequested();
+    store.changed.notify();
+    EXPECT_FALSE(view->isShowingWelcome());
+    EXPECT_FALSE(view->isShowingRestartHint()) << "a logout shows the restart hint before any click";
+}
+
 TEST_F(OnboardingViewTest, GettingStartedClosesAndAsksForTheScreenWhenItCannotBeRead) {
     struct Case {
         bool screenAllowed;
