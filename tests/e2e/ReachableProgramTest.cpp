@@ -295,6 +295,34 @@ TEST_P(ReachableProgram, TheTrayIconStaysAndEveryWindowComesBackHoweverItWasClos
     EXPECT_TRUE(iconShown()) << "no tray icon after signing in again";
 }
 
+// No browser can be opened: the onboarding says so instead of waiting for a sign-in that never comes.
+TEST(ReachableSignIn, AnOpenerThatFailsIsShownToTheUser) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test needs the test X display";
+    ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+    support::resetService();
+    {
+        QTemporaryDir settings;
+        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+        const auto services = support::localServices();
+        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
+        store.logout(false);
+        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
+    }
+    support::ProgramUnderTest program(support::ProgramDesktop{.standInOpener = true, .openerFails = true});
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForTrace("window onboarding"));
+    QStringList onboarding;
+    ASSERT_TRUE(support::waitUntil([&] { return !(onboarding = desktop::windows(kOnboarding)).isEmpty(); }, 10s));
+    desktop::focus(onboarding[0]);
+    desktop::key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForOpened(0)) << "the sign-in asked the opener for nothing";
+    QStringList alert;
+    EXPECT_TRUE(support::waitUntil([&] { return !(alert = desktop::windows(QStringLiteral("^Error occured!$"))).isEmpty(); }, 10s))
+        << "the failed opener was not shown\n" << program.traceText();
+    if (!alert.isEmpty()) desktop::saveScreenshot(desktop::grabWindow(alert[0]), QStringLiteral("reachable-browser-failed"));
+    program.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Trays, ReachableProgram, ::testing::Values(TrayKind::xembed, TrayKind::statusNotifier),
                          [](const ::testing::TestParamInfo<TrayKind>& info) {
                              return info.param == TrayKind::xembed ? std::string("XEmbedTray") : std::string("StatusNotifierHost");

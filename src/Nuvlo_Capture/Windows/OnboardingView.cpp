@@ -23,6 +23,7 @@
 #include "Nuvlo_Capture/Windows/LogoView.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
+#include "NuvloAuth/WebAuthenticationSessionError.h"
 #include "OrvaneUI/Style/Animation.h"
 #include "OrvaneUI/Buttons/AsyncButton.h"
 #include "OrvaneUI/Buttons/ButtonSize.h"
@@ -126,10 +127,29 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     loginButton_ = new orvane::ui::AsyncButton(QStringLiteral("Login with browser"), std::nullopt,
                                                [this] { return loginWithBrowser(); }, spinner, signIn);
     loginButton_->buttonStyle(filled);
+    // The browser's own failures (none could be opened, the page was never finished) are worded
+    // for the user; everything else keeps the kit's wording.
+    loginButton_->errorMessage([](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const auth::WebAuthenticationSessionError& browser) {
+            return QString::fromUtf8(browser.what());
+        } catch (...) {
+            return orvane::ui::AsyncButton::defaultErrorMessage(error);
+        }
+    });
     loginButton_->setObjectName(QStringLiteral("LoginWithBrowserButton"));
     loginButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     signInColumn->addWidget(loginButton_);
     signInColumn->addSpacing(4);
+    // While the sign-in waits on the browser the button only spins: say where the user goes on.
+    signInStatus_ = makeText(QStringLiteral("The sign-in page is open in your browser: continue there."), TextStyle::footnote, true, signIn);
+    signInStatus_->setObjectName(QStringLiteral("SignInStatus"));
+    signInStatus_->setWordWrap(true);
+    signInStatus_->setAlignment(Qt::AlignHCenter);
+    signInStatus_->hide();
+    signInColumn->addWidget(signInStatus_);
+    connect(loginButton_, &orvane::ui::AsyncButton::runningChanged, signInStatus_, &QWidget::setVisible);
     restartHint_ = makeText(QStringLiteral("No response? Try to restart the browser."), TextStyle::footnote, true, signIn);
     restartHint_->setObjectName(QStringLiteral("RestartBrowserHint"));
     restartHint_->hide();
@@ -228,6 +248,8 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
 }
 
 bool OnboardingView::isShowingRestartHint() const { return restartHint_->isVisible(); }
+
+bool OnboardingView::isShowingSignInStatus() const { return signInStatus_->isVisible(); }
 
 bool OnboardingView::isShowingDesktopShortcutHint() const { return shortcutHint_ && shortcutHint_->isVisible(); }
 
