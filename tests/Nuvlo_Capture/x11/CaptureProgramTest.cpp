@@ -61,6 +61,12 @@ TEST(CaptureProgramEntry, VersionIsPrintedWithoutADisplay) {
     EXPECT_EQ(run(kProgram, {"--version"}, environment, &output), 0);
     EXPECT_TRUE(QRegularExpression("^\\S.* \\d+\\.\\d+\\.\\d+\\n$").match(output).hasMatch()) << output.toStdString();
     EXPECT_EQ(run(kProgram, {"--no-such-option"}), 2) << "an unknown option is refused before anything starts";
+    // --help names every option, the log level among them, without a display either.
+    EXPECT_EQ(run(kProgram, {"--help"}, environment, &output), 0);
+    for (const char* option : {"Usage: nuvlo-capture", "--capture", "--upload", "--log-level <level>", "--version"}) {
+        EXPECT_TRUE(output.contains(QString::fromLatin1(option))) << option << " not in\n" << output.toStdString();
+    }
+    EXPECT_EQ(run(kProgram, {"--log-level"}, environment), 2) << "a log level without its value is refused";
 }
 
 TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
