@@ -268,6 +268,8 @@ TEST_P(ReachableProgram, TheTrayIconStaysAndEveryWindowComesBackHoweverItWasClos
     desktop::key(QStringLiteral("Return"));
     ASSERT_TRUE(program->waitForTrace("capture-ended"));
     EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the capture did not bring the minimised capture queue back";
+    // The capture's hand-over (the post, the queue's window taking the focus) settles first.
+    support::spin(1s);
 
     // The settings close on Escape and come back from the tray.
     chooseInTray(QStringLiteral("Settings"));
