@@ -48,6 +48,11 @@ if(NUVLO_BUILD_APP)
       set(NUVLO_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
     install(SCRIPT ${PROJECT_SOURCE_DIR}/data/desktop/InstallDesktopEntries.cmake)
 
+    # The AppStream description software centres read, naming the application entry's ID.
+    string(TIMESTAMP NUVLO_METAINFO_DATE "%Y-%m-%d" UTC)
+    configure_file(data/desktop/metainfo.xml.in ${PROJECT_BINARY_DIR}/${NUVLO_APPLICATION_ID}.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${NUVLO_APPLICATION_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
     # What Debian asks of every package: the copyright file and a changelog compressed without a
     # timestamp. The changelog's date follows SOURCE_DATE_EPOCH when it is set.
     set(nuvlo_doc_folder ${PROJECT_BINARY_DIR}/package-doc)

@@ -70,9 +70,29 @@ start_session_bus() {
     needs_program dbus-daemon "the dbus tests" || return 1
     needs_program dbus-send "the dbus tests" || return 1
     needs_program gnome-keyring-daemon "the keyring tests" || return 1
-    mkdir -p "$state/dbus"
+    mkdir -p "$state/dbus/services"
+    # A configuration of its own: the standard session configuration lets the bus start every
+    # service installed on the machine, so on a developer's desktop a notification daemon (or a
+    # tray, a keyring) would be started on demand and take the names the tests' own servers need.
+    # Its service folder holds only what the tests mean to activate: nothing; they start their
+    # services themselves.
+    cat >"$state/dbus/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=$state/dbus/bus</listen>
+  <servicedir>$state/dbus/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
     local info
-    info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:path=$state/dbus/bus") ||
+    info=$(dbus-daemon --config-file="$state/dbus/session.conf" --fork --print-address=1 --print-pid=1) ||
         { echo "the private session bus did not start" >&2; return 1; }
     DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$info")
     export DBUS_SESSION_BUS_ADDRESS

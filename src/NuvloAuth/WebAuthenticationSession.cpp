@@ -170,6 +170,13 @@ bool WebAuthenticationSession::handleCallback(std::string_view url) {
     return true;
 }
 
+void WebAuthenticationSession::browserFailed() {
+    if (!pending_) return;
+    log()->error("The browser could not open the sign-in page");
+    finish(std::move(pending_), std::nullopt,
+           std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::browserUnavailable)));
+}
+
 void WebAuthenticationSession::expire() {
     if (!pending_) return;
     log()->error("The sign-in timed out without a callback");

@@ -53,6 +53,10 @@ public:
 
     bool isPending() const noexcept { return pending_ != nullptr; }
 
+    // The browser reported, after start() returned, that it could not open the page: the pending
+    // sign-in ends with browserUnavailable. Nothing when no sign-in is pending.
+    void browserFailed();
+
 private:
     struct Pending;
 

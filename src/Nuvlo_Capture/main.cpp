@@ -3,11 +3,13 @@
 // a later start hands its request (a capture, image files, a sign-in callback) to it and exits.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -37,11 +39,54 @@ NuvloEnv::EnvType environmentOf(std::string_view applicationID) {
     return applicationID == nuvlo::deployment::testBuildID ? NuvloEnv::EnvType::aiDev : NuvloEnv::EnvType::aiLive;
 }
 
-bool asksForVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) return true;
+// The command line a user or the desktop gives. The options that ask the running program for
+// something (a capture, files, a sign-in callback) are read once more, by the launch command that
+// is handed to the running instance; here they are checked and described for --help.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Print the program's name and version, then exit.")};
+    QCommandLineOption capture{QStringLiteral("capture"), QStringLiteral("Start a capture (in the running program, or in this one).")};
+    QCommandLineOption upload{QStringLiteral("upload"), QStringLiteral("Send the image FILEs given after it as a capture.")};
+    QCommandLineOption logLevel{QStringLiteral("log-level"),
+                                QStringLiteral("What the program logs on standard error: trace, debug, info (also every request "
+                                               "and response), warn (the default), error or off. NUVLO_LOG_LEVEL in the environment sets "
+                                               "the same."),
+                                QStringLiteral("level")};
+
+    // Without an application object yet, Qt cannot name the program in the usage line.
+    QString help() const { return parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nuvlo-capture")); }
+
+    CommandLine() {
+        parser.setApplicationDescription(QStringLiteral("Captures a part of the screen into your workspace; it lives in the tray."));
+        parser.addHelpOption();
+        parser.addOptions({version, capture, upload, logLevel});
+        parser.addPositionalArgument(QStringLiteral("FILE|URL"),
+                                     QStringLiteral("The image files of --upload, or the sign-in callback URL the desktop hands over."),
+                                     QStringLiteral("[FILE...|URL]"));
     }
-    return false;
+};
+
+// The arguments without the log level, which concerns this start only, not the running program.
+std::vector<std::string> withoutLogLevel(const std::vector<std::string>& arguments) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--log-level") {
+            ++i;
+            continue;
+        }
+        if (arguments[i].starts_with("--log-level=")) continue;
+        kept.push_back(arguments[i]);
+    }
+    return kept;
+}
+
+// The installed program says little unless asked: warnings and errors, not every request.
+void chooseLogLevel(const CommandLine& commandLine) {
+    if (commandLine.parser.isSet(commandLine.logLevel)) {
+        ::setenv("NUVLO_LOG_LEVEL", commandLine.parser.value(commandLine.logLevel).toUtf8().constData(), 1);
+    } else {
+        ::setenv("NUVLO_LOG_LEVEL", "warn", 0);
+    }
 }
 
 // glibc's defaults suit short programs, not a tray program that handles a screen-sized capture
@@ -61,11 +106,26 @@ void tuneAllocatorForLongRun() {
 
 int main(int argc, char** argv) {
     tuneAllocatorForLongRun();
-    nuvlo::capture::ProgramTrace::enabled();
-    if (asksForVersion(argc, argv)) {
+    CommandLine commandLine;
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+        if (!commandLine.parser.parse(arguments)) {
+            std::fprintf(stderr, "nuvlo-capture: %s\n%s", commandLine.parser.errorText().toLocal8Bit().constData(),
+                         commandLine.help().toLocal8Bit().constData());
+            return 2;
+        }
+    }
+    if (commandLine.parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", commandLine.help().toLocal8Bit().constData());
+        return 0;
+    }
+    if (commandLine.parser.isSet(commandLine.version)) {
         std::printf("%s %s\n", nuvlo::deployment::productName, nuvlo::deployment::applicationVersion);
         return 0;
     }
+    chooseLogLevel(commandLine);
+    nuvlo::capture::ProgramTrace::enabled();
     NuvloEnv::setEnv(environmentOf(nuvlo::deployment::applicationID));
 
     // In a Wayland session Qt's Wayland platform, so the overlays cover each output themselves.
@@ -80,13 +140,13 @@ int main(int argc, char** argv) {
     const auto log = nuvlo::runtime::logger("NuvloCapture");
 
     nuvlo::platform::InstanceMessage message;
-    message.arguments = nuvlo::platform::takeProcessArguments(argc, argv);
+    message.arguments = withoutLogLevel(nuvlo::platform::takeProcessArguments(argc, argv));
     message.workingDirectory = QDir::currentPath().toStdString();
     nuvlo::platform::LaunchCommand command;
     try {
         command = nuvlo::platform::parseLaunchCommand(message.arguments, *message.workingDirectory);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nuvlo-capture: %s\nusage: nuvlo-capture [--capture | --upload FILE... | --version]\n", error.what());
+        std::fprintf(stderr, "nuvlo-capture: %s\n%s", error.what(), commandLine.help().toLocal8Bit().constData());
         return 2;
     }
 

@@ -17,7 +17,7 @@ stop() {
 }
 
 [[ $built == yes ]] || stop "this build has no nuvlo-capture target: there is no program to install"
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || stop "$tool is missing (scripts/bootstrap installs it)"
 done
 
@@ -67,6 +67,16 @@ check_tree() {
         validate_entry "$entry" || fail "$what: desktop-file-validate rejects ${entry#"$root"/}"
         [[ $(entry_value "$entry" Type) == Application ]] || fail "$what: ${entry#"$root"/} is not an application entry"
     done
+    local metainfo=$share/metainfo/$id.metainfo.xml
+    if [[ ! -f $metainfo ]]; then
+        fail "$what: missing ${metainfo#"$root"/}"
+    else
+        # Offline: the screenshots' host is the deployment's, not reachable from a test machine.
+        appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
+            { cat "$work/appstream.log"; fail "$what: appstreamcli rejects ${metainfo#"$root"/}"; }
+        grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+            fail "$what: the metainfo does not name the desktop entry $id.desktop"
+    fi
     if [[ -f $app ]]; then
         [[ $(entry_value "$app" Exec) == "/usr/bin/nuvlo-capture %u" ]] || fail "$what: application entry Exec is '$(entry_value "$app" Exec)'"
         [[ $(entry_value "$app" MimeType) == *"x-scheme-handler/${scheme,,};"* ]] || fail "$what: application entry does not handle ${scheme,,}:"

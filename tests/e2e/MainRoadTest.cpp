@@ -48,8 +48,8 @@ using nuvlo::platformgui::testing::TestNotificationServer;
 constexpr const char* kAliceEmail = "alice@nuvlo.test";
 constexpr const char* kAlicePassword = "alice-local-password";
 // The tray menu of a signed-in user once everything is loaded, as the trace writes it.
-const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)");
-const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit \\(Ctrl\\+Q\\)");
+const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
+const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
 // Words drawn big on each monitor, for the recognition to find.
 const QStringList kMainWords = {QStringLiteral("ORBIT"), QStringLiteral("LANTERN"), QStringLiteral("4812")};
 const QStringList kSecondWords = {QStringLiteral("SECOND"), QStringLiteral("MONITOR")};

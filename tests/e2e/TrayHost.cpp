@@ -62,7 +62,12 @@ void TrayHost::RegisterStatusNotifierItem(const QString& service, const QDBusMes
     const QString item = service.startsWith(QLatin1Char('/')) ? message.service() : service;
     items_.removeAll(item);
     items_.push_back(item);
+    ++registrations_;
     emit StatusNotifierItemRegistered(item);
+}
+
+bool TrayHost::newestItemIsOnBus() const {
+    return !items_.isEmpty() && connection_.interface()->isServiceRegistered(items_.back()).value();
 }
 
 std::vector<TrayHost::MenuItem> TrayHost::readMenu(QString& service, QString& path) {

@@ -38,7 +38,15 @@ public:
     QStringList registeredStatusNotifierItems() const { return items_; }
 
     // Forgets the items of programs that ended.
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        registrations_ = 0;
+    }
+    // How many times an item registered since the last clear (a tray icon shown anew registers
+    // again).
+    int registrations() const { return registrations_; }
+    // Whether the newest item is still on the bus: a hidden tray icon leaves it.
+    bool newestItemIsOnBus() const;
 
     // The labels of the newest item's menu, top level, in order (separators left out); empty
     // when no item is registered or its menu cannot be read.
@@ -62,6 +70,7 @@ private:
         QString label;
     };
     std::vector<MenuItem> readMenu(QString& service, QString& path);
+    int registrations_ = 0;
 
     QDBusConnection connection_;
     QStringList items_;

@@ -33,6 +33,7 @@ ProgramUnderTest::ProgramUnderTest(ProgramDesktop desktop) {
         QFile opener(home_.filePath("bin/xdg-open"));
         if (opener.open(QIODevice::WriteOnly)) {
             opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
+            if (desktop.openerFails) opener.write("exit 3\n");
             opener.close();
             opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }

@@ -27,6 +27,9 @@ struct ProgramDesktop {
     // The desktop's opener (xdg-open, which Qt asks for links) replaced by one that only writes
     // down what it was asked to open, so the test can play the browser.
     bool standInOpener = false;
+    // The stand-in opener, after writing the request down, fails as xdg-open does when no
+    // browser can be started.
+    bool openerFails = false;
 };
 
 class ProgramUnderTest {

@@ -1,6 +1,8 @@
 #include "Nuvlo_Capture/App/WindowHelpers.h"
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,16 +18,39 @@ std::vector<QWidget*> windowsNotTitled(const std::vector<QWidget*>& windows, con
     return kept;
 }
 
+bool isClosableApplicationWindow(const QWidget* window) {
+    if (window->objectName().isEmpty() || !window->isVisible()) return false;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return false;
+    const Qt::WindowFlags flags = window->windowFlags();
+    // The legacy tray's icon window and the capture's own surfaces pass the window manager by.
+    if (flags.testFlag(Qt::BypassWindowManagerHint) || flags.testFlag(Qt::X11BypassWindowManagerHint)) return false;
+    return !flags.testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
 void closeWindows(const std::vector<std::string>& titles) {
     std::vector<QWidget*> candidates;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName().isEmpty() || !widget->isVisible()) continue;
-        const Qt::WindowType type = widget->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) continue;
-        if (widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) continue;
-        candidates.push_back(widget);
+        if (isClosableApplicationWindow(widget)) candidates.push_back(widget);
     }
     for (QWidget* window : windowsNotTitled(candidates, titles)) window->close();
+}
+
+void presentWindow(QWidget* window) {
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void closeOnEscapeAndCloseKey(QWidget* window) {
+    // Ctrl+W named outright: the desktop's Close binding differs between platform themes, and a
+    // second shortcut on the same keys would make both ambiguous.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, [window] { window->close(); });
+    }
 }
 
 }  // namespace nuvlo::capture

@@ -2,6 +2,9 @@
 
 // Closing the application's windows. A window is "identified" when it has an object name: the
 // windows the window manager builds carry their identifier there, the capture overlays carry none.
+// Only windows the desktop's window manager looks after count: the status icon of a legacy tray
+// is a top-level window of the program too (named, visible, docked in the panel), and closing it
+// would take the icon out of the panel for the rest of the run.
 
 #include <string>
 #include <vector>
@@ -10,6 +13,10 @@ class QWidget;
 
 namespace nuvlo::capture {
 
+// Whether `window` is one of the application's own windows that "close every window" may close:
+// identified, visible, managed by the window manager and able to take the keyboard.
+bool isClosableApplicationWindow(const QWidget* window);
+
 // The windows whose title is none of `titles` (exact, case-sensitive), in their given order.
 std::vector<QWidget*> windowsNotTitled(const std::vector<QWidget*>& windows, const std::vector<std::string>& titles);
 
@@ -17,5 +24,12 @@ std::vector<QWidget*> windowsNotTitled(const std::vector<QWidget*>& windows, con
 // unless its title is one of `titles`. The capture closes them all before its overlays open; a
 // sign-out keeps "Onboarding".
 void closeWindows(const std::vector<std::string>& titles);
+
+// Brings a window to the user however it was left: hidden by its close button, minimised, or
+// behind others.
+void presentWindow(QWidget* window);
+
+// Escape and Ctrl+W (the desktop's Close key) close `window`, as in other dialogs of the desktop.
+void closeOnEscapeAndCloseKey(QWidget* window);
 
 }  // namespace nuvlo::capture

@@ -6,14 +6,16 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "Nuvlo_Capture/App/WindowHelpers.h"
+
 namespace nuvlo::capture {
 
 std::optional<WindowManager::WindowStyle> WindowManager::styleOf(AppWindow window) {
     switch (window) {
-    // The permission request can only be left through its own buttons.
-    case AppWindow::permissionRequest: return WindowStyle{350, 400, "", false, false};
+    // The permission request closes like any dialog: its close button, Escape or Ctrl+W.
+    case AppWindow::permissionRequest: return WindowStyle{350, 400, "", true, false, true};
     // Sign-out keeps the window titled "Onboarding" open, so the title matters beyond display.
-    case AppWindow::onboarding: return WindowStyle{800, 500, "Onboarding", true, true};
+    case AppWindow::onboarding: return WindowStyle{800, 500, "Onboarding", true, true, true};
     case AppWindow::aiSession: return WindowStyle{480, 700, "Nuvlo Capture", true, true};
     case AppWindow::post:
     case AppWindow::sendingQueue:
@@ -36,9 +38,7 @@ QWidget* WindowManager::window(AppWindow window) const {
 
 void WindowManager::open(AppWindow window) {
     if (QWidget* existing = this->window(window)) {
-        existing->show();
-        existing->raise();
-        existing->activateWindow();
+        presentWindow(existing);
         return;
     }
     // An identifier without a window records an entry without one, so the next request looks again.
@@ -58,6 +58,7 @@ QWidget* WindowManager::makeWindow(AppWindow window) {
     frame->setWindowTitle(QString::fromUtf8(style->title));
     frame->setFixedSize(style->width, style->height);  // none of these windows is resizable
     frame->installEventFilter(this);
+    if (style->closesOnKeys) closeOnEscapeAndCloseKey(frame);
 
     const SharedObjects shared{nuvloStore, captureStore, appStore, permissionStore, postStore, updateChecker, this};
     QWidget* content = contentBuilder ? contentBuilder(window, shared) : nullptr;

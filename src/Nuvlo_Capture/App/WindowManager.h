@@ -50,6 +50,8 @@ public:
         const char* title = "";
         bool closable = true;
         bool miniaturizable = true;
+        // Escape and Ctrl+W close it (dialogs; not the AI session, whose fields use Escape).
+        bool closesOnKeys = false;
     };
     // Size, title and buttons of each window; nothing for the identifiers without a window.
     static std::optional<WindowStyle> styleOf(AppWindow window);

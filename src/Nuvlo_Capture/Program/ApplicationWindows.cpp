@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Nuvlo_Capture/App/AppWindow.h"
+#include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/App/WindowManager.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
@@ -16,14 +17,8 @@ void ApplicationWindows::open(std::string_view windowID) {
     if (const auto window = appWindowFromRawValue(windowID)) windowManager_.open(*window);
 }
 
-void ApplicationWindows::closeWindows(const std::vector<std::string>& exceptTitles) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible()) continue;
-        const std::string title = widget->windowTitle().toStdString();
-        if (std::find(exceptTitles.begin(), exceptTitles.end(), title) != exceptTitles.end()) continue;
-        widget->close();
-    }
-}
+// The same windows the capture closes, so the status icon of a legacy tray stays docked.
+void ApplicationWindows::closeWindows(const std::vector<std::string>& exceptTitles) { capture::closeWindows(exceptTitles); }
 
 bool ApplicationWindows::isApplicationActive() const { return QApplication::activeWindow() != nullptr; }
 

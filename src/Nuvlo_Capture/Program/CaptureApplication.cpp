@@ -165,7 +165,10 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     if (!p.options.quit) p.options.quit = [] { QCoreApplication::quit(); };
 
     // Services first: every state object below is handed what it uses.
-    p.webSession = std::make_unique<auth::WebAuthenticationSession>([](const QUrl& url) { return platformgui::openInBrowser(url); }, p.clock);
+    // The sign-in page's opener is watched: a desktop without a browser ends the sign-in with an
+    // error the onboarding shows, instead of leaving it waiting.
+    p.webSession = std::make_unique<auth::WebAuthenticationSession>(
+        [this](const QUrl& url) { return platformgui::openInBrowserWatched(url, [this] { parts_->webSession->browserFailed(); }); }, p.clock);
     p.authHelper = std::make_shared<auth::NuvloAuthHelper>(*p.webSession);
     auth::NuvloAuthHelper::setShared(p.authHelper);
     p.services = makeRunServices();

@@ -12,6 +12,7 @@
 #include "NuvloEditor/WebContent/WebEngineContentFactory.h"
 #include "NuvloEditor/WebContentViewFactory.h"
 #include "Nuvlo_Capture/AISession/AISessionView.h"
+#include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Windows/NuvloWindowStore.h"
@@ -131,7 +132,7 @@ void registerWindowContents(CaptureApplication& application) {
             own->settings = std::make_unique<SettingsWindow>(own->dependencies);
             web->installOn(own->settings.get());
         }
-        own->settings->show();
+        presentWindow(own->settings.get());
     });
     orvane::ui::setSettingsWindowOpener([&application] { application.delegate().menuActions().openSettings(); });
 }

@@ -2,7 +2,22 @@
 
 #include <QString>
 
+#include "PlatformGui/Hotkey/HotkeyText.h"
+
 namespace nuvlo::capture {
+
+namespace {
+
+std::uint64_t modifierBits(Qt::KeyboardModifiers modifiers) {
+    std::uint64_t bits = 0;
+    if (modifiers & Qt::ControlModifier) bits |= HotkeyValue::kControl;
+    if (modifiers & Qt::AltModifier) bits |= HotkeyValue::kOption;
+    if (modifiers & Qt::ShiftModifier) bits |= HotkeyValue::kShift;
+    if (modifiers & Qt::MetaModifier) bits |= HotkeyValue::kCommand;
+    return bits;
+}
+
+}  // namespace
 
 HotkeyRecording recordHotkey(int key, Qt::KeyboardModifiers modifiers) {
     using Outcome = HotkeyRecording::Outcome;
@@ -22,6 +37,14 @@ HotkeyRecording recordHotkey(int key, Qt::KeyboardModifiers modifiers) {
         default:
             break;
     }
+    // Print and the function keys, the keys Linux users bind to captures, stand alone or with
+    // modifiers, as in the desktop's own shortcut settings.
+    if (const auto name = platformgui::nameOfStandaloneKey(key)) {
+        HotkeyValue value;
+        value.character = name->toStdString();
+        value.modifiers = modifierBits(modifiers);
+        return {Outcome::recorded, value};
+    }
     // Qt's codes of the keys that type a Latin-1 character are that character (letters in upper
     // case); everything else lies above 0xFF.
     const bool typesCharacter = (key >= 0x20 && key <= 0x7E) || (key >= 0xA0 && key <= 0xFF);
@@ -30,10 +53,7 @@ HotkeyRecording recordHotkey(int key, Qt::KeyboardModifiers modifiers) {
 
     HotkeyValue value;
     value.character = QString(QChar(char16_t(key))).toLower().toStdString();
-    if (modifiers & Qt::ControlModifier) value.modifiers |= HotkeyValue::kControl;
-    if (modifiers & Qt::AltModifier) value.modifiers |= HotkeyValue::kOption;
-    if (modifiers & Qt::ShiftModifier) value.modifiers |= HotkeyValue::kShift;
-    if (modifiers & Qt::MetaModifier) value.modifiers |= HotkeyValue::kCommand;
+    value.modifiers = modifierBits(modifiers);
     return {Outcome::recorded, value};
 }
 

@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/Shell/HotkeyValue.h"
 
+#include "PlatformGui/Hotkey/HotkeyText.h"
+
 #include <QList>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -56,6 +58,9 @@ std::optional<HotkeyValue> HotkeyValue::fromRawValue(std::string_view text) {
     if (last.empty()) return std::nullopt;
     const auto modifiers = parseUnsigned(first);
     if (!modifiers) return std::nullopt;
+    // A key with a name of its own (Print, F5) is kept whole; no single character is such a name.
+    const QString name = QString::fromUtf8(last.data(), qsizetype(last.size()));
+    if (platformgui::keySymbolOfNamedKey(name)) return HotkeyValue{*modifiers, std::string(last)};
     return HotkeyValue{*modifiers, firstGrapheme(last)};
 }
 
@@ -66,22 +71,17 @@ HotkeyValue HotkeyValue::fromStoredOrDefault(const std::optional<std::string>& t
     return defaultCaptureHotkey();
 }
 
-std::string HotkeyValue::displayString() const {
-    std::string text;
-    if (modifiers & kControl) text += "\u2303";
-    if (modifiers & kOption) text += "\u2325";
-    if (modifiers & kShift) text += "\u21E7";
-    if (modifiers & kCommand) text += "\u2318";
-    return text + QString::fromStdString(character).toUpper().toStdString();
-}
+std::string HotkeyValue::displayString() const { return platformgui::hotkeyText(chord()).toStdString(); }
 
 platformgui::HotkeyChord HotkeyValue::chord() const {
     platformgui::HotkeyChord chord;
     const QString lower = QString::fromStdString(character).toLower();
     const QList<uint> codePoints = lower.toUcs4();
+    if (const auto named = platformgui::keySymbolOfNamedKey(QString::fromStdString(character))) {
+        chord.keySymbol = *named;
     // One printable code point names a key: Latin-1 key symbols equal their code point, the rest
     // of Unicode sits at 0x1000000 + code point.
-    if (codePoints.size() == 1 && codePoints[0] >= 0x20 && codePoints[0] != 0x7F && !(codePoints[0] >= 0x80 && codePoints[0] < 0xA0)) {
+    } else if (codePoints.size() == 1 && codePoints[0] >= 0x20 && codePoints[0] != 0x7F && !(codePoints[0] >= 0x80 && codePoints[0] < 0xA0)) {
         chord.keySymbol = codePoints[0] <= 0xFF ? codePoints[0] : 0x1000000 + codePoints[0];
     } else {
         chord.keySymbol = 'a';

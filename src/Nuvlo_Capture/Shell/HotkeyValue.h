@@ -24,7 +24,9 @@ struct HotkeyValue {
     static constexpr std::string_view kSeparator = "__";
 
     std::uint64_t modifiers = 0;
-    std::string character;  // one grapheme cluster, UTF-8, case as recorded
+    // One grapheme cluster, UTF-8, case as recorded; or the name of a key that types nothing
+    // and may be a hotkey alone ("Print", "F1" to "F35").
+    std::string character;
     std::string seperator = std::string(kSeparator);
 
     // Super+Shift with "a".
@@ -39,11 +41,11 @@ struct HotkeyValue {
     // The stored value under `text`, or the default for a missing or unreadable one.
     static HotkeyValue fromStoredOrDefault(const std::optional<std::string>& text);
 
-    // "⌃⌥⇧⌘" for the set bits, in this order, then the character in upper case.
+    // The hotkey as the desktop words shortcuts ("Shift+Super+A", "Print"): what is grabbed.
     std::string displayString() const;
 
-    // The chord to grab: the character's key symbol (lower case; A when the character names no
-    // key) with the four modifiers.
+    // The chord to grab: the named key's symbol, or the character's (lower case; A when the
+    // character names no key), with the four modifiers.
     platformgui::HotkeyChord chord() const;
 };
 

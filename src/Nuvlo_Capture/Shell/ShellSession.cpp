@@ -189,6 +189,13 @@ QCoro::Task<void> ShellSession::requestPermissionIfNeeded() {
 }
 
 void ShellSession::handleCaptureKeydown() {
+    // Signed out, the hotkey is how a user who closed the onboarding finds the program again.
+    const auto& userInfo = deps_.store.userInfo();
+    const bool signedIn = userInfo.state() == LoadableState::loaded && userInfo.data() && *userInfo.data();
+    if (!signedIn && userInfo.state() != LoadableState::isLoading && userInfo.state() != LoadableState::notRequested) {
+        deps_.windows.open(kOnboardingWindow);
+        return;
+    }
     if (isLoading()) return;
     if (!deps_.permissions.isScreenRecordingPermissionAllowed.get()) {
         deps_.windows.open(kPermissionRequestWindow);

@@ -56,10 +56,12 @@ void TrayMenu::apply(const TrayMenuState& state) {
             reason->setEnabled(false);
         }
         add("Capture queue", actions_.openCaptureQueue);
-        add("Settings", actions_.openSettings, "StatusBarMenu-SettingsButton")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        // No shortcut shown for Settings and Quit: a tray menu's shortcuts work only while it
+        // is open, and a status-notifier host does not pass them on at all.
+        add("Settings", actions_.openSettings, "StatusBarMenu-SettingsButton");
     }
     menu_->addSeparator();
-    add("Quit", actions_.quit, "StatusBarMenu-QuitButton")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    add("Quit", actions_.quit, "StatusBarMenu-QuitButton");
 }
 
 }  // namespace nuvlo::capture

@@ -14,19 +14,6 @@
 
 namespace nuvlo::capture {
 
-namespace {
-
-struct ModifierSymbol {
-    std::uint64_t bit;
-    const char* symbol;
-};
-constexpr ModifierSymbol kSymbols[] = {{HotkeyValue::kControl, "\u2303"},
-                                       {HotkeyValue::kOption, "\u2325"},
-                                       {HotkeyValue::kShift, "\u21E7"},
-                                       {HotkeyValue::kCommand, "\u2318"}};
-
-}  // namespace
-
 HotkeyRecorderDialog::HotkeyRecorderDialog(HotkeyValue initial, QWidget* parent)
     : QDialog(parent), recorded_(std::move(initial)) {
     setObjectName(QStringLiteral("HotkeyRecorder"));
@@ -49,11 +36,6 @@ HotkeyRecorderDialog::HotkeyRecorderDialog(HotkeyValue initial, QWidget* parent)
     previewRow->setSpacing(4);
     QFont previewFont = fontFor(TextStyle::title2);
     previewFont.setWeight(QFont::DemiBold);
-    for (int index = 0; index < 4; ++index) {
-        symbols_[index] = makeText(QString::fromUtf8(kSymbols[index].symbol), TextStyle::title2, false, preview);
-        symbols_[index]->setFont(previewFont);
-        previewRow->addWidget(symbols_[index]);
-    }
     character_ = makeText(QString(), TextStyle::title2, false, preview);
     character_->setObjectName(QStringLiteral("HotkeyCharacter"));
     character_->setFont(previewFont);
@@ -106,22 +88,16 @@ void HotkeyRecorderDialog::keyPressEvent(QKeyEvent* event) {
             problem_->setText(QStringLiteral("Hold Ctrl, Alt or Super with the key."));
             break;
         case HotkeyRecording::Outcome::unsupportedKey:
-            problem_->setText(QStringLiteral("Choose a key that types a letter, digit or sign."));
+            problem_->setText(QStringLiteral("Choose a key that types a letter, digit or sign, or Print or a function key."));
             break;
     }
     showRecorded();
 }
 
 void HotkeyRecorderDialog::showRecorded() {
-    const QColor accent = orvane::ui::accentColor();
-    const QColor unset = orvane::ui::withOpacity(orvane::ui::secondaryLabelColor(), 0.5);
-    for (int index = 0; index < 4; ++index) {
-        const bool set = (recorded_.modifiers & kSymbols[index].bit) != 0;
-        orvane::ui::setForegroundColor(symbols_[index], set ? accent : unset);
-        symbols_[index]->setProperty("modifierSet", set);
-    }
-    character_->setText(QString::fromStdString(recorded_.character).toUpper());
-    orvane::ui::setForegroundColor(character_, accent);
+    // Worded as everywhere else the hotkey is shown.
+    character_->setText(QString::fromStdString(recorded_.displayString()));
+    orvane::ui::setForegroundColor(character_, orvane::ui::accentColor());
 }
 
 }  // namespace nuvlo::capture

@@ -30,7 +30,6 @@ private:
     void showRecorded();
 
     HotkeyValue recorded_;
-    QLabel* symbols_[4] = {};
     QLabel* character_ = nullptr;
     QLabel* problem_ = nullptr;
 };

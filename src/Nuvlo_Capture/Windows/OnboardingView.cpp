@@ -23,11 +23,13 @@
 #include "Nuvlo_Capture/Windows/LogoView.h"
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
+#include "NuvloAuth/WebAuthenticationSessionError.h"
 #include "OrvaneUI/Style/Animation.h"
 #include "OrvaneUI/Buttons/AsyncButton.h"
 #include "OrvaneUI/Buttons/ButtonSize.h"
 #include "OrvaneUI/Buttons/CircularProgressView.h"
 #include "OrvaneUI/Buttons/FilledButtonStyle.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/TimingCurve.h"
 #include "OrvaneUI/Desktop/WindowHelpers.h"
@@ -125,10 +127,29 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     loginButton_ = new orvane::ui::AsyncButton(QStringLiteral("Login with browser"), std::nullopt,
                                                [this] { return loginWithBrowser(); }, spinner, signIn);
     loginButton_->buttonStyle(filled);
+    // The browser's own failures (none could be opened, the page was never finished) are worded
+    // for the user; everything else keeps the kit's wording.
+    loginButton_->errorMessage([](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const auth::WebAuthenticationSessionError& browser) {
+            return QString::fromUtf8(browser.what());
+        } catch (...) {
+            return orvane::ui::AsyncButton::defaultErrorMessage(error);
+        }
+    });
     loginButton_->setObjectName(QStringLiteral("LoginWithBrowserButton"));
     loginButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     signInColumn->addWidget(loginButton_);
     signInColumn->addSpacing(4);
+    // While the sign-in waits on the browser the button only spins: say where the user goes on.
+    signInStatus_ = makeText(QStringLiteral("The sign-in page is open in your browser: continue there."), TextStyle::footnote, true, signIn);
+    signInStatus_->setObjectName(QStringLiteral("SignInStatus"));
+    signInStatus_->setWordWrap(true);
+    signInStatus_->setAlignment(Qt::AlignHCenter);
+    signInStatus_->hide();
+    signInColumn->addWidget(signInStatus_);
+    connect(loginButton_, &orvane::ui::AsyncButton::runningChanged, signInStatus_, &QWidget::setVisible);
     restartHint_ = makeText(QStringLiteral("No response? Try to restart the browser."), TextStyle::footnote, true, signIn);
     restartHint_->setObjectName(QStringLiteral("RestartBrowserHint"));
     restartHint_->hide();
@@ -228,6 +249,8 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
 
 bool OnboardingView::isShowingRestartHint() const { return restartHint_->isVisible(); }
 
+bool OnboardingView::isShowingSignInStatus() const { return signInStatus_->isVisible(); }
+
 bool OnboardingView::isShowingDesktopShortcutHint() const { return shortcutHint_ && shortcutHint_->isVisible(); }
 
 std::vector<QUrl> OnboardingView::consentLinks() const {
@@ -247,9 +270,22 @@ void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Every opening starts on the sign-in page and moves on at once when a user is signed in.
     showWelcome_ = false;
+    forgetRestartHint();
     pages_->setCurrentIndex(0);
     lastUserState_.reset();
     userInfoChanged();
+    focusPageButton();
+}
+
+void OnboardingView::forgetRestartHint() {
+    hintTimers_.clear();
+    restartHint_->hide();
+}
+
+void OnboardingView::focusPageButton() {
+    // The page's button takes the keyboard, so Space and Return work on either page (the focus
+    // would otherwise stay on the hidden page's button, or nowhere after a reopening).
+    (showWelcome_ ? static_cast<QWidget*>(getStarted_) : static_cast<QWidget*>(loginButton_->body()))->setFocus();
 }
 
 void OnboardingView::userInfoChanged() {
@@ -264,7 +300,12 @@ void OnboardingView::userInfoChanged() {
     lastUserState_ = shown;
     if (welcome == showWelcome_) return;
     showWelcome_ = welcome;
+    // The hint answers a sign-in the user is waiting for on this page; one that ended while the
+    // other page was shown must not greet the user when the sign-in page comes back (after a
+    // logout, before any click).
+    forgetRestartHint();
     pages_->setCurrentIndex(welcome ? 1 : 0);
+    focusPageButton();
     if (welcome) {
         showDesktopShortcutHintOnce();
         startWelcomeEntrance();

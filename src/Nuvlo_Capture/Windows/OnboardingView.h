@@ -62,6 +62,7 @@ public:
 
     bool isShowingWelcome() const noexcept { return showWelcome_; }
     bool isShowingRestartHint() const;
+    bool isShowingSignInStatus() const;
     bool isShowingDesktopShortcutHint() const;
     orvane::ui::AsyncButton* loginButton() const noexcept { return loginButton_; }
     QPushButton* getStartedButton() const noexcept { return getStarted_; }
@@ -77,6 +78,8 @@ protected:
 
 private:
     void userInfoChanged();
+    void focusPageButton();
+    void forgetRestartHint();
     void startWelcomeEntrance();
     void showDesktopShortcutHintOnce();
     void tickEntrance();
@@ -85,6 +88,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     orvane::ui::AsyncButton* loginButton_ = nullptr;
     QLabel* restartHint_ = nullptr;
+    QLabel* signInStatus_ = nullptr;
     QLabel* consent_ = nullptr;
     QLabel* shortcutHint_ = nullptr;
     QPushButton* getStarted_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/Windows/AboutView.h"
 #include "Nuvlo_Capture/Windows/AccountSettingsView.h"
 #include "Nuvlo_Capture/Windows/Artwork.h"
@@ -43,6 +44,7 @@ SettingsWindow::SettingsWindow(WindowDependencies dependencies, QWidget* parent)
     : QWidget(parent), deps_(std::move(dependencies)) {
     setObjectName(QStringLiteral("settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    closeOnEscapeAndCloseKey(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

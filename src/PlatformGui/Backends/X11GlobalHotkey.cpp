@@ -1,4 +1,5 @@
 #include "PlatformGui/Backends/X11GlobalHotkey.h"
+#include "PlatformGui/Hotkey/HotkeyText.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -104,7 +105,9 @@ void X11GlobalHotkey::grab(const HotkeyChord& chord) {
     release();
     chord_ = chord;
     const std::uint16_t modifiers = maskOf(chord.modifiers);
-    if (modifiers == 0) {
+    // A key that types (a letter) is never taken from every other program; Print and the
+    // function keys may be taken alone, as desktops' own shortcuts take them.
+    if (modifiers == 0 && !isStandaloneKeySymbol(chord.keySymbol)) {
         throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "A system-wide hotkey needs at least one modifier");
     }
     KeySymbols symbols(xcb_key_symbols_alloc(connection_));

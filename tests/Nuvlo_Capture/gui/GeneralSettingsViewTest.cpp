@@ -128,7 +128,7 @@ TEST_F(GeneralSettingsViewTest, AnEntryThatCannotBeWrittenLeavesTheSwitchOff) {
 }
 
 TEST_F(GeneralSettingsViewTest, AnAppliedHotkeyIsStoredAndGrabbed) {
-    EXPECT_EQ(shownHotkey(), QString::fromUtf8("\u21E7\u2318A"));
+    EXPECT_EQ(shownHotkey(), QStringLiteral("Super+Shift+A"));
     HotkeyRecorderDialog* recorder = openRecorder();
     ASSERT_NE(recorder, nullptr);
     EXPECT_TRUE(recorder->isVisible());
@@ -140,15 +140,15 @@ TEST_F(GeneralSettingsViewTest, AnAppliedHotkeyIsStoredAndGrabbed) {
     EXPECT_FALSE(recorder->problemText().isEmpty());
     QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(recorder->problemText().isEmpty());
-    EXPECT_EQ(recorder->findChild<QLabel*>("HotkeyCharacter")->text(), "K");
+    EXPECT_EQ(recorder->findChild<QLabel*>("HotkeyCharacter")->text(), "Ctrl+Alt+K");
     QTest::mouseClick(recorder->findChild<QPushButton*>("ApplyButton"), Qt::LeftButton);
     QApplication::processEvents();
 
     EXPECT_FALSE(recorder->isVisible());
     EXPECT_EQ(settings.captureHotkey().rawValue(), "786432__k");
     EXPECT_EQ(hotkey.grabbed, (HotkeyChord{'k', Qt::ControlModifier | Qt::AltModifier}));
-    EXPECT_EQ(shownHotkey(), QString::fromUtf8("\u2303\u2325K"));
-    EXPECT_EQ(telemetry.events.back(), "CHANGE_CAPTURE_HOTKEY {\"username\":\"unknown\",\"newHotKey\":\"\u2303\u2325K\"}");
+    EXPECT_EQ(shownHotkey(), QStringLiteral("Ctrl+Alt+K"));
+    EXPECT_EQ(telemetry.events.back(), "CHANGE_CAPTURE_HOTKEY {\"username\":\"unknown\",\"newHotKey\":\"Ctrl+Alt+K\"}");
 }
 
 TEST_F(GeneralSettingsViewTest, CancelKeepsTheHotkeyAndGrabsItAgain) {
@@ -157,7 +157,7 @@ TEST_F(GeneralSettingsViewTest, CancelKeepsTheHotkeyAndGrabsItAgain) {
     QTest::mouseClick(recorder->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
     EXPECT_EQ(settings.captureHotkey().rawValue(), HotkeyValue::defaultCaptureHotkey().rawValue());
     EXPECT_EQ(hotkey.grabbed, (HotkeyChord{'a', Qt::MetaModifier | Qt::ShiftModifier}));
-    EXPECT_EQ(shownHotkey(), QString::fromUtf8("\u21E7\u2318A"));
+    EXPECT_EQ(shownHotkey(), QStringLiteral("Super+Shift+A"));
 
     // Apply without a key stores the hotkey held when recording began.
     recorder = openRecorder();

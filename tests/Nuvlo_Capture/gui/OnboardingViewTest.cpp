@@ -58,6 +58,7 @@ TEST_F(OnboardingViewTest, SigningInShowsTheWelcomePageAndTheHintStaysHidden) {
     clickLogin();
     EXPECT_EQ(store.calls, std::vector<std::string>{"login NuvloCapture"});
     EXPECT_TRUE(view->loginButton()->isRunning());
+    EXPECT_TRUE(view->isShowingSignInStatus()) << "the page says the sign-in goes on in the browser";
     clickLogin();  // a second click while signing in does nothing
     EXPECT_EQ(store.calls.size(), 1u);
     advance(3200ms);
@@ -72,6 +73,7 @@ TEST_F(OnboardingViewTest, AFailedSignInAlertsAndTheHintComesAfterTwentySeconds)
     clickLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->loginButton()->isShowingAlert(); }, 2000));
     EXPECT_EQ(view->loginButton()->alert()->windowTitle(), orvane::ui::AsyncButton::kAlertTitle);
+    EXPECT_FALSE(view->isShowingSignInStatus());
     view->loginButton()->alert()->close();
     EXPECT_FALSE(view->isShowingWelcome());
     EXPECT_TRUE(telemetry.events.empty());
@@ -88,6 +90,19 @@ TEST_F(OnboardingViewTest, AFailedSignInAlertsAndTheHintComesAfterTwentySeconds)
     store.changed.notify();
     EXPECT_FALSE(view->isShowingWelcome());
     EXPECT_FALSE(view->isShowingRestartHint());
+}
+
+TEST_F(OnboardingViewTest, TheHintOfAFinishedSignInNeverGreetsTheSignInPageAfterALogout) {
+    store.delays["login"] = 3s;
+    clickLogin();
+    advance(3200ms);
+    ASSERT_TRUE(view->isShowingWelcome());
+    advance(20s);  // the hint's time comes while the welcome page is shown
+    // A logout leaves nothing loaded.
+    store.userInfoState = WindowStore::UserInfoState::notRequested();
+    store.changed.notify();
+    EXPECT_FALSE(view->isShowingWelcome());
+    EXPECT_FALSE(view->isShowingRestartHint()) << "a logout shows the restart hint before any click";
 }
 
 TEST_F(OnboardingViewTest, GettingStartedClosesAndAsksForTheScreenWhenItCannotBeRead) {

@@ -45,15 +45,15 @@ TEST(TrayMenu, ItemsFollowTheState) {
     };
     const HotkeyValue controlAltK{HotkeyValue::kControl | HotkeyValue::kOption, "k"};
     const Case cases[] = {
-        {"signed out", {.signedIn = false, .showingUpdate = true}, {"Login|StatusBarMenu-LoginButton||on", "-", "Quit|StatusBarMenu-QuitButton|Ctrl+Q|on"}},
+        {"signed out", {.signedIn = false, .showingUpdate = true}, {"Login|StatusBarMenu-LoginButton||on", "-", "Quit|StatusBarMenu-QuitButton||on"}},
         {"signed in, loading",
          {.signedIn = true, .isLoading = true},
          {"Capture (Loading...)|StatusBarMenu-CaptureButton|Meta+Shift+A|off", "Capture queue|||on",
-          "Settings|StatusBarMenu-SettingsButton|Ctrl+,|on", "-", "Quit|StatusBarMenu-QuitButton|Ctrl+Q|on"}},
+          "Settings|StatusBarMenu-SettingsButton||on", "-", "Quit|StatusBarMenu-QuitButton||on"}},
         {"signed in, loaded, update found, new hotkey",
          {.signedIn = true, .isLoading = false, .showingUpdate = true, .captureHotkey = controlAltK},
          {"A new version detected, update now!|||on", "-", "Capture |StatusBarMenu-CaptureButton|Ctrl+Alt+K|on", "Capture queue|||on",
-          "Settings|StatusBarMenu-SettingsButton|Ctrl+,|on", "-", "Quit|StatusBarMenu-QuitButton|Ctrl+Q|on"}},
+          "Settings|StatusBarMenu-SettingsButton||on", "-", "Quit|StatusBarMenu-QuitButton||on"}},
     };
     for (const Case& c : cases) {
         tray.apply(c.state);

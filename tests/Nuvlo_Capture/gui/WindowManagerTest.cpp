@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
@@ -58,7 +60,7 @@ TEST(WindowManagerTest, WindowStylesFollowTheirRole) {
     QWidget* permission = manager.window(AppWindow::permissionRequest);
     ASSERT_NE(permission, nullptr);
     EXPECT_EQ(permission->size(), QSize(350, 400));
-    EXPECT_FALSE(permission->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(permission->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << "the permission window can be closed";
     EXPECT_FALSE(permission->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(permission->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
@@ -68,6 +70,30 @@ TEST(WindowManagerTest, WindowStylesFollowTheirRole) {
     EXPECT_EQ(onboarding->windowTitle(), "Onboarding");
     EXPECT_EQ(onboarding->size(), QSize(800, 500));
     EXPECT_TRUE(onboarding->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
+TEST(WindowManagerTest, DialogsCloseOnEscapeAndCtrlWAndComeBackUnminimised) {
+    WindowManager manager;
+    for (const AppWindow window : {AppWindow::onboarding, AppWindow::permissionRequest}) {
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            SCOPED_TRACE(rawValue(window).data() + std::string(" ") + keys.toString().toStdString());
+            manager.open(window);
+            QWidget* frame = manager.window(window);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+            frame->activateWindow();
+            QTest::keySequence(frame, keys);
+            EXPECT_FALSE(frame->isVisible());
+        }
+    }
+    // A minimised window asked for again is shown as a window, not left in the panel.
+    manager.open(AppWindow::aiSession);
+    QWidget* session = manager.window(AppWindow::aiSession);
+    ASSERT_NE(session, nullptr);
+    session->showMinimized();
+    manager.open(AppWindow::aiSession);
+    EXPECT_FALSE(session->windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_TRUE(session->isVisible());
 }
 
 TEST(WindowManagerTest, IdentifiersWithoutAWindowOpenNothing) {

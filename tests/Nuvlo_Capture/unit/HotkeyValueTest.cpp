@@ -55,12 +55,12 @@ TEST(HotkeyValue, TheDefaultRoundTripsAndDisplays) {
     const HotkeyValue value = HotkeyValue::defaultCaptureHotkey();
     EXPECT_EQ(value.rawValue(), "1179648__a");
     EXPECT_EQ(HotkeyValue::fromRawValue(value.rawValue())->rawValue(), "1179648__a");
-    EXPECT_EQ(value.displayString(), "\u21E7\u2318A");
+    EXPECT_EQ(value.displayString(), "Super+Shift+A");
     // Underscore character survives the round trip.
     EXPECT_EQ(HotkeyValue::fromRawValue(HotkeyValue{HotkeyValue::kShift, "_"}.rawValue())->character, "_");
 }
 
-TEST(HotkeyValue, DisplayShowsTheFourModifiersInOrderAndUpperCase) {
+TEST(HotkeyValue, DisplayIsTheDesktopsShortcutTextWithSuperForTheLogoKey) {
     struct Case {
         std::uint64_t modifiers;
         std::string character;
@@ -68,15 +68,24 @@ TEST(HotkeyValue, DisplayShowsTheFourModifiersInOrderAndUpperCase) {
     };
     const Case cases[] = {
         {0, "a", "A"},
-        {HotkeyValue::kCommand | HotkeyValue::kControl | HotkeyValue::kShift | HotkeyValue::kOption, "k", "\u2303\u2325\u21E7\u2318K"},
-        {HotkeyValue::kShift | 0x10000, "a", "\u21E7A"},  // Caps Lock bit kept but not shown
-        {0, "\u00DF", "SS"},                               // sharp s has a two-letter upper case
+        {HotkeyValue::kCommand | HotkeyValue::kControl | HotkeyValue::kShift | HotkeyValue::kOption, "k", "Super+Ctrl+Alt+Shift+K"},
+        {HotkeyValue::kShift | 0x10000, "a", "Shift+A"},  // Caps Lock bit kept but not shown
+        {HotkeyValue::kControl, "5", "Ctrl+5"},
+        {0, "Print", "Print"},
+        {HotkeyValue::kShift, "Print", "Shift+Print"},
+        {0, "F12", "F12"},
+        {HotkeyValue::kControl | HotkeyValue::kOption, "F1", "Ctrl+Alt+F1"},
     };
     for (const Case& c : cases) {
         const HotkeyValue value{c.modifiers, c.character};
         EXPECT_EQ(value.displayString(), c.display) << c.character;
-        EXPECT_EQ(HotkeyValue::fromRawValue(value.rawValue())->modifiers, c.modifiers);
+        const auto stored = HotkeyValue::fromRawValue(value.rawValue());
+        EXPECT_EQ(stored->modifiers, c.modifiers);
+        EXPECT_EQ(stored->character, c.character) << "named keys are kept whole";
     }
+    // Only whole key names count: "Fx" and "F99" are characters, so their first one is kept.
+    EXPECT_EQ(HotkeyValue::fromRawValue("262144__Fx")->character, "F");
+    EXPECT_EQ(HotkeyValue::fromRawValue("262144__F99")->character, "F");
 }
 
 TEST(HotkeyValue, ChordUsesKeySymbolsAndSuperForCommand) {
@@ -90,9 +99,12 @@ TEST(HotkeyValue, ChordUsesKeySymbolsAndSuperForCommand) {
     EXPECT_EQ((HotkeyValue{HotkeyValue::kControl, "\u0436"}.chord().keySymbol), 0x1000436u);         // Unicode keysym
     EXPECT_EQ((HotkeyValue{HotkeyValue::kControl, "\x1B"}.chord().keySymbol), std::uint32_t('a'));  // names no key
     EXPECT_EQ((HotkeyValue{HotkeyValue::kControl, "e\u0301"}.chord().keySymbol), std::uint32_t('a'));
+    EXPECT_EQ((HotkeyValue{0, "Print"}.chord().keySymbol), 0xff61u);
+    EXPECT_EQ((HotkeyValue{0, "F1"}.chord().keySymbol), 0xffbeu);
+    EXPECT_EQ((HotkeyValue{0, "F35"}.chord().keySymbol), 0xffe0u);
 }
 
-TEST(HotkeyRecorder, RequiresAModifierAndAKeyThatTypes) {
+TEST(HotkeyRecorder, RequiresAModifierAndAKeyThatTypesExceptPrintAndFunctionKeys) {
     using Outcome = HotkeyRecording::Outcome;
     struct Case {
         int key;
@@ -110,7 +122,13 @@ TEST(HotkeyRecorder, RequiresAModifierAndAKeyThatTypes) {
         {Qt::Key_Shift, Qt::ShiftModifier, Outcome::modifierOnly, ""},
         {Qt::Key_Meta, Qt::MetaModifier, Outcome::modifierOnly, ""},
         {Qt::Key_Escape, Qt::ControlModifier, Outcome::unsupportedKey, ""},
-        {Qt::Key_F5, Qt::ControlModifier, Outcome::unsupportedKey, ""},
+        {Qt::Key_Print, Qt::NoModifier, Outcome::recorded, "0__Print"},     // the usual capture key, alone
+        {Qt::Key_Print, Qt::ShiftModifier, Outcome::recorded, "131072__Print"},
+        {Qt::Key_F5, Qt::NoModifier, Outcome::recorded, "0__F5"},
+        {Qt::Key_F5, Qt::ControlModifier, Outcome::recorded, "262144__F5"},
+        {Qt::Key_F35, Qt::NoModifier, Outcome::recorded, "0__F35"},
+        {Qt::Key_Escape, Qt::NoModifier, Outcome::unsupportedKey, ""},
+        {Qt::Key_Left, Qt::MetaModifier, Outcome::unsupportedKey, ""},
         {Qt::Key_Return, Qt::AltModifier, Outcome::unsupportedKey, ""},
     };
     for (const Case& c : cases) {

@@ -279,12 +279,25 @@ TEST_F(ShellSessionTest, APermissionWindowOpensAfterASignInOutsideOnboarding) {
     EXPECT_EQ(std::count(windows.opened.begin(), windows.opened.end(), "permissionRequest"), 1);
 }
 
-TEST_F(ShellSessionTest, TheCaptureHotkeyNeedsLoadedStatePermissionAndWorkspace) {
+TEST_F(ShellSessionTest, TheCaptureHotkeyNeedsLoadedStatePermissionAndWorkspaceAndSignedOutShowsTheOnboarding) {
     // Loading: nothing.
     session.handleCaptureKeydown();
     settle();
     EXPECT_EQ(windows.captures, 0);
     EXPECT_TRUE(windows.opened.empty());
+
+    // Signed out (the load failed, or ended without a user): the onboarding comes back, so a user
+    // who closed it finds the program again; still no capture.
+    for (const auto& signedOut : {ShellStore::UserInfoState::failed(std::nullopt, offline()),
+                                  ShellStore::UserInfoState::loaded(std::optional<nuvlo::core::UserInfo>())}) {
+        store.user.set(signedOut);
+        windows.opened.clear();
+        session.handleCaptureKeydown();
+        settle();
+        EXPECT_EQ(windows.captures, 0);
+        EXPECT_EQ(windows.opened, (std::vector<std::string>{"onboarding"}));
+    }
+    windows.opened.clear();
 
     store.serviceWorkspaces = {workspace("w-a")};
     signIn();

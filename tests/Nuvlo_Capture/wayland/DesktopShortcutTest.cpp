@@ -108,7 +108,7 @@ TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
     ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=no-host")) << program.traceText();
     EXPECT_TRUE(program.trace().contains(QRegularExpression("^trace \\d+ hotkey-unavailable$", QRegularExpression::MultilineOption)));
     // Signed in from the kept sign-in: the capture is enabled, and no onboarding opens.
-    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)"))
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit"))
         << program.traceText();
     EXPECT_FALSE(program.trace().contains("window onboarding"));
 

@@ -62,6 +62,12 @@ TEST(CaptureProgramEntry, VersionIsPrintedWithoutADisplay) {
     EXPECT_EQ(run(kProgram, {"--version"}, environment, &output), 0);
     EXPECT_TRUE(QRegularExpression("^\\S.* \\d+\\.\\d+\\.\\d+\\n$").match(output).hasMatch()) << output.toStdString();
     EXPECT_EQ(run(kProgram, {"--no-such-option"}), 2) << "an unknown option is refused before anything starts";
+    // --help names every option, the log level among them, without a display either.
+    EXPECT_EQ(run(kProgram, {"--help"}, environment, &output), 0);
+    for (const char* option : {"Usage: nuvlo-capture", "--capture", "--upload", "--log-level <level>", "--version"}) {
+        EXPECT_TRUE(output.contains(QString::fromLatin1(option))) << option << " not in\n" << output.toStdString();
+    }
+    EXPECT_EQ(run(kProgram, {"--log-level"}, environment), 2) << "a log level without its value is refused";
 }
 
 TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
@@ -69,7 +75,7 @@ TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
     support::ProgramUnderTest program;
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
-    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit \\(Ctrl\\+Q\\)")) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit")) << program.traceText();
     ASSERT_TRUE(program.waitForTrace("window onboarding")) << program.traceText();
 
     program.markSeen();
@@ -89,7 +95,7 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     ASSERT_TRUE(program.start()) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=\\S+")) << program.traceText();
     // Loaded: the capture item is enabled and shows the hotkey.
-    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\(Ctrl\\+,\\) \\| Quit \\(Ctrl\\+Q\\)"))
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit"))
         << program.traceText();
     EXPECT_FALSE(program.trace().contains("window onboarding"));
 

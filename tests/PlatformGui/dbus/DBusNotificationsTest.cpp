@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QTest>
 
 #include <cstdlib>
@@ -147,6 +148,22 @@ TEST(NotifyComposition, SubtitleAndBodyLinesAndOptionalHints) {
     EXPECT_EQ(quiet.summary, "<T>");
     EXPECT_FALSE(quiet.hints.contains("sound-name"));
     EXPECT_FALSE(quiet.hints.contains("desktop-entry"));
+}
+
+}  // namespace
+
+namespace {
+
+// The test bus starts nothing by itself: a notification daemon (or any other service) installed
+// on the developer's machine would otherwise be started on the first call to its name and hold
+// the names the tests' own servers take.
+TEST(PrivateTestBus, ActivatesNoServiceInstalledOnTheMachine) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "the test needs the private session bus";
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("ListActivatableNames")));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().value(0).toStringList(), QStringList{QStringLiteral("org.freedesktop.DBus")});
 }
 
 }  // namespace

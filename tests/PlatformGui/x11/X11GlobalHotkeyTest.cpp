@@ -135,10 +135,19 @@ TEST(X11GlobalHotkey, AChordAnotherProgramHoldsIsReportedTakenAndLeavesNothingGr
     later.grabEverywhere('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
 }
 
-TEST(X11GlobalHotkey, AChordWithoutModifierIsNeverGrabbed) {
+TEST(X11GlobalHotkey, ATypingKeyWithoutModifierIsNeverGrabbedButPrintAloneIs) {
     X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
     EXPECT_THROW(hotkey.grab({'a', Qt::NoModifier}), PlatformGuiError);
     EXPECT_FALSE(hotkey.isGrabbed());
+
+    // Print, the key desktops bind to screenshots, alone; Shift+Print is another chord.
+    PressCounter presses;
+    hotkey.setPressedHandler(presses.handler());
+    hotkey.grab({0xff61, Qt::NoModifier});
+    EXPECT_TRUE(hotkey.isGrabbed());
+    EXPECT_EQ(presses.afterPress({"key", "Print"}), 1);
+    EXPECT_EQ(presses.afterPress({"key", "shift+Print"}), 0);
+    hotkey.release();
 }
 
 }  // namespace

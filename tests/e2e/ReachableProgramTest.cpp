@@ -1,0 +1,333 @@
+// A program the user can always find and reach, on the two kinds of tray Linux desktops run: a
+// legacy XEmbed tray (trayer, as on many lightweight desktops) and a status-notifier host (the
+// test's own watcher on the private session bus). A real window manager (openbox) closes and
+// minimises the program's windows as a user's desktop does. The real program runs against the
+// local service; the test presses keys with xdotool, clicks the tray, plays the browser for the
+// sign-in and reads what happened from the X server, the bus and the program's trace.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "NuvloDeployment.h"
+#include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/service/StoreServiceSupport.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "e2e/BrowserPlayer.h"
+#include "e2e/Desktop.h"
+#include "e2e/TrayHost.h"
+#include "support/LocalService.h"
+#include "support/ProgramUnderTest.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace nuvlo::e2e;
+namespace support = nuvlo::testing;
+
+constexpr const char* kAliceEmail = "alice@nuvlo.test";
+constexpr const char* kAlicePassword = "alice-local-password";
+const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
+const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
+const QString kOnboarding = QStringLiteral("^Onboarding$");
+const QString kAISession = QStringLiteral("^Nuvlo Capture$");
+
+enum class TrayKind { xembed, statusNotifier };
+
+// Runs a helper to its end; its standard output, or nothing when it failed.
+std::optional<QString> run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A helper program that runs beside the test (the tray, the window manager) and ends with it.
+class Companion {
+public:
+    explicit Companion(const QString& program, const QStringList& arguments = {}) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, arguments);
+    }
+    ~Companion() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(3000);
+    }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+class ReachableProgram : public ::testing::TestWithParam<TrayKind> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test needs the test X display";
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "the test needs the private session bus and its keyring";
+        ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+        support::resetService();
+        clearKeyring();
+        windowManager = std::make_unique<Companion>(QStringLiteral("openbox"));
+        ASSERT_TRUE(support::waitUntil([] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("").contains("window id"); }, 10s))
+            << "openbox did not start (scripts/bootstrap installs it)";
+        if (GetParam() == TrayKind::xembed) {
+            xembedTray = std::make_unique<Companion>(QStringLiteral("trayer"), QStringList{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+            ASSERT_TRUE(support::waitUntil([] { return !panelWindow().isEmpty(); }, 10s)) << "trayer did not start (scripts/bootstrap installs it)";
+        } else {
+            statusNotifierHost = std::make_unique<TrayHost>();
+        }
+    }
+
+    void TearDown() override {
+        if (program->isRunning()) program->stop();
+        if (HasFailure()) std::fprintf(stderr, "the program's trace:\n%s\n", program->traceText().c_str());
+    }
+
+    static void clearKeyring() {
+        QTemporaryDir settings;
+        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+        const auto services = support::localServices();
+        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
+        store.logout(false);
+        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
+    }
+
+    // trayer's panel window, where docked icons live.
+    static QString panelWindow() {
+        const QString tree = run("xwininfo", {"-root", "-tree"}).value_or(QString());
+        const QRegularExpressionMatch match = QRegularExpression(R"((0x[0-9a-f]+) "panel": \("panel" "trayer"\))").match(tree);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+    // The program's icon docked and shown in trayer's panel: its window ID, or nothing.
+    static QString dockedIcon() {
+        const QString children = run("xwininfo", {"-tree", "-id", panelWindow()}).value_or(QString());
+        const QRegularExpressionMatch match = QRegularExpression(R"((0x[0-9a-f]+) "[^"]*": \("nuvlo-capture")").match(children);
+        if (!match.hasMatch()) return {};
+        const QString info = run("xwininfo", {"-id", match.captured(1)}).value_or(QString());
+        return info.contains("Map State: IsViewable") ? match.captured(1) : QString();
+    }
+
+    bool iconShown() {
+        // Given a moment: a hidden icon leaves the panel on a later turn of the tray's loop.
+        support::spin(300ms);
+        if (GetParam() == TrayKind::xembed) return !dockedIcon().isEmpty();
+        return statusNotifierHost->newestItemIsOnBus() && statusNotifierHost->registrations() == 1;
+    }
+
+    // Chooses an item of the tray menu, as the user does on that kind of tray.
+    void chooseInTray(const QString& label) {
+        if (GetParam() == TrayKind::statusNotifier) {
+            statusNotifierHost->click(label);
+            return;
+        }
+        // The newest menu as the trace wrote it, to count the keyboard steps to the item.
+        const auto lines = QRegularExpression(R"(^trace \d+ menu (.*)$)", QRegularExpression::MultilineOption).globalMatch(program->trace());
+        QStringList labels;
+        for (auto it = lines; it.hasNext();) labels = it.next().captured(1).split(QStringLiteral(" | "));
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (labels[i].startsWith(label)) index = i;
+        }
+        ASSERT_GE(index, 0) << "the tray menu has no " << label.toStdString();
+        const QString icon = dockedIcon();
+        ASSERT_FALSE(icon.isEmpty()) << "no icon in the tray to click";
+        const QString info = run("xwininfo", {"-id", icon}).value_or(QString());
+        const int x = QRegularExpression(R"(Absolute upper-left X:\s+(-?\d+))").match(info).captured(1).toInt();
+        const int y = QRegularExpression(R"(Absolute upper-left Y:\s+(-?\d+))").match(info).captured(1).toInt();
+        desktop::xdotool({"mousemove", "--screen", "0", QString::number(x + 8), QString::number(y + 8)});
+        desktop::xdotool({"click", "1"});
+        support::spin(500ms);
+        for (qsizetype step = 0; step <= index; ++step) desktop::key(QStringLiteral("Down"));
+        desktop::key(QStringLiteral("Return"));
+    }
+
+    static QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout = 10s) {
+        QStringList found;
+        support::waitUntil(
+            [&] {
+                found = desktop::windows(pattern);
+                return found.size() >= count;
+            },
+            timeout);
+        return found;
+    }
+    static bool waitUntilGone(const QString& pattern) {
+        return support::waitUntil([&] { return desktop::windows(pattern).isEmpty(); }, 10s);
+    }
+    static void activate(const QString& window) { desktop::xdotool({"windowactivate", "--sync", window}); }
+
+    // The window's own key: the window manager asks the window to close, as its title-bar button does.
+    static void closeWithWindowManager(const QString& window) {
+        activate(window);
+        desktop::key(QStringLiteral("alt+F4"));
+    }
+
+    void signInWithBrowser() {
+        const QStringList onboarding = waitForWindows(kOnboarding, 1);
+        ASSERT_EQ(onboarding.size(), 1);
+        const qsizetype asked = program->opened().size();
+        activate(onboarding[0]);
+        desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("reachable-sign-in-%1").arg(signIns++));
+        desktop::key(QStringLiteral("space"));
+        const std::optional<QString> page = program->waitForOpened(asked);
+        ASSERT_TRUE(page) << "Login with browser opened no page";
+        const QString callback = browser.signIn(QUrl(*page), QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
+        program->markSeen();
+        ASSERT_EQ(program->startAgain({callback}), 0);
+        ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish loading";
+        const QStringList welcome = waitForWindows(kOnboarding, 1);
+        ASSERT_EQ(welcome.size(), 1);
+        activate(welcome[0]);
+        desktop::key(QStringLiteral("space"));  // "Getting started!"
+        ASSERT_TRUE(waitUntilGone(kOnboarding));
+    }
+
+    void escapeCapture() {
+        program->markSeen();
+        desktop::key(QStringLiteral("super+shift+a"));
+        ASSERT_TRUE(program->waitForTrace("notification DidBeginCaptureProcess"));
+        ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
+        desktop::key(QStringLiteral("Escape"));
+        ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    }
+
+    std::unique_ptr<Companion> windowManager;
+    std::unique_ptr<Companion> xembedTray;
+    std::unique_ptr<TrayHost> statusNotifierHost;
+    std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
+    BrowserPlayer browser;
+    int signIns = 0;
+};
+
+TEST_P(ReachableProgram, TheTrayIconStaysAndEveryWindowComesBackHoweverItWasClosed) {
+    // Signed out: the onboarding and the icon.
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForTrace("ready hotkey=grabbed tray=shown"));
+    ASSERT_TRUE(program->waitForTrace("window onboarding"));
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu));
+    EXPECT_TRUE(iconShown()) << "no tray icon after a signed-out start";
+
+    // Closed by the window manager, "Login" brings the onboarding back.
+    QStringList onboarding = waitForWindows(kOnboarding, 1);
+    ASSERT_EQ(onboarding.size(), 1);
+    closeWithWindowManager(onboarding[0]);
+    ASSERT_TRUE(waitUntilGone(kOnboarding)) << "the window manager's close did not close the onboarding";
+    chooseInTray(QStringLiteral("Login"));
+    onboarding = waitForWindows(kOnboarding, 1);
+    ASSERT_EQ(onboarding.size(), 1) << "Login did not bring the closed onboarding back";
+
+    // Escape closes it; the capture hotkey, signed out, brings it back; Ctrl+W closes it.
+    activate(onboarding[0]);
+    desktop::key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntilGone(kOnboarding)) << "Escape did not close the onboarding";
+    desktop::key(QStringLiteral("super+shift+a"));
+    onboarding = waitForWindows(kOnboarding, 1);
+    ASSERT_EQ(onboarding.size(), 1) << "the hotkey, signed out, did not show the onboarding";
+    activate(onboarding[0]);
+    desktop::key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(waitUntilGone(kOnboarding)) << "Ctrl+W did not close the onboarding";
+    EXPECT_TRUE(iconShown());
+
+    // Signed in, through the browser.
+    chooseInTray(QStringLiteral("Login"));
+    signInWithBrowser();
+    EXPECT_TRUE(iconShown()) << "no tray icon after the sign-in";
+
+    // Ten captures.
+    for (int capture = 0; capture < 10; ++capture) escapeCapture();
+    EXPECT_TRUE(iconShown()) << "no tray icon after ten captures";
+
+    // The capture queue comes back minimised and closed, and after a capture that opens it.
+    chooseInTray(QStringLiteral("Capture queue"));
+    QStringList session = waitForWindows(kAISession, 1);
+    ASSERT_EQ(session.size(), 1);
+    desktop::xdotool({"windowminimize", "--sync", session[0]});
+    ASSERT_TRUE(waitUntilGone(kAISession));
+    chooseInTray(QStringLiteral("Capture queue"));
+    session = waitForWindows(kAISession, 1);
+    ASSERT_EQ(session.size(), 1) << "Capture queue did not bring the minimised window back";
+    closeWithWindowManager(session[0]);
+    ASSERT_TRUE(waitUntilGone(kAISession));
+    chooseInTray(QStringLiteral("Capture queue"));
+    session = waitForWindows(kAISession, 1);
+    ASSERT_EQ(session.size(), 1) << "Capture queue did not bring the closed window back";
+    desktop::xdotool({"windowminimize", "--sync", session[0]});
+    ASSERT_TRUE(waitUntilGone(kAISession));
+    program->markSeen();
+    desktop::key(QStringLiteral("super+shift+a"));
+    ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
+    desktop::drag(0, QPoint(100, 100), QPoint(400, 300));
+    desktop::key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the capture did not bring the minimised capture queue back";
+    // The capture's hand-over (the post, the queue's window taking the focus) settles first.
+    support::spin(1s);
+
+    // The settings close on Escape and come back from the tray.
+    chooseInTray(QStringLiteral("Settings"));
+    QStringList settings = waitForWindows(QStringLiteral(" settings$"), 1);
+    ASSERT_EQ(settings.size(), 1);
+    activate(settings[0]);
+    desktop::key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntilGone(QStringLiteral(" settings$"))) << "Escape did not close the settings";
+
+    // Logout (the account page of the settings), then a sign-in again: the icon stays throughout.
+    chooseInTray(QStringLiteral("Settings"));
+    settings = waitForWindows(QStringLiteral(" settings$"), 1);
+    ASSERT_EQ(settings.size(), 1);
+    activate(settings[0]);
+    desktop::key(QStringLiteral("Home"));
+    for (int step = 0; step < 8 && desktop::windowTitle(settings[0]) != QLatin1String("Account settings"); ++step) desktop::key(QStringLiteral("Down"));
+    ASSERT_EQ(desktop::windowTitle(settings[0]), QStringLiteral("Account settings"));
+    program->markSeen();
+    for (int tab = 0; tab < 2; ++tab) desktop::key(QStringLiteral("Tab"));
+    desktop::key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu, 20s)) << "the logout did not sign out";
+    EXPECT_TRUE(iconShown()) << "no tray icon after the logout";
+    if (desktop::windows(kOnboarding).isEmpty()) chooseInTray(QStringLiteral("Login"));
+    signInWithBrowser();
+    EXPECT_TRUE(iconShown()) << "no tray icon after signing in again";
+}
+
+// No browser can be opened: the onboarding says so instead of waiting for a sign-in that never comes.
+TEST(ReachableSignIn, AnOpenerThatFailsIsShownToTheUser) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test needs the test X display";
+    ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+    support::resetService();
+    {
+        QTemporaryDir settings;
+        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
+        const auto services = support::localServices();
+        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
+        store.logout(false);
+        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
+    }
+    support::ProgramUnderTest program(support::ProgramDesktop{.standInOpener = true, .openerFails = true});
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForTrace("window onboarding"));
+    QStringList onboarding;
+    ASSERT_TRUE(support::waitUntil([&] { return !(onboarding = desktop::windows(kOnboarding)).isEmpty(); }, 10s));
+    desktop::focus(onboarding[0]);
+    desktop::key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForOpened(0)) << "the sign-in asked the opener for nothing";
+    QStringList alert;
+    EXPECT_TRUE(support::waitUntil([&] { return !(alert = desktop::windows(QStringLiteral("^Error occured!$"))).isEmpty(); }, 10s))
+        << "the failed opener was not shown\n" << program.traceText();
+    if (!alert.isEmpty()) desktop::saveScreenshot(desktop::grabWindow(alert[0]), QStringLiteral("reachable-browser-failed"));
+    program.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, ReachableProgram, ::testing::Values(TrayKind::xembed, TrayKind::statusNotifier),
+                         [](const ::testing::TestParamInfo<TrayKind>& info) {
+                             return info.param == TrayKind::xembed ? std::string("XEmbedTray") : std::string("StatusNotifierHost");
+                         });
+
+}  // namespace
