@@ -27,6 +27,7 @@
 #include "Platform/LocalSocket/ProcessArguments.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstance.h"
+#include "PlatformGui/Hotkey/HotkeyText.h"
 #include "PlatformGui/PlatformServices.h"
 
 namespace {
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(nuvlo::deployment::applicationVersion));
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    nuvlo::platformgui::nameTheLogoKeySuper(application);
     const auto log = nuvlo::runtime::logger("NuvloCapture");
 
     nuvlo::platform::InstanceMessage message;

@@ -1,6 +1,8 @@
 #include "PlatformGui/Hotkey/HotkeyText.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
+#include <QTranslator>
 
 namespace nuvlo::platformgui {
 
@@ -20,7 +22,22 @@ int qtKeyOf(std::uint32_t keySymbol) {
     return character.size() == 1 ? character.at(0).unicode() : int(codePoint);
 }
 
+// Qt words modifiers through its translations ("QShortcut" context); only the logo key is renamed.
+class SuperKeyName : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QShortcut") == 0 && qstrcmp(sourceText, "Meta") == 0) return QStringLiteral("Super");
+        return {};
+    }
+};
+
 }  // namespace
+
+void nameTheLogoKeySuper(QCoreApplication& application) {
+    application.installTranslator(new SuperKeyName(&application));
+}
 
 QString hotkeyText(const HotkeyChord& chord) {
     const QKeySequence sequence(QKeyCombination(chord.modifiers, Qt::Key(qtKeyOf(chord.keySymbol))));

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QCoreApplication;
+
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +15,11 @@
 namespace nuvlo::platformgui {
 
 QString hotkeyText(const HotkeyChord& chord);
+
+// Makes Qt call the logo key Super wherever it words a shortcut natively, menus included (a
+// menu draws its items' shortcuts itself), so the tray's Capture item reads as the settings do.
+// Installed once, on the application.
+void nameTheLogoKeySuper(QCoreApplication& application);
 
 // Keys that are a hotkey on their own, without a modifier, as desktops' own shortcut settings
 // allow: Print and the function keys F1-F35. Their names ("Print", "F5") and X key symbols.
