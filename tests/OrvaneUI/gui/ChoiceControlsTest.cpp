@@ -30,17 +30,6 @@ using choices::Fruit;
 
 class ChoiceControls : public KitTest {
 protected:
-    template <class W>
-    W* inRow(W* control) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(control);
-        layout->addStretch();
-        add(row);
-        return control;
-    }
-
     int clicks = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -106,6 +107,18 @@ protected:
         window->show();
         QApplication::processEvents();
         return widget;
+    }
+
+    // Adds `control` at the start of a row of its own, at its preferred width.
+    template <class W>
+    W* inRow(W* control) {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(control);
+        layout->addStretch();
+        add(row);
+        return control;
     }
 
     void advance(std::chrono::milliseconds by) {

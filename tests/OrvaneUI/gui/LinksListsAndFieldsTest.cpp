@@ -31,17 +31,6 @@ using namespace std::chrono_literals;
 
 class LinksListsAndFields : public KitTest {
 protected:
-    template <class W>
-    W* inRow(W* control) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(control);
-        layout->addStretch();
-        add(row);
-        return control;
-    }
-
     void TearDown() override {
         setSettingsWindowOpener({});
         KitTest::TearDown();

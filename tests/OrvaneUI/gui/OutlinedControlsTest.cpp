@@ -34,17 +34,6 @@ QMenu* sampleMenu() {
 
 class OutlinedControls : public KitTest {
 protected:
-    template <class W>
-    W* inRow(W* control) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(control);
-        layout->addStretch();
-        add(row);
-        return control;
-    }
-
     PrimitiveButtonWrapper* button(const OutlinedButtonStyle& style, const QString& title = "Options") {
         auto* made = style.makeBody(title, [this] { ++clicks; });
         return style.block ? add(made) : inRow(made);
