@@ -25,20 +25,27 @@ namespace nuvlo::capture {
 
 namespace {
 
-// The in-memory image reduced to `pixels` (covering it); runs on a worker. The QImage only
-// borrows the shared pixels, which the captured pointer keeps alive.
-QImage downscaled(const core::SharedRGBAImage& image, QSize pixels) {
+// The scale at which `image` covers `pixels`; above 1 it would be enlarged.
+double coverFactor(const QImage& image, QSize pixels) {
+    return std::max(double(pixels.width()) / image.width(), double(pixels.height()) / image.height());
+}
+
+// `image` scaled to cover `pixels`. Smoothing smears a capture of a few pixels, enlarged to its
+// box, into a blur; enlarged twice or more, each of its pixels becomes a sharp block instead.
+QImage covering(const QImage& image, QSize pixels) {
+    const auto mode = coverFactor(image, pixels) >= 2.0 ? Qt::FastTransformation : Qt::SmoothTransformation;
+    return image.scaled(pixels, Qt::KeepAspectRatioByExpanding, mode);
+}
+
+// The in-memory image scaled to cover `pixels`; runs on a worker. The QImage only borrows the
+// shared pixels, which the captured pointer keeps alive.
+QImage thumbnailOf(const core::SharedRGBAImage& image, QSize pixels) {
     if (!image || image->width <= 0 || image->height <= 0 ||
         image->bytes.size() < std::size_t(image->width) * std::size_t(image->height) * 4) {
         return {};
     }
     const QImage borrowed(image->bytes.data(), image->width, image->height, image->width * 4, QImage::Format_RGBA8888);
-    return borrowed.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-}
-
-// The scale at which `image` covers `pixels`; above 1 it would be enlarged.
-double coverFactor(const QImage& image, QSize pixels) {
-    return std::max(double(pixels.width()) / image.width(), double(pixels.height()) / image.height());
+    return covering(borrowed, pixels);
 }
 
 // The loaded image reduced to what covers `pixels`, the frame it is drawn in; the image itself
@@ -167,7 +174,7 @@ void ImageElementView::startLoading() {
 
 const QImage& ImageElementView::scaledFor(const QImage& source, QSize pixels, std::optional<QImage>& cache) {
     if (!cache || cache->size() != pixels) {
-        cache = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        cache = covering(source, pixels);
     }
     return *cache;
 }
@@ -236,7 +243,7 @@ void ImageElementView::requestLocalThumbnail(QSize pixels) {
         localThumbnail_ = watcher->result();
         update();
     });
-    watcher->setFuture(QtConcurrent::run(downscaled, localPixels_, pixels));
+    watcher->setFuture(QtConcurrent::run(thumbnailOf, localPixels_, pixels));
 }
 
 void ImageElementView::openViewer() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // One image of the AI conversation: an image of a reply card or of the user's own capture. An
-// in-memory image (a capture just taken) is drawn downscaled to its box and does not react to
+// in-memory image (a capture just taken) is drawn scaled to its box and does not react to
 // clicks. A remote image is loaded as its inline rendition, sized from the size written into its
 // URL, shows the capture's uploaded copy (or a shimmer) until it is there, and opens the image
 // viewer when clicked. With `fill` the view is a square as wide as its container and the image

@@ -13,12 +13,15 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Nuvlo_Capture/AISession/AISessionView.h"
 #include "Nuvlo_Capture/AISession/ConversationListView.h"
+#include "Nuvlo_Capture/AISession/ImageElementView.h"
 #include "Nuvlo_Capture/AISession/MessageRowView.h"
 #include "Nuvlo_Capture/App/AppStore.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
@@ -31,6 +34,7 @@ namespace {
 
 using nuvlo::capture::AISessionServices;
 using nuvlo::capture::AISessionView;
+using nuvlo::capture::ImageElementView;
 using nuvlo::capture::MessageRowView;
 using nuvlo::capture::PostItem;
 using nuvlo::capture::PostStore;
@@ -343,6 +347,62 @@ TEST_F(AISessionWindow, ConversationPlaceholderFailedRowsRetryAndSignOut) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->list()->messageCount(), 0);
     EXPECT_TRUE(view->list()->builtRows().empty());
+}
+
+// A capture only a few pixels big, held in memory: its four coloured quarters fill the square
+// box, every edge between them sharp, and the frame is never left blank.
+TEST_F(AISessionWindow, ATinyCaptureFillsItsBoxWithSharpPixels) {
+    signIn();
+    chooseDestination(true);
+    const QColor quarters[2][2] = {{QColor(0xE0, 0x30, 0x30), QColor(0x30, 0xA0, 0x40)},
+                                   {QColor(0x30, 0x50, 0xE0), QColor(0xF0, 0xC0, 0x20)}};
+    auto pixels = std::make_shared<nuvlo::core::RGBAImage>();
+    pixels->width = 12;
+    pixels->height = 12;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const QColor& colour = quarters[y / 6][x / 6];
+            pixels->bytes.insert(pixels->bytes.end(), {std::uint8_t(colour.red()), std::uint8_t(colour.green()),
+                                                       std::uint8_t(colour.blue()), 255});
+        }
+    }
+    auto capture = textMessage("CAPTURE-1", Message::AuthorType::user, "");
+    capture.actionCards.clear();
+    capture.medias = std::vector<Message::Media>{Message::Media::image(pixels)};
+    setMessages(Loadable<std::vector<Message>>::loaded({capture}));
+    settle();
+    auto* image = view->findChild<ImageElementView*>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->isLocal());
+    ASSERT_TRUE(nuvlo::testing::waitUntil([&] { return image->hasLocalThumbnail(); }));
+    settle();
+    ASSERT_GT(image->width(), 12);
+    EXPECT_EQ(image->width(), image->height());
+
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xE5, 0xE5, 0xE5));
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Text, QColor(0xE5, 0xE5, 0xE5));
+    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::ButtonText, QColor(0xE5, 0xE5, 0xE5));
+    for (const auto& [palette, name] : {std::pair{QPalette(), "ai-session-tiny-capture"},
+                                        std::pair{dark, "ai-session-tiny-capture-dark"}}) {
+        SCOPED_TRACE(name);
+        view->setPalette(palette);
+        settle();
+        const QImage shown = image->grab().toImage();
+        const int side = image->width();
+        const int middle = side / 2;
+        // The middle of each quarter, and a pixel either side of each edge between quarters.
+        for (const int y : {side / 4, middle - 2, middle + 2, side - side / 4}) {
+            for (const int x : {side / 4, middle - 2, middle + 2, side - side / 4}) {
+                const QColor expected = quarters[y < middle ? 0 : 1][x < middle ? 0 : 1];
+                EXPECT_EQ(shown.pixelColor(x, y).rgb(), expected.rgb()) << "at " << x << "," << y;
+            }
+        }
+        saveScreenshot(*view, name);
+    }
 }
 
 TEST_F(AISessionWindow, LongConversationsBuildRowsLazilyAndAskForOlderPagesAtTheTop) {
