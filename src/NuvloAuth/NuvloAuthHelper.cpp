@@ -118,6 +118,8 @@ QCoro::Task<std::string> NuvloAuthHelper::authenticate(std::string urlString, st
     co_return token(*outcome->callbackURL);
 }
 
+void NuvloAuthHelper::cancel() { session_.cancel(); }
+
 std::string NuvloAuthHelper::token(std::string_view callbackURL) {
     if (const auto items = urlQueryItems(callbackURL)) {
         const URLQueryItem* item = firstQueryItem(*items, "token");

@@ -41,6 +41,10 @@ public:
     // sign-in, the time limit, no browser).
     QCoro::Task<std::string> loginViaBrowser(std::string scheme);
 
+    // Ends the pending sign-in: its loginViaBrowser throws WebAuthenticationSessionError
+    // `cancelled`, and its callback is refused from now on. Nothing when none is pending.
+    void cancel();
+
     // The sign-in itself, with the authorization address given. SignInError::invalidURL, and no
     // browser opened, when the address is not a URL or `scheme` is not a URL scheme.
     QCoro::Task<std::string> authenticate(std::string urlString, std::string scheme);

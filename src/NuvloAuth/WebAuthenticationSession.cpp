@@ -177,6 +177,13 @@ void WebAuthenticationSession::browserFailed() {
            std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::browserUnavailable)));
 }
 
+void WebAuthenticationSession::cancel() {
+    if (!pending_) return;
+    log()->info("The pending sign-in was cancelled");
+    finish(std::move(pending_), std::nullopt,
+           std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::cancelled)));
+}
+
 void WebAuthenticationSession::expire() {
     if (!pending_) return;
     log()->error("The sign-in timed out without a callback");

@@ -57,6 +57,10 @@ public:
     // sign-in ends with browserUnavailable. Nothing when no sign-in is pending.
     void browserFailed();
 
+    // The user called the pending sign-in off: it ends with `cancelled`, and a callback that
+    // arrives for it later is dropped like any other. Nothing when no sign-in is pending.
+    void cancel();
+
 private:
     struct Pending;
 

@@ -12,7 +12,7 @@ public:
         superseded,          // a newer sign-in started before this one came back
         timedOut,            // no callback within the time limit (also: the user closed the page)
         browserUnavailable,  // the browser could not be asked to open the sign-in page
-        cancelled,           // the sign-in was called off (the session went away)
+        cancelled,           // the sign-in was called off (by the user, or the session went away)
     };
 
     explicit WebAuthenticationSessionError(Kind kind);

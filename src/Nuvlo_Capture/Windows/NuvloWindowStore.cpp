@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/Windows/NuvloWindowStore.h"
 
+#include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloStore/Store/NuvloStore.h"
 
 namespace nuvlo::capture {
@@ -23,6 +24,8 @@ QCoro::Task<void> NuvloWindowStore::loginViaBrowser(std::string scheme) {
     auto signingIn = store_.loginViaBrowser(std::move(scheme));
     co_await std::move(signingIn);
 }
+
+void NuvloWindowStore::cancelBrowserSignIn() { (authHelper_ ? *authHelper_ : auth::NuvloAuthHelper::shared()).cancel(); }
 
 void NuvloWindowStore::logout(bool isSandbox) { store_.logout(isSandbox); }
 

@@ -4,6 +4,10 @@
 
 #include "Nuvlo_Capture/Windows/WindowStore.h"
 
+namespace nuvlo::auth {
+class NuvloAuthHelper;
+}
+
 namespace nuvlo::store {
 class NuvloStore;
 }
@@ -12,9 +16,10 @@ namespace nuvlo::capture {
 
 class NuvloWindowStore final : public WindowStore {
 public:
-    // `agentConfigID` names the AI agent whose conversation follows the capture destination.
-    NuvloWindowStore(store::NuvloStore& store, std::string agentConfigID)
-        : store_(store), agentConfigID_(std::move(agentConfigID)) {}
+    // `agentConfigID` names the AI agent whose conversation follows the capture destination;
+    // `authHelper` is the store's browser sign-in (NuvloAuthHelper::shared() when null).
+    NuvloWindowStore(store::NuvloStore& store, std::string agentConfigID, auth::NuvloAuthHelper* authHelper = nullptr)
+        : store_(store), agentConfigID_(std::move(agentConfigID)), authHelper_(authHelper) {}
 
     UserInfoState userInfo() const override;
     WorkspacesState allWorkspaces() const override;
@@ -22,6 +27,7 @@ public:
     runtime::Subscription subscribeChanges(std::function<void()> subscriber) override;
 
     QCoro::Task<void> loginViaBrowser(std::string scheme) override;
+    void cancelBrowserSignIn() override;
     void logout(bool isSandbox) override;
     QCoro::Task<void> loadWorkspaces(bool silent) override;
     QCoro::Task<void> loadWorkspaceMemoryGroups(std::string workspaceID, bool silent) override;
@@ -33,6 +39,7 @@ public:
 private:
     store::NuvloStore& store_;
     std::string agentConfigID_;
+    auth::NuvloAuthHelper* authHelper_;
 };
 
 }  // namespace nuvlo::capture

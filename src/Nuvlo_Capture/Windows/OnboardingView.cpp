@@ -30,6 +30,7 @@
 #include "OrvaneUI/Buttons/CircularProgressView.h"
 #include "OrvaneUI/Buttons/FilledButtonStyle.h"
 #include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
+#include "OrvaneUI/Buttons/TextButtonStyle.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/TimingCurve.h"
 #include "OrvaneUI/Desktop/WindowHelpers.h"
@@ -122,7 +123,10 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     orvane::ui::FilledButtonStyle filled;
     filled.size = orvane::ui::ButtonSize::large;
     filled.block = true;
+    // Drawn at the button's small size, in the label's white: the ring's own 50-point default
+    // would fall outside the 16-point frame and leave the pending button a blank bar.
     auto* spinner = new orvane::ui::CircularProgressView;
+    spinner->size(16).lineWidth(2).strokeColor(Qt::white);
     spinner->setFixedSize(16, 16);
     loginButton_ = new orvane::ui::AsyncButton(QStringLiteral("Login with browser"), std::nullopt,
                                                [this] { return loginWithBrowser(); }, spinner, signIn);
@@ -149,7 +153,22 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     signInStatus_->setAlignment(Qt::AlignHCenter);
     signInStatus_->hide();
     signInColumn->addWidget(signInStatus_);
-    connect(loginButton_, &orvane::ui::AsyncButton::runningChanged, signInStatus_, &QWidget::setVisible);
+    // A browser that never comes back (closed tab, wrong profile) would otherwise hold the
+    // button until the sign-in's time limit: the user calls it off and clicks again.
+    orvane::ui::TextButtonStyle plain;
+    plain.block = true;
+    cancelSignIn_ = plain.makeBody(QStringLiteral("Cancel"), [this] { cancelSignIn(); }, signIn);
+    cancelSignIn_->setObjectName(QStringLiteral("CancelSignInButton"));
+    cancelSignIn_->hide();
+    signInColumn->addWidget(cancelSignIn_);
+    connect(loginButton_, &orvane::ui::AsyncButton::runningChanged, this, [this](bool running) {
+        signInStatus_->setVisible(running);
+        cancelSignIn_->setVisible(running);
+        // The keyboard follows the control that can act (the disabled button has lost it):
+        // Cancel while pending, the page's button after.
+        if (running) cancelSignIn_->setFocus();
+        else focusPageButton();
+    });
     restartHint_ = makeText(QStringLiteral("No response? Try to restart the browser."), TextStyle::footnote, true, signIn);
     restartHint_->setObjectName(QStringLiteral("RestartBrowserHint"));
     restartHint_->hide();
@@ -348,9 +367,22 @@ QCoro::Task<void> OnboardingView::loginWithBrowser() {
         });
     }));
     auto signingIn = deps_.store.loginViaBrowser(kCallbackScheme);
-    co_await std::move(signingIn);
+    try {
+        co_await std::move(signingIn);
+    } catch (const auth::WebAuthenticationSessionError& error) {
+        // The user's own Cancel needs no alert; every other end of the browser step does.
+        if (error.kind() != auth::WebAuthenticationSessionError::Kind::cancelled) throw;
+        co_return;
+    }
     if (!self) co_return;
     deps_.telemetry.track("LOG_IN", {{"username", deps_.telemetry.usernameOrUnknown()}});
+}
+
+void OnboardingView::cancelSignIn() {
+    if (!loginButton_->isRunning()) return;
+    // The hint answers the sign-in called off here, not the next one.
+    forgetRestartHint();
+    deps_.store.cancelBrowserSignIn();
 }
 
 void OnboardingView::getStarted() {

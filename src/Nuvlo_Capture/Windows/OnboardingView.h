@@ -2,7 +2,8 @@
 
 // The onboarding window's content: beside a cover picture, the sign-in page ("Login with
 // browser", which runs the browser sign-in, with a hint to restart the browser 20 seconds after
-// each click and the consent text with its two links) or, once a user is signed in, the welcome
+// each click, a "Cancel" that calls a pending sign-in off so the button can start a fresh one,
+// and the consent text with its two links) or, once a user is signed in, the welcome
 // page whose "Getting started!" closes the window (and opens the permission window when the
 // screen cannot be read yet). Where the session lets no program grab keys, the welcome page tells
 // once how to bind the capture in the desktop's own keyboard settings; the settings remember that
@@ -29,6 +30,7 @@ class QStackedWidget;
 namespace orvane::ui {
 class AsyncButton;
 class FrameTicker;
+class PrimitiveButtonWrapper;
 }
 
 namespace nuvlo::capture {
@@ -65,12 +67,16 @@ public:
     bool isShowingSignInStatus() const;
     bool isShowingDesktopShortcutHint() const;
     orvane::ui::AsyncButton* loginButton() const noexcept { return loginButton_; }
+    // Shown while a sign-in is pending.
+    orvane::ui::PrimitiveButtonWrapper* cancelSignInButton() const noexcept { return cancelSignIn_; }
     QPushButton* getStartedButton() const noexcept { return getStarted_; }
     // The consent text's links, in their order.
     std::vector<QUrl> consentLinks() const;
     void activateConsentLink(const QUrl& link);
 
     QCoro::Task<void> loginWithBrowser();
+    // Ends the pending sign-in without an alert; the login button takes clicks again.
+    void cancelSignIn();
     void getStarted();
 
 protected:
@@ -89,6 +95,7 @@ private:
     orvane::ui::AsyncButton* loginButton_ = nullptr;
     QLabel* restartHint_ = nullptr;
     QLabel* signInStatus_ = nullptr;
+    orvane::ui::PrimitiveButtonWrapper* cancelSignIn_ = nullptr;
     QLabel* consent_ = nullptr;
     QLabel* shortcutHint_ = nullptr;
     QPushButton* getStarted_ = nullptr;

@@ -39,6 +39,9 @@ public:
 
     // Runs the browser sign-in with the callback scheme, keeps the token and loads the user.
     virtual QCoro::Task<void> loginViaBrowser(std::string scheme) = 0;
+    // Calls the pending browser sign-in off: its loginViaBrowser throws the browser session's
+    // `cancelled` error and its callback is refused. Nothing when none is pending.
+    virtual void cancelBrowserSignIn() = 0;
     virtual void logout(bool isSandbox) = 0;
 
     virtual QCoro::Task<void> loadWorkspaces(bool silent) = 0;

@@ -189,6 +189,27 @@ TEST_F(BrowserSignIn, ANewSignInEndsThePendingOneWithItsOwnError) {
     EXPECT_FALSE(helper.running.get());
 }
 
+TEST_F(BrowserSignIn, ACancelledSignInEndsAndItsCallbackIsRefusedWhileAFreshOneWorks) {
+    auto cancelled = helper.loginViaBrowser("NuvloCapture");
+    const std::string cancelledState = browser.lastState();
+    helper.cancel();
+    EXPECT_FALSE(session.isPending());
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(cancelled)).kind(), SessionKind::cancelled);
+    EXPECT_FALSE(helper.running.get());
+    EXPECT_FALSE(session.handleCallback(callback("late", cancelledState)));
+    helper.cancel();  // nothing pending: nothing happens
+
+    // Trying again opens the page with a state of its own; only that one is taken, once.
+    auto again = helper.loginViaBrowser("NuvloCapture");
+    const std::string freshState = browser.lastState();
+    EXPECT_NE(freshState, cancelledState);
+    EXPECT_FALSE(session.handleCallback(callback("late", cancelledState)));
+    EXPECT_TRUE(session.isPending()) << "the cancelled sign-in's callback must not end the new one";
+    EXPECT_TRUE(session.handleCallback(callback("fresh", freshState)));
+    EXPECT_FALSE(session.handleCallback(callback("twice", freshState)));
+    EXPECT_EQ(runTask(std::move(again)), "fresh");
+}
+
 TEST_F(BrowserSignIn, FailuresOfTheSignInItself) {
     // An address that is no URL, or a scheme that can never call back: no browser opens.
     EXPECT_EQ(errorOf<SignInError>(helper.loginViaBrowser("nuvlo capture")), SignInError::invalidURL());

@@ -5,12 +5,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 
 #include "Nuvlo_Capture/Windows/OnboardingView.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
+#include "NuvloAuth/NuvloAuthHelper.h"
+#include "NuvloAuth/WebAuthenticationSession.h"
 #include "OrvaneUI/Style/Animation.h"
 #include "OrvaneUI/Buttons/AsyncButton.h"
 #include "OrvaneUI/Style/Environment.h"
@@ -90,6 +93,65 @@ TEST_F(OnboardingViewTest, AFailedSignInAlertsAndTheHintComesAfterTwentySeconds)
     store.changed.notify();
     EXPECT_FALSE(view->isShowingWelcome());
     EXPECT_FALSE(view->isShowingRestartHint());
+}
+
+// The real browser sign-in with a stand-in for the browser, which writes down the pages it was
+// asked to open.
+struct StandInBrowserSignIn {
+    explicit StandInBrowserSignIn(nuvlo::runtime::ManualClock& clock)
+        : session([this](const QUrl& url) {
+              opened.push_back(url);
+              return true;
+          }, clock) {}
+
+    std::string lastState() const {
+        return QUrlQuery(opened.back()).queryItemValue(QStringLiteral("state")).toStdString();
+    }
+    static std::string callback(const std::string& state) {
+        return "nuvlocapture://callback?token=tok&state=" + state;
+    }
+
+    std::vector<QUrl> opened;
+    nuvlo::auth::WebAuthenticationSession session;
+    nuvlo::auth::NuvloAuthHelper helper{session};
+};
+
+TEST_F(OnboardingViewTest, CancelEndsThePendingSignInAndTheButtonStartsAFreshOne) {
+    StandInBrowserSignIn browser(clock);
+    store.browserSignIn = &browser.helper;
+    EXPECT_FALSE(view->cancelSignInButton()->isVisible());
+
+    clickLogin();
+    ASSERT_EQ(browser.opened.size(), 1u);
+    const std::string cancelledState = browser.lastState();
+    ASSERT_TRUE(view->cancelSignInButton()->isVisible()) << "a pending sign-in can be called off";
+    EXPECT_TRUE(view->cancelSignInButton()->hasFocus());
+    advance(10s);
+    QTest::mouseClick(view->cancelSignInButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    QApplication::processEvents();
+    EXPECT_FALSE(browser.session.isPending());
+    EXPECT_FALSE(view->loginButton()->isRunning());
+    EXPECT_FALSE(view->loginButton()->isShowingAlert()) << "the user's own cancel is no error";
+    EXPECT_FALSE(view->cancelSignInButton()->isVisible());
+    EXPECT_FALSE(view->isShowingSignInStatus());
+    EXPECT_TRUE(view->loginButton()->body()->hasFocus());
+    EXPECT_FALSE(browser.session.handleCallback(StandInBrowserSignIn::callback(cancelledState)));
+    EXPECT_FALSE(view->isShowingWelcome());
+    advance(15s);
+    EXPECT_FALSE(view->isShowingRestartHint()) << "the hint of a sign-in that was called off";
+
+    // The button works again, with a fresh state: only the new sign-in's callback is taken.
+    clickLogin();
+    ASSERT_EQ(browser.opened.size(), 2u);
+    EXPECT_NE(browser.lastState(), cancelledState);
+    EXPECT_TRUE(view->loginButton()->isRunning());
+    EXPECT_FALSE(browser.session.handleCallback(StandInBrowserSignIn::callback(cancelledState)));
+    EXPECT_TRUE(view->loginButton()->isRunning());
+    EXPECT_TRUE(browser.session.handleCallback(StandInBrowserSignIn::callback(browser.lastState())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isShowingWelcome(); }, 2000));
+    EXPECT_FALSE(view->loginButton()->isShowingAlert());
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"login NuvloCapture", "cancel login", "login NuvloCapture"}));
+    EXPECT_EQ(telemetry.events, std::vector<std::string>{R"(LOG_IN {"username":"unknown"})"});
 }
 
 TEST_F(OnboardingViewTest, TheHintOfAFinishedSignInNeverGreetsTheSignInPageAfterALogout) {

@@ -15,6 +15,8 @@
 #include "Nuvlo_Capture/Windows/SettingsWindow.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
+#include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 #include "OrvaneUI/Style/Animation.h"
 #include "OrvaneUI/Style/Environment.h"
 
@@ -62,6 +64,19 @@ TEST_P(WindowScreenshotsTest, Onboarding) {
     auto window = framed(makeOnboardingView(WindowManager::SharedObjects{}, dependencies()), 800, 500);
     settle();
     saveScreenshot(window.get(), name("onboarding-sign-in"));
+    // Waiting on the browser: the spinner, where the user goes on, and the way to call it off.
+    store.delays["login"] = 1h;
+    auto* view = window->findChild<OnboardingView*>();
+    ASSERT_NE(view, nullptr);
+    view->loginButton()->press();
+    settle();
+    // Off the spinner's whole turns, where its arc is at its shortest.
+    clock.advance(300ms);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->cancelSignInButton()->isVisible());
+    saveScreenshot(window.get(), name("onboarding-signing-in"));
+    clock.advance(1h);  // the sign-in ends, not left waiting past the test
+    QApplication::processEvents();
     store.signIn(user("Ada Lovelace"));
     settle();
     saveScreenshot(window.get(), name("onboarding-welcome"));

@@ -128,7 +128,7 @@ protected:
         browser.handOver = [this](std::string_view url) { return session.handleCallback(url); };
         nuvloStore = std::make_unique<NuvloStore>(support::localRepository(services), services,
                                                   NuvloStore::Settings{&fixture.defaults, &helper});
-        windowStore = std::make_unique<NuvloWindowStore>(*nuvloStore, nuvlo::deployment::agentConfigIDDev);
+        windowStore = std::make_unique<NuvloWindowStore>(*nuvloStore, nuvlo::deployment::agentConfigIDDev, &helper);
         fixture.appStore.nuvloStore = nuvloStore.get();
     }
 

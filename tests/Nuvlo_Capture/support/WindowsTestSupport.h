@@ -23,6 +23,7 @@
 
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
+#include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "PlatformGui/Hotkey/GlobalHotkey.h"
 
@@ -76,6 +77,9 @@ public:
     std::vector<std::string> calls;
     std::optional<std::string> loginFailure;
     std::optional<core::UserInfo> userOnLogin;
+    // When set, the login runs this browser sign-in (a real session with a stand-in browser) in
+    // place of its scripted delay.
+    auth::NuvloAuthHelper* browserSignIn = nullptr;
     bool conversationFails = false;
     std::optional<bool> loggedOutAsSandbox;
 
@@ -105,10 +109,18 @@ public:
 
     QCoro::Task<void> loginViaBrowser(std::string scheme) override {
         calls.push_back("login " + scheme);
+        if (browserSignIn) {
+            auto signingIn = browserSignIn->loginViaBrowser(scheme);
+            (void)co_await std::move(signingIn);
+        }
         co_await wait("login");
         if (loginFailure) throw ScriptedStoreError(*loginFailure);
         userInfoState = UserInfoState::loaded(userOnLogin.value_or(user("Ada")));
         changed.notify();
+    }
+    void cancelBrowserSignIn() override {
+        calls.push_back("cancel login");
+        if (browserSignIn) browserSignIn->cancel();
     }
     void logout(bool isSandbox) override {
         calls.push_back("logout");
