@@ -240,7 +240,24 @@ void CaptureOverlayView::takeFocus() {
     setFocus(Qt::ActiveWindowFocusReason);
     // The window manager may keep the focus elsewhere (or refuse it to an unmanaged window): the
     // keyboard grab makes Escape, Return and Ctrl+C reach the capture anyway. Closing releases it.
-    if (isVisible() && QWidget::keyboardGrabber() != this) grabKeyboard();
+    if (!isVisible()) return;
+    if (QWidget::keyboardGrabber() != this) {
+        grabKeyboard();
+        grabAttemptsLeft_ = 20;
+    }
+    holdKeyboard();
+}
+
+// Qt counts its grab as held even when the display server refused it (a window not viewable yet
+// on a busy machine, another client's grab for a moment): ask for it again, a few times a second
+// for a second, until it is granted. A platform without keyboard grabs refuses each time.
+void CaptureOverlayView::holdKeyboard() {
+    QWindow* handle = window()->windowHandle();
+    if (!isVisible() || QWidget::keyboardGrabber() != this || !handle) return;
+    if (!handle->setKeyboardGrabEnabled(true) && grabAttemptsLeft_ > 0) {
+        --grabAttemptsLeft_;
+        grabRetryTimer_ = context_.clock->schedule(50ms, [this] { holdKeyboard(); });
+    }
 }
 
 CaptureOverlayView* CaptureOverlayView::selectingOverlay() const {
@@ -286,6 +303,7 @@ void CaptureOverlayView::overlayClosing() {
     hintTimer_.cancel();
     focusTimer_.cancel();
     focusFollowUpTimer_.cancel();
+    grabRetryTimer_.cancel();
     pointerMonitor_ = false;
 }
 

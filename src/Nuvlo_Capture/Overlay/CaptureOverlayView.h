@@ -75,6 +75,7 @@ private:
     void setHover(bool hover);
     void focusIfUnderPointer(bool followUp);
     void takeFocus();
+    void holdKeyboard();
     void selectionChanged();
     void updateCursor(QPointF position);
     std::optional<QImage> croppedSelection() const;
@@ -98,6 +99,8 @@ private:
     runtime::TimerHandle hintTimer_;
     runtime::TimerHandle focusTimer_;
     runtime::TimerHandle focusFollowUpTimer_;
+    runtime::TimerHandle grabRetryTimer_;
+    int grabAttemptsLeft_ = 0;
 };
 
 }  // namespace nuvlo::capture

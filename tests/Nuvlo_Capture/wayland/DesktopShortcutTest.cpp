@@ -107,8 +107,9 @@ TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
     // No portal gives it the hotkey, and no tray host runs here: it says so and goes on.
     ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=no-host")) << program.traceText();
     EXPECT_TRUE(program.trace().contains(QRegularExpression("^trace \\d+ hotkey-unavailable$", QRegularExpression::MultilineOption)));
-    // Signed in from the kept sign-in: the capture is enabled, and no onboarding opens.
-    ASSERT_TRUE(program.waitForTrace("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit"))
+    // Signed in from the kept sign-in: the capture is enabled, showing no shortcut (the program
+    // holds none here), and no onboarding opens.
+    ASSERT_TRUE(program.waitForTrace("menu Capture  \\| Capture queue \\| Settings \\| Quit"))
         << program.traceText();
     EXPECT_FALSE(program.trace().contains("window onboarding"));
 
