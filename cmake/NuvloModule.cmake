@@ -53,13 +53,16 @@ function(nuvlo_test_suite module label)
   target_compile_definitions(${target} PRIVATE NUVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${module}.${label} COMMAND ${target} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY NUVLO_TEST_TARGETS_${label} ${target})
+  # Offscreen suites draw without GL whether or not an X server is around: with a DISPLAY, Qt's
+  # offscreen platform would take GL from it, and a window holding a GL widget then crashes as it
+  # is flushed, while without one the same suite passes.
   if(label STREQUAL "x11")
-    set(platform xcb)
+    set(platform "QT_QPA_PLATFORM=xcb")
   else()
-    set(platform offscreen)
+    set(platform "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1")
   endif()
   set_tests_properties(${module}.${label} PROPERTIES LABELS ${label} TIMEOUT 600
-                       ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
+                       ENVIRONMENT "${platform}")
   if(label IN_LIST NUVLO_SHARED_SERVICE_LABELS)
     set_tests_properties(${module}.${label} PROPERTIES RESOURCE_LOCK ${label})
   endif()
