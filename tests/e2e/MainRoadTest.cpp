@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,40 @@ protected:
 private:
     QStringList words_;
 };
+
+// A window of one colour, for a capture whose pixels are told apart from everything else on
+// the screen and in the program's windows.
+class ColourWindow : public QWidget {
+public:
+    ColourWindow(QScreen* screen, QRect area, QColor colour) : colour_(colour) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setScreen(screen);
+        setGeometry(area.translated(screen->geometry().topLeft()));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+// How many pixels of `image` are within a few steps of `colour`.
+int pixelsOf(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::abs(qRed(pixel) - colour.red()) < 8 && std::abs(qGreen(pixel) - colour.green()) < 8 &&
+                std::abs(qBlue(pixel) - colour.blue()) < 8) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
 
 // The whole road's figures, printed once at the end of the run.
 struct Figures {
@@ -498,6 +533,35 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
     support::spin(1s);
     EXPECT_FALSE(program->traced("window onboarding")) << "the onboarding showed for a signed-in user";
+}
+
+// A capture of 12 x 12 pixels, sent while the storage's public copy of it cannot be fetched yet
+// (a new object answers 404 for a while where a content network serves the files): its row in
+// the conversation shows the picture the program uploaded, enlarged to the row's box, not an
+// empty square.
+TEST_F(MainRoad, ATinyCaptureShowsInTheConversationBeforeItsUploadedFileLoads) {
+    const QColor colour(200, 40, 170);
+    ColourWindow patch(desktop::mainScreen(), QRect(1500, 880, 60, 60), colour);
+    startSignedIn();
+    support::control("fault", {{"role", "resource"}, {"method", "GET"}, {"path", "/upload/"}, {"count", 1000}, {"status", 404}});
+    program->markSeen();
+    ASSERT_GE(openOverlayWithHotkey(), 0);
+    desktop::drag(0, QPoint(1520, 900), QPoint(1532, 912));
+    const std::size_t before = notifications->notifications().size();
+    desktop::key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    const auto notification = waitForNotification(before);
+    ASSERT_TRUE(notification) << "no notification of the capture";
+    EXPECT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+
+    // The sent message (with the uploaded file's address) has replaced the one holding the
+    // pixels by now; its row is drawn again from it.
+    const QStringList session = waitForWindows(QStringLiteral("^Nuvlo Capture$"), 1);
+    ASSERT_EQ(session.size(), 1) << "no AI session window";
+    support::spin(2s);
+    const QImage shown = desktop::grabWindow(session[0]);
+    desktop::saveScreenshot(shown, QStringLiteral("ai-session-tiny-capture"));
+    EXPECT_GT(pixelsOf(shown, colour), 200 * 200) << "the capture's row does not show the capture";
 }
 
 TEST_F(MainRoad, AnUploadThatFailsTwiceIsRetriedAndPosted) {
