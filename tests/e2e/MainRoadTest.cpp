@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,11 +27,9 @@
 #include <vector>
 
 #include "NuvloDeployment.h"
-#include "NuvloStore/Store/NuvloStore.h"
-#include "NuvloStore/service/StoreServiceSupport.h"
-#include "Platform/Runtime/UserDefaults.h"
 #include "PlatformGui/dbus/TestNotificationServer.h"
 #include "e2e/BrowserPlayer.h"
+#include "e2e/BrowserSignIn.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
 #include "support/LocalService.h"
@@ -44,13 +41,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace nuvlo::e2e;
 namespace support = nuvlo::testing;
+using nuvlo::e2e::desktop::waitForWindows;
 using nuvlo::platformgui::testing::TestNotificationServer;
 
-constexpr const char* kAliceEmail = "alice@nuvlo.test";
-constexpr const char* kAlicePassword = "alice-local-password";
-// The tray menu of a signed-in user once everything is loaded, as the trace writes it.
-const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
-const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
 // Words drawn big on each monitor, for the recognition to find.
 const QStringList kMainWords = {QStringLiteral("ORBIT"), QStringLiteral("LANTERN"), QStringLiteral("4812")};
 const QStringList kSecondWords = {QStringLiteral("SECOND"), QStringLiteral("MONITOR")};
@@ -185,23 +178,13 @@ protected:
         mainWords = std::make_unique<WordsWindow>(desktop::mainScreen(), kMainWordsArea, kMainWords);
         secondWords = std::make_unique<WordsWindow>(desktop::secondScreen(), kSecondWordsArea, kSecondWords);
         ASSERT_TRUE(desktop::windows(QStringLiteral("^Capture Overlay$")).isEmpty()) << "an overlay of an earlier program is still open";
-        clearKeyring();
+        ASSERT_NO_FATAL_FAILURE(clearKeyring());
+        ASSERT_FALSE(hasKeyringEntry());
     }
 
     void TearDown() override {
         if (program && program->isRunning()) program->stop();
         if (HasFailure() && program) std::fprintf(stderr, "the program's trace:\n%s\n", program->traceText().c_str());
-    }
-
-    // Removes any sign-in an earlier run left in the keyring, as on a new user's desktop.
-    static void clearKeyring() {
-        QTemporaryDir settings;
-        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-        const auto services = support::localServices();
-        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-        store.logout(false);
-        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
-        ASSERT_FALSE(hasKeyringEntry());
     }
 
     // Whether the program's sign-in is in the keyring (items of its schema).
@@ -220,35 +203,7 @@ protected:
         ASSERT_TRUE(program->waitForTrace("ready hotkey=grabbed tray=shown")) << "no hotkey or no tray icon";
     }
 
-    // The onboarding's "Login with browser", the service's page in the played browser, and the
-    // redirect handed back to the program through its scheme, as the desktop does.
-    void signInWithBrowser() {
-        const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
-        ASSERT_EQ(onboarding.size(), 1);
-        desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("onboarding-sign-in"));
-        const qsizetype asked = program->opened().size();
-        desktop::focus(onboarding[0]);
-        desktop::key(QStringLiteral("space"));
-        const std::optional<QString> page = program->waitForOpened(asked);
-        ASSERT_TRUE(page) << "Login with browser opened no page";
-        const QUrl pageURL(*page);
-        EXPECT_EQ(pageURL.path(), QStringLiteral("/app/authorization"));
-        const QString callback = browser.signIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
-        ASSERT_TRUE(callback.contains(QStringLiteral("://callback?"))) << callback.toStdString();
-        ASSERT_EQ(program->startAgain({callback}), 0);
-        ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish loading";
-    }
-
-    static QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout = 10s) {
-        QStringList found;
-        support::waitUntil(
-            [&] {
-                found = desktop::windows(pattern);
-                return found.size() >= count;
-            },
-            timeout);
-        return found;
-    }
+    void signInWithBrowser() { ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in"))); }
 
     // Whether a patch of white paper of the words window on `screen` shows the overlay: dimmed
     // by half, or by a twentieth where the pointer rests before a drag.
@@ -298,19 +253,11 @@ protected:
     void startSignedIn() {
         startProgram();
         ASSERT_TRUE(program->waitForTrace("window onboarding"));
-        signInWithBrowser();
-        closeWelcomePage();
+        ASSERT_NO_FATAL_FAILURE(signInWithBrowser());
+        ASSERT_NO_FATAL_FAILURE(closeWelcomePage());
     }
 
-    // "Getting started!" on the welcome page closes the onboarding.
-    static void closeWelcomePage() {
-        const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
-        ASSERT_EQ(onboarding.size(), 1);
-        desktop::focus(onboarding[0]);
-        desktop::key(QStringLiteral("space"));
-        EXPECT_TRUE(support::waitUntil([] { return desktop::windows(QStringLiteral("^Onboarding$")).isEmpty(); }, 10s))
-            << "the welcome page's button did not close the onboarding";
-    }
+    void closeWelcomePage() { ASSERT_NO_FATAL_FAILURE(browserSignIn.closeWelcomePage()); }
 
     // Hotkey, a drag over the words on the main monitor, Enter: the capture is handed over.
     void captureWords() {
@@ -401,6 +348,8 @@ protected:
     std::unique_ptr<WordsWindow> secondWords;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
+    // No window manager runs: the test gives the onboarding the keyboard itself.
+    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { desktop::focus(window); }};
 };
 
 TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
