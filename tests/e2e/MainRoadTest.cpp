@@ -56,10 +56,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// A plain window of the test with words drawn big, black on white, at a fixed place of a monitor.
-class WordsWindow : public QWidget {
+// A plain window of the test at a fixed place of a monitor: paper of one colour, with words
+// drawn big and black on it when it has any (for the recognition to find). A patch without
+// words is a capture whose pixels are told apart from everything else on the screen.
+class PaperWindow : public QWidget {
 public:
-    WordsWindow(QScreen* screen, QRect area, QStringList words) : words_(std::move(words)) {
+    PaperWindow(QScreen* screen, QRect area, QStringList words, QColor paper = Qt::white)
+        : words_(std::move(words)), paper_(paper) {
         setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         setScreen(screen);
         setGeometry(area.translated(screen->geometry().topLeft()));
@@ -70,7 +73,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(rect(), paper_);
+        if (words_.isEmpty()) return;
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(72);
         font.setBold(true);
@@ -81,25 +85,7 @@ protected:
 
 private:
     QStringList words_;
-};
-
-// A window of one colour, for a capture whose pixels are told apart from everything else on
-// the screen and in the program's windows.
-class ColourWindow : public QWidget {
-public:
-    ColourWindow(QScreen* screen, QRect area, QColor colour) : colour_(colour) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        setScreen(screen);
-        setGeometry(area.translated(screen->geometry().topLeft()));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        show();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
-
-private:
-    QColor colour_;
+    QColor paper_;
 };
 
 // How many pixels of `image` are within a few steps of `colour`.
@@ -175,8 +161,8 @@ protected:
         tray = std::make_unique<TrayHost>();
         notifications = std::make_unique<TestNotificationServer>(QStringList{"actions", "body"});
         ASSERT_TRUE(notifications->isRegistered()) << "another notification server owns the name on the session bus";
-        mainWords = std::make_unique<WordsWindow>(desktop::mainScreen(), kMainWordsArea, kMainWords);
-        secondWords = std::make_unique<WordsWindow>(desktop::secondScreen(), kSecondWordsArea, kSecondWords);
+        mainWords = std::make_unique<PaperWindow>(desktop::mainScreen(), kMainWordsArea, kMainWords);
+        secondWords = std::make_unique<PaperWindow>(desktop::secondScreen(), kSecondWordsArea, kSecondWords);
         ASSERT_TRUE(desktop::windows(QStringLiteral("^Capture Overlay$")).isEmpty()) << "an overlay of an earlier program is still open";
         ASSERT_NO_FATAL_FAILURE(clearKeyring());
         ASSERT_FALSE(hasKeyringEntry());
@@ -344,8 +330,8 @@ protected:
     static constexpr int kTabsToLogout = 2;
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<TestNotificationServer> notifications;
-    std::unique_ptr<WordsWindow> mainWords;
-    std::unique_ptr<WordsWindow> secondWords;
+    std::unique_ptr<PaperWindow> mainWords;
+    std::unique_ptr<PaperWindow> secondWords;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
     // No window manager runs: the test gives the onboarding the keyboard itself.
@@ -490,7 +476,7 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
 // empty square.
 TEST_F(MainRoad, ATinyCaptureShowsInTheConversationBeforeItsUploadedFileLoads) {
     const QColor colour(200, 40, 170);
-    ColourWindow patch(desktop::mainScreen(), QRect(1500, 880, 60, 60), colour);
+    PaperWindow patch(desktop::mainScreen(), QRect(1500, 880, 60, 60), {}, colour);
     startSignedIn();
     support::control("fault", {{"role", "resource"}, {"method", "GET"}, {"path", "/upload/"}, {"count", 1000}, {"status", 404}});
     program->markSeen();
