@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include "support/RunTask.h"
 
 namespace nuvlo::e2e::desktop {
 
@@ -38,6 +39,17 @@ QStringList windows(const QString& pattern) {
     process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
     if (!process.waitForFinished(20000)) throw DesktopError("xdotool search did not finish");
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout) {
+    QStringList found;
+    nuvlo::testing::waitUntil(
+        [&] {
+            found = windows(pattern);
+            return found.size() >= count;
+        },
+        timeout);
+    return found;
 }
 
 QString windowTitle(const QString& window) { return xdotool({QStringLiteral("getwindowname"), window}); }

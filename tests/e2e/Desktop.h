@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <stdexcept>
 
 class QScreen;
@@ -32,6 +33,8 @@ void drag(int screen, QPoint from, QPoint to);
 
 // The visible windows whose title matches `pattern` (a regular expression), as X window IDs.
 QStringList windows(const QString& pattern);
+// The same, waited for until there are `count` of them or `timeout` has passed.
+QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 QString windowTitle(const QString& window);
 // Gives the window the keyboard focus (there is no window manager to do it).
 void focus(const QString& window);

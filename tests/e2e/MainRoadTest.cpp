@@ -16,22 +16,20 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "NuvloDeployment.h"
-#include "NuvloStore/Store/NuvloStore.h"
-#include "NuvloStore/service/StoreServiceSupport.h"
-#include "Platform/Runtime/UserDefaults.h"
 #include "PlatformGui/dbus/TestNotificationServer.h"
 #include "e2e/BrowserPlayer.h"
+#include "e2e/BrowserSignIn.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
 #include "support/LocalService.h"
@@ -43,13 +41,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace nuvlo::e2e;
 namespace support = nuvlo::testing;
+using nuvlo::e2e::desktop::waitForWindows;
 using nuvlo::platformgui::testing::TestNotificationServer;
 
-constexpr const char* kAliceEmail = "alice@nuvlo.test";
-constexpr const char* kAlicePassword = "alice-local-password";
-// The tray menu of a signed-in user once everything is loaded, as the trace writes it.
-const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
-const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
 // Words drawn big on each monitor, for the recognition to find.
 const QStringList kMainWords = {QStringLiteral("ORBIT"), QStringLiteral("LANTERN"), QStringLiteral("4812")};
 const QStringList kSecondWords = {QStringLiteral("SECOND"), QStringLiteral("MONITOR")};
@@ -62,10 +56,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// A plain window of the test with words drawn big, black on white, at a fixed place of a monitor.
-class WordsWindow : public QWidget {
+// A plain window of the test at a fixed place of a monitor: paper of one colour, with words
+// drawn big and black on it when it has any (for the recognition to find). A patch without
+// words is a capture whose pixels are told apart from everything else on the screen.
+class PaperWindow : public QWidget {
 public:
-    WordsWindow(QScreen* screen, QRect area, QStringList words) : words_(std::move(words)) {
+    PaperWindow(QScreen* screen, QRect area, QStringList words, QColor paper = Qt::white)
+        : words_(std::move(words)), paper_(paper) {
         setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         setScreen(screen);
         setGeometry(area.translated(screen->geometry().topLeft()));
@@ -76,7 +73,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(rect(), paper_);
+        if (words_.isEmpty()) return;
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(72);
         font.setBold(true);
@@ -87,7 +85,23 @@ protected:
 
 private:
     QStringList words_;
+    QColor paper_;
 };
+
+// How many pixels of `image` are within a few steps of `colour`.
+int pixelsOf(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::abs(qRed(pixel) - colour.red()) < 8 && std::abs(qGreen(pixel) - colour.green()) < 8 &&
+                std::abs(qBlue(pixel) - colour.blue()) < 8) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
 
 // The whole road's figures, printed once at the end of the run.
 struct Figures {
@@ -147,26 +161,16 @@ protected:
         tray = std::make_unique<TrayHost>();
         notifications = std::make_unique<TestNotificationServer>(QStringList{"actions", "body"});
         ASSERT_TRUE(notifications->isRegistered()) << "another notification server owns the name on the session bus";
-        mainWords = std::make_unique<WordsWindow>(desktop::mainScreen(), kMainWordsArea, kMainWords);
-        secondWords = std::make_unique<WordsWindow>(desktop::secondScreen(), kSecondWordsArea, kSecondWords);
+        mainWords = std::make_unique<PaperWindow>(desktop::mainScreen(), kMainWordsArea, kMainWords);
+        secondWords = std::make_unique<PaperWindow>(desktop::secondScreen(), kSecondWordsArea, kSecondWords);
         ASSERT_TRUE(desktop::windows(QStringLiteral("^Capture Overlay$")).isEmpty()) << "an overlay of an earlier program is still open";
-        clearKeyring();
+        ASSERT_NO_FATAL_FAILURE(clearKeyring());
+        ASSERT_FALSE(hasKeyringEntry());
     }
 
     void TearDown() override {
         if (program && program->isRunning()) program->stop();
         if (HasFailure() && program) std::fprintf(stderr, "the program's trace:\n%s\n", program->traceText().c_str());
-    }
-
-    // Removes any sign-in an earlier run left in the keyring, as on a new user's desktop.
-    static void clearKeyring() {
-        QTemporaryDir settings;
-        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-        const auto services = support::localServices();
-        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-        store.logout(false);
-        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
-        ASSERT_FALSE(hasKeyringEntry());
     }
 
     // Whether the program's sign-in is in the keyring (items of its schema).
@@ -185,35 +189,7 @@ protected:
         ASSERT_TRUE(program->waitForTrace("ready hotkey=grabbed tray=shown")) << "no hotkey or no tray icon";
     }
 
-    // The onboarding's "Login with browser", the service's page in the played browser, and the
-    // redirect handed back to the program through its scheme, as the desktop does.
-    void signInWithBrowser() {
-        const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
-        ASSERT_EQ(onboarding.size(), 1);
-        desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("onboarding-sign-in"));
-        const qsizetype asked = program->opened().size();
-        desktop::focus(onboarding[0]);
-        desktop::key(QStringLiteral("space"));
-        const std::optional<QString> page = program->waitForOpened(asked);
-        ASSERT_TRUE(page) << "Login with browser opened no page";
-        const QUrl pageURL(*page);
-        EXPECT_EQ(pageURL.path(), QStringLiteral("/app/authorization"));
-        const QString callback = browser.signIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
-        ASSERT_TRUE(callback.contains(QStringLiteral("://callback?"))) << callback.toStdString();
-        ASSERT_EQ(program->startAgain({callback}), 0);
-        ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish loading";
-    }
-
-    static QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout = 10s) {
-        QStringList found;
-        support::waitUntil(
-            [&] {
-                found = desktop::windows(pattern);
-                return found.size() >= count;
-            },
-            timeout);
-        return found;
-    }
+    void signInWithBrowser() { ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in"))); }
 
     // Whether a patch of white paper of the words window on `screen` shows the overlay: dimmed
     // by half, or by a twentieth where the pointer rests before a drag.
@@ -263,19 +239,11 @@ protected:
     void startSignedIn() {
         startProgram();
         ASSERT_TRUE(program->waitForTrace("window onboarding"));
-        signInWithBrowser();
-        closeWelcomePage();
+        ASSERT_NO_FATAL_FAILURE(signInWithBrowser());
+        ASSERT_NO_FATAL_FAILURE(closeWelcomePage());
     }
 
-    // "Getting started!" on the welcome page closes the onboarding.
-    static void closeWelcomePage() {
-        const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
-        ASSERT_EQ(onboarding.size(), 1);
-        desktop::focus(onboarding[0]);
-        desktop::key(QStringLiteral("space"));
-        EXPECT_TRUE(support::waitUntil([] { return desktop::windows(QStringLiteral("^Onboarding$")).isEmpty(); }, 10s))
-            << "the welcome page's button did not close the onboarding";
-    }
+    void closeWelcomePage() { ASSERT_NO_FATAL_FAILURE(browserSignIn.closeWelcomePage()); }
 
     // Hotkey, a drag over the words on the main monitor, Enter: the capture is handed over.
     void captureWords() {
@@ -362,10 +330,12 @@ protected:
     static constexpr int kTabsToLogout = 2;
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<TestNotificationServer> notifications;
-    std::unique_ptr<WordsWindow> mainWords;
-    std::unique_ptr<WordsWindow> secondWords;
+    std::unique_ptr<PaperWindow> mainWords;
+    std::unique_ptr<PaperWindow> secondWords;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
+    // No window manager runs: the test gives the onboarding the keyboard itself.
+    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { desktop::focus(window); }};
 };
 
 TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
@@ -498,6 +468,35 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
     support::spin(1s);
     EXPECT_FALSE(program->traced("window onboarding")) << "the onboarding showed for a signed-in user";
+}
+
+// A capture of 12 x 12 pixels, sent while the storage's public copy of it cannot be fetched yet
+// (a new object answers 404 for a while where a content network serves the files): its row in
+// the conversation shows the picture the program uploaded, enlarged to the row's box, not an
+// empty square.
+TEST_F(MainRoad, ATinyCaptureShowsInTheConversationBeforeItsUploadedFileLoads) {
+    const QColor colour(200, 40, 170);
+    PaperWindow patch(desktop::mainScreen(), QRect(1500, 880, 60, 60), {}, colour);
+    startSignedIn();
+    support::control("fault", {{"role", "resource"}, {"method", "GET"}, {"path", "/upload/"}, {"count", 1000}, {"status", 404}});
+    program->markSeen();
+    ASSERT_GE(openOverlayWithHotkey(), 0);
+    desktop::drag(0, QPoint(1520, 900), QPoint(1532, 912));
+    const std::size_t before = notifications->notifications().size();
+    desktop::key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    const auto notification = waitForNotification(before);
+    ASSERT_TRUE(notification) << "no notification of the capture";
+    EXPECT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+
+    // The sent message (with the uploaded file's address) has replaced the one holding the
+    // pixels by now; its row is drawn again from it.
+    const QStringList session = waitForWindows(QStringLiteral("^Nuvlo Capture$"), 1);
+    ASSERT_EQ(session.size(), 1) << "no AI session window";
+    support::spin(2s);
+    const QImage shown = desktop::grabWindow(session[0]);
+    desktop::saveScreenshot(shown, QStringLiteral("ai-session-tiny-capture"));
+    EXPECT_GT(pixelsOf(shown, colour), 200 * 200) << "the capture's row does not show the capture";
 }
 
 TEST_F(MainRoad, AnUploadThatFailsTwiceIsRetriedAndPosted) {

@@ -8,17 +8,13 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-#include "NuvloDeployment.h"
-#include "NuvloStore/Store/NuvloStore.h"
-#include "NuvloStore/service/StoreServiceSupport.h"
-#include "Platform/Runtime/UserDefaults.h"
 #include "e2e/BrowserPlayer.h"
+#include "e2e/BrowserSignIn.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
 #include "support/LocalService.h"
@@ -30,12 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace nuvlo::e2e;
 namespace support = nuvlo::testing;
+using nuvlo::e2e::desktop::waitForWindows;
 
-constexpr const char* kAliceEmail = "alice@nuvlo.test";
-constexpr const char* kAlicePassword = "alice-local-password";
-const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
-const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
-const QString kOnboarding = QStringLiteral("^Onboarding$");
 const QString kAISession = QStringLiteral("^Nuvlo Capture$");
 
 enum class TrayKind { xembed, statusNotifier };
@@ -73,7 +65,7 @@ protected:
         ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "the test needs the private session bus and its keyring";
         ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
         support::resetService();
-        clearKeyring();
+        ASSERT_NO_FATAL_FAILURE(clearKeyring());
         windowManager = std::make_unique<Companion>(QStringLiteral("openbox"));
         ASSERT_TRUE(support::waitUntil([] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("").contains("window id"); }, 10s))
             << "openbox did not start (scripts/bootstrap installs it)";
@@ -88,15 +80,6 @@ protected:
     void TearDown() override {
         if (program->isRunning()) program->stop();
         if (HasFailure()) std::fprintf(stderr, "the program's trace:\n%s\n", program->traceText().c_str());
-    }
-
-    static void clearKeyring() {
-        QTemporaryDir settings;
-        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-        const auto services = support::localServices();
-        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-        store.logout(false);
-        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
     }
 
     // trayer's panel window, where docked icons live.
@@ -149,16 +132,6 @@ protected:
         desktop::key(QStringLiteral("Return"));
     }
 
-    static QStringList waitForWindows(const QString& pattern, qsizetype count, std::chrono::milliseconds timeout = 10s) {
-        QStringList found;
-        support::waitUntil(
-            [&] {
-                found = desktop::windows(pattern);
-                return found.size() >= count;
-            },
-            timeout);
-        return found;
-    }
     static bool waitUntilGone(const QString& pattern) {
         return support::waitUntil([&] { return desktop::windows(pattern).isEmpty(); }, 10s);
     }
@@ -171,23 +144,8 @@ protected:
     }
 
     void signInWithBrowser() {
-        const QStringList onboarding = waitForWindows(kOnboarding, 1);
-        ASSERT_EQ(onboarding.size(), 1);
-        const qsizetype asked = program->opened().size();
-        activate(onboarding[0]);
-        desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("reachable-sign-in-%1").arg(signIns++));
-        desktop::key(QStringLiteral("space"));
-        const std::optional<QString> page = program->waitForOpened(asked);
-        ASSERT_TRUE(page) << "Login with browser opened no page";
-        const QString callback = browser.signIn(QUrl(*page), QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
-        program->markSeen();
-        ASSERT_EQ(program->startAgain({callback}), 0);
-        ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish loading";
-        const QStringList welcome = waitForWindows(kOnboarding, 1);
-        ASSERT_EQ(welcome.size(), 1);
-        activate(welcome[0]);
-        desktop::key(QStringLiteral("space"));  // "Getting started!"
-        ASSERT_TRUE(waitUntilGone(kOnboarding));
+        ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("reachable-sign-in-%1").arg(signIns++)));
+        ASSERT_NO_FATAL_FAILURE(browserSignIn.closeWelcomePage());
     }
 
     void escapeCapture() {
@@ -204,6 +162,8 @@ protected:
     std::unique_ptr<TrayHost> statusNotifierHost;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
+    // The window manager hands the keyboard to the window it activates.
+    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { activate(window); }};
     int signIns = 0;
 };
 
@@ -302,14 +262,7 @@ TEST(ReachableSignIn, AnOpenerThatFailsIsShownToTheUser) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test needs the test X display";
     ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
     support::resetService();
-    {
-        QTemporaryDir settings;
-        nuvlo::platform::UserDefaults defaults(settings.path().toStdString());
-        const auto services = support::localServices();
-        nuvlo::store::NuvloStore store(support::localRepository(services), services, nuvlo::store::NuvloStore::Settings{&defaults});
-        store.logout(false);
-        ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(clearKeyring());
     support::ProgramUnderTest program(support::ProgramDesktop{.standInOpener = true, .openerFails = true});
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForTrace("window onboarding"));

@@ -3,45 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QOpenGLContext>
-#include <QThread>
 
-// Qt's own hand-over of the context every GL context of the program shares (exported by QtGui
-// for Qt WebEngine, which declares it the same way).
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
+#include "OrvaneUI/LateViews/LateViewModule.h"
 
 namespace nuvlo::editor {
-
-namespace {
-
-QOpenGLContext* sharedContext = nullptr;
-
-void deleteSharedContext() {
-    if (QOpenGLContext::globalShareContext() == sharedContext) qt_gl_set_global_share_context(nullptr);
-    delete sharedContext;
-    sharedContext = nullptr;
-}
-
-// What Qt does at the application's start when asked for shared GL contexts, done late. Qt
-// WebEngine looks for this context as it is loaded and draws its pages through it; widgets that
-// draw with GL look at the attribute.
-void shareGLContexts() {
-    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    sharedContext = new QOpenGLContext;
-    sharedContext->setFormat(QSurfaceFormat::defaultFormat());
-    // Without GL (a display without it) Qt WebEngine draws in software; the context is set all
-    // the same, so it does not warn of being loaded too late.
-    sharedContext->create();
-    qAddPostRoutine(deleteSharedContext);
-    qt_gl_set_global_share_context(sharedContext);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
-}  // namespace
 
 QString EmbedWebEngineModule::defaultFolder() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NUVLO_EMBED_MODULE_FOLDER_FROM_PROGRAM));
@@ -63,7 +28,8 @@ const EmbedWebEngineEntry& EmbedWebEngineModule::entry() {
     using Reason = EmbedWebEngineLoadError::Reason;
     try {
         if (!QFileInfo(path_).isFile()) throw EmbedWebEngineLoadError(Reason::notFound, path_, {});
-        shareGLContexts();
+        // The kit's late views and the embeds share the one context, whichever loads first.
+        orvane::ui::shareGLContextsLate();
         if (!library_.load()) throw EmbedWebEngineLoadError(Reason::notLoadable, path_, library_.errorString());
         const auto function = reinterpret_cast<EmbedWebEngineEntryFunction>(library_.resolve(kEmbedWebEngineEntryName));
         const EmbedWebEngineEntry* found = function ? function() : nullptr;

@@ -31,7 +31,7 @@ struct AISessionServices {
     store::NuvloStore* nuvloStore = nullptr;
     CaptureDestination* appStore = nullptr;
     PostStore* postStore = nullptr;
-    UploadedImageCache* imageCache = nullptr;  // the application's cache when null
+    UploadedImageCache* imageCache = nullptr;  // the process-wide cache when null
     CaptureAnalytics* analytics = nullptr;     // nothing is recorded when null
     std::string agentConfigID;                 // NuvloEnv's when empty
     std::string webAppDomain;                  // NuvloEnv's when empty

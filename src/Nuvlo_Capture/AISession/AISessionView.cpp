@@ -265,6 +265,9 @@ QWidget* makeAISessionView(const WindowManager::SharedObjects& shared) {
     services.nuvloStore = shared.nuvloStore;
     services.appStore = shared.appStore;
     services.postStore = shared.postStore;
+    // The copies the queue's uploads left, so a capture's row shows it before (or without) its
+    // uploaded file.
+    if (shared.postStore) services.imageCache = &shared.postStore->imageCache();
     services.analytics = &Analytics::shared();
     if (shared.appStore) services.destinationChanged = &shared.appStore->changed;
     auto* view = new AISessionView(std::move(services));

@@ -102,8 +102,11 @@ QCoro::Task<std::vector<PostStore::Message::Media>> localMedias(std::vector<QIma
 }
 
 // The 400-point-wide copy of an uploaded image, scaled on a worker thread for the same reason.
+// A narrower image is kept as it is: smoothed up to 400 it would be a blur, and the conversation
+// enlarges it as sharp pixels itself.
 QCoro::Task<QImage> cacheCopy(QImage image) {
     QFuture<QImage> scaling = QtConcurrent::run([image = std::move(image)] {
+        if (image.width() <= 400) return image;
         const int height = image.width() > 0 ? qRound(400.0 * image.height() / image.width()) : 0;
         return image.scaled(400, std::max(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
@@ -286,6 +289,10 @@ std::optional<std::string> PostStore::failureText(const std::string& itemID) con
     return status.error->description();
 }
 
+UploadedImageCache& PostStore::imageCache() const {
+    return services_.imageCache ? *services_.imageCache : uploadedImageCache();
+}
+
 QCoro::Task<void> PostStore::waitForConversation() {
     const auto loaded = [this] {
         return nuvloStore && nuvloStore->messages(services_.agentConfigID).state() == orvane::essentials::LoadableState::loaded;
@@ -395,7 +402,7 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
     updateItem(itemID, [&](PostItem& item) { item.imagesData = encodings; });
 
     if (!services_.uploader) throw PostError::unexpected(std::make_exception_ptr(std::logic_error("no uploader")));
-    UploadedImageCache& cache = services_.imageCache ? *services_.imageCache : uploadedImageCache();
+    UploadedImageCache& cache = imageCache();
     std::vector<QUrl> urls;
     for (std::size_t i = 0; i < images.size(); ++i) {
         aws::FileType fileType = aws::FileType::resource(user.id, workspace.workspaceID, "caputre_" + std::to_string(i));

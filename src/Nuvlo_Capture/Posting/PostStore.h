@@ -80,6 +80,9 @@ public:
     virtual bool canRetry(const std::string& itemID) const;
     // The failure text of a failed item in the queue.
     std::optional<std::string> failureText(const std::string& itemID) const;
+    // Where the uploads leave their in-memory copies; the conversation reads them from here
+    // until the uploaded files load.
+    UploadedImageCache& imageCache() const;
     // Builds the capture message, waits for the conversation to load, sends it and reads the
     // post link out of the reply. Throws PostError or the store's errors.
     virtual QCoro::Task<void> sendCaptureMessage(Message userMessage, QUuid itemID, std::vector<std::string> imageURLs,

@@ -12,7 +12,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <iostream>
 #include <mutex>
 
 #include "NuvloDeployment.h"
@@ -364,9 +363,9 @@ void CaptureApplication::start() {
     Parts& p = *parts_;
     connectStores();
 
-    // A failure the store publishes is dumped as it is; nothing else reacts to it here.
+    // A failure the store publishes goes to the log as it is; nothing else reacts to it here.
     p.storeErrors = p.nuvloStore->error.subscribe([](const std::optional<store::NuvloStoreError>& error) {
-        if (error) std::cout << "NuvloStore error: " << error->what() << std::endl;
+        if (error) runtime::logError(*log(), *error, "NuvloStore error");
     });
     p.storeChanges = p.nuvloStore->changed.subscribe([this] {
         Parts& parts = *parts_;

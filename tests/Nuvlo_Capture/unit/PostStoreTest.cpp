@@ -155,6 +155,15 @@ TEST_F(CapturePipeline, ACaptureBecomesAPostWithItsLinksTextsAndNotification) {
     EXPECT_TRUE(dumps.empty());
 }
 
+// A capture narrower than the copies is kept as it is: smoothed up to 400 points, a capture of a
+// few pixels would show as a blur where the conversation draws it.
+TEST_F(CapturePipeline, ACaptureNarrowerThanTheCopiesIsCachedAsItIs) {
+    post({image(12, 12)});
+    const auto cached = cache.find("https://assets.test/upload/0/caputre_0.png");
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(cached->size(), QSize(12, 12));
+}
+
 TEST_F(CapturePipeline, TheUsersMessageShowsAtOnceWithTheLocalImages) {
     std::vector<Message> seen;
     recognizer.onRead = [&] {

@@ -9,14 +9,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Shell/ShellSession.h"
 #include "Nuvlo_Capture/Shell/TrayMenu.h"
+#include "NuvloRuntime/Logging.h"
 #include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/Store/NuvloStoreError.h"
+#include "support/CapturingSink.h"
 #include "support/KeptSignIn.h"
 #include "support/RunTask.h"
 
@@ -78,6 +84,29 @@ TEST(CaptureApplication, TheMenuShowsTheHotkeyHeldNow) {
 
     application->settings().setCaptureHotkey(before);
     application->delegate().hotkeyDidChange();
+    const bool settled = nuvlo::testing::waitUntil(
+        [&] { return application->session().runningTasks() == 0 && !application->nuvloStore().hasRunningTasks(); }, std::chrono::seconds(30));
+    EXPECT_TRUE(settled);
+    application.reset();
+}
+
+// A failure the store publishes is written to the program's log (standard error), never to
+// standard output.
+TEST(CaptureApplication, AStoreErrorGoesToTheLogAndNothingToStandardOutput) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the application needs the test X display";
+    auto application = std::make_unique<nuvlo::capture::CaptureApplication>();
+    application->start();
+    auto sink = std::make_shared<nuvlo::testing::CapturingSink>();
+    nuvlo::runtime::addLogSink(sink);
+    ::testing::internal::CaptureStdout();
+    application->nuvloStore().error.set(nuvlo::store::NuvloStoreError::invalidWorkspaceID("w-gone"));
+    const std::string written = ::testing::internal::GetCapturedStdout();
+    nuvlo::runtime::removeLogSink(sink);
+    EXPECT_EQ(written, "");
+    const auto records = sink->records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const nuvlo::testing::CapturingSink::Record& record) {
+        return record.level == spdlog::level::err && record.logger == "NuvloCapture" && record.text.find("NuvloStore error") != std::string::npos;
+    })) << records.size() << " records";
     const bool settled = nuvlo::testing::waitUntil(
         [&] { return application->session().runningTasks() == 0 && !application->nuvloStore().hasRunningTasks(); }, std::chrono::seconds(30));
     EXPECT_TRUE(settled);

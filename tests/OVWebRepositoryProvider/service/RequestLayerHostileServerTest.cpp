@@ -3,17 +3,15 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "OVWebRepositoryProvider/APIError.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "OVWebRepositoryProvider/URLSession.h"
+#include "support/CompressedZeros.h"
 #include "support/HostileTLSServer.h"
 #include "support/RunTask.h"
 
@@ -37,32 +35,6 @@ URLRequest limited(std::size_t limit = kLimit) {
     URLRequest request;
     request.maxResponseBytes = limit;
     return request;
-}
-
-// A zlib stream of `size` zero bytes, compressed piece by piece: a few dozen kilobytes that
-// expand to `size`, made without ever holding `size` bytes.
-QByteArray deflatedZeros(std::size_t size) {
-    z_stream z{};
-    deflateInit(&z, Z_BEST_COMPRESSION);
-    const std::vector<unsigned char> zeros(256 * 1024, 0);
-    QByteArray stream;
-    char buffer[16 * 1024];
-    for (std::size_t left = size;;) {
-        const std::size_t n = std::min(left, zeros.size());
-        left -= n;
-        z.next_in = const_cast<Bytef*>(zeros.data());
-        z.avail_in = static_cast<uInt>(n);
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            deflate(&z, flush);
-            stream.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
-        } while (z.avail_out == 0);
-        if (flush == Z_FINISH) break;
-    }
-    deflateEnd(&z);
-    return stream;
 }
 
 QByteArray head(const QByteArray& fields) { return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + fields + "\r\n"; }
@@ -141,7 +113,7 @@ TEST(RequestLayerAgainstHostileServer, AnEndlessBodyEndsAtTheDeadlineThoughBytes
 
 TEST(RequestLayerAgainstHostileServer, FailedTransfersAreTransportErrorsNotAnswers) {
     // 64 MiB of zeros in a few dozen kilobytes on the wire.
-    const QByteArray bomb = deflatedZeros(64 * 1024 * 1024);
+    const QByteArray bomb = nuvlo::testing::compressedZeros(64 * 1024 * 1024, nuvlo::testing::CompressedFraming::zlib);
     struct Case {
         const char* name;
         std::function<void(QSslSocket&)> answer;

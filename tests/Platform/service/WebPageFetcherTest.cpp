@@ -8,8 +8,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <zlib.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,6 +15,7 @@
 
 #include "Platform/Network/TrustedAuthorities.h"
 #include "Platform/Network/WebPageFetcher.h"
+#include "support/CompressedZeros.h"
 #include "support/HostileTLSServer.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
@@ -124,34 +123,9 @@ TEST_F(WebPageFetcherTest, onlyWebAddresses) {
     }
 }
 
-// A gzip stream of `size` zero bytes, compressed piece by piece.
-QByteArray gzippedZeros(std::size_t size) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    const std::vector<unsigned char> zeros(256 * 1024, 0);
-    QByteArray stream;
-    char buffer[16 * 1024];
-    for (std::size_t left = size;;) {
-        const std::size_t n = std::min(left, zeros.size());
-        left -= n;
-        z.next_in = const_cast<Bytef*>(zeros.data());
-        z.avail_in = static_cast<uInt>(n);
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            deflate(&z, flush);
-            stream.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
-        } while (z.avail_out == 0);
-        if (flush == Z_FINISH) break;
-    }
-    deflateEnd(&z);
-    return stream;
-}
-
 // Pages that end before they are whole come back marked as cut, never as complete pages.
 TEST(WebPageFetcherAgainstHostilePeers, aPageCutShortIsMarkedCut) {
-    const QByteArray bomb = gzippedZeros(256 * 1024 * 1024);
+    const QByteArray bomb = nuvlo::testing::compressedZeros(256 * 1024 * 1024, nuvlo::testing::CompressedFraming::gzip);
     const QByteArray html = "<!DOCTYPE html><html><head><title>t</title></head><body>";
     struct Case {
         const char* name;

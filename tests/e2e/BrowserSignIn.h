@@ -1,0 +1,52 @@
+#pragma once
+
+// The sign-in a new user goes through in the end-to-end runs: Alice of the local service, the
+// onboarding's "Login with browser", the played browser, and the callback handed back to the
+// program through its scheme, as the desktop does; then the welcome page's "Getting started!".
+// The steps report through GoogleTest: callers wrap them in ASSERT_NO_FATAL_FAILURE.
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace nuvlo::testing {
+class ProgramUnderTest;
+}
+
+namespace nuvlo::e2e {
+
+class BrowserPlayer;
+
+inline constexpr const char* kAliceEmail = "alice@nuvlo.test";
+inline constexpr const char* kAlicePassword = "alice-local-password";
+// The tray menu as the program's trace writes it: signed in with everything loaded, and signed out.
+inline const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
+inline const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
+inline const QString kOnboarding = QStringLiteral("^Onboarding$");
+
+// Signs out any account an earlier run left in the keyring, as on a new user's desktop.
+void clearKeyring();
+
+class BrowserSignIn {
+public:
+    // How a window gets the keyboard: focused directly where no window manager runs, activated
+    // through the window manager where one does.
+    using GiveFocus = std::function<void(const QString& window)>;
+
+    BrowserSignIn(nuvlo::testing::ProgramUnderTest& program, BrowserPlayer& browser, GiveFocus giveFocus)
+        : program_(program), browser_(browser), giveFocus_(std::move(giveFocus)) {}
+
+    // From the onboarding's sign-in page to the loaded tray menu; the page is kept as the
+    // screenshot `screenshot`.
+    void signIn(const QString& screenshot);
+    // "Getting started!" on the welcome page closes the onboarding.
+    void closeWelcomePage();
+
+private:
+    nuvlo::testing::ProgramUnderTest& program_;
+    BrowserPlayer& browser_;
+    GiveFocus giveFocus_;
+};
+
+}  // namespace nuvlo::e2e
