@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -66,6 +67,9 @@ protected:
         ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
         support::resetService();
         ASSERT_NO_FATAL_FAILURE(clearKeyring());
+        for (const char* tool : {"openbox", "trayer", "xprop", "xwininfo"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is missing (scripts/bootstrap installs it)";
         windowManager = std::make_unique<Companion>(QStringLiteral("openbox"));
         ASSERT_TRUE(support::waitUntil([] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("").contains("window id"); }, 10s))
             << "openbox did not start (scripts/bootstrap installs it)";
