@@ -175,7 +175,10 @@ TesseractRecognizer::TesseractRecognizer() : TesseractRecognizer(Options{}) {}
 
 TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_shared<Engines>()) {
     engines_->dataPath = options.dataPath;
-    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    // Reading the lines is most of a text-heavy capture's time and spreads evenly over the
+    // engines; the engines' memory goes with the queue's idle release, so a core's worth of
+    // engines costs memory only while captures come.
+    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, 8);
     engines_->pool.setMaxThreadCount(engines_->limit);
     engines_->pool.setExpiryTimeout(-1);
 

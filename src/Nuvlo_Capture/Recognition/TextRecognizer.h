@@ -48,7 +48,7 @@ class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
         RecognitionLanguages languages = RecognitionLanguages::automatic();
-        // Engines reading lines at the same time; 0: up to four, one per spare core.
+        // Engines reading lines at the same time; 0: one per spare core, up to eight.
         int engines = 0;
         // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
         std::string dataPath;
