@@ -104,6 +104,13 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         show();
     }
+    // Back above the windows the program opened since (mapped again: a raise alone leaves the
+    // program's newer windows above it on a display without a window manager).
+    void bringToFront() {
+        hide();
+        show();
+        raise();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
@@ -504,7 +511,8 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     TextScreenWindow textScreen(desktop::mainScreen());
     support::spin(300ms);
     for (int capture = 0; capture < 10; ++capture) {
-        textScreen.raise();  // over the AI session window the last capture opened
+        textScreen.bringToFront();  // over the AI session window the last capture opened
+        support::spin(300ms);
         program->markSeen();
         const double overlayMs = openOverlayWithHotkey();
         ASSERT_GE(overlayMs, 0);

@@ -45,6 +45,13 @@ public:
         show();
     }
     QSize pictureSize() const { return picture_.size(); }
+    // Back above the windows the program opened since (mapped again: a raise alone leaves the
+    // program's newer windows above it on a display without a window manager).
+    void bringToFront() {
+        hide();
+        show();
+        raise();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
@@ -120,8 +127,8 @@ public:
     // notification (`failure` says why).
     std::optional<CaptureFigures> capture(TextScreenWindow& text, std::string& failure) {
         // The program's windows opened by the last capture go below the text again.
-        text.raise();
-        testing::spin(std::chrono::milliseconds(200));
+        text.bringToFront();
+        testing::spin(std::chrono::milliseconds(300));
         markSeen();
         xdotool({"key", "super+shift+a"});
         if (!waitForTrace("notification DidBeginCaptureProcess")) {
