@@ -46,6 +46,9 @@ void printParts(const char* label, const std::vector<CaptureFigures>& captures) 
         }
     }
     std::printf(" before the queue %.0f\n", median(before));
+    std::vector<double> cpu;
+    for (const auto& capture : captures) cpu.push_back(capture.programCpuMs);
+    std::printf("    the program's CPU time from Enter to notification (all threads), median %.0f ms\n", median(cpu));
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,10 +82,32 @@ inline std::optional<MemoryReading> readMemory(qint64 pid) {
     return reading;
 }
 
-// One capture's figures: Enter to the success notification as the benchmark saw it, and the
-// parts the program's trace gave (milliseconds by part name).
+// The CPU time the process has used, all threads, in milliseconds (utime + stime of
+// /proc/<pid>/stat).
+inline std::optional<double> processCpuMs(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return std::nullopt;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stoll(field);
+        if (index == 15) {
+            system = std::stoll(field);
+            return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return std::nullopt;
+}
+
+// One capture's figures: Enter to the success notification as the benchmark saw it, the
+// program's CPU time (all threads) over the same stretch, and the parts the program's trace
+// gave (milliseconds by part name).
 struct CaptureFigures {
     double enterToNotificationMs = 0;
+    double programCpuMs = 0;
     std::map<std::string, double> partsMs;
 };
 
@@ -143,6 +168,7 @@ public:
         testing::spin(std::chrono::milliseconds(150));
         const std::size_t before = notifications_.notifications().size();
         markSeen();
+        const double cpuBefore = processCpuMs(pid()).value_or(0);
         QElapsedTimer enter;
         enter.start();
         xdotool({"key", "Return"});
@@ -167,6 +193,7 @@ public:
         }
         CaptureFigures figures;
         figures.enterToNotificationMs = arrived;
+        figures.programCpuMs = processCpuMs(pid()).value_or(0) - cpuBefore;
         // The parts are written just before the notification is sent; a turn or two for the pipe.
         testing::waitUntil([&] { return readTrace(), parts().contains("total"); }, std::chrono::seconds(5));
         figures.partsMs = parts();
