@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -277,9 +278,10 @@ protected:
         return !patch.isNull() && qGray(patch.pixel(4, 4)) < 250;
     }
 
-    // The hotkey; returns the time until both monitors show the overlay's dimmed picture.
-    double openOverlayWithHotkey() {
-        const QPoint mainPaper = kMainWordsArea.topLeft() + QPoint(10, 10);
+    // The hotkey; returns the time until both monitors show the overlay's dimmed picture, watched
+    // at a blank spot of the main monitor (by default the words window's paper).
+    double openOverlayWithHotkey(std::optional<QPoint> blankSpot = std::nullopt) {
+        const QPoint mainPaper = blankSpot.value_or(kMainWordsArea.topLeft() + QPoint(10, 10));
         const QPoint secondPaper = kSecondWordsArea.topLeft() + QPoint(10, 10);
         EXPECT_FALSE(dimmed(desktop::mainScreen(), mainPaper));
         QElapsedTimer timer;
@@ -514,7 +516,8 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
         textScreen.bringToFront();  // over the AI session window the last capture opened
         support::spin(300ms);
         program->markSeen();
-        const double overlayMs = openOverlayWithHotkey();
+        // The text screen's page is blank at its bottom right.
+        const double overlayMs = openOverlayWithHotkey(QPoint(1800, 1000));
         ASSERT_GE(overlayMs, 0);
         figures.overlayMs.push_back(overlayMs);
         desktop::drag(0, QPoint(0, 0), QPoint(1919, 1079));
