@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 
@@ -22,7 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "support/LocalService.h"
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
+#include "../../bench/Nuvlo_Capture/support/SyntheticScreens.h"
 
 namespace {
 
@@ -103,10 +107,51 @@ int pixelsOf(const QImage& image, QColor colour) {
     return count;
 }
 
+// The main monitor filled with a document of text, over every other window of the test, so the
+// full captures read a screen of text, as a user's are.
+class TextScreenWindow : public QWidget {
+public:
+    explicit TextScreenWindow(QScreen* screen) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setScreen(screen);
+        setGeometry(screen->geometry());
+        picture_ = nuvlo::bench::textScreenshot(screen->geometry().width(), screen->geometry().height());
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        show();
+    }
+    // Back above the windows the program opened since (mapped again: a raise alone leaves the
+    // program's newer windows above it on a display without a window manager).
+    void bringToFront() {
+        hide();
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
+
+private:
+    QImage picture_;
+};
+
+// The "capture-part <name> <ms>" lines of a trace.
+std::map<std::string, double> captureParts(const QString& trace) {
+    static const QRegularExpression line(QStringLiteral("^trace \\d+ capture-part (\\S+) ([0-9.]+)$"), QRegularExpression::MultilineOption);
+    std::map<std::string, double> parts;
+    for (auto match = line.globalMatch(trace); match.hasNext();) {
+        const auto part = match.next();
+        parts[part.captured(1).toStdString()] = part.captured(2).toDouble();
+    }
+    return parts;
+}
+
 // The whole road's figures, printed once at the end of the run.
 struct Figures {
     std::vector<double> overlayMs;
     std::vector<double> enterToNotificationMs;
+    // The program's own account of each full capture's parts (recognition, png, upload, send,
+    // answer, total in the queue).
+    std::vector<std::map<std::string, double>> fullCaptureParts;
     QSize fullRegion;
     long idleKiB = -1;
     long afterFirstFullKiB = -1;
@@ -131,9 +176,20 @@ struct Figures {
                          median(overlayMs), *std::max_element(overlayMs.begin(), overlayMs.end()), overlayMs.size());
         }
         if (!enterToNotificationMs.empty()) {
-            std::fprintf(out, "  Enter to notification, %dx%d region with recognition: median %.0f ms, max %.0f ms over %zu (target < 1500 ms)\n",
+            std::fprintf(out, "  Enter to notification, %dx%d screen of text with recognition: median %.0f ms, max %.0f ms over %zu (target < 1500 ms)\n",
                          fullRegion.width(), fullRegion.height(), median(enterToNotificationMs),
                          *std::max_element(enterToNotificationMs.begin(), enterToNotificationMs.end()), enterToNotificationMs.size());
+        }
+        if (!fullCaptureParts.empty()) {
+            std::fprintf(out, "    its parts, median ms:");
+            for (const char* part : {"recognition", "png", "upload", "send", "answer", "total"}) {
+                std::vector<double> values;
+                for (const auto& parts : fullCaptureParts) {
+                    if (const auto found = parts.find(part); found != parts.end()) values.push_back(found->second);
+                }
+                std::fprintf(out, " %s %.0f;", std::string_view(part) == "total" ? "in the queue" : part, median(values));
+            }
+            std::fprintf(out, " (a screen of text)\n");
         }
         if (idleKiB >= 0) std::fprintf(out, "  resident memory idle after sign-in: %.1f MiB (target < 60 MiB)\n", idleKiB / 1024.0);
         if (afterCapturesKiB >= 0) {
@@ -198,9 +254,10 @@ protected:
         return !patch.isNull() && qGray(patch.pixel(4, 4)) < 250;
     }
 
-    // The hotkey; returns the time until both monitors show the overlay's dimmed picture.
-    double openOverlayWithHotkey() {
-        const QPoint mainPaper = kMainWordsArea.topLeft() + QPoint(10, 10);
+    // The hotkey; returns the time until both monitors show the overlay's dimmed picture, watched
+    // at a blank spot of the main monitor (by default the words window's paper).
+    double openOverlayWithHotkey(std::optional<QPoint> blankSpot = std::nullopt) {
+        const QPoint mainPaper = blankSpot.value_or(kMainWordsArea.topLeft() + QPoint(10, 10));
         const QPoint secondPaper = kSecondWordsArea.topLeft() + QPoint(10, 10);
         EXPECT_FALSE(dimmed(desktop::mainScreen(), mainPaper));
         QElapsedTimer timer;
@@ -421,10 +478,16 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     support::spin(800ms);
     desktop::saveScreenshot(desktop::grabWindow(session[0]), QStringLiteral("ai-session"));
 
-    // Ten captures of the whole main monitor, each timed from Enter to its notification.
+    // Ten captures of the whole main monitor showing a screen of text, each timed from Enter to
+    // its notification.
+    TextScreenWindow textScreen(desktop::mainScreen());
+    support::spin(300ms);
     for (int capture = 0; capture < 10; ++capture) {
+        textScreen.bringToFront();  // over the AI session window the last capture opened
+        support::spin(300ms);
         program->markSeen();
-        const double overlayMs = openOverlayWithHotkey();
+        // The text screen's page is blank at its bottom right.
+        const double overlayMs = openOverlayWithHotkey(QPoint(1800, 1000));
         ASSERT_GE(overlayMs, 0);
         figures.overlayMs.push_back(overlayMs);
         desktop::drag(0, QPoint(0, 0), QPoint(1919, 1079));
@@ -436,12 +499,16 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
         ASSERT_TRUE(done) << "no notification of capture " << capture + 1;
         figures.enterToNotificationMs.push_back(millisecondsOf(enter));
         EXPECT_TRUE(isSuccess(*done)) << done->summary.toStdString() << " / " << done->body.toStdString();
+        // The parts are traced as the notification goes out: a moment for the pipe.
+        support::waitUntil([&] { return captureParts(program->traceSinceMark()).contains("total"); }, 5s);
+        if (capture > 0) figures.fullCaptureParts.push_back(captureParts(program->traceSinceMark()));
         if (capture == 0) {
             support::spin(3s);
             figures.afterFirstFullKiB = program->residentKiB();
         }
     }
     figures.fullRegion = lastUploadedSize();
+    textScreen.hide();
     support::spin(3s);
     figures.afterCapturesKiB = program->residentKiB();
 

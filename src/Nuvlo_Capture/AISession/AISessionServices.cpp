@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
 
+#include "Nuvlo_Capture/AISession/ThumbnailBudget.h"
+
 #include <QDesktopServices>
 
 #include "Nuvlo_Capture/CaptureEnvironment.h"
@@ -20,6 +22,8 @@ std::string AISessionServices::resolvedWebAppDomain() const {
 UploadedImageCache& AISessionServices::resolvedImageCache() const {
     return imageCache ? *imageCache : uploadedImageCache();
 }
+
+ThumbnailBudget& AISessionServices::resolvedThumbnailBudget() const { return thumbnails ? *thumbnails : thumbnailBudget(); }
 
 std::optional<core::MemberData> AISessionServices::currentMember() const {
     if (!appStore) return std::nullopt;

@@ -25,6 +25,7 @@ namespace nuvlo::capture {
 class CaptureAnalytics;
 class CaptureDestination;
 class PostStore;
+class ThumbnailBudget;
 class UploadedImageCache;
 
 struct AISessionServices {
@@ -32,6 +33,7 @@ struct AISessionServices {
     CaptureDestination* appStore = nullptr;
     PostStore* postStore = nullptr;
     UploadedImageCache* imageCache = nullptr;  // the process-wide cache when null
+    ThumbnailBudget* thumbnails = nullptr;     // the application's budget when null
     CaptureAnalytics* analytics = nullptr;     // nothing is recorded when null
     std::string agentConfigID;                 // NuvloEnv's when empty
     std::string webAppDomain;                  // NuvloEnv's when empty
@@ -45,6 +47,7 @@ struct AISessionServices {
     std::string resolvedAgentConfigID() const;
     std::string resolvedWebAppDomain() const;
     UploadedImageCache& resolvedImageCache() const;
+    ThumbnailBudget& resolvedThumbnailBudget() const;
     // The signed-in user's membership in the current workspace; nothing without one.
     std::optional<core::MemberData> currentMember() const;
     // The configured agent among the store's agents; nothing before they are loaded.

@@ -7,12 +7,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <utility>
 
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
 #include "Nuvlo_Capture/AISession/ImageElementGeometry.h"
 #include "Nuvlo_Capture/AISession/Shimmer.h"
+#include "Nuvlo_Capture/AISession/ThumbnailBudget.h"
 #include "Nuvlo_Capture/Analytics/AnalyticsEvent.h"
 #include "Nuvlo_Capture/CaptureEnvironment.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
@@ -82,7 +84,40 @@ ImageElementView::ImageElementView(core::CardElement::ImageElement element, bool
     });
 }
 
-ImageElementView::~ImageElementView() { Shimmer::stop(this); }
+ImageElementView::~ImageElementView() {
+    Shimmer::stop(this);
+    if (services_) services_->resolvedThumbnailBudget().forget(this);
+}
+
+std::size_t ImageElementView::heldBytes() const {
+    std::size_t total = 0;
+    std::vector<qint64> counted;
+    for (const std::optional<QImage>* copy : {&loaded_, &scaledCache_, &uploadCopy_, &localThumbnail_}) {
+        if (!*copy || (*copy)->isNull()) continue;
+        // A copy that is another's (a scaling to the size it already has) shares its pixels.
+        if (std::find(counted.begin(), counted.end(), (*copy)->cacheKey()) != counted.end()) continue;
+        counted.push_back((*copy)->cacheKey());
+        total += static_cast<std::size_t>((*copy)->sizeInBytes());
+    }
+    return total;
+}
+
+void ImageElementView::reportHeldBytes() {
+    if (!services_) return;
+    services_->resolvedThumbnailBudget().drawn(this, heldBytes(), [this] { dropCopies(); });
+}
+
+void ImageElementView::dropCopies() {
+    loaded_.reset();
+    loadedReduced_ = false;
+    reducedFor_ = QSize(0, 0);
+    reloading_ = false;
+    loadStarted_ = false;
+    scaledCache_.reset();
+    uploadCopy_.reset();
+    localThumbnail_.reset();
+    localThumbnailRequested_ = QSize();
+}
 
 bool ImageElementView::isLocal() const { return localPixels_ != nullptr; }
 
@@ -198,8 +233,15 @@ void ImageElementView::paintEvent(QPaintEvent*) {
             painter.drawImage(QRectF(bounds.center().x() - drawn.width() / 2, bounds.center().y() - drawn.height() / 2,
                                      drawn.width(), drawn.height()),
                               *localThumbnail_);
+            reportHeldBytes();
         }
         return;
+    }
+
+    // Copies the budget let go of are made again now that the view is drawn.
+    if (!loaded_ && !uploadCopy_) {
+        lookUpUploadCopy();
+        startLoading();
     }
 
     // The frame grew past what the reduced copy covers: the image is loaded again for it, and
@@ -223,6 +265,7 @@ void ImageElementView::paintEvent(QPaintEvent*) {
     painter.drawImage(QRectF(bounds.center().x() - drawn.width() / 2, bounds.center().y() - drawn.height() / 2,
                              drawn.width(), drawn.height()),
                       scaled);
+    reportHeldBytes();
 }
 
 void ImageElementView::mouseReleaseEvent(QMouseEvent* event) {

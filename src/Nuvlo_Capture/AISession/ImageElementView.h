@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,8 @@ public:
     Shows shows() const;
     // Whether the downscaled in-memory image is ready.
     bool hasLocalThumbnail() const noexcept { return localThumbnail_.has_value(); }
+    // The bytes of the copies the view holds to draw (loaded, scaled, upload copy, thumbnail).
+    std::size_t heldBytes() const;
 
     // The click on a remote image: records the event and asks the viewer to show (again).
     void openViewer();
@@ -70,6 +73,10 @@ private:
     // The frame in device pixels.
     QSize framePixels() const;
     const QImage& scaledFor(const QImage& source, QSize pixels, std::optional<QImage>& cache);
+    // Told to the thumbnail budget after each drawing.
+    void reportHeldBytes();
+    // Lets go of every copy; the next drawing makes them again.
+    void dropCopies();
 
     core::CardElement::ImageElement element_;
     bool fill_;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -183,8 +184,7 @@ void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t ro
 }
 
 // A buffer that is written before it is read, so it is never cleared first, and that only
-// grows: each pool thread keeps its own for the next strip, so a capture does not pay for fresh
-// pages (on a 4K capture, clearing and faulting in new buffers cost more than the filters).
+// grows while it is kept.
 struct Bytes {
     std::unique_ptr<std::uint8_t[]> storage;
     std::size_t capacity = 0;
@@ -198,6 +198,58 @@ struct Bytes {
     }
 };
 
+// What one strip's work needs besides its output.
+struct StripBuffers {
+    Bytes filtered;
+    Bytes deflated;
+    std::vector<std::uint8_t> previous, current;
+    std::array<std::vector<std::uint8_t>, 3> scratch;
+
+    std::size_t bytes() const {
+        std::size_t total = filtered.capacity + deflated.capacity + previous.capacity() + current.capacity();
+        for (const auto& buffer : scratch) total += buffer.capacity();
+        return total;
+    }
+};
+
+// Buffers kept between strips and captures: a capture does not pay for fresh pages (on a 4K
+// capture, clearing and faulting in new buffers cost more than the filters). Kept here rather
+// than per thread, so they can be let go from any thread once captures have stopped for a while.
+class KeptBuffers {
+public:
+    std::unique_ptr<StripBuffers> take() {
+        std::lock_guard lock(mutex_);
+        if (kept_.empty()) return std::make_unique<StripBuffers>();
+        auto buffers = std::move(kept_.back());
+        kept_.pop_back();
+        return buffers;
+    }
+    void give(std::unique_ptr<StripBuffers> buffers) {
+        std::lock_guard lock(mutex_);
+        kept_.push_back(std::move(buffers));
+    }
+    void release() {
+        std::vector<std::unique_ptr<StripBuffers>> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(kept_);
+    }
+    std::size_t bytes() {
+        std::lock_guard lock(mutex_);
+        std::size_t total = 0;
+        for (const auto& buffers : kept_) total += buffers->bytes();
+        return total;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<StripBuffers>> kept_;
+};
+
+KeptBuffers& keptBuffers() {
+    static KeptBuffers* buffers = new KeptBuffers;  // used by pool threads until the process ends
+    return *buffers;
+}
+
 struct Strip {
     int firstRow = 0;
     int rows = 0;
@@ -208,10 +260,11 @@ struct Strip {
 };
 
 // Filters `rows` rows from `firstRow` into `out`.
-void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out) {
+void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out, StripBuffers& buffers) {
     const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels;
-    thread_local std::vector<std::uint8_t> previous, current;
-    thread_local std::array<std::vector<std::uint8_t>, 3> scratch;
+    auto& previous = buffers.previous;
+    auto& current = buffers.current;
+    auto& scratch = buffers.scratch;
     previous.assign(rowBytes, 0);
     current.resize(rowBytes);
     for (auto& buffer : scratch) buffer.resize(rowBytes);
@@ -241,17 +294,17 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out)
 // stream. The window is primed with the last 32 KiB of the strip before, filtered again here
 // (filtering depends only on the rows), so matches across the seam are still found and no strip
 // waits for another.
-void encodeStrip(const Layout& layout, Strip& strip, bool last, int level) {
+void encodeStrip(const Layout& layout, Strip& strip, bool last, int level, StripBuffers& buffers) {
     const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels + 1;
     const int primingRows =
         std::min(strip.firstRow, static_cast<int>((std::size_t{32768} + rowBytes - 1) / rowBytes));
     const std::size_t primingBytes = static_cast<std::size_t>(primingRows) * rowBytes;
     strip.filteredBytes = static_cast<std::size_t>(strip.rows) * rowBytes;
 
-    thread_local Bytes filtered;
-    thread_local Bytes deflated;
+    Bytes& filtered = buffers.filtered;
+    Bytes& deflated = buffers.deflated;
     std::uint8_t* rows = filtered.reserve(primingBytes + strip.filteredBytes);
-    filterRows(layout, strip.firstRow - primingRows, primingRows + strip.rows, rows);
+    filterRows(layout, strip.firstRow - primingRows, primingRows + strip.rows, rows, buffers);
     const std::uint8_t* own = rows + primingBytes;
     strip.adler = adler32_z(1, own, strip.filteredBytes);
 
@@ -328,7 +381,9 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& 
     QThreadPool& pool = options.pool ? *options.pool : ownPool();
     const int level = std::clamp(options.compressionLevel, 0, 9);
     QtConcurrent::blockingMap(&pool, strips, [&](Strip& strip) {
-        encodeStrip(layout, strip, &strip == &strips.back(), level);
+        std::unique_ptr<StripBuffers> buffers = keptBuffers().take();
+        encodeStrip(layout, strip, &strip == &strips.back(), level, *buffers);
+        keptBuffers().give(std::move(buffers));
     });
 
     std::size_t deflatedBytes = 0;
@@ -373,6 +428,10 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& 
     putChunk(out, "IEND", nullptr, 0);
     return out;
 }
+
+void PngWriter::releaseBuffers() { keptBuffers().release(); }
+
+std::size_t PngWriter::keptBufferBytes() { return keptBuffers().bytes(); }
 
 std::optional<QByteArray> pngData(const QImage& image) { return PngWriter::encode(image); }
 

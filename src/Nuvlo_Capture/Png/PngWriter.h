@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 
+#include <cstddef>
 #include <optional>
 
 class QImage;
@@ -31,6 +32,12 @@ public:
     // nothing for a null image or one too large to describe.
     static std::optional<QByteArray> encode(const QImage& image);
     static std::optional<QByteArray> encode(const QImage& image, const Options& options);
+
+    // The strip buffers kept from one encoding to the next (a few megabytes for each pool thread
+    // that encoded), let go; the next encoding makes them again. Safe while encodings run: those
+    // keep theirs until they finish.
+    static void releaseBuffers();
+    static std::size_t keptBufferBytes();
 };
 
 // The PNG encoding of an image; nothing when it cannot be encoded.

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <coroutine>
 #include <cstdio>
 #include <utility>
@@ -128,6 +132,29 @@ std::string failureDump(const char* stage, const QUuid& id, const std::string& d
            escaped + "\"}";
 }
 
+// Gives the heap's free pages back to the system. glibc keeps what a capture freed (megabytes of
+// pixels, encodings and engine state, spread over the arenas of the worker threads) for reuse, so
+// a program that captured once would otherwise stay at its largest for the rest of the day.
+void giveFreeHeapBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Ends the capture's stay in the queue however its coroutine ends.
+class InQueue {
+public:
+    explicit InQueue(std::function<void()> ended) : ended_(std::move(ended)) {}
+    ~InQueue() { ended_(); }
+    InQueue(const InQueue&) = delete;
+    InQueue& operator=(const InQueue&) = delete;
+
+private:
+    std::function<void()> ended_;
+};
+
+using Steady = std::chrono::steady_clock;
+
 }  // namespace
 
 // The queue's own recogniser, loading or loaded on a worker thread.
@@ -167,6 +194,33 @@ void PostStore::notify(const std::string& subtitle, const std::string& body, std
     center.sendNotification(kNotificationTitle, subtitle, body, true, std::move(userInfo));
 }
 
+void PostStore::timed(std::string_view part, Steady::time_point since) const {
+    if (services_.partTimed) services_.partTimed(part, Steady::now() - since);
+}
+
+void PostStore::captureStarted() {
+    ++capturesInQueue_;
+    releaseTimer_.cancel();
+}
+
+void PostStore::captureEnded() {
+    if (--capturesInQueue_ > 0) return;
+    giveFreeHeapBack();
+    releaseTimer_ = clock_.schedule(services_.releaseAfterIdle, [this] { releaseIdleResources(); });
+}
+
+void PostStore::releaseIdleResources() {
+    if (capturesInQueue_ > 0) return;
+    if (services_.recognizer) {
+        services_.recognizer->releaseEngines();
+    } else if (ownRecognizer_ && ownRecognizer_->loading.isFinished()) {
+        const OwnRecognizer::Loaded loaded = ownRecognizer_->loading.result();
+        if (loaded.recognizer) loaded.recognizer->releaseEngines();
+    }
+    PngWriter::releaseBuffers();
+    giveFreeHeapBack();
+}
+
 void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
     PostError postError = PostError::unexpected(error);
     try {
@@ -184,6 +238,9 @@ void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
 QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, core::WorkspaceData workspace,
                                   core::GroupData group) {
     if (images.empty()) co_return;
+    captureStarted();
+    const InQueue inQueue([this] { captureEnded(); });
+    const auto started = Steady::now();
     const QUuid id = QUuid::createUuid();
     PostItem item;
     item.id = id;
@@ -225,6 +282,7 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
             uploadFailure = std::current_exception();
         }
         co_await recognition;
+        const auto bothDone = Steady::now();
         if (uploadFailure) {
             groupFailure = true;
             std::rethrow_exception(uploadFailure);
@@ -236,11 +294,14 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
         for (int turn = 0; turn < 3 && !(nuvloStore && nuvloStore->isAIAgentSocketConnected()); ++turn) {
             co_await runtime::sleepFor(clock_, runtime::Duration::zero());
         }
+        sendStartedAt_[id] = bothDone;
         auto sending = sendCaptureMessage(userMessage, id, imageURLs, images, workspace, group);
         co_await sending;
     } catch (...) {
         failure = std::current_exception();
     }
+    sendStartedAt_.erase(id);
+    timed("total", started);
     if (!failure) co_return;
     if (groupFailure && messageShown && nuvloStore) {
         // Found by its ID: the list may have been replaced or reordered while the capture ran.
@@ -315,10 +376,16 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
     co_await waiting;
     updateItem(itemID, [](PostItem& item) { item.status.kind = PostItem::Status::Kind::posting; });
 
+    if (const auto found = sendStartedAt_.find(itemID); found != sendStartedAt_.end()) {
+        timed("send", found->second);
+        sendStartedAt_.erase(found);
+    }
+    const auto sent = Steady::now();
     auto sending = nuvloStore->sendAIMessage(message, services_.agentConfigID, core::AIAgentConversationSession::ConversationType::workspace,
                                              workspace.workspaceID, group.groupID, workspace.userMemberInfo.memberID,
                                              group.isWorkspacePublic);
     const std::string reply = co_await sending;
+    timed("answer", sent);
 
     const std::optional<QUrl> link = postLinkOfReply(reply);
     if (!link) {
@@ -376,6 +443,7 @@ QCoro::Task<std::string> PostStore::recogizeText(QImage image) {
 }
 
 QCoro::Task<void> PostStore::recognizeImages(std::vector<QImage> images, QUuid itemID) {
+    const auto started = Steady::now();
     for (const QImage& image : images) {
         // After sign-out nothing more of this capture is read: the remaining images are dropped.
         if (!nuvloStore || !nuvloStore->signedInUser()) co_return;
@@ -388,31 +456,38 @@ QCoro::Task<void> PostStore::recognizeImages(std::vector<QImage> images, QUuid i
         }
         updateItem(itemID, [&](PostItem& item) { item.visionRecognizedTexts.push_back(text); });
     }
+    timed("recognition", started);
 }
 
 QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> images, QUuid itemID,
                                                        core::UserInfo::UserData user, core::WorkspaceData workspace) {
     std::vector<QByteArray> encodings;
+    const auto encodingStarted = Steady::now();
     for (const QImage& image : images) {
         auto encoding = pngDataOnWorker(image);
         std::optional<QByteArray> data = co_await encoding;
         if (data) encodings.push_back(std::move(*data));
     }
     if (encodings.size() != images.size()) throw PostError::getImageDataFailed();
+    timed("png", encodingStarted);
     updateItem(itemID, [&](PostItem& item) { item.imagesData = encodings; });
 
     if (!services_.uploader) throw PostError::unexpected(std::make_exception_ptr(std::logic_error("no uploader")));
     UploadedImageCache& cache = imageCache();
     std::vector<QUrl> urls;
+    Steady::duration uploading{};
     for (std::size_t i = 0; i < images.size(); ++i) {
         aws::FileType fileType = aws::FileType::resource(user.id, workspace.workspaceID, "caputre_" + std::to_string(i));
-        auto uploading = services_.uploader->upload(encodings[i], std::move(fileType), "png");
-        const QUrl url = co_await uploading;
+        const auto uploadStarted = Steady::now();
+        auto upload = services_.uploader->upload(encodings[i], std::move(fileType), "png");
+        const QUrl url = co_await upload;
+        uploading += Steady::now() - uploadStarted;
         auto scaling = cacheCopy(images[i]);
         QImage small = co_await scaling;
         cache.insert(url.toString(QUrl::FullyEncoded), std::move(small));
         urls.push_back(url);
     }
+    if (services_.partTimed) services_.partTimed("upload", uploading);
     co_return urls;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Nuvlo_Capture/CaptureEnvironment.h"
@@ -23,6 +24,7 @@
 #include "Nuvlo_Capture/Posting/PostItem.h"
 #include "NuvloRuntime/Clock.h"
 #include "NuvloRuntime/Published.h"
+#include "NuvloRuntime/TimerHandle.h"
 
 namespace orvane::ui {
 class UserNotificationCenter;
@@ -54,6 +56,15 @@ public:
         runtime::Duration conversationWait = std::chrono::seconds(30);
         // Where failures are written as a structured dump (standard output when null).
         std::function<void(const std::string&)> dump;
+        // How long after the queue's last capture ends the recognition engines and the PNG
+        // writer's buffers are let go (the next capture loads them again): a tray program idles
+        // for hours between bursts of captures.
+        runtime::Duration releaseAfterIdle = std::chrono::minutes(2);
+        // Told how long each part of a capture took, on the system's steady clock: "recognition",
+        // "png", "upload", "send" (from the later of recognition and upload to the message
+        // handed to the store, with the wait for the conversation), "answer" (until the
+        // agent's reply), "total". Nothing when null.
+        std::function<void(std::string_view part, std::chrono::nanoseconds took)> partTimed;
     };
 
     explicit PostStore(Services services);
@@ -108,10 +119,19 @@ private:
     bool contains(const QUuid& id) const { return postItems.get().contains(id); }
     void fail(const QUuid& id, const std::exception_ptr& error);
     void notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo);
+    void timed(std::string_view part, std::chrono::steady_clock::time_point since) const;
+    // A capture entered the queue, or ended (posted or failed).
+    void captureStarted();
+    void captureEnded();
+    void releaseIdleResources();
 
     Services services_;
     runtime::Clock& clock_;
     std::shared_ptr<OwnRecognizer> ownRecognizer_;
+    // When each item's recognition and upload were both done, until its message is sent.
+    std::map<QUuid, std::chrono::steady_clock::time_point> sendStartedAt_;
+    int capturesInQueue_ = 0;
+    runtime::TimerHandle releaseTimer_;
 };
 
 }  // namespace nuvlo::capture

@@ -16,7 +16,10 @@ namespace nuvlo::capture {
 
 class UploadedImageCache {
 public:
-    explicit UploadedImageCache(std::size_t capacityBytes = 64u << 20) : capacity_(capacityBytes) {}
+    // A copy stands in only until the remote file loads, so only the latest captures need theirs:
+    // 8 MiB holds about twenty 400-pixel-wide copies of screen-shaped captures. A copy whose row
+    // is never drawn is never taken out by the view, so the capacity is what a day keeps.
+    explicit UploadedImageCache(std::size_t capacityBytes = 8u << 20) : capacity_(capacityBytes) {}
 
     // Stores `image` under `url`, replacing an earlier entry for it.
     void insert(const QString& url, QImage image);

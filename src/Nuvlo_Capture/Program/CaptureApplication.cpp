@@ -12,6 +12,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 
 #include "NuvloDeployment.h"
@@ -215,6 +217,13 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     queue.notifications = p.notificationCenter.get();
     queue.clock = &p.clock;
     queue.imageCache = &p.imageCache;
+    if (ProgramTrace::enabled()) {
+        queue.partTimed = [](std::string_view part, std::chrono::nanoseconds took) {
+            char milliseconds[32];
+            std::snprintf(milliseconds, sizeof milliseconds, "%.1f", static_cast<double>(took.count()) / 1e6);
+            ProgramTrace::write("capture-part", std::string(part) + " " + milliseconds);
+        };
+    }
     p.postStore = std::make_unique<PostStore>(std::move(queue));
     p.windowManager = std::make_unique<WindowManager>();
     UpdateCheckerConfiguration updates = buildUpdateConfiguration(deployment::applicationVersion, &defaults);

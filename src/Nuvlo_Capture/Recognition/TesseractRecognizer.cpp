@@ -91,7 +91,8 @@ std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
     return {};
 }
 
-// Engines are made when first needed and kept for the run; each is used by one thread at a time.
+// Engines are made when first needed and kept until released; each is used by one thread at a
+// time.
 struct TesseractRecognizer::Engines {
     std::string dataPath;
     std::string languages;
@@ -100,6 +101,8 @@ struct TesseractRecognizer::Engines {
     std::condition_variable returned;
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> idle;
     int made = 0;
+    // Raised by each release: an engine taken out before it goes back unused.
+    int generation = 0;
     QThreadPool pool;  // reads line groups, one thread per engine
 
     std::unique_ptr<tesseract::TessBaseAPI> make() const {
@@ -112,11 +115,14 @@ struct TesseractRecognizer::Engines {
         return engine;
     }
 
-    // On the thread that is about to use the engine.
-    std::unique_ptr<tesseract::TessBaseAPI> acquire() {
+    // On the thread that is about to use the engine; `takenIn` is set to the generation it is
+    // taken out under, for release().
+    std::unique_ptr<tesseract::TessBaseAPI> acquire(int& takenIn) {
         holdOpenMPToThisThread();
         std::unique_lock lock(mutex);
-        if (idle.empty() && made < limit) {
+        returned.wait(lock, [&] { return !idle.empty() || made < limit; });
+        takenIn = generation;
+        if (idle.empty()) {
             ++made;
             lock.unlock();
             try {
@@ -127,19 +133,41 @@ struct TesseractRecognizer::Engines {
                 throw;
             }
         }
-        returned.wait(lock, [&] { return !idle.empty(); });
         auto engine = std::move(idle.back());
         idle.pop_back();
         return engine;
     }
 
-    void release(std::unique_ptr<tesseract::TessBaseAPI> engine) {
+    // Hands the engine back; `generation` is the one it was taken out under.
+    void release(std::unique_ptr<tesseract::TessBaseAPI> engine, int takenIn) {
         engine->Clear();
         {
             std::lock_guard lock(mutex);
-            idle.push_back(std::move(engine));
+            if (takenIn == generation) {
+                idle.push_back(std::move(engine));
+            } else {
+                --made;
+            }
         }
+        // Destroyed (when dropped) outside the lock.
+        engine.reset();
         returned.notify_one();
+    }
+
+    void dropIdle() {
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
+        bool none = false;
+        {
+            std::lock_guard lock(mutex);
+            ++generation;
+            dropped.swap(idle);
+            made -= static_cast<int>(dropped.size());
+            none = made == 0;
+        }
+        dropped.clear();
+        // The word lists the engines shared stay cached until no engine uses them.
+        if (none) tesseract::TessBaseAPI::ClearPersistentCache();
+        returned.notify_all();
     }
 };
 
@@ -147,7 +175,10 @@ TesseractRecognizer::TesseractRecognizer() : TesseractRecognizer(Options{}) {}
 
 TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_shared<Engines>()) {
     engines_->dataPath = options.dataPath;
-    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    // Reading the lines is most of a text-heavy capture's time and spreads evenly over the
+    // engines; the engines' memory goes with the queue's idle release, so a core's worth of
+    // engines costs memory only while captures come.
+    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, 8);
     engines_->pool.setMaxThreadCount(engines_->limit);
     engines_->pool.setExpiryTimeout(-1);
 
@@ -174,6 +205,13 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
 // A recognition still running holds the engines through its own reference.
 TesseractRecognizer::~TesseractRecognizer() = default;
 
+void TesseractRecognizer::releaseEngines() { engines_->dropIdle(); }
+
+int TesseractRecognizer::engineCount() const {
+    std::lock_guard lock(engines_->mutex);
+    return engines_->made;
+}
+
 const std::string& TesseractRecognizer::languageCodes() const { return engines_->languages; }
 
 std::string TesseractRecognizer::recognizeBlocking(const QImage& image) { return read(engines_, image); }
@@ -188,7 +226,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     // One layout pass over the whole image finds the lines, in reading order.
     std::vector<LineBox> lines;
     {
-        auto engine = engines->acquire();
+        int generation = 0;
+        auto engine = engines->acquire(generation);
         engine->SetPageSegMode(tesseract::PSM_AUTO);
         setImage(*engine);
         std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
@@ -207,7 +246,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 if (right > left && bottom > top) lines.push_back({left, top, right - left, bottom - top});
             } while (layout->Next(tesseract::RIL_TEXTLINE));
         }
-        engines->release(std::move(engine));
+        engines->release(std::move(engine), generation);
     }
     if (lines.empty()) return {};
 
@@ -220,8 +259,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     std::exception_ptr failure;
     QtConcurrent::blockingMap(&engines->pool, ranges, [&](const std::pair<std::size_t, std::size_t>& range) {
         std::unique_ptr<tesseract::TessBaseAPI> engine;
+        int generation = 0;
         try {
-            engine = engines->acquire();
+            engine = engines->acquire(generation);
         } catch (...) {
             std::lock_guard lock(failureMutex);
             failure = std::current_exception();
@@ -235,7 +275,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             std::unique_ptr<char[]> text(engine->GetUTF8Text());
             texts[i] = trimmed(text.get());
         }
-        engines->release(std::move(engine));
+        engines->release(std::move(engine), generation);
     });
     if (failure) std::rethrow_exception(failure);
 

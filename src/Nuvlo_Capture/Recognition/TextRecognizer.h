@@ -25,6 +25,9 @@ public:
     virtual ~TextRecognizer() = default;
     // Throws TextRecognitionError.
     virtual QCoro::Task<std::string> recognize(QImage image) = 0;
+    // Lets go of what the recogniser keeps loaded between recognitions; the next recognition
+    // loads it again.
+    virtual void releaseEngines() {}
 };
 
 // The languages a capture is read in.
@@ -45,7 +48,7 @@ class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
         RecognitionLanguages languages = RecognitionLanguages::automatic();
-        // Engines reading lines at the same time; 0: up to four, one per spare core.
+        // Engines reading lines at the same time; 0: one per spare core, up to eight.
         int engines = 0;
         // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
         std::string dataPath;
@@ -59,6 +62,11 @@ public:
     TesseractRecognizer& operator=(const TesseractRecognizer&) = delete;
 
     QCoro::Task<std::string> recognize(QImage image) override;
+    // Drops every engine not reading now (each holds tens of megabytes); one still reading is
+    // dropped when it is done. Safe from any thread.
+    void releaseEngines() override;
+    // Engines loaded now, reading or not.
+    int engineCount() const;
     // The same, blocking the calling thread (never the main thread).
     std::string recognizeBlocking(const QImage& image);
 

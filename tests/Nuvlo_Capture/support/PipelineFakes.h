@@ -99,6 +99,9 @@ public:
     std::map<int, std::string> textByWidth;
     std::vector<int> read;  // widths, in the order read
     std::function<void()> onRead;
+    int releases = 0;  // calls of releaseEngines()
+
+    void releaseEngines() override { ++releases; }
 
     QCoro::Task<std::string> recognize(QImage image) override {
         co_await runtime::sleepFor(clock_, std::chrono::milliseconds(50));

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,12 @@
 #include "Nuvlo_Capture/AISession/ImageElementView.h"
 #include "Nuvlo_Capture/AISession/ImageGridView.h"
 #include "Nuvlo_Capture/AISession/MessageRowView.h"
+#include "Nuvlo_Capture/AISession/ThumbnailBudget.h"
 #include "Nuvlo_Capture/CaptureEnvironment.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "OrvaneUI/Style/Environment.h"
 #include "OrvaneUI/Layout/LayoutValues.h"
+#include "support/RunTask.h"
 
 namespace {
 
@@ -302,6 +306,77 @@ TEST(ImageElementView, AJustSentCaptureShowsItsUploadedCopyAndLocalImagesIgnoreC
     local->openViewer();
     QApplication::processEvents();
     EXPECT_FALSE(local->showViewer.get());
+}
+
+// The budget drops the copies of the views drawn longest ago, never the one just drawn, and
+// forgets a view that is gone.
+TEST(ThumbnailBudget, DropsTheLeastRecentlyDrawnAndNeverTheNewest) {
+    nuvlo::capture::ThumbnailBudget budget(100);
+    std::vector<int> dropped;
+    int holders[4];
+    const auto draw = [&](int index, std::size_t bytes) { budget.drawn(&holders[index], bytes, [&, index] { dropped.push_back(index); }); };
+    draw(0, 40);
+    draw(1, 40);
+    draw(0, 40);  // drawn again: now the newest
+    draw(2, 40);  // 120 bytes: the oldest (1) goes
+    EXPECT_EQ(dropped, (std::vector<int>{1}));
+    EXPECT_EQ(budget.bytes(), 80u);
+    draw(3, 500);  // larger than the budget alone: every other goes, it stays
+    EXPECT_EQ(dropped, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(budget.bytes(), 500u);
+    budget.forget(&holders[3]);
+    EXPECT_EQ(budget.bytes(), 0u);
+    EXPECT_EQ(budget.holders(), 0u);
+}
+
+// A conversation of many captures holds the copies of only as many images as the budget takes;
+// an image whose copy was dropped makes it again when it is drawn.
+TEST(ImageElementView, ImagesDrawnLongAgoLetGoOfTheirCopiesAndMakeThemAgainWhenDrawn) {
+    const QSize picture(1200, 600);
+    auto pixels = std::make_shared<nuvlo::core::RGBAImage>();
+    pixels->width = picture.width();
+    pixels->height = picture.height();
+    pixels->bytes.assign(std::size_t(picture.width()) * picture.height() * 4, 200);
+    QWidget container;
+    orvane::ui::setEnvironment<orvane::ui::ContainerWidthKey>(&container, 300.0);
+    const auto drawWithCopy = [](ImageElementView* view) {
+        view->grab();
+        if (!nuvlo::testing::waitUntil([&] { return view->hasLocalThumbnail(); })) return false;
+        view->grab();
+        return true;
+    };
+    // One image's copy, drawn alone, sizes a budget with room for three and a half.
+    std::size_t oneCopy = 0;
+    {
+        nuvlo::capture::ThumbnailBudget roomy;
+        AISessionServices probeServices;
+        probeServices.thumbnails = &roomy;
+        ImageElementView probe(Element::ImageElement{Element::LocalImageElement{pixels}}, false, &probeServices, &container);
+        ASSERT_TRUE(drawWithCopy(&probe));
+        oneCopy = probe.heldBytes();
+        ASSERT_GT(oneCopy, 0u);
+    }
+    nuvlo::capture::ThumbnailBudget budget(oneCopy * 7 / 2);
+    AISessionServices services;
+    services.thumbnails = &budget;
+    std::vector<ImageElementView*> views;
+    for (int i = 0; i < 8; ++i) {
+        views.push_back(new ImageElementView(Element::ImageElement{Element::LocalImageElement{pixels}}, false, &services, &container));
+    }
+    // Not shown: each view is drawn only when the test draws it, as rows scrolled out of the
+    // window are not drawn.
+    for (ImageElementView* view : views) ASSERT_TRUE(drawWithCopy(view));
+    EXPECT_LE(budget.bytes(), budget.capacity());
+    EXPECT_GT(budget.bytes(), 0u);
+    const auto holding = std::count_if(views.begin(), views.end(), [](ImageElementView* view) { return view->heldBytes() > 0; });
+    EXPECT_EQ(holding, 3) << "the three drawn last keep their copies";
+    EXPECT_FALSE(views.front()->hasLocalThumbnail());
+    EXPECT_TRUE(views.back()->hasLocalThumbnail());
+
+    // Drawn again, the first makes its copy again (and the budget lets another go).
+    ASSERT_TRUE(drawWithCopy(views.front()));
+    EXPECT_TRUE(views.front()->hasLocalThumbnail());
+    EXPECT_LE(budget.bytes(), budget.capacity());
 }
 
 TEST(ImageGridView, CellsAreSquaresAndEmptyCellsHoldNothing) {

@@ -14,6 +14,7 @@
 #include "Nuvlo_Capture/AISession/AISessionServices.h"
 #include "Nuvlo_Capture/AISession/MessageRowView.h"
 #include "Nuvlo_Capture/App/ModuleConstants.h"
+#include "Nuvlo_Capture/Png/PngWriter.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/support/PipelineFakes.h"
@@ -70,6 +71,8 @@ protected:
     void post(std::vector<QImage> images, std::string text = "look at this") {
         runTask(queue.post(std::move(text), std::move(images), workspace, group), &clock, 20ms);
     }
+
+    std::size_t itemCount() const { return queue.postItems.get().size(); }
 
     const PostItem& onlyItem() {
         EXPECT_EQ(queue.postItems.get().size(), 1u);
@@ -389,6 +392,55 @@ TEST_F(CapturePipeline, TwoCapturesAreTwoItemsThatMoveOnTheirOwn) {
         EXPECT_EQ(item.status.kind, Kind::finished) << (item.status.error ? item.status.error->description() : "");
     }
     EXPECT_EQ(store.sent.size(), 2u);
+}
+
+// What a capture loads (the recognition engines, the PNG writer's strip buffers) is let go once
+// the queue has stayed empty for the set time: not while a capture runs, and a capture that comes
+// before the time starts the wait again.
+TEST_F(CapturePipeline, EnginesAndPngBuffersAreLetGoOnlyAfterTheQueueStaysEmpty) {
+    const auto wait = std::chrono::minutes(2);
+    // runTask moves the clock on in steps while a capture runs, and may take a step or two after
+    // it ends: the checks keep a second's margin either side of the wait.
+    const auto margin = std::chrono::seconds(1);
+    ASSERT_EQ(services().releaseAfterIdle, wait);
+    post({image(1440, 900)});
+    EXPECT_GT(nuvlo::capture::PngWriter::keptBufferBytes(), 0u) << "the writer keeps its buffers between captures";
+    clock.advance(wait - margin);
+    EXPECT_EQ(recognizer.releases, 0);
+
+    // A second capture within the wait: nothing is let go while it runs, nor until the whole wait
+    // has passed after it ended.
+    auto second = queue.post("b", {image(800, 600)}, workspace, group);
+    clock.advance(2 * margin);
+    EXPECT_EQ(recognizer.releases, 0);
+    runTask(std::move(second), &clock, 20ms);
+    EXPECT_EQ(itemCount(), 2u);
+    clock.advance(wait - margin);
+    EXPECT_EQ(recognizer.releases, 0);
+    EXPECT_GT(nuvlo::capture::PngWriter::keptBufferBytes(), 0u);
+    clock.advance(margin);
+    EXPECT_EQ(recognizer.releases, 1);
+    EXPECT_EQ(nuvlo::capture::PngWriter::keptBufferBytes(), 0u);
+
+    // The next capture works as before and starts the wait again.
+    post({image(300, 200)});
+    clock.advance(wait);
+    EXPECT_EQ(recognizer.releases, 2);
+}
+
+// The parts of a capture are timed for the program's trace, each once.
+TEST_F(CapturePipeline, EachPartOfACaptureIsTimedOnce) {
+    std::vector<std::string> parts;
+    PostStore::Services timedServices = services();
+    timedServices.partTimed = [&](std::string_view part, std::chrono::nanoseconds took) {
+        EXPECT_GE(took.count(), 0);
+        parts.emplace_back(part);
+    };
+    PostStore timedQueue(std::move(timedServices));
+    timedQueue.nuvloStore = &store;
+    runTask(timedQueue.post("", {image(1440, 900)}, workspace, group), &clock, 20ms);
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<std::string>{"answer", "png", "recognition", "send", "total", "upload"}));
 }
 
 class FixedDestination final : public nuvlo::capture::CaptureDestination {

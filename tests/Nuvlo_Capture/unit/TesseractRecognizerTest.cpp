@@ -103,6 +103,32 @@ TEST(TesseractRecognizer, ReadingStartsNoThreadsBeyondItsEngines) {
     EXPECT_LE(threadCount() - before, 2);
 }
 
+// Released engines are gone, however many were loaded, and the next reading loads them again and
+// reads as well as before; an engine reading while the release comes is dropped once it is done.
+TEST(TesseractRecognizer, ReleasedEnginesAreDroppedAndLoadedAgainByTheNextReading) {
+    TesseractRecognizer twoEngines({RecognitionLanguages{{"en-US"}}, 2, {}});
+    QStringList lines;
+    for (int i = 0; i < 4; ++i) lines += kLines;
+    const QImage image = renderLines(lines, "DejaVu Sans", 18);
+    const std::string expected = lines.join("\n").toStdString();
+
+    EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
+    EXPECT_EQ(twoEngines.engineCount(), 2);
+    twoEngines.releaseEngines();
+    EXPECT_EQ(twoEngines.engineCount(), 0);
+
+    EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
+    EXPECT_EQ(twoEngines.engineCount(), 2);
+
+    // Released while a reading may hold engines (it runs on a worker): the reading still ends
+    // well, and no engine it held is counted once it is gone.
+    auto reading = twoEngines.recognize(image);
+    twoEngines.releaseEngines();
+    EXPECT_LT(characterErrorRate(expected, nuvlo::testing::runTask(std::move(reading))), 0.02);
+    twoEngines.releaseEngines();
+    EXPECT_EQ(twoEngines.engineCount(), 0);
+}
+
 TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
     EXPECT_THROW(recognizer().recognizeBlocking(QImage()), nuvlo::capture::TextRecognitionError);
 }

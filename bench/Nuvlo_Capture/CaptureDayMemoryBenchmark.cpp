@@ -1,0 +1,103 @@
+// Memory over a day of captures: the real program signed in against the local service takes 50
+// full captures of a 1920x1080 screen of text (region, recognition, upload, post), and its
+// resident (RSS) and proportional (PSS) memory is read from /proc/<pid>/smaps_rollup at idle
+// after sign-in, after captures 1, 10, 25 and 50 (each once the capture's notification came and
+// the program settled), after a 60 s rest, and once the program's idle release has passed (the
+// recognition engines and the PNG writer's buffers are let go two minutes after the last capture).
+// Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh.
+//
+//   bench_CaptureDayMemoryBenchmark [captures=50]
+//
+// Targets: idle at most 50 MiB RSS; after the rest at most idle + 10 MiB; no growth between
+// capture 25 and 50.
+#include <QApplication>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/CapturingProgram.h"
+#include "support/Figures.h"
+
+namespace {
+
+using namespace nuvlo::bench;
+using namespace std::chrono_literals;
+
+struct Row {
+    std::string label;
+    MemoryReading memory;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const int captures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const std::set<int> readAfter{1, 10, 25, captures};
+    TextScreenWindow text;
+    CapturingProgram program;
+    if (const std::string failure = program.start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
+    std::vector<Row> rows;
+    const auto read = [&](std::string label) {
+        const auto memory = program.memory();
+        if (!memory) return false;
+        rows.push_back({std::move(label), *memory});
+        std::fprintf(stderr, "%s: RSS %.1f MiB, PSS %.1f MiB\n", rows.back().label.c_str(), mebibytes(memory->rssKiB),
+                     mebibytes(memory->pssKiB));
+        return true;
+    };
+    nuvlo::testing::spin(3s);
+    if (!read("idle after sign-in")) return 1;
+
+    std::vector<double> times;
+    for (int index = 1; index <= captures; ++index) {
+        std::string failure;
+        const auto figures = program.capture(text, failure);
+        if (!figures) {
+            std::fprintf(stderr, "capture %d: %s\n%s\n", index, failure.c_str(), program.trace().c_str());
+            return 1;
+        }
+        times.push_back(figures->enterToNotificationMs);
+        if (readAfter.contains(index)) {
+            nuvlo::testing::spin(2s);
+            if (!read("after capture " + std::to_string(index))) return 1;
+        }
+    }
+    nuvlo::testing::spin(60s);
+    if (!read("after a 60 s rest")) return 1;
+    // The release comes two minutes after the last capture ended; the 60 s rest and the settling
+    // after the last capture count towards it.
+    nuvlo::testing::spin(70s);
+    if (!read("after the idle release (130 s)")) return 1;
+
+    std::printf("Memory of nuvlo-capture over %d full captures of a %dx%d screen of text (Enter to notification median %.0f ms)\n",
+                captures, text.pictureSize().width(), text.pictureSize().height(), median(times));
+    for (const Row& row : rows) {
+        std::printf("  %-32s RSS %6.1f MiB  PSS %6.1f MiB\n", row.label.c_str(), mebibytes(row.memory.rssKiB),
+                    mebibytes(row.memory.pssKiB));
+    }
+    const auto find = [&](const std::string& label) {
+        for (const Row& row : rows) {
+            if (row.label == label) return row.memory;
+        }
+        return MemoryReading{};
+    };
+    const MemoryReading idle = rows.front().memory;
+    const MemoryReading rest = find("after a 60 s rest");
+    const MemoryReading released = rows.back().memory;
+    std::printf("idle RSS / target 50 MiB: %.2f\n", mebibytes(idle.rssKiB) / 50.0);
+    if (captures >= 25) {
+        const MemoryReading at25 = find("after capture 25");
+        const MemoryReading atEnd = find("after capture " + std::to_string(captures));
+        std::printf("growth from capture 25 to %d: RSS %+.1f MiB, PSS %+.1f MiB (target none)\n", captures,
+                    mebibytes(atEnd.rssKiB - at25.rssKiB), mebibytes(atEnd.pssKiB - at25.pssKiB));
+    }
+    std::printf("after the idle release, RSS over idle: %+.1f MiB (target at most +10)\n", mebibytes(released.rssKiB - idle.rssKiB));
+    std::printf("after the 60 s rest, RSS over idle: %+.1f MiB (target at most +10)\n", mebibytes(rest.rssKiB - idle.rssKiB));
+    return 0;
+}

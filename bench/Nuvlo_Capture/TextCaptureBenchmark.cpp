@@ -1,0 +1,88 @@
+// Enter to the success notification for a full capture of a 1920x1080 screen of text: the real
+// program signed in against the local service (which answers at once), the hotkey, a drag over
+// the whole main monitor, Enter, and the notification as the session bus delivers it. Beside the
+// whole, the parts the program's trace gives for each capture: recognition, PNG encoding and
+// upload (side by side with the recognition), the send (from the later of the two to the message
+// handed to the agent socket) and the agent's answer; "before the queue" is what comes between
+// Enter and the capture entering the queue (the clipboard's PNG, closing the overlay). The first
+// capture loads the recognition engines and is reported apart. Run it through
+// bench/Nuvlo_Capture/capture-road-benchmark.sh.
+//
+//   bench_TextCaptureBenchmark [captures=9]
+//
+// Target: median at most 800 ms on a quiet machine (`uptime`).
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/CapturingProgram.h"
+#include "support/Figures.h"
+
+namespace {
+
+using namespace nuvlo::bench;
+
+const std::vector<std::string> kParts{"recognition", "png", "upload", "send", "answer", "total"};
+
+void printParts(const char* label, const std::vector<CaptureFigures>& captures) {
+    std::vector<double> whole;
+    for (const auto& capture : captures) whole.push_back(capture.enterToNotificationMs);
+    std::printf("  %s: Enter to notification median %.0f ms (min %.0f, max %.0f) over %zu\n", label, median(whole),
+                *std::min_element(whole.begin(), whole.end()), *std::max_element(whole.begin(), whole.end()), whole.size());
+    std::printf("    parts, median ms:");
+    for (const auto& part : kParts) {
+        std::vector<double> values;
+        for (const auto& capture : captures) {
+            if (const auto found = capture.partsMs.find(part); found != capture.partsMs.end()) values.push_back(found->second);
+        }
+        std::printf(" %s %.0f;", part == "total" ? "in the queue" : part.c_str(), median(values));
+    }
+    std::vector<double> before;
+    for (const auto& capture : captures) {
+        if (const auto found = capture.partsMs.find("total"); found != capture.partsMs.end()) {
+            before.push_back(capture.enterToNotificationMs - found->second);
+        }
+    }
+    std::printf(" before the queue %.0f\n", median(before));
+    std::vector<double> cpu;
+    for (const auto& capture : captures) cpu.push_back(capture.programCpuMs);
+    std::printf("    the program's CPU time from Enter to notification (all threads), median %.0f ms\n", median(cpu));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const int captures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    TextScreenWindow text;
+    CapturingProgram program;
+    if (const std::string failure = program.start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
+    nuvlo::testing::spin(std::chrono::seconds(2));
+
+    std::vector<CaptureFigures> first;
+    std::vector<CaptureFigures> later;
+    for (int index = 0; index <= captures; ++index) {
+        std::string failure;
+        const auto figures = program.capture(text, failure);
+        if (!figures) {
+            std::fprintf(stderr, "capture %d: %s\n%s\n", index + 1, failure.c_str(), program.trace().c_str());
+            return 1;
+        }
+        (index == 0 ? first : later).push_back(*figures);
+        std::fprintf(stderr, "capture %d: %.0f ms\n", index + 1, figures->enterToNotificationMs);
+    }
+
+    std::printf("Full capture of a %dx%d screen of text, signed in against the local service\n", text.pictureSize().width(),
+                text.pictureSize().height());
+    printParts("first capture (loads the engines)", first);
+    printParts("later captures                   ", later);
+    std::vector<double> whole;
+    for (const auto& capture : later) whole.push_back(capture.enterToNotificationMs);
+    std::printf("median Enter to notification / target 800 ms: %.2f\n", median(whole) / 800.0);
+    return 0;
+}
