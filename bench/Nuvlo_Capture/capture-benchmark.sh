@@ -21,22 +21,7 @@ work=$(mktemp -d /tmp/nuvlo-capture-bench.XXXXXX)
 source scripts/lib/services.sh
 trap 'stop_services; rm -rf "$work"' EXIT
 
-# start_bench_xvfb <screen arguments...>: a display well away from those the tests take (:91 to
-# :120), so a test run is not disturbed.
-needs_program Xvfb "the capture benchmarks"
-start_bench_xvfb() {
-    local display
-    for display in $(seq 140 180); do
-        [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
-        Xvfb ":$display" "$@" -nolisten tcp >"$work/xvfb-$display.log" 2>&1 &
-        NUVLO_STARTED_PIDS+=($!)
-        wait_for 50 $! "Xvfb on :$display" test -e "/tmp/.X11-unix/X$display"
-        export DISPLAY=":$display"
-        return 0
-    done
-    echo "no free display between :140 and :180" >&2
-    return 1
-}
+source bench/Nuvlo_Capture/support/bench-display.sh
 start_bench_xvfb -screen 0 3840x2160x24
 export QT_QPA_PLATFORM=xcb
 # flameshot's settings and everything else the programs keep stay in the work folder.
