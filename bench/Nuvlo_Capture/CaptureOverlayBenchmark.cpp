@@ -1,23 +1,29 @@
-// From the capture trigger to the overlay on screen: this application against `flameshot gui`
-// sent to its running daemon, on the same X screen, interleaved, medians of N runs. Run it
-// through bench/Nuvlo_Capture/capture-benchmark.sh, which starts a 3840x2160 Xvfb of its own, a
-// private session bus and the flameshot daemon.
+// From the capture trigger to the overlay on screen, both programs triggered from outside and
+// timed by one outside watcher: nuvlo-capture running signed in against the local service, by
+// its hotkey pressed with xdotool and by a later start with --capture (a process handing the
+// request to the running one, as `flameshot gui` does to its daemon), and flameshot by
+// `flameshot gui`. Interleaved run by run, medians of N runs. Run it through
+// bench/Nuvlo_Capture/capture-benchmark.sh, which starts the local service, an Xvfb of its own, a
+// private session bus with a keyring, and flameshot's daemon.
 //
-//   bench_CaptureOverlayBenchmark [runs=15]
+//   bench_CaptureOverlayBenchmark [runs=15] [--ours-only]
 //
-// Ours is triggered in process (CaptureStore::startCapture, what the menu and the hotkey call)
-// and timed to the moment every overlay has painted and the X server has taken the pixels.
-// flameshot is triggered as its users do, by running `flameshot gui`, which includes starting
-// that program. Both are also timed by the same outside watcher (its own X connection): to the
-// map of a window covering the screen, and to the first change of the screen's pixels after it.
-#include <QApplication>
+// The watcher (its own X connection, its own thread) sees the map of a window covering each X
+// screen, then polls one pixel of each screen until every screen shows something else than the
+// plain grey it painted: the first frame of every overlay. Each capture is closed with Escape.
+// --ours-only leaves flameshot out (the two-monitor run, which has an absolute target).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "support/CaptureHarness.h"
 #include "support/Figures.h"
+#include "support/KeptSignIn.h"
 #include "support/ScreenWatcher.h"
 #include "support/TimedProcess.h"
 
@@ -26,88 +32,144 @@ namespace {
 using namespace nuvlo::bench;
 using namespace std::chrono_literals;
 
-struct Samples {
-    std::vector<double> frozen;   // ours only: every monitor frozen, the first overlay about to open
-    std::vector<double> painted;  // ours only: the overlay's own paint, seen from inside
-    std::vector<double> mapped;
-    std::vector<double> visible;
-    std::vector<double> peakKiB;  // flameshot only: its capturing process's peak
+const std::string kProgram = NUVLO_BINARY_DIR "/src/Nuvlo_Capture/nuvlo-capture";
+constexpr const char* kHotkey = "super+shift+a";  // the program's default capture hotkey
+
+// nuvlo-capture as a user runs it, signed in, its trace (NUVLO_CAPTURE_TRACE) in a file.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QTemporaryDir& home) : tracePath_(home.filePath("trace.log").toStdString()) {
+        setenv("NUVLO_CAPTURE_TRACE", "1", 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, tracePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
+        const int error = posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        unsetenv("NUVLO_CAPTURE_TRACE");  // the later starts with --capture stay quiet
+        if (error != 0) throw std::runtime_error("cannot start " + kProgram);
+    }
+    ~RunningProgram() { terminateAndReap(pid_); }
+
+    // Waits for a trace line containing `text`.
+    bool waitFor(const std::string& text, std::chrono::seconds limit = 30s) {
+        const auto deadline = BenchClock::now() + limit;
+        while (BenchClock::now() < deadline) {
+            QFile trace(QString::fromStdString(tracePath_));
+            if (trace.open(QIODevice::ReadOnly) && trace.readAll().contains(text.c_str())) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    std::string trace() const {
+        QFile file(QString::fromStdString(tracePath_));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+private:
+    std::string tracePath_;
+    pid_t pid_ = 0;
 };
 
-bool timeOurs(CaptureHarness& harness, ScreenWatcher& watcher, Samples& samples) {
+struct Samples {
+    std::vector<double> mapped;
+    std::vector<double> visible;
+};
+
+// One capture: the trigger, the watcher's sighting, then Escape until every screen is plain again.
+bool timeCapture(ScreenWatcher& watcher, const std::vector<std::string>& trigger, Samples& samples, const char* who) {
     watcher.arm();
     const auto start = BenchClock::now();
-    const auto painted = harness.captureUntilPainted();
-    const auto sighting = watcher.waitForOverlay(10s);
-    const bool closed = harness.closeOverlays();
-    const auto frozen = harness.frozenAt();
-    if (!painted || !frozen || !sighting || !sighting->visible || !closed || !watcher.waitForPlainScreen(5s)) {
-        std::fprintf(stderr, "our capture did not show or did not close\n");
+    const pid_t triggering = spawnQuietly(trigger);
+    const auto sighting = watcher.waitForOverlay(20s);
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        runQuietly({"xdotool", "key", "Escape"});
+        closed = watcher.waitForPlainScreen(2s);
+    }
+    terminateAndReap(triggering);  // a trigger that is its own program and still runs
+    if (!sighting || !sighting->visible || !closed) {
+        std::fprintf(stderr, "%s: the overlay did not show on every screen or did not close\n", who);
         return false;
     }
-    samples.frozen.push_back(millisecondsBetween(start, *frozen));
-    samples.painted.push_back(millisecondsBetween(start, *painted));
     samples.mapped.push_back(millisecondsBetween(start, sighting->mapped));
     samples.visible.push_back(millisecondsBetween(start, *sighting->visible));
     return true;
 }
 
-bool timeFlameshot(ScreenWatcher& watcher, Samples& samples) {
-    watcher.arm();
-    const auto start = BenchClock::now();
-    const pid_t gui = spawnQuietly({"flameshot", "gui"});
-    const auto sighting = watcher.waitForOverlay(20s);
-    const auto peak = statusKiB("VmHWM", gui);
-    terminateAndReap(gui);
-    if (!sighting || !sighting->visible || !watcher.waitForPlainScreen(5s)) {
-        std::fprintf(stderr, "flameshot's overlay did not show or did not close\n");
-        return false;
-    }
-    samples.mapped.push_back(millisecondsBetween(start, sighting->mapped));
-    samples.visible.push_back(millisecondsBetween(start, *sighting->visible));
-    if (peak) samples.peakKiB.push_back(static_cast<double>(*peak));
-    return true;
-}
+void settle() { std::this_thread::sleep_for(300ms); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    QCoreApplication application(argc, argv);
+    int runs = 15;
+    bool oursOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ours-only") == 0) {
+            oursOnly = true;
+        } else {
+            runs = std::max(3, std::atoi(argv[i]));
+        }
+    }
+    if (!nuvlo::testing::keepSignIn()) {
+        std::fprintf(stderr, "the sign-in was not kept in the keyring\n");
+        return 1;
+    }
     ScreenWatcher watcher;
-    CaptureHarness harness;
+    QTemporaryDir home;
+    RunningProgram ours(home);
+    // Ready: the hotkey held and the workspace loaded (the Capture item enabled).
+    if (!ours.waitFor("ready hotkey=grabbed") || !ours.waitFor("menu Capture  (")) {
+        std::fprintf(stderr, "nuvlo-capture did not become ready:\n%s\n", ours.trace().c_str());
+        return 1;
+    }
 
-    Samples ours, flameshot;
-    // One untimed run each: the first capture of a process loads fonts and cursors, and the
-    // first flameshot start fills the file cache.
+    const std::vector<std::string> hotkey{"xdotool", "key", kHotkey};
+    const std::vector<std::string> command{kProgram, "--capture"};
+    const std::vector<std::string> flameshot{"flameshot", "gui"};
+    Samples byHotkey, byCommand, theirs;
+    // One untimed run each: a first capture loads fonts and cursors, a first start fills the file cache.
     Samples warmUp;
-    if (!timeOurs(harness, watcher, warmUp) || !timeFlameshot(watcher, warmUp)) return 1;
+    if (!timeCapture(watcher, hotkey, warmUp, "ours (hotkey)") || !timeCapture(watcher, command, warmUp, "ours (--capture)")) {
+        std::fprintf(stderr, "%s\n", ours.trace().c_str());
+        return 1;
+    }
+    if (!oursOnly && !timeCapture(watcher, flameshot, warmUp, "flameshot gui")) return 1;
     for (int run = 0; run < runs; ++run) {
-        CaptureHarness::settle(300ms);
-        const bool oursFirst = run % 2 == 0;
-        if (oursFirst && !timeOurs(harness, watcher, ours)) return 1;
-        CaptureHarness::settle(300ms);
-        if (!timeFlameshot(watcher, flameshot)) return 1;
-        if (!oursFirst) {
-            CaptureHarness::settle(300ms);
-            if (!timeOurs(harness, watcher, ours)) return 1;
+        // The order rotates, so no side always follows the same other.
+        for (int turn = 0; turn < 3; ++turn) {
+            settle();
+            switch ((run + turn) % 3) {
+                case 0:
+                    if (!timeCapture(watcher, hotkey, byHotkey, "ours (hotkey)")) return 1;
+                    break;
+                case 1:
+                    if (!timeCapture(watcher, command, byCommand, "ours (--capture)")) return 1;
+                    break;
+                case 2:
+                    if (!oursOnly && !timeCapture(watcher, flameshot, theirs, "flameshot gui")) return 1;
+                    break;
+            }
         }
     }
 
-    const double oursPainted = median(ours.painted), oursMapped = median(ours.mapped), oursVisible = median(ours.visible);
-    const double theirsMapped = median(flameshot.mapped), theirsVisible = median(flameshot.visible);
-    std::printf("Capture trigger to overlay on a %dx%d screen, %d interleaved runs each, medians in ms\n", watcher.width(),
-                watcher.height(), runs);
-    std::printf("  ours, every monitor frozen:                     %8.1f\n", median(ours.frozen));
-    std::printf("  ours, every overlay painted (seen from inside): %8.1f\n", oursPainted);
-    std::printf("  ours, overlay window mapped:                    %8.1f\n", oursMapped);
-    std::printf("  ours, screen changed:                           %8.1f\n", oursVisible);
-    std::printf("  flameshot gui, overlay window mapped:           %8.1f\n", theirsMapped);
-    std::printf("  flameshot gui, screen changed:                  %8.1f\n", theirsVisible);
-    std::printf("Peak resident memory, MiB: ours (the whole benchmark process) %.1f, flameshot gui (its process, by the time "
-                "its overlay showed; median) %.1f\n",
-                mebibytes(statusKiB("VmHWM").value_or(0)), median(flameshot.peakKiB) / 1024.0);
-    std::printf("ratio ours painted / flameshot mapped: %.2f\n", oursPainted / theirsMapped);
-    std::printf("ratio ours/flameshot (trigger to screen changed): %.2f\n", oursVisible / theirsVisible);
+    std::printf("Trigger to every overlay shown, %d X screen(s) of %dx%d, %d interleaved runs each, medians in ms "
+                "(load %s)\n",
+                watcher.screens(), watcher.width(), watcher.height(), runs, loadAverage().c_str());
+    std::printf("  ours, xdotool hotkey:      window mapped %8.1f   first frame %8.1f\n", median(byHotkey.mapped),
+                median(byHotkey.visible));
+    std::printf("  ours, nuvlo-capture --capture: mapped %8.1f   first frame %8.1f\n", median(byCommand.mapped),
+                median(byCommand.visible));
+    if (oursOnly) {
+        std::printf("ratio ours hotkey / 100 ms target: %.2f\n", median(byHotkey.visible) / 100.0);
+        return 0;
+    }
+    std::printf("  flameshot gui:             window mapped %8.1f   first frame %8.1f\n", median(theirs.mapped),
+                median(theirs.visible));
+    std::printf("ratio ours --capture / flameshot gui (a process each, like for like): %.2f\n",
+                median(byCommand.visible) / median(theirs.visible));
+    std::printf("ratio ours hotkey / flameshot gui: %.2f\n", median(byHotkey.visible) / median(theirs.visible));
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Start time and memory of nuvlo-capture, signed in against the local service, on an Xvfb and a
-# private session bus of its own (the service's fixed ports: holds the machine's test lock), beside
-# flameshot's daemon started the same way on the same display and bus.
-#   bash bench/Nuvlo_Capture/program-start-benchmark.sh [starts=5]
+# Start time to the tray icon and idle memory of nuvlo-capture, signed in against the local
+# service, beside flameshot's daemon started the same way, run by run, on an Xvfb and a private
+# session bus of their own (the service's fixed ports: holds the machine's test lock).
+#   bash bench/Nuvlo_Capture/program-start-benchmark.sh [starts=9]
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
@@ -17,6 +17,8 @@ work=$(mktemp -d /tmp/nuvlo-program-bench.XXXXXX)
 trap 'stop_services; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 start_local_service "$top" "$work/service"
-start_xvfb
+source bench/Nuvlo_Capture/support/bench-display.sh
+start_bench_xvfb -screen 0 1920x1080x24
 start_session_bus "$work"
-build/bench/bench_ProgramStartBenchmark "${1:-5}"
+echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors; display $DISPLAY"
+build/bench/bench_ProgramStartBenchmark "${1:-9}"

@@ -14,7 +14,7 @@ namespace nuvlo::store {
 Services makeServices(Services given) {
     Services services = std::move(given);
     if (!services.urlSession) {
-        services.urlSession = std::make_shared<orvane::web::URLSession>(orvane::web::defaultTLSConfiguration());
+        services.urlSession = std::make_shared<orvane::web::URLSession>(std::function<QSslConfiguration()>(&orvane::web::defaultTLSConfiguration));
     }
     if (!services.keychain) services.keychain = std::make_shared<orvane::web::KeychainHelper>();
     if (!services.authMiddleware) services.authMiddleware = std::make_shared<NuvloAuthMiddleware>(services.keychain);

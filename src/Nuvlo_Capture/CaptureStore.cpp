@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
@@ -44,6 +45,8 @@ CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgu
 
 CaptureStore::~CaptureStore() {
     closeAllOverlayWindows();
+    releaseKept_.cancel();
+    for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
     delete copyCard_.data();
 }
 
@@ -60,6 +63,7 @@ void CaptureStore::startCapture() { auto started = capture(); }
 QCoro::Task<void> CaptureStore::capture() {
     if (!windows_.empty() || freezing_) co_return;
     freezing_ = true;
+    releaseKept_.cancel();
     std::vector<platformgui::MonitorImage> monitors;
     try {
         auto freezing = screenCapture_.captureMonitors();
@@ -79,6 +83,13 @@ QCoro::Task<void> CaptureStore::capture() {
     // The application's other windows give way to the capture; overlays have no name and stay.
     closeWindows({});
     for (const auto& monitor : monitors) openOverlayWindow(monitor);
+    // What no monitor took belongs to a monitor that is gone or has changed.
+    for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) window->deleteLater();
+}
+
+void CaptureStore::releaseKeptOverlays() {
+    for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
+    screenCapture_.releaseKeptBuffers();
 }
 
 void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
@@ -94,9 +105,17 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
     if (!context_.postStore || !context_.appStore || !context_.windowManager) return;
     post(kWillBeginCaptureProcess);
 
-    auto* window = new CaptureOverlayWindow(monitor, context_);
+    CaptureOverlayWindow* window = nullptr;
+    if (const auto kept = std::find_if(keptWindows_.begin(), keptWindows_.end(), [&](auto* w) { return w->covers(monitor); });
+        kept != keptWindows_.end()) {
+        window = *kept;
+        keptWindows_.erase(kept);
+        window->present(monitor);
+    } else {
+        window = new CaptureOverlayWindow(monitor, context_);
+        connect(window, &CaptureOverlayWindow::willClose, this, &CaptureStore::overlayWillClose);
+    }
     CaptureOverlayView& view = window->view();
-    connect(window, &CaptureOverlayWindow::willClose, this, &CaptureStore::overlayWillClose);
     connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
     connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
     // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
@@ -113,6 +132,7 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
 }
 
 void CaptureStore::overlayWillClose(CaptureOverlayWindow* window) {
+    if (std::find(keptWindows_.begin(), keptWindows_.end(), window) == keptWindows_.end()) keptWindows_.push_back(window);
     const auto it = std::find(windows_.begin(), windows_.end(), window);
     if (it == windows_.end()) return;  // a replaced overlay, or one this handler is closing
     windows_.erase(it);
@@ -137,6 +157,7 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     // Give the keyboard back to the window that had it before the capture, when it is still there.
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();
+    releaseKept_ = clock_.schedule(keptLifetime_, [this] { releaseKeptOverlays(); });
     emit captureEnded();
 }
 

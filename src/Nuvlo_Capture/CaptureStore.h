@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +24,10 @@ class CopyDoneCard;
 // them until the capture ends. Closing any overlay (its own actions, or the system) closes all
 // of them; so does the session waking from sleep, and a focus change after which a different
 // number of overlays is on screen than the store holds. Main thread only.
+//
+// A tray program is called on at any moment and must show at once: the closed overlay windows
+// and the screen capture's buffers are kept for the next capture, and let go of once no capture
+// has come for kKeptOverlayLifetime.
 class CaptureStore final : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +35,7 @@ public:
     static constexpr const char* kWillBeginCaptureProcess = "WillBeginCaptureProcess";
     static constexpr const char* kDidBeginCaptureProcess = "DidBeginCaptureProcess";
     static constexpr const char* kDidPerfromCaptureOnScreen = "DidPerfromCaptureOnScreen";
+    static constexpr std::chrono::milliseconds kKeptOverlayLifetime = std::chrono::minutes(3);
 
     // `systemBus` carries the login manager's sleep signal (tests pass a private bus).
     CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,
@@ -52,6 +58,9 @@ public:
 
     void closeAllOverlayWindows();
     const std::vector<CaptureOverlayWindow*>& windows() const noexcept { return windows_; }
+    // Closed overlay windows waiting for the next capture.
+    const std::vector<CaptureOverlayWindow*>& keptWindows() const noexcept { return keptWindows_; }
+    void setKeptOverlayLifetime(std::chrono::milliseconds lifetime) { keptLifetime_ = lifetime; }
     bool isCapturing() const noexcept { return !windows_.empty(); }
     // The confirmation card of the last copy, while it is shown.
     CopyDoneCard* copyCard() const { return copyCard_; }
@@ -66,6 +75,7 @@ private slots:
 
 private:
     void openOverlayWindow(const platformgui::MonitorImage& monitor);
+    void releaseKeptOverlays();
     void overlayWillClose(CaptureOverlayWindow* window);
     void scheduleOverlayCheck();
     void verifyOverlayWindows();
@@ -77,6 +87,9 @@ private:
     CaptureContext context_;
     runtime::Clock& clock_;
     std::vector<CaptureOverlayWindow*> windows_;
+    std::vector<CaptureOverlayWindow*> keptWindows_;  // owned: closed, hidden, ready for the next capture
+    std::chrono::milliseconds keptLifetime_ = kKeptOverlayLifetime;
+    runtime::TimerHandle releaseKept_;
     bool freezing_ = false;
     QPointer<QWindow> previousFocus_;
     std::function<int()> onScreenOverlays_;

@@ -57,7 +57,9 @@ void deleteApplicationManagers() {
 
 }  // namespace
 
-URLSession::URLSession(QSslConfiguration tls) : tls_(std::move(tls)) {
+URLSession::URLSession(QSslConfiguration tls) : URLSession(std::function<QSslConfiguration()>{}) { tls_ = std::move(tls); }
+
+URLSession::URLSession(std::function<QSslConfiguration()> makeTLS) : makeTLS_(std::move(makeTLS)) {
     manager_ = new QNetworkAccessManager;
     if (auto* app = QCoreApplication::instance(); app != nullptr && app->thread() == QThread::currentThread()) {
         if (applicationManagers().empty()) qAddPostRoutine(deleteApplicationManagers);
@@ -66,6 +68,11 @@ URLSession::URLSession(QSslConfiguration tls) : tls_(std::move(tls)) {
     }
     manager_->setProxyFactory(new SystemProxyFactory);
     manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+const QSslConfiguration& URLSession::tls() {
+    if (!tls_) tls_ = makeTLS_();
+    return *tls_;
 }
 
 URLSession::~URLSession() { delete manager_.data(); }
@@ -129,7 +136,7 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
     }
 
     QNetworkRequest networkRequest(url);
-    networkRequest.setSslConfiguration(tls_);
+    networkRequest.setSslConfiguration(tls());
     networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
     bool asksForEncoding = false;
     for (const auto& [name, value] : request.headers) {

@@ -4,8 +4,10 @@
 #include <QSslConfiguration>
 #include <QCoroTask>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "OVWebRepositoryProvider/URLRequest.h"
@@ -30,6 +32,9 @@ struct HTTPResponse {
 class URLSession {
 public:
     explicit URLSession(QSslConfiguration tls);
+    // The configuration made by `makeTLS` on the first request: reading the system's authorities
+    // takes about a tenth of a second, which a program's start should not wait for.
+    explicit URLSession(std::function<QSslConfiguration()> makeTLS);
     ~URLSession();
     URLSession(const URLSession&) = delete;
     URLSession& operator=(const URLSession&) = delete;
@@ -42,7 +47,10 @@ public:
     QCoro::Task<HTTPResponse> send(URLRequest request);
 
 private:
-    QSslConfiguration tls_;
+    const QSslConfiguration& tls();
+
+    std::optional<QSslConfiguration> tls_;
+    std::function<QSslConfiguration()> makeTLS_;
     QPointer<QNetworkAccessManager> manager_;
 };
 

@@ -73,13 +73,13 @@ public:
     // When the last capture had every monitor frozen.
     std::optional<BenchClock::time_point> frozenAt() const { return frozenAt_; }
 
-    // Ends the capture and waits until its windows are gone.
+    // Ends the capture and waits until its windows are off the screen (the store keeps them).
     bool closeOverlays() {
         store_.closeAllOverlayWindows();
         return runEventsUntil(
             [] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    if (qobject_cast<capture::CaptureOverlayWindow*>(widget)) return false;
+                    if (qobject_cast<capture::CaptureOverlayWindow*>(widget) && widget->isVisible()) return false;
                 }
                 return true;
             },

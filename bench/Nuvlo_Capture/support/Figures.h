@@ -46,6 +46,14 @@ inline bool resetPeakMemory() {
     return static_cast<bool>(clear);
 }
 
+// The first three fields of /proc/loadavg, to print beside timings taken on a shared machine.
+inline std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 inline double mebibytes(long kib) { return static_cast<double>(kib) / 1024.0; }
 
 }  // namespace nuvlo::bench

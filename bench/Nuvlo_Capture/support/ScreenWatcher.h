@@ -1,14 +1,16 @@
 #pragma once
 
 // Watches the X server the way any outside program could, so two capture programs are timed to
-// the same endpoints: when a window covering the whole screen is mapped, and when the screen
-// first shows something else than before the trigger (the overlay's picture). It holds an X
-// connection of its own and reads its events on a thread of its own, time-stamping each as it
-// arrives.
+// the same endpoints: when a window covering a whole X screen is mapped on every screen, and when
+// every screen first shows something else than before the trigger (the overlay's picture). It
+// holds an X connection of its own and reads its events on a thread of its own, time-stamping
+// each as it arrives. Each screen's root is painted a plain grey first, so any overlay's shade
+// changes the pixel it probes.
 
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Figures.h"
 
@@ -26,26 +29,24 @@ namespace nuvlo::bench {
 class ScreenWatcher {
 public:
     struct Sighting {
-        BenchClock::time_point mapped;
-        // Nothing when the screen did not change within ten seconds of the map.
+        BenchClock::time_point mapped;  // the last screen's covering window mapped
+        // The last screen's picture changed; nothing when that did not happen within ten seconds.
         std::optional<BenchClock::time_point> visible;
     };
 
-    // Connects to $DISPLAY, paints the first root window a plain grey (an overlay's dimming then
-    // changes every pixel) and starts listening for windows mapped on it.
+    // Connects to $DISPLAY, paints every root window a plain grey and starts listening for
+    // windows mapped on them.
     ScreenWatcher() {
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_)) throw std::runtime_error("cannot connect to the X server ($DISPLAY)");
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        root_ = screen->root;
-        width_ = screen->width_in_pixels;
-        height_ = screen->height_in_pixels;
-        probeX_ = width_ / 8;
-        probeY_ = height_ / 8;
-        const std::uint32_t values[] = {kBackground, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
-        xcb_change_window_attributes(connection_, root_, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        xcb_clear_area(connection_, 0, root_, 0, 0, 0, 0);
-        if (!waitForPlainScreen(std::chrono::seconds(5))) throw std::runtime_error("the root window did not turn grey");
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_)); it.rem; xcb_screen_next(&it)) {
+            Root root{it.data->root, it.data->width_in_pixels, it.data->height_in_pixels};
+            const std::uint32_t values[] = {kBackground, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+            xcb_change_window_attributes(connection_, root.window, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+            xcb_clear_area(connection_, 0, root.window, 0, 0, 0, 0);
+            roots_.push_back(root);
+        }
+        if (!waitForPlainScreen(std::chrono::seconds(5))) throw std::runtime_error("the root windows did not turn grey");
         thread_ = std::thread([this] { listen(); });
     }
 
@@ -58,17 +59,19 @@ public:
     ScreenWatcher(const ScreenWatcher&) = delete;
     ScreenWatcher& operator=(const ScreenWatcher&) = delete;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { return roots_.front().width; }
+    int height() const { return roots_.front().height; }
+    int screens() const { return static_cast<int>(roots_.size()); }
 
     // Readies the watch for one trigger: earlier sightings are forgotten.
     void arm() {
         std::lock_guard lock(mutex_);
         sighting_.reset();
+        mappedAt_.assign(roots_.size(), std::nullopt);
         armed_ = true;
     }
 
-    // The first whole-screen window mapped since arm(), and when the screen changed after it.
+    // Every screen covered since arm(), and when every screen had changed after that.
     std::optional<Sighting> waitForOverlay(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, limit, [this] { return sighting_.has_value(); });
@@ -76,11 +79,13 @@ public:
         return sighting_;
     }
 
-    // Waits until the screen shows the plain background again (every overlay gone).
+    // Waits until every screen shows the plain background again (every overlay gone).
     bool waitForPlainScreen(std::chrono::milliseconds limit) {
         const auto deadline = BenchClock::now() + limit;
         while (BenchClock::now() < deadline) {
-            if (probePixel() == kBackground) return true;
+            bool plain = true;
+            for (const Root& root : roots_) plain = plain && probePixel(root) == kBackground;
+            if (plain) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
@@ -89,9 +94,15 @@ public:
 private:
     static constexpr std::uint32_t kBackground = 0x8899AA;
 
-    std::optional<std::uint32_t> probePixel() {
-        const auto cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(probeX_),
-                                          static_cast<std::int16_t>(probeY_), 1, 1, ~0u);
+    struct Root {
+        xcb_window_t window;
+        int width;
+        int height;
+    };
+
+    std::optional<std::uint32_t> probePixel(const Root& root) {
+        const auto cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root.window, static_cast<std::int16_t>(root.width / 8),
+                                          static_cast<std::int16_t>(root.height / 8), 1, 1, ~0u);
         xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
         if (!reply) return std::nullopt;
         std::optional<std::uint32_t> pixel;
@@ -103,13 +114,20 @@ private:
         return pixel;
     }
 
-    bool coversScreen(xcb_window_t window) {
+    // The screen whose root the window covers, if it covers one.
+    std::optional<std::size_t> coveredScreen(xcb_window_t window) {
         xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
-        if (!geometry) return false;
-        const bool covers = geometry->x <= 0 && geometry->y <= 0 && geometry->x + geometry->width >= width_ &&
-                            geometry->y + geometry->height >= height_;
+        if (!geometry) return std::nullopt;
+        std::optional<std::size_t> covered;
+        for (std::size_t i = 0; i < roots_.size(); ++i) {
+            const Root& root = roots_[i];
+            if (geometry->root == root.window && geometry->x <= 0 && geometry->y <= 0 && geometry->x + geometry->width >= root.width &&
+                geometry->y + geometry->height >= root.height) {
+                covered = i;
+            }
+        }
         std::free(geometry);
-        return covers;
+        return covered;
     }
 
     void mapped(xcb_window_t window, BenchClock::time_point at) {
@@ -117,21 +135,39 @@ private:
             std::lock_guard lock(mutex_);
             if (!armed_ || sighting_) return;
         }
-        if (!coversScreen(window)) return;
-        // Only from the map on: polling the screen any earlier would compete with the capture
-        // being timed for the X server.
+        const auto screen = coveredScreen(window);
+        if (!screen) return;
+        BenchClock::time_point lastMap;
+        {
+            std::lock_guard lock(mutex_);
+            if (!mappedAt_[*screen]) mappedAt_[*screen] = at;
+            for (const auto& when : mappedAt_) {
+                if (!when) return;  // another screen is not covered yet
+                lastMap = std::max(lastMap, *when);
+            }
+        }
+        // Only from the last map on: polling the screens any earlier would compete with the
+        // capture being timed for the X server.
+        std::vector<bool> changed(roots_.size(), false);
         std::optional<BenchClock::time_point> visible;
         const auto deadline = at + std::chrono::seconds(10);
         while (BenchClock::now() < deadline) {
-            const auto pixel = probePixel();
-            if (pixel && *pixel != kBackground) {
+            bool all = true;
+            for (std::size_t i = 0; i < roots_.size(); ++i) {
+                if (!changed[i]) {
+                    const auto pixel = probePixel(roots_[i]);
+                    changed[i] = pixel && *pixel != kBackground;
+                }
+                all = all && changed[i];
+            }
+            if (all) {
                 visible = BenchClock::now();
                 break;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         std::lock_guard lock(mutex_);
-        sighting_ = Sighting{at, visible};
+        sighting_ = Sighting{lastMap, visible};
         changed_.notify_all();
     }
 
@@ -150,16 +186,13 @@ private:
     }
 
     xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    int probeX_ = 0;
-    int probeY_ = 0;
+    std::vector<Root> roots_;
     std::thread thread_;
     std::atomic<bool> stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool armed_ = false;
+    std::vector<std::optional<BenchClock::time_point>> mappedAt_;
     std::optional<Sighting> sighting_;
 };
 

@@ -1,15 +1,21 @@
 #include "NuvloAWS/HTTP/HTTPClient.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "NuvloAWS/HTTP/HTTPTransportError.h"
 
 namespace nuvlo::aws {
 
 HTTPClient::HTTPClient(TLSTrust trust, runtime::Clock& clock, HTTPClientOptions options)
-    : tls_(trust.configuration()), clock_(clock), options_(options) {}
+    : trust_(std::move(trust)), clock_(clock), options_(options) {}
 
 HTTPClient::~HTTPClient() = default;
+
+const QSslConfiguration& HTTPClient::tls() {
+    if (!tls_) tls_ = trust_.configuration();
+    return *tls_;
+}
 
 void HTTPClient::shutdown() {
     shutDown_ = true;
@@ -47,7 +53,7 @@ QCoro::Task<HTTPResponse> HTTPClient::send(Endpoint endpoint, HTTPRequest reques
         if (reused) {
             ++statistics_.connectionsReused;
         } else {
-            connection = co_await HTTPConnection::open(endpoint, tls_, clock_, options_.timeouts, deadline);
+            connection = co_await HTTPConnection::open(endpoint, tls(), clock_, options_.timeouts, deadline);
             ++statistics_.connectionsOpened;
         }
         bool stale = false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "NuvloAWS/HTTP/Endpoint.h"
@@ -58,7 +59,12 @@ private:
     std::unique_ptr<HTTPConnection> takeIdleConnection(const Endpoint& endpoint);
     void keepIdle(std::unique_ptr<HTTPConnection> connection);
 
-    QSslConfiguration tls_;
+    // Made for the first connection: reading the system's authorities takes about a tenth of a
+    // second, which the program's start should not wait for.
+    const QSslConfiguration& tls();
+
+    TLSTrust trust_;
+    std::optional<QSslConfiguration> tls_;
     runtime::Clock& clock_;
     HTTPClientOptions options_;
     std::vector<std::unique_ptr<HTTPConnection>> idle_;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
@@ -60,14 +59,8 @@ CaptureOverlayView::CaptureOverlayView(platformgui::MonitorImage monitor, Captur
       monitor_(std::move(monitor)),
       context_(context),
       tracker_([this] { emit captureBegan(); }),
-      toolbar_(new CaptureToolbar(this)),
-      hint_(new QLabel(this)) {
+      toolbar_(new CaptureToolbar(this)) {
     setMouseTracking(true);
-    hint_->setTextFormat(Qt::PlainText);
-    hint_->setAlignment(Qt::AlignCenter);
-    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    hint_->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7); border-radius: 12px; padding: 12px 20px; }"));
-    hint_->hide();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     tracker_.setMonitorSize(QSizeF(monitor_.geometry.size()));
@@ -88,12 +81,20 @@ void CaptureOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The picture is drawn scaled to points, so the shared pixels are never copied for us.
     painter.drawImage(QRectF(rect()), monitor_.image);
-    QPainterPath dimmed;
-    dimmed.addRect(QRectF(rect()));
+    // The shade around the selection as up to four bands: plain rectangles take the painter's
+    // fast fill, where a path with a hole is rasterised span by span over the whole monitor.
+    const QColor shade(0, 0, 0, qRound(255 * dimming()));
+    const QRectF whole(rect());
     const QRectF selection = tracker_.selection();
-    QPainterPath cutOut;
-    cutOut.addRect(selection);
-    painter.fillPath(dimmed.subtracted(cutOut), QColor(0, 0, 0, qRound(255 * dimming())));
+    const QRectF hole = selection.intersected(whole);
+    if (hole.isEmpty()) {
+        painter.fillRect(whole, shade);
+    } else {
+        painter.fillRect(QRectF(whole.left(), whole.top(), whole.width(), hole.top() - whole.top()), shade);
+        painter.fillRect(QRectF(whole.left(), hole.bottom(), whole.width(), whole.bottom() - hole.bottom()), shade);
+        painter.fillRect(QRectF(whole.left(), hole.top(), hole.left() - whole.left(), hole.height()), shade);
+        painter.fillRect(QRectF(hole.right(), hole.top(), whole.right() - hole.right(), hole.height()), shade);
+    }
     if (!hasSelection(selection)) return;
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(Qt::black, 1));
@@ -132,7 +133,7 @@ void CaptureOverlayView::mouseReleaseEvent(QMouseEvent* event) {
 void CaptureOverlayView::selectionChanged() {
     const QRectF selection = tracker_.selection();
     if (hasSelection(selection)) {
-        hint_->hide();
+        if (hint_) hint_->hide();
         toolbar_->adjustSize();
         const QRectF frame = toolbarRect(selection, toolbar_->sizeHint(), QSizeF(size()));
         toolbar_->setGeometry(frame.toAlignedRect());
@@ -296,9 +297,13 @@ std::optional<QImage> CaptureOverlayView::croppedSelection() const {
     return monitor_.image.copy(*pixels);
 }
 
-void CaptureOverlayView::closeOverlay() { window()->close(); }
+void CaptureOverlayView::closeOverlay() {
+    // Once closed, the window may already show the next capture with another view.
+    if (!closed_) window()->close();
+}
 
 void CaptureOverlayView::overlayClosing() {
+    closed_ = true;
     if (QWidget::keyboardGrabber() == this) releaseKeyboard();
     hintTimer_.cancel();
     focusTimer_.cancel();
@@ -312,9 +317,18 @@ void CaptureOverlayView::cancel() {
     closeOverlay();
 }
 
-QString CaptureOverlayView::hint() const { return hint_->isVisible() ? hint_->text() : QString(); }
+QString CaptureOverlayView::hint() const { return hint_ && hint_->isVisible() ? hint_->text() : QString(); }
 
 void CaptureOverlayView::showNothingSelectedHint() {
+    // Made on first use: a styled label costs the first frame time it does not need.
+    if (!hint_) {
+        hint_ = new QLabel(this);
+        hint_->setTextFormat(Qt::PlainText);
+        hint_->setAlignment(Qt::AlignCenter);
+        hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hint_->setStyleSheet(
+            QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7); border-radius: 12px; padding: 12px 20px; }"));
+    }
     hint_->setText(QStringLiteral("Drag to select an area first"));
     hint_->adjustSize();
     hint_->move((width() - hint_->width()) / 2, (height() - hint_->height()) / 2);
@@ -336,7 +350,7 @@ QCoro::Task<void> CaptureOverlayView::copyToClipboard() {
     resultInFlight_ = true;
     auto encoding = context_.encodePng(*cropped);
     const std::optional<QByteArray> png = co_await std::move(encoding);
-    if (!self) co_return;  // the capture was left meanwhile
+    if (!self || closed_) co_return;  // the capture was left meanwhile
     resultInFlight_ = false;
     // The clipboard changes only with a finished PNG: a failed encoding keeps what it held. The
     // card confirms only what the clipboard took.
@@ -362,7 +376,7 @@ QCoro::Task<void> CaptureOverlayView::send() {
     resultInFlight_ = true;
     auto encoding = context.encodePng(*cropped);
     const std::optional<QByteArray> png = co_await std::move(encoding);
-    if (!self) co_return;
+    if (!self || closed_) co_return;
     resultInFlight_ = false;
     if (png && context.clipboard) context.clipboard->setPNG(*png);
     std::string text = inputText_;

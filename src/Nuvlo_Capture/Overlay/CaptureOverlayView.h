@@ -94,6 +94,7 @@ private:
     bool pointerMonitorRetired_ = false;  // once any overlay began, coordinates stop everywhere
     bool focusedOnce_ = false;
     bool resultInFlight_ = false;  // copy or send is encoding: a second press does nothing
+    bool closed_ = false;          // the capture left; the window no longer belongs to this view
     QPointF mousePos_;
     QLabel* hint_ = nullptr;
     runtime::TimerHandle hintTimer_;

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "PlatformGui/Backends/WaylandOutputPlacement.h"
 
@@ -12,14 +14,14 @@ namespace nuvlo::capture {
 
 CaptureOverlayWindow::CaptureOverlayWindow(platformgui::MonitorImage monitor, CaptureContext& context)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      screen_(monitor.screen) {
-    setAttribute(Qt::WA_DeleteOnClose);
+      context_(context),
+      screen_(monitor.screen),
+      monitorGeometry_(monitor.geometry) {
     setWindowTitle(QString::fromLatin1(kTitle));
     const QRect geometry = monitor.geometry;
-    view_ = new CaptureOverlayView(std::move(monitor), context, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    present(std::move(monitor));
     // The native window must exist on the monitor's own screen before it is placed there.
     if (screen_) {
         setScreen(screen_);
@@ -35,6 +37,16 @@ CaptureOverlayWindow::~CaptureOverlayWindow() = default;
 
 QScreen* CaptureOverlayWindow::monitorScreen() const { return screen_; }
 
+bool CaptureOverlayWindow::covers(const platformgui::MonitorImage& monitor) const {
+    return screen_ && monitor.screen == screen_ && monitor.geometry == monitorGeometry_ && windowHandle() &&
+           windowHandle()->screen() == screen_;
+}
+
+void CaptureOverlayWindow::present(platformgui::MonitorImage monitor) {
+    view_ = new CaptureOverlayView(std::move(monitor), context_, this);
+    layout()->addWidget(view_);
+}
+
 void CaptureOverlayWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Under Wayland the overlay's output is named in the full-screen request (no-op elsewhere).
@@ -42,9 +54,14 @@ void CaptureOverlayWindow::showEvent(QShowEvent* event) {
 }
 
 void CaptureOverlayWindow::closeEvent(QCloseEvent* event) {
-    emit willClose(this);
-    view_->overlayClosing();
     QWidget::closeEvent(event);
+    if (!view_) return;
+    emit willClose(this);
+    // The view goes on the next turn: the close may come from inside one of its own handlers.
+    CaptureOverlayView* view = std::exchange(view_, nullptr);
+    view->overlayClosing();
+    view->hide();
+    view->deleteLater();
 }
 
 }  // namespace nuvlo::capture

@@ -11,7 +11,10 @@ struct CaptureContext;
 
 // The borderless window laid over one monitor during a capture: always on top, outside the
 // window manager's decorations, covering the monitor exactly, with the overlay view as content.
-// It deletes itself once closed; the capture store learns of every close through willClose.
+// Closing hides it and lets go of its view (and with it the frozen picture); the capture store
+// learns of every close through willClose, keeps the window, and shows the next capture of the
+// same monitor in it with a fresh view: the native window and its screen-sized paint buffer are
+// made once, not on every capture.
 class CaptureOverlayWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +24,12 @@ public:
     ~CaptureOverlayWindow() override;
 
     QScreen* monitorScreen() const;
+    // The view of the capture shown now; only while the window is on screen.
     CaptureOverlayView& view() const { return *view_; }
+    // Whether the window covers this monitor as it is now (same screen, same geometry).
+    bool covers(const platformgui::MonitorImage& monitor) const;
+    // Takes the next capture of its monitor: a fresh view over the picture, ready to show.
+    void present(platformgui::MonitorImage monitor);
 
 signals:
     void willClose(nuvlo::capture::CaptureOverlayWindow* window);
@@ -31,8 +39,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    CaptureOverlayView* view_;
+    CaptureContext& context_;
+    CaptureOverlayView* view_ = nullptr;
     QPointer<QScreen> screen_;
+    QRect monitorGeometry_;
 };
 
 }  // namespace nuvlo::capture

@@ -23,7 +23,9 @@ NetworkUpdateFeedSource::NetworkUpdateFeedSource(QSslConfiguration tls, std::siz
       network_(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkUpdateFeedSource::NetworkUpdateFeedSource()
-    : NetworkUpdateFeedSource(verifiedTLSConfiguration(), AppcastFeed::kMaxFeedBytes, systemClock()) {}
+    : NetworkUpdateFeedSource(QSslConfiguration(), AppcastFeed::kMaxFeedBytes, systemClock()) {
+    tls_.reset();
+}
 
 NetworkUpdateFeedSource::~NetworkUpdateFeedSource() = default;
 
@@ -34,7 +36,8 @@ QCoro::Task<QByteArray> NetworkUpdateFeedSource::fetch(QUrl url) {
                               " is not an https address; it is not loaded.");
     }
     QNetworkRequest request(url);
-    request.setSslConfiguration(tls_);
+    if (!tls_) tls_ = verifiedTLSConfiguration();
+    request.setSslConfiguration(*tls_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(static_cast<int>(timeout_.count()));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "NuvloRuntime/Clock.h"
 
@@ -36,14 +37,16 @@ public:
     NetworkUpdateFeedSource(QSslConfiguration tls, std::size_t maxBytes, runtime::Clock& clock,
                             std::chrono::milliseconds timeout = kDefaultTimeout,
                             std::chrono::milliseconds deadline = kDefaultDeadline);
-    // The verified configuration of the deployment and the feed reader's size limit.
+    // The verified configuration of the deployment (made for the first fetch: reading the
+    // system's authorities takes about a tenth of a second, which the program's start should
+    // not wait for) and the feed reader's size limit.
     NetworkUpdateFeedSource();
     ~NetworkUpdateFeedSource() override;
 
     QCoro::Task<QByteArray> fetch(QUrl url) override;
 
 private:
-    QSslConfiguration tls_;
+    std::optional<QSslConfiguration> tls_;
     std::size_t maxBytes_;
     runtime::Clock& clock_;
     std::chrono::milliseconds timeout_;

@@ -8,6 +8,8 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -55,36 +57,12 @@ bool serverSharesMemory(xcb_connection_t* connection) {
     return extension && extension->present;
 }
 
-// A segment of our own, marked for removal at once, so it goes away when both we and the server
-// have let go of it, whatever happens to this process.
-struct SharedSegment {
-    int id = -1;
-    void* address = nullptr;
-    xcb_shm_seg_t xcbSegment = 0;
-    xcb_void_cookie_t attached{};  // checked after the image's reply, which comes later anyway
-};
-
-std::optional<SharedSegment> makeSegment(xcb_connection_t* connection, std::size_t bytes) {
-    SharedSegment segment;
-    segment.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment.id < 0) return std::nullopt;
-    segment.address = shmat(segment.id, nullptr, 0);
-    if (segment.address == reinterpret_cast<void*>(-1)) {
-        shmctl(segment.id, IPC_RMID, nullptr);
-        return std::nullopt;
-    }
-    segment.xcbSegment = xcb_generate_id(connection);
-    segment.attached = xcb_shm_attach_checked(connection, segment.xcbSegment, static_cast<std::uint32_t>(segment.id), 0);
-    return segment;
-}
-
-void detachFromProcess(void* address) { shmdt(address); }
 void freeReply(void* reply) { std::free(reply); }
 
 struct Pending {
     const X11MonitorRegion* region = nullptr;
     xcb_window_t root = 0;
-    std::optional<SharedSegment> segment;
+    std::shared_ptr<X11ScreenCapture::KeptSegment> segment;
     xcb_shm_get_image_cookie_t sharedCookie{};
     xcb_get_image_cookie_t plainCookie{};
     QImage image;
@@ -114,8 +92,88 @@ QImage receivePlain(xcb_connection_t* connection, xcb_get_image_cookie_t cookie,
 
 }  // namespace
 
+// A segment of our own, attached on the server once and kept between captures. It is marked for
+// removal as soon as the server has attached it, so it goes away when both we and the server
+// have let go of it, whatever happens to this process. Images made from it hold it: the memory
+// stays mapped until the last of them and this capture's pool are gone.
+struct X11ScreenCapture::KeptSegment {
+    int id = -1;
+    void* address = nullptr;
+    std::size_t bytes = 0;
+    xcb_shm_seg_t xcbSegment = 0;
+    std::optional<xcb_void_cookie_t> attaching;  // checked after the first image's reply
+    bool attached = false;
+    std::atomic<bool> inUse = false;  // an image made from it is alive (cleared on any thread)
+
+    KeptSegment() = default;
+    KeptSegment(const KeptSegment&) = delete;
+    KeptSegment& operator=(const KeptSegment&) = delete;
+    ~KeptSegment() {
+        if (address) shmdt(address);
+    }
+};
+
+namespace {
+
+std::shared_ptr<X11ScreenCapture::KeptSegment> makeSegment(xcb_connection_t* connection, std::size_t bytes) {
+    auto segment = std::make_shared<X11ScreenCapture::KeptSegment>();
+    segment->id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment->id < 0) return nullptr;
+    void* address = shmat(segment->id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(segment->id, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    segment->address = address;
+    segment->bytes = bytes;
+    segment->xcbSegment = xcb_generate_id(connection);
+    segment->attaching = xcb_shm_attach_checked(connection, segment->xcbSegment, static_cast<std::uint32_t>(segment->id), 0);
+    return segment;
+}
+
+// The cleanup of an image over a kept segment: the segment may be written again.
+void releaseImage(void* info) {
+    auto* holder = static_cast<std::shared_ptr<X11ScreenCapture::KeptSegment>*>(info);
+    (*holder)->inUse.store(false, std::memory_order_release);
+    delete holder;
+}
+
+}  // namespace
+
 X11ScreenCapture::X11ScreenCapture(xcb_connection_t* connection, MonitorSource monitors)
     : connection_(connection), monitors_(std::move(monitors)) {}
+
+X11ScreenCapture::~X11ScreenCapture() {
+    // Qt's connection may be gone before us; the server then dropped our attachments with it.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const bool connectionAlive = keptOn_ == connection_ || (x11 && x11->connection() == keptOn_);
+    if (!connectionAlive) keptOn_ = nullptr;
+    releaseKeptBuffers();
+}
+
+void X11ScreenCapture::detach(KeptSegment& segment) {
+    if (segment.attached && keptOn_ && !xcb_connection_has_error(keptOn_)) xcb_shm_detach(keptOn_, segment.xcbSegment);
+    segment.attached = false;
+}
+
+void X11ScreenCapture::releaseKeptBuffers() {
+    for (const auto& segment : kept_) detach(*segment);
+    kept_.clear();
+    if (keptOn_ && !xcb_connection_has_error(keptOn_)) xcb_flush(keptOn_);
+}
+
+std::shared_ptr<X11ScreenCapture::KeptSegment> X11ScreenCapture::segmentFor(xcb_connection_t* connection, std::size_t bytes,
+                                                                           std::vector<std::shared_ptr<KeptSegment>>& taken) {
+    for (const auto& segment : kept_) {
+        if (segment->bytes != bytes || segment->inUse.load(std::memory_order_acquire)) continue;
+        if (std::find(taken.begin(), taken.end(), segment) != taken.end()) continue;
+        taken.push_back(segment);
+        return segment;
+    }
+    auto segment = makeSegment(connection, bytes);
+    if (segment) taken.push_back(segment);
+    return segment;
+}
 
 std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connection_t* connection) {
     const std::size_t rootCount = rootScreens(connection).size();
@@ -157,17 +215,27 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
     const std::vector<xcb_screen_t*> roots = rootScreens(connection);
     const bool shared = sharedMemoryAllowed_ && serverSharesMemory(connection);
 
+    if (keptOn_ != connection) {
+        // Segments attached on another connection cannot serve this one.
+        releaseKeptBuffers();
+        keptOn_ = connection;
+    }
+
     std::vector<Pending> pending(regions.size());
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        const X11MonitorRegion& region = regions[i];
+    std::vector<std::shared_ptr<KeptSegment>> taken;
+    // Every monitor checked before any segment is made, so a refusal leaves none half set up.
+    for (const X11MonitorRegion& region : regions) {
         if (region.rootIndex < 0 || static_cast<std::size_t>(region.rootIndex) >= roots.size()) fail("No such X screen");
         if (region.native.isEmpty()) fail("Monitor " + region.name.toStdString() + " has no pixels");
         requireThirtyTwoBitPixels(connection, *roots[region.rootIndex]);
+    }
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const X11MonitorRegion& region = regions[i];
         Pending& p = pending[i];
         p.region = &region;
         p.root = roots[region.rootIndex]->root;
         const QRect& r = region.native;
-        if (shared) p.segment = makeSegment(connection, static_cast<std::size_t>(r.width()) * r.height() * 4);
+        if (shared) p.segment = segmentFor(connection, static_cast<std::size_t>(r.width()) * r.height() * 4, taken);
         if (p.segment) {
             p.sharedCookie = xcb_shm_get_image(connection, p.root, static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
                                                static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()), ~0u,
@@ -181,25 +249,32 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
     // Collect every reply before reporting a failure, so no reply or segment is left behind.
     std::optional<PlatformGuiError> firstError;
     bool allShared = !pending.empty();
+    std::vector<std::shared_ptr<KeptSegment>> keep;
     for (Pending& p : pending) {
         try {
             if (p.segment) {
+                KeptSegment& segment = *p.segment;
                 xcb_generic_error_t* error = nullptr;
                 xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(connection, p.sharedCookie, &error);
-                std::free(xcb_request_check(connection, p.segment->attached));
-                xcb_shm_detach(connection, p.segment->xcbSegment);
-                shmctl(p.segment->id, IPC_RMID, nullptr);
                 std::free(error);
+                if (segment.attaching) {
+                    xcb_generic_error_t* attachError = xcb_request_check(connection, *segment.attaching);
+                    segment.attached = attachError == nullptr;
+                    std::free(attachError);
+                    segment.attaching.reset();
+                    shmctl(segment.id, IPC_RMID, nullptr);
+                }
                 if (reply) {
                     std::free(reply);
                     const QSize size = p.region->native.size();
-                    p.image = QImage(static_cast<uchar*>(p.segment->address), size.width(), size.height(), size.width() * 4,
-                                     QImage::Format_RGB32, detachFromProcess, p.segment->address);
-                    p.segment.reset();
+                    segment.inUse.store(true, std::memory_order_release);
+                    p.image = QImage(static_cast<uchar*>(segment.address), size.width(), size.height(), size.width() * 4,
+                                     QImage::Format_RGB32, releaseImage, new std::shared_ptr<KeptSegment>(p.segment));
+                    keep.push_back(std::move(p.segment));
                     continue;
                 }
                 // The server could not use the segment (a remote server, say): read it plainly.
-                shmdt(p.segment->address);
+                detach(segment);
                 p.segment.reset();
                 allShared = false;
                 p.image = receivePlain(connection, requestPlain(connection, p.root, p.region->native), *p.region);
@@ -211,6 +286,12 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
             if (!firstError) firstError = error;
         }
     }
+    // Kept for the next capture: what this one used. A kept segment it passed over is still held
+    // by an older image; the server lets go of it now and the image keeps its memory.
+    for (const auto& segment : kept_) {
+        if (std::find(keep.begin(), keep.end(), segment) == keep.end()) detach(*segment);
+    }
+    kept_ = std::move(keep);
     if (firstError) throw *firstError;
     usedSharedMemory_ = allShared;
 

@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
@@ -28,14 +30,25 @@ struct X11MonitorRegion {
 // pixel size, through MIT-SHM when the server can share memory with us (the image then lives in
 // the shared segment, not copied), otherwise through a plain GetImage whose reply becomes the
 // image. Requests for all monitors go out before the first reply is awaited.
+//
+// The segments stay attached between captures: a fresh screen-sized segment costs the server a
+// page fault on every page it writes, which is most of a capture's time at 4K. A segment is
+// written again only once every image made from it is gone; one still held gets a new segment
+// beside it. releaseKeptBuffers() lets go of them (the capture's owner calls it once idle).
 class X11ScreenCapture final : public ScreenCapture {
 public:
     using MonitorSource = std::function<std::vector<X11MonitorRegion>()>;
 
     // `connection` defaults to Qt's own; `monitors` to every QScreen of the application.
     explicit X11ScreenCapture(xcb_connection_t* connection = nullptr, MonitorSource monitors = {});
+    ~X11ScreenCapture() override;
+    X11ScreenCapture(const X11ScreenCapture&) = delete;
+    X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
     QCoro::Task<std::vector<MonitorImage>> captureMonitors() override;
+    void releaseKeptBuffers() override;
+    // How many shared segments are kept for the next capture.
+    std::size_t keptSegmentCount() const noexcept { return kept_.size(); }
 
     // The application's QScreens mapped onto the server's root windows. Screens that share a
     // virtual desktop share a root; the desktop of the primary screen is the display's default
@@ -47,10 +60,16 @@ public:
     // Turns shared memory off (to measure or test the plain path).
     void setSharedMemoryAllowed(bool allowed) noexcept { sharedMemoryAllowed_ = allowed; }
 
+    struct KeptSegment;
+
 private:
     std::vector<MonitorImage> capture();
+    std::shared_ptr<KeptSegment> segmentFor(xcb_connection_t* connection, std::size_t bytes, std::vector<std::shared_ptr<KeptSegment>>& taken);
+    void detach(KeptSegment& segment);
 
     xcb_connection_t* connection_;
+    xcb_connection_t* keptOn_ = nullptr;  // the connection the kept segments are attached on
+    std::vector<std::shared_ptr<KeptSegment>> kept_;
     MonitorSource monitors_;
     bool sharedMemoryAllowed_ = true;
     bool usedSharedMemory_ = false;

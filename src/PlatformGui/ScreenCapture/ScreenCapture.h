@@ -29,6 +29,9 @@ class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
     virtual QCoro::Task<std::vector<MonitorImage>> captureMonitors() = 0;
+    // Lets go of what a backend keeps between captures to start the next one sooner; images
+    // still held stay valid.
+    virtual void releaseKeptBuffers() {}
 };
 
 }  // namespace nuvlo::platformgui

@@ -94,6 +94,7 @@ public:
         std::vector<MonitorImage> images = last;  // QCoro moves from an lvalue given to co_return
         co_return images;
     }
+    void releaseKeptBuffers() override { inner_.releaseKeptBuffers(); }
     std::vector<MonitorImage> last;
 
 private:
@@ -201,6 +202,59 @@ TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
     runTask(store->capture());
     EXPECT_EQ(store->windows(), before);
     EXPECT_EQ(notifications.size(), 4u);
+}
+
+TEST_F(CaptureOverlayTest, TheNextCaptureReusesTheOverlaysAndTheirBuffersUntilIdleLongEnough) {
+    const auto overlayWidgets = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) count += qobject_cast<CaptureOverlayWindow*>(widget) != nullptr;
+        return count;
+    };
+    const auto pictureBits = [&] {
+        std::vector<const uchar*> bits;
+        for (auto* window : store->windows()) bits.push_back(window->view().monitor().image.constBits());
+        return bits;
+    };
+    startAndWaitForOverlays();
+    const auto first = store->windows();
+    const auto firstBits = pictureBits();
+    sharing.last.clear();  // nothing but the overlays holds the pictures
+    QTest::keyClick(&viewOn(0), Qt::Key_Escape);
+    ASSERT_TRUE(store->windows().empty());
+    EXPECT_EQ(store->keptWindows().size(), first.size());
+    for (auto* window : store->keptWindows()) EXPECT_FALSE(window->isVisible());
+
+    // Idle just short of the lifetime, then called again: the same windows and segments.
+    clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
+    QTest::qWait(20);  // the closed views go
+    nuvlo::testing::paintPatternOnRoots();  // the closed overlays left the server's plain background
+    startAndWaitForOverlays();
+    EXPECT_EQ(store->windows(), first);
+    EXPECT_EQ(pictureBits(), firstBits);
+    EXPECT_TRUE(store->keptWindows().empty());
+    for (std::size_t i = 0; i < store->windows().size(); ++i) {
+        const MonitorImage& monitor = viewOn(int(i)).monitor();
+        EXPECT_EQ(nuvlo::testing::patternMismatches(monitor.image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
+        EXPECT_EQ(viewOn(int(i)).selection(), QRectF());  // a fresh selection, not the last one's
+    }
+    QTest::qWait(50);
+    saveScreenshot("reused-overlay");
+    clock.advance(1ms);  // the capture that came cancelled the release
+    EXPECT_EQ(store->windows().size(), first.size());
+    EXPECT_EQ(x11.keptSegmentCount(), first.size());
+
+    sharing.last.clear();
+    store->closeAllOverlayWindows();
+    clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
+    EXPECT_EQ(store->keptWindows().size(), first.size());
+    clock.advance(1ms);
+    EXPECT_TRUE(store->keptWindows().empty());
+    EXPECT_EQ(overlayWidgets(), 0);
+    EXPECT_EQ(x11.keptSegmentCount(), 0u);
+
+    // And a capture after the release opens as before.
+    startAndWaitForOverlays();
+    EXPECT_EQ(overlayWidgets(), int(first.size()));
 }
 
 TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPixels) {

@@ -3,6 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include "support/RunTask.h"
 #include "PlatformGui/x11/X11Pattern.h"
 #include "PlatformGui/Backends/X11ScreenCapture.h"
@@ -43,6 +47,72 @@ TEST(X11ScreenCapture, ReadsEveryMonitorAtNativeSizePixelExact) {
         // Two monitors on two different root windows, each with its own picture.
         EXPECT_NE(regions[0].rootIndex, regions[1].rootIndex);
     }
+}
+
+// Fills every root window with one colour and waits until the server has drawn it.
+void paintRootsPlain(std::uint32_t color) {
+    xcb_connection_t* connection = nuvlo::testing::qtXcbConnection();
+    for (const xcb_screen_t* screen : nuvlo::testing::xcbRoots(connection)) {
+        const xcb_gcontext_t gc = xcb_generate_id(connection);
+        xcb_create_gc(connection, gc, screen->root, XCB_GC_FOREGROUND, &color);
+        const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_poly_fill_rectangle(connection, screen->root, gc, 1, &all);
+        xcb_free_gc(connection, gc);
+    }
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+bool allPixels(const QImage& image, QRgb color) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) != (color & 0xFFFFFF)) return false;
+        }
+    }
+    return true;
+}
+
+// The segments are kept between captures; a picture still held is never written over.
+TEST(X11ScreenCapture, AKeptSegmentIsWrittenAgainOnlyOnceItsPicturesAreGone) {
+    nuvlo::testing::paintPatternOnRoots();
+    const auto regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
+    X11ScreenCapture capture;
+    auto held = runTask(capture.captureMonitors());
+    ASSERT_TRUE(capture.usedSharedMemory());
+    EXPECT_EQ(capture.keptSegmentCount(), held.size());
+
+    constexpr QRgb kPlain = 0x204060;
+    paintRootsPlain(kPlain);
+    auto second = runTask(capture.captureMonitors());
+    std::vector<const uchar*> secondBits;
+    for (std::size_t i = 0; i < second.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(allPixels(second[i].image, kPlain));
+        EXPECT_NE(second[i].image.constBits(), held[i].image.constBits());
+        EXPECT_EQ(nuvlo::testing::patternMismatches(held[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
+        secondBits.push_back(second[i].image.constBits());
+    }
+    EXPECT_EQ(capture.keptSegmentCount(), second.size());  // the held pictures' segments were let go
+
+    // Once the pictures are gone their segments take the next capture.
+    second.clear();
+    nuvlo::testing::paintPatternOnRoots();
+    auto third = runTask(capture.captureMonitors());
+    for (std::size_t i = 0; i < third.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(third[i].image.constBits(), secondBits[i]);
+        EXPECT_EQ(nuvlo::testing::patternMismatches(third[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
+    }
+
+    // Released, the pictures still read back as taken, and the next capture starts afresh.
+    capture.releaseKeptBuffers();
+    EXPECT_EQ(capture.keptSegmentCount(), 0u);
+    held.clear();
+    for (std::size_t i = 0; i < third.size(); ++i) {
+        EXPECT_EQ(nuvlo::testing::patternMismatches(third[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
+    }
+    const auto fourth = runTask(capture.captureMonitors());
+    EXPECT_TRUE(capture.usedSharedMemory());
+    EXPECT_EQ(capture.keptSegmentCount(), fourth.size());
 }
 
 TEST(X11ScreenCapture, AMonitorThatCannotBeReadFailsTheWholeCapture) {
