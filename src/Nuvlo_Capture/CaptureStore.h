@@ -60,6 +60,11 @@ signals:
     void notificationPosted(const QString& name);
     // The last overlay closed.
     void captureEnded();
+    // The desktop is most likely asking the user whether the program may read the screen; the
+    // capture goes on once it is answered.
+    void waitingForPermission();
+    // No overlay opens: the screen could not be read (the desktop's reason in `message`).
+    void captureFailed(const QString& message);
 
 private slots:
     void prepareForSleep(bool sleeping);

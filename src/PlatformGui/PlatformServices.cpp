@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 
+#include "PlatformGui/Backends/GnomeCustomShortcut.h"
 #include "PlatformGui/Backends/NullBackend.h"
 #include "PlatformGui/Backends/QtTray.h"
 #include "PlatformGui/Backends/X11GlobalHotkey.h"
@@ -61,6 +62,12 @@ PlatformServices loadPlatformServices(SessionKind session) {
         services.hotkey = std::make_unique<WaylandGlobalShortcuts>();
     } else {
         services.hotkey = std::make_unique<NullGlobalHotkey>();
+    }
+    // GNOME's Wayland sessions give programs no global shortcut; its settings take ours.
+    if (session == SessionKind::wayland && GnomeCustomShortcut::isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+        services.desktopShortcuts = std::make_unique<GnomeCustomShortcut>();
+    } else {
+        services.desktopShortcuts = std::make_unique<NullDesktopShortcutSettings>();
     }
     // Qt's tray icon reaches a tray host of either session (or reports that there is none).
     if (session == SessionKind::none || !widgets) {

@@ -233,6 +233,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
 
     ShellDelegate::Dependencies delegate{*p.settings, *p.platform.hotkey, *p.permissionStore, *p.windows, *p.telemetry};
     delegate.webApplicationHost = core::NuvloEnv::domain();
+    delegate.desktopShortcuts = p.platform.desktopShortcuts.get();
     delegate.openURL = [](const QUrl& url) { platformgui::openInBrowser(url); };
     delegate.reportHotkeyProblem = [](const std::string& problem) {
         log()->warn("the capture hotkey is not available: {}", problem);
@@ -296,6 +297,19 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     QObject::connect(p.captureStore.get(), &CaptureStore::notificationPosted, this,
                      [](const QString& name) { ProgramTrace::write("notification", name.toStdString()); });
     QObject::connect(p.captureStore.get(), &CaptureStore::captureEnded, this, [] { ProgramTrace::write("capture-ended"); });
+    // The desktop's permission dialog comes without a word of ours; said once per capture that
+    // waits for it.
+    QObject::connect(p.captureStore.get(), &CaptureStore::waitingForPermission, this, [this] {
+        ProgramTrace::write("capture-waits-for-permission");
+        parts_->notificationCenter->sendNotification(
+            "Allow screenshots to capture", "",
+            "Your desktop asks whether programs may take screenshots. Choose Allow: it asks only once, and the capture goes on.", false,
+            {});
+    });
+    QObject::connect(p.captureStore.get(), &CaptureStore::captureFailed, this, [this](const QString& message) {
+        ProgramTrace::write("capture-failed");
+        parts_->notificationCenter->sendNotification("Capture not taken", "", message.toStdString(), false, {});
+    });
 }
 
 CaptureApplication::~CaptureApplication() {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -99,20 +100,28 @@ QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     }
     request.follow(reply.arguments().value(0).value<QDBusObjectPath>().path());
 
-    const std::optional<PortalResponse> answer = co_await request.response(responseTimeout_);
-    if (!answer) {
-        fail(PlatformGuiError::Code::captureRefused, "The desktop's screenshot portal did not answer within " +
-                                                         QString::number(responseTimeout_.count() / 1000) +
-                                                         " s (it may be asking for permission)");
+    // A picture comes within a moment. Longer, and the desktop is most likely asking the user
+    // whether programs may take screenshots (once; the answer is kept): the user hears why.
+    const auto firstWait = std::min(promptDelay_, responseTimeout_);
+    std::optional<PortalResponse> answer = co_await request.response(firstWait);
+    if (!answer && firstWait < responseTimeout_) {
+        permissionPromptShown();
+        answer = co_await request.response(responseTimeout_ - firstWait);
     }
-    if (answer->response == 1) {
+    if (!answer) {
+        // The dialog must not stay up for a capture that has ended.
+        request.close(portalService_);
         fail(PlatformGuiError::Code::captureRefused,
-             "The desktop did not allow a screenshot without asking: grant the permission once in its dialog or settings, "
-             "or bind a desktop shortcut to nuvlo-capture --capture");
+             "The desktop did not allow the screenshot within " + QString::number(responseTimeout_.count() / 1000) +
+                 " s. It asks once whether programs may take screenshots: allow it in its dialog and capture again");
     }
     if (answer->response != 0) {
-        fail(PlatformGuiError::Code::captureRefused, "The desktop's screenshot portal refused the screenshot (response " +
-                                                         QString::number(answer->response) + ")");
+        // 1: the user declined the dialog; 2: the desktop refused for its own reasons, which
+        // includes a refusal it kept from an earlier dialog.
+        fail(PlatformGuiError::Code::captureRefused,
+             "The desktop did not allow the screenshot (response " + QString::number(answer->response) +
+                 "). If its permission dialog was declined, the desktop keeps that answer: allow screenshots for programs in its "
+                 "privacy settings");
     }
     const QImage desktop = takePortalFile(answer->results.value(QStringLiteral("uri")).toString());
     co_return splitDesktopImage(desktop, outputs);

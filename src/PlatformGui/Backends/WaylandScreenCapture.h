@@ -32,8 +32,10 @@ std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::ve
 
 // Screen capture of a Wayland session through the desktop portal's Screenshot interface, asked
 // not to show any dialog. The portal writes the picture to a file and hands back its URI; the
-// file is read once and removed. A portal that is missing, refuses, or leaves the choice to the
-// user (which shows as a cancelled request) makes the capture fail with a message saying so.
+// file is read once and removed. A portal that is missing or refuses makes the capture fail with
+// a message saying so; one that has not answered after a moment is most likely showing the
+// desktop's one-time permission dialog (the permission prompt handler is called), and one that
+// has not answered within the time limit fails the capture too.
 class WaylandScreenCapture final : public ScreenCapture {
 public:
     using OutputSource = std::function<std::vector<WaylandOutput>()>;
@@ -46,14 +48,18 @@ public:
     QCoro::Task<std::vector<MonitorImage>> captureMonitors() override;
 
     static std::vector<WaylandOutput> applicationOutputs();
-    // How long the portal may take to answer; a permission dialog left open ends the capture.
+    // How long the portal may take to answer; a permission dialog left open ends the capture
+    // (and is closed).
     void setResponseTimeout(std::chrono::milliseconds timeout) noexcept { responseTimeout_ = timeout; }
+    // How long an answer may take before the permission prompt handler is called.
+    void setPromptDelay(std::chrono::milliseconds delay) noexcept { promptDelay_ = delay; }
 
 private:
     QDBusConnection bus_;
     QString portalService_;
     OutputSource outputs_;
     std::chrono::milliseconds responseTimeout_{std::chrono::seconds(30)};
+    std::chrono::milliseconds promptDelay_{std::chrono::milliseconds(1500)};
 };
 
 }  // namespace nuvlo::platformgui

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QCoroTask>
 
+#include <functional>
 #include <vector>
 
 namespace nuvlo::platformgui {
@@ -29,6 +30,19 @@ class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
     virtual QCoro::Task<std::vector<MonitorImage>> captureMonitors() = 0;
+
+    // Called while a capture waits on the desktop, which is most likely asking the user whether
+    // the program may read the screen (a one-time dialog of the desktop's own): the user should
+    // hear why nothing happens yet. Sessions that never ask do not call it.
+    void setPermissionPromptHandler(std::function<void()> handler) { permissionPrompt_ = std::move(handler); }
+
+protected:
+    void permissionPromptShown() const {
+        if (permissionPrompt_) permissionPrompt_();
+    }
+
+private:
+    std::function<void()> permissionPrompt_;
 };
 
 }  // namespace nuvlo::platformgui
