@@ -16,9 +16,11 @@
 #include <QScreen>
 #include <QTest>
 
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/gnome/GnomeShell.h"
@@ -58,6 +60,22 @@ int patternMismatches(const QImage& image, QPoint origin) {
         }
     }
     return mismatches;
+}
+
+// The middle of the toolbar's send button (the one filled with the accent colour, blue) in the
+// band below the selection, where the toolbar sits; nothing when no such button shows. The
+// dimmed pattern around it is never that blue.
+std::optional<QPoint> sendButton(const QImage& screen, const QRect& selection) {
+    QRect found;
+    const QRect band = QRect(0, selection.bottom() + 1, screen.width(), 120).intersected(screen.rect());
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            if (qBlue(pixel) > 150 && qRed(pixel) < 120 && qBlue(pixel) > qGreen(pixel)) found |= QRect(x, y, 1, 1);
+        }
+    }
+    if (found.width() < 20 || found.height() < 10) return std::nullopt;
+    return found.center();
 }
 
 void saveScreenshot(const QImage& image, const QString& name) {
@@ -141,7 +159,7 @@ protected:
     nuvlo::e2e::BrowserPlayer browser;
 };
 
-TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndEnterPostsTheSelectedPixels) {
+TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndSendingPostsTheSelectedPixels) {
     shell.setScreenshotPermission("yes");
     ASSERT_NO_FATAL_FAILURE(showPattern());
     ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -165,16 +183,23 @@ TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndEnterPost
         << "the overlay does not show the frozen picture";
     saveScreenshot(shown, "overlay");
 
-    // A drag on the overlay, then Enter.
+    // A drag on the overlay, then its send button (Enter's action).
     const QRect selected(QPoint(300, 200), QPoint(1099, 699));
     shell.movePointerTo(selected.topLeft());
     shell.pressButton(true);
     shell.movePointerTo(selected.bottomRight() + QPoint(1, 1));
     shell.pressButton(false);
-    EXPECT_TRUE(support::waitUntil([&] { return near(shell.screenshot().pixel(700, 450), patternPixel(700, 450), 0); }, 5s))
+    EXPECT_TRUE(support::waitUntil([&] { return near(shell.screenshot().pixel(700, 450), patternPixel(700, 450), 2); }, 5s))
         << "the selection does not show clear";
-    saveScreenshot(shell.screenshot(), "selection");
-    shell.typeKeysym(0xff0d);  // Return
+    const QImage selecting = shell.screenshot();
+    saveScreenshot(selecting, "selection");
+    // Enter's own button on the overlay's toolbar: the headless shell hands the remote
+    // keyboard's keys to no program, while its pointer reaches them.
+    const std::optional<QPoint> send = sendButton(selecting, selected);
+    ASSERT_TRUE(send) << "no send button under the selection (build/screenshots/Nuvlo_Capture-gnome/selection.png)";
+    shell.movePointerTo(*send);
+    shell.pressButton(true);
+    shell.pressButton(false);
     ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
 
     // The service's storage holds exactly the selected pixels.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <linux/input-event-codes.h>
 
@@ -61,9 +62,18 @@ QImage GnomeShell::screenshot() {
 }
 
 void GnomeShell::hideOverview() {
-    QDBusMessage message = method(kShell, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set");
-    message << kShell << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
-    call(QDBusConnection::sessionBus(), message);
+    // The shell opens the overview a moment after it starts: asked until it stays closed.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QDBusMessage hide = method(kShell, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set");
+        hide << kShell << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
+        call(QDBusConnection::sessionBus(), hide);
+        QThread::msleep(300);
+        QDBusMessage ask = method(kShell, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get");
+        ask << kShell << QStringLiteral("OverviewActive");
+        const QDBusMessage answer = call(QDBusConnection::sessionBus(), ask);
+        if (!answer.arguments().value(0).value<QDBusVariant>().variant().toBool() && attempt > 0) return;
+    }
+    throw GnomeShellError("the shell's overview does not close");
 }
 
 void GnomeShell::setScreenshotPermission(const QString& answer) {
@@ -112,15 +122,6 @@ void GnomeShell::pressButton(bool pressed) {
     QDBusMessage button = method(kMutterRemote, inputSession_, kMutterRemote + ".Session", "NotifyPointerButton");
     button << int(BTN_LEFT) << pressed;
     call(QDBusConnection::sessionBus(), button);
-}
-
-void GnomeShell::typeKeysym(quint32 keysym) {
-    startInput();
-    for (const bool pressed : {true, false}) {
-        QDBusMessage key = method(kMutterRemote, inputSession_, kMutterRemote + ".Session", "NotifyKeyboardKeysym");
-        key << keysym << pressed;
-        call(QDBusConnection::sessionBus(), key);
-    }
 }
 
 }  // namespace nuvlo::testing

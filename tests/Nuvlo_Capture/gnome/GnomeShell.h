@@ -3,7 +3,7 @@
 // The headless gnome-shell of the gnome tests (scripts/lib/services.sh start_gnome), driven over
 // its session bus as GNOME's own helpers drive it: pictures of the screen through the shell's
 // screenshot service (callers owning the name of GNOME's screenshot tool may use it), the
-// keyboard and pointer through mutter's remote desktop service, the screenshot permission
+// pointer through mutter's remote desktop service, the screenshot permission
 // through the portal's permission store. Every failure throws GnomeShellError.
 
 #include <QDBusConnection>
@@ -37,10 +37,9 @@ public:
     void setScreenshotPermission(const QString& answer);
     void clearScreenshotPermission();
 
-    // The pointer to a point of the monitor (from its top-left corner), a button, a key symbol.
+    // The pointer to a point of the monitor (from its top-left corner), its left button.
     void movePointerTo(QPoint point);
     void pressButton(bool pressed);
-    void typeKeysym(quint32 keysym);
 
 private:
     void startInput();
