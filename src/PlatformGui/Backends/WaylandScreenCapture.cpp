@@ -109,7 +109,9 @@ QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
         answer = co_await request.response(responseTimeout_ - firstWait);
     }
     if (!answer) {
-        // The dialog must not stay up for a capture that has ended.
+        // The dialog must not stay up for a capture that has ended. (GNOME 43's portal keeps
+        // its own dialog up all the same; an answer given there later is kept for the next
+        // capture.)
         request.close(portalService_);
         fail(PlatformGuiError::Code::captureRefused,
              "The desktop did not allow the screenshot within " + QString::number(responseTimeout_.count() / 1000) +
