@@ -40,7 +40,14 @@ CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgu
                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                       SLOT(prepareForSleep(bool)));
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleOverlayCheck(); });
-    screenCapture_.setPermissionPromptHandler([this] { emit waitingForPermission(); });
+    screenCapture_.setPermissionPromptHandler([this](platformgui::ScreenCapture::PermissionPrompt prompt) {
+        using Prompt = platformgui::ScreenCapture::PermissionPrompt;
+        switch (prompt) {
+        case Prompt::coming: emit permissionDialogComing(); break;
+        case Prompt::likely: emit waitingForPermission(); break;
+        case Prompt::over: emit permissionDialogOver(); break;
+        }
+    });
 }
 
 CaptureStore::~CaptureStore() {

@@ -47,7 +47,14 @@ PlatformServices loadPlatformServices(SessionKind session) {
     if (session == SessionKind::x11) {
         services.screenCapture = std::make_unique<X11ScreenCapture>();
     } else if (session == SessionKind::wayland) {
-        services.screenCapture = std::make_unique<WaylandScreenCapture>();
+        auto capture = std::make_unique<WaylandScreenCapture>();
+        // GNOME's portal keeps its screenshot answer in the permission store and asks in a
+        // dialog of its own while it keeps none; the shell holds notifications back meanwhile,
+        // so the capture explains the dialog before it comes.
+        if (GnomeCustomShortcut::isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+            capture->setPermissionStore(QString::fromLatin1(WaylandScreenCapture::kPermissionStoreService));
+        }
+        services.screenCapture = std::move(capture);
     } else {
         services.screenCapture = std::make_unique<NullScreenCapture>();
     }

@@ -1,6 +1,7 @@
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 
 #include <QCoroSignal>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "NuvloRuntime/Logging.h"
 #include "PlatformGui/Backends/WaylandPortalRequest.h"
@@ -36,6 +39,26 @@ QImage takePortalFile(const QString& uri) {
     if (image.isNull()) fail(PlatformGuiError::Code::captureFailed, "The screenshot portal's file " + path + " could not be read as a picture");
     return image;
 }
+
+// Says `over` when the capture stops waiting, however it ends, after anything was said.
+class PromptClosing {
+public:
+    explicit PromptClosing(std::function<void()> over) : over_(std::move(over)) {}
+    ~PromptClosing() {
+        if (said_) over_();
+    }
+    PromptClosing(const PromptClosing&) = delete;
+    PromptClosing& operator=(const PromptClosing&) = delete;
+    void said() noexcept { said_ = true; }
+    bool wasSaid() const noexcept { return said_; }
+    void end() {
+        if (std::exchange(said_, false)) over_();
+    }
+
+private:
+    std::function<void()> over_;
+    bool said_ = false;
+};
 
 }  // namespace
 
@@ -81,10 +104,35 @@ std::vector<WaylandOutput> WaylandScreenCapture::applicationOutputs() {
     return outputs;
 }
 
+QCoro::Task<bool> WaylandScreenCapture::desktopWillAsk() {
+    // Screenshots of programs outside a sandbox (app id "") are kept under one id.
+    QDBusMessage lookup = QDBusMessage::createMethodCall(permissionStore_, QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                                                         QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    const QDBusMessage reply = co_await WaylandPortalRequest::call(bus_, lookup);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        // No entry yet (NotFound) or no store: the portal will ask. Either way the capture goes
+        // on; only the explanation depends on it.
+        runtime::logger("PlatformGui")->info("No kept screenshot permission ({}: {})", reply.errorName().toStdString(), reply.errorMessage().toStdString());
+        co_return true;
+    }
+    // A kept answer either way means no dialog: a kept refusal ends the capture at once.
+    const auto permissions = qdbus_cast<QMap<QString, QStringList>>(reply.arguments().value(0));
+    co_return permissions.value(QString()).isEmpty();
+}
+
 QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     const std::vector<WaylandOutput> outputs = outputs_ ? outputs_() : applicationOutputs();
     if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
     if (!bus_.isConnected()) fail(PlatformGuiError::Code::serviceUnavailable, "No session bus: the screenshot portal cannot be reached");
+
+    // Said when the desktop is known to ask (or seems to): `over` once it answers or the capture
+    // ends, so what explains the dialog goes with it.
+    PromptClosing prompt([this] { permissionPrompt(PermissionPrompt::over); });
+    if (!permissionStore_.isEmpty() && co_await desktopWillAsk()) {
+        permissionPrompt(PermissionPrompt::coming);
+        prompt.said();
+    }
 
     WaylandPortalRequest request(bus_);
     QDBusMessage call = QDBusMessage::createMethodCall(portalService_, QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -105,9 +153,13 @@ QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     const auto firstWait = std::min(promptDelay_, responseTimeout_);
     std::optional<PortalResponse> answer = co_await request.response(firstWait);
     if (!answer && firstWait < responseTimeout_) {
-        permissionPromptShown();
+        if (!prompt.wasSaid()) {
+            permissionPrompt(PermissionPrompt::likely);
+            prompt.said();
+        }
         answer = co_await request.response(responseTimeout_ - firstWait);
     }
+    prompt.end();
     if (!answer) {
         // The dialog must not stay up for a capture that has ended. (GNOME 43's portal keeps
         // its own dialog up all the same; an answer given there later is kept for the next

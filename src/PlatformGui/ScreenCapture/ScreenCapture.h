@@ -31,18 +31,26 @@ public:
     virtual ~ScreenCapture() = default;
     virtual QCoro::Task<std::vector<MonitorImage>> captureMonitors() = 0;
 
-    // Called while a capture waits on the desktop, which is most likely asking the user whether
-    // the program may read the screen (a one-time dialog of the desktop's own): the user should
-    // hear why nothing happens yet. Sessions that never ask do not call it.
-    void setPermissionPromptHandler(std::function<void()> handler) { permissionPrompt_ = std::move(handler); }
+    // What a capture says about the desktop's own permission dialog (a one-time question whether
+    // programs may read the screen), so the user hears why nothing happens yet.
+    enum class PermissionPrompt {
+        // The desktop is about to ask: said before the screen is asked for.
+        coming,
+        // No answer for a while: the desktop is most likely asking.
+        likely,
+        // The desktop answered (either way) or the capture ended: nothing more to explain.
+        over,
+    };
+    // Sessions that never ask do not call it; `over` follows every `coming` or `likely`.
+    void setPermissionPromptHandler(std::function<void(PermissionPrompt)> handler) { permissionPrompt_ = std::move(handler); }
 
 protected:
-    void permissionPromptShown() const {
-        if (permissionPrompt_) permissionPrompt_();
+    void permissionPrompt(PermissionPrompt prompt) const {
+        if (permissionPrompt_) permissionPrompt_(prompt);
     }
 
 private:
-    std::function<void()> permissionPrompt_;
+    std::function<void(PermissionPrompt)> permissionPrompt_;
 };
 
 }  // namespace nuvlo::platformgui

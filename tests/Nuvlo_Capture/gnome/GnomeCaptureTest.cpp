@@ -168,6 +168,7 @@ TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndSendingPo
     ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
     ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
     EXPECT_FALSE(program.traced("capture-waits-for-permission")) << "a granted permission needs no word to the user";
+    EXPECT_FALSE(program.traced("permission-explanation-shown")) << "no dialog to explain";
     // From here on only the overlay can show the pattern: its frozen picture, dimmed.
     pattern.setPlain();
     QImage shown;
@@ -229,11 +230,17 @@ TEST_F(GnomeCaptureTest, WithoutAnAnswerToTheDesktopsDialogTheCaptureEndsWithAMe
     program.markSeen();
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
-    // The user hears why nothing happens while the desktop's dialog waits.
+    // The user hears why nothing happens while the desktop's dialog waits: the shell holds
+    // notifications back meanwhile, so a window of the program's own explains it.
     ASSERT_TRUE(program.waitForTrace("capture-waits-for-permission", 10s)) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("permission-explanation-shown", 10s)) << program.traceText();
+    EXPECT_FALSE(program.traced("permission-explanation-closed")) << "the dialog is still up";
+    support::spin(1s);
     QImage dialog = shell.screenshot();
     saveScreenshot(dialog, "permission-dialog");
     ASSERT_TRUE(program.waitForTrace("capture-failed", kPermissionLimit + kMargin)) << program.traceText();
+    // Closed before the capture ends with its message.
+    EXPECT_TRUE(program.traced("permission-explanation-closed")) << program.traceText();
     const auto waited = std::chrono::steady_clock::now() - asked;
     EXPECT_GE(waited, kPermissionLimit - 1s);
     EXPECT_FALSE(program.traced("notification DidBeginCaptureProcess")) << "no overlay without a picture";
@@ -249,6 +256,7 @@ TEST_F(GnomeCaptureTest, AKeptRefusalEndsTheCaptureAtOnceWithAMessage) {
     ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
     ASSERT_TRUE(program.waitForTrace("capture-failed", 10s)) << program.traceText();
     EXPECT_FALSE(program.traced("capture-waits-for-permission"));
+    EXPECT_FALSE(program.traced("permission-explanation-shown")) << "a kept refusal shows no dialog to explain";
     EXPECT_FALSE(program.traced("notification DidBeginCaptureProcess"));
 }
 

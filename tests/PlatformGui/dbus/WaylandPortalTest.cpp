@@ -133,10 +133,15 @@ TEST_F(WaylandPortalTest, AnAnswerThatTakesLongTellsTheUserOnceAndAnUnansweredDi
         screenCapture.setPromptDelay(200ms);
         screenCapture.setResponseTimeout(1500ms);
         int prompts = 0;
-        screenCapture.setPermissionPromptHandler([&] { ++prompts; });
+        int overs = 0;
+        screenCapture.setPermissionPromptHandler([&](ScreenCapture::PermissionPrompt prompt) {
+            EXPECT_NE(prompt, ScreenCapture::PermissionPrompt::coming) << "the fake portal keeps no permission store to read";
+            (prompt == ScreenCapture::PermissionPrompt::over ? overs : prompts) += 1;
+        });
         const auto failure = failureOf([&] { EXPECT_EQ(runTask(screenCapture.captureMonitors()).size(), 2u); });
         EXPECT_EQ(failure, c.picture ? std::nullopt : std::optional(PlatformGuiError::Code::captureRefused));
         EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(overs, c.prompts) << "whatever was said about the dialog is taken back when the capture stops waiting";
         // Only a request left waiting is closed (the call is not awaited), so the desktop takes
         // its dialog down.
         const std::size_t closes = c.answer ? 0u : 1u;
