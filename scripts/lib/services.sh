@@ -5,8 +5,8 @@
 # error: the function says why on stderr and returns non-zero.
 # Exports for the tests: NUVLO_EXTRA_CA_FILE (the local service's test CA), NUVLO_SERVICE_STATE,
 # DISPLAY (Xvfb), DBUS_SESSION_BUS_ADDRESS (a private session bus with an unlocked keyring).
-# start_sway keeps the Wayland session's environment apart in NUVLO_WAYLAND_ENV; run_in_wayland
-# runs a command in it.
+# start_sway and start_gnome keep the Wayland session's environment apart in NUVLO_WAYLAND_ENV;
+# run_in_wayland runs a command in it.
 
 NUVLO_STARTED_PIDS=()
 
@@ -65,25 +65,21 @@ bus_name_owned() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
 }
 
-start_session_bus() {
-    local state="$1"
-    needs_program dbus-daemon "the dbus tests" || return 1
-    needs_program dbus-send "the dbus tests" || return 1
-    needs_program gnome-keyring-daemon "the keyring tests" || return 1
-    mkdir -p "$state/dbus/services"
-    # A configuration of its own: the standard session configuration lets the bus start every
-    # service installed on the machine, so on a developer's desktop a notification daemon (or a
-    # tray, a keyring) would be started on demand and take the names the tests' own servers need.
-    # Its service folder holds only what the tests mean to activate: nothing; they start their
-    # services themselves.
-    cat >"$state/dbus/session.conf" <<CONF
+# write_bus_config <file> <socket path> <service folder>: a session-type bus configuration of
+# its own. The standard session configuration lets the bus start every service installed on the
+# machine, so on a developer's desktop (or a machine with a full desktop installed) a
+# notification daemon, a tray or a keyring would be started on demand and take the names the
+# tests' own servers need. The bus activates only what its service folder holds.
+write_bus_config() {
+    local file="$1" socket="$2" services="$3"
+    cat >"$file" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <keep_umask/>
-  <listen>unix:path=$state/dbus/bus</listen>
-  <servicedir>$state/dbus/services</servicedir>
+  <listen>unix:path=$socket</listen>
+  <servicedir>$services</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -91,6 +87,17 @@ start_session_bus() {
   </policy>
 </busconfig>
 CONF
+}
+
+start_session_bus() {
+    local state="$1"
+    needs_program dbus-daemon "the dbus tests" || return 1
+    needs_program dbus-send "the dbus tests" || return 1
+    needs_program gnome-keyring-daemon "the keyring tests" || return 1
+    mkdir -p "$state/dbus/services"
+    # Its service folder holds only what the tests mean to activate: nothing; they start their
+    # services themselves.
+    write_bus_config "$state/dbus/session.conf" "$state/dbus/bus" "$state/dbus/services"
     local info
     info=$(dbus-daemon --config-file="$state/dbus/session.conf" --fork --print-address=1 --print-pid=1) ||
         { echo "the private session bus did not start" >&2; return 1; }
@@ -156,6 +163,85 @@ wayland_bus_name_owned() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
 }
 
+# The folders a Wayland session's user owns, and the local service's ready file and test CA
+# where that user can read them (the service keeps its CA beside its private keys, in a folder
+# only its owner reads). Adds the session's environment to NUVLO_WAYLAND_ENV.
+prepare_wayland_state() {
+    local state="$1"
+    wayland_user_ready || return 1
+    mkdir -p "$state/runtime" "$state/home" "$state/bus/services" "$state/config" "$state/data" "$state/cache" \
+        "$state/keyring/data" "$state/runtime/keyring"
+    chmod 700 "$state/runtime" "$state/runtime/keyring"
+    NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
+        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland)
+    if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
+        mkdir -p "$state/service"
+        cp "$NUVLO_EXTRA_CA_FILE" "$state/service/ca.pem" || return 1
+        sed -E "s|\"ca\":\"[^\"]*\"|\"ca\":\"$state/service/ca.pem\"|" "$NUVLO_SERVICE_STATE/ready.json" >"$state/service/ready.json" || return 1
+        NUVLO_WAYLAND_ENV+=(NUVLO_SERVICE_STATE="$state/service" NUVLO_EXTRA_CA_FILE="$state/service/ca.pem")
+    fi
+}
+
+# start_wayland_bus <state folder> <service name...>: the session's bus, started as its user with
+# the session's environment as it is now, so that what the bus starts sees it too. It may
+# activate only the named services (copies of their installed .service files): never a
+# notification service or anything else a desktop installed on the machine brings.
+start_wayland_bus() {
+    local state="$1" name
+    shift
+    for name in "$@"; do
+        cp "/usr/share/dbus-1/services/$name.service" "$state/bus/services/" ||
+            { echo "$name is not installed (scripts/bootstrap installs it)" >&2; return 1; }
+    done
+    write_bus_config "$state/bus/session.conf" "$state/bus/bus" "$state/bus/services"
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state/bus"; fi
+    local info
+    info=$(run_in_wayland dbus-daemon --config-file="$state/bus/session.conf" --fork --print-address=1 --print-pid=1) ||
+        { echo "the Wayland session's bus did not start" >&2; return 1; }
+    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
+    NUVLO_WAYLAND_ENV+=(DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
+}
+
+# The session's throw-away keyring, unlocked, as start_session_bus's; the daemon is the
+# background job itself, as the session's user.
+start_wayland_keyring() {
+    local state="$1"
+    printf 'nuvlo-test-keyring' | spawn_in_wayland env HOME="$state/keyring" XDG_DATA_HOME="$state/keyring/data" \
+        gnome-keyring-daemon --foreground --unlock --components=secrets --control-directory="$state/runtime/keyring" \
+        >>"$state/keyring.log" 2>&1 &
+    local keyring=$!
+    NUVLO_STARTED_PIDS+=("$keyring")
+    wait_for 100 "$keyring" "the Wayland session's gnome-keyring-daemon" wayland_bus_name_owned org.freedesktop.secrets ||
+        { cat "$state/keyring.log" >&2; return 1; }
+}
+
+# start_wayland_portal <state folder> <portal backend...>: the desktop portal's frontend, seeing
+# only the named backends' descriptions (as on a machine with just that desktop installed: the
+# frontend falls back to any other desktop's backend it finds for an interface its own lacks);
+# the backends come from the session's bus.
+start_wayland_portal() {
+    local state="$1" backend
+    shift
+    mkdir -p "$state/portals"
+    for backend in "$@"; do
+        cp "/usr/share/xdg-desktop-portal/portals/$backend.portal" "$state/portals/" ||
+            { echo "the portal backend $backend is not installed (scripts/bootstrap installs it)" >&2; return 1; }
+    done
+    NUVLO_WAYLAND_ENV+=(XDG_DESKTOP_PORTAL_DIR="$state/portals")
+    spawn_in_wayland /usr/libexec/xdg-desktop-portal -r >>"$state/portal.log" 2>&1 &
+    local portal=$!
+    NUVLO_STARTED_PIDS+=("$portal")
+    wait_for 100 "$portal" "xdg-desktop-portal" wayland_bus_name_owned org.freedesktop.portal.Desktop ||
+        { cat "$state/portal.log" >&2; return 1; }
+}
+
+needs_libexec() {
+    local program
+    for program in "$@"; do
+        [[ -x "/usr/libexec/$program" ]] || { echo "/usr/libexec/$program is missing (needed for the wayland tests; scripts/bootstrap installs it)" >&2; return 1; }
+    done
+}
+
 # start_sway <state folder> [extra sway configuration lines]. The session's user must be able
 # to reach the folder (scripts/test makes its own so).
 start_sway() {
@@ -164,29 +250,14 @@ start_sway() {
     for program in sway swaymsg pipewire wireplumber dbus-daemon dbus-send gnome-keyring-daemon grim wtype wl-paste setpriv; do
         needs_program "$program" "the wayland tests" || return 1
     done
-    for program in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
-        [[ -x "$program" ]] || { echo "$program is missing (needed for the wayland tests; scripts/bootstrap installs it)" >&2; return 1; }
-    done
-    wayland_user_ready || return 1
-    mkdir -p "$state/runtime" "$state/home" "$state/bus" "$state/config" "$state/data" "$state/cache" "$state/keyring/data" \
-        "$state/runtime/keyring"
-    chmod 700 "$state/runtime" "$state/runtime/keyring"
-    # The service keeps its CA beside its private keys, in a folder only its owner reads.
-    local service=()
-    if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
-        mkdir -p "$state/service"
-        cp "$NUVLO_EXTRA_CA_FILE" "$state/service/ca.pem" || return 1
-        sed -E "s|\"ca\":\"[^\"]*\"|\"ca\":\"$state/service/ca.pem\"|" "$NUVLO_SERVICE_STATE/ready.json" >"$state/service/ready.json" || return 1
-        service=(NUVLO_SERVICE_STATE="$state/service" NUVLO_EXTRA_CA_FILE="$state/service/ca.pem")
-    fi
+    needs_libexec xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-permission-store || return 1
+    prepare_wayland_state "$state" || return 1
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" \
         "output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0" "$extra" \
         >"$state/sway.config"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
 
-    NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
-        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
-        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 "${service[@]}")
+    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1)
     spawn_in_wayland sway -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
     local sway=$!
     NUVLO_STARTED_PIDS+=("$sway")
@@ -197,20 +268,9 @@ start_sway() {
     [[ -n "$socket" ]] || { echo "sway made no Wayland socket" >&2; return 1; }
     NUVLO_WAYLAND_ENV+=(WAYLAND_DISPLAY="$(basename "$socket")" SWAYSOCK="$ipc")
 
-    local info
-    info=$(run_in_wayland dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:path=$state/bus/bus") ||
-        { echo "the Wayland session's bus did not start" >&2; return 1; }
-    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
-    NUVLO_WAYLAND_ENV+=(DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
-
-    # As start_session_bus's keyring; the daemon is the background job itself, as the session's user.
-    printf 'nuvlo-test-keyring' | spawn_in_wayland env HOME="$state/keyring" XDG_DATA_HOME="$state/keyring/data" \
-        gnome-keyring-daemon --foreground --unlock --components=secrets --control-directory="$state/runtime/keyring" \
-        >>"$state/keyring.log" 2>&1 &
-    local keyring=$!
-    NUVLO_STARTED_PIDS+=("$keyring")
-    wait_for 100 "$keyring" "the Wayland session's gnome-keyring-daemon" wayland_bus_name_owned org.freedesktop.secrets ||
-        { cat "$state/keyring.log" >&2; return 1; }
+    # The portal's access dialogs come from its GTK backend; its permissions from the store.
+    start_wayland_bus "$state" org.freedesktop.impl.portal.desktop.gtk org.freedesktop.impl.portal.PermissionStore ca.desrt.dconf || return 1
+    start_wayland_keyring "$state" || return 1
 
     spawn_in_wayland pipewire >>"$state/pipewire.log" 2>&1 &
     NUVLO_STARTED_PIDS+=($!)
@@ -222,11 +282,44 @@ start_sway() {
     NUVLO_STARTED_PIDS+=("$wlr")
     wait_for 100 "$wlr" "xdg-desktop-portal-wlr" wayland_bus_name_owned org.freedesktop.impl.portal.desktop.wlr ||
         { cat "$state/portal-wlr.log" >&2; return 1; }
-    spawn_in_wayland /usr/libexec/xdg-desktop-portal -r >>"$state/portal.log" 2>&1 &
-    local portal=$!
-    NUVLO_STARTED_PIDS+=("$portal")
-    wait_for 100 "$portal" "xdg-desktop-portal" wayland_bus_name_owned org.freedesktop.portal.Desktop ||
-        { cat "$state/portal.log" >&2; return 1; }
+    start_wayland_portal "$state" wlr gtk
+}
+
+# The GNOME session of the gnome tests: gnome-shell as a headless Wayland compositor on one
+# virtual monitor of 1920x1080, as the session's user. Its bus starts first (with the Wayland
+# display's name already in the environment, so that the portal backends it starts find the
+# compositor) and may activate only the portal's GNOME backend, the permission store and the
+# settings' writer; gnome-shell itself answers for the portal's access dialogs and the
+# notifications. gnome-shell wants a system bus where the machine has seats: a second private
+# bus, empty. The keyring and the portal's frontend as in start_sway.
+start_gnome() {
+    local state="$1"
+    local program
+    for program in gnome-shell dbus-daemon dbus-send gdbus gsettings gnome-keyring-daemon setpriv; do
+        needs_program "$program" "the gnome tests" || return 1
+    done
+    needs_libexec xdg-desktop-portal xdg-desktop-portal-gnome xdg-permission-store dconf-service || return 1
+    prepare_wayland_state "$state" || return 1
+    mkdir -p "$state/system-bus/services"
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
+    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome WAYLAND_DISPLAY=wayland-0)
+
+    write_bus_config "$state/system-bus/system.conf" "$state/system-bus/bus" "$state/system-bus/services"
+    local info
+    info=$(run_in_wayland dbus-daemon --config-file="$state/system-bus/system.conf" --fork --print-address=1 --print-pid=1) ||
+        { echo "the GNOME session's system bus did not start" >&2; return 1; }
+    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
+    NUVLO_WAYLAND_ENV+=(DBUS_SYSTEM_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
+    start_wayland_bus "$state" org.freedesktop.impl.portal.desktop.gnome org.freedesktop.impl.portal.PermissionStore ca.desrt.dconf || return 1
+
+    spawn_in_wayland gnome-shell --wayland --headless --no-x11 --virtual-monitor 1920x1080 --wayland-display=wayland-0 \
+        >>"$state/gnome-shell.log" 2>&1 &
+    local shell=$!
+    NUVLO_STARTED_PIDS+=("$shell")
+    # Ready once it answers for the access dialogs the portal shows (it takes that name last).
+    wait_for 300 "$shell" "gnome-shell" wayland_bus_name_owned org.gnome.Shell.Portal || { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    start_wayland_keyring "$state" || return 1
+    start_wayland_portal "$state" gnome gnome-shell
 }
 
 stop_services() {

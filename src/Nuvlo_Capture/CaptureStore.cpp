@@ -41,9 +41,18 @@ CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgu
                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                       SLOT(prepareForSleep(bool)));
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleOverlayCheck(); });
+    screenCapture_.setPermissionPromptHandler([this](platformgui::ScreenCapture::PermissionPrompt prompt) {
+        using Prompt = platformgui::ScreenCapture::PermissionPrompt;
+        switch (prompt) {
+        case Prompt::coming: emit permissionDialogComing(); break;
+        case Prompt::likely: emit waitingForPermission(); break;
+        case Prompt::over: emit permissionDialogOver(); break;
+        }
+    });
 }
 
 CaptureStore::~CaptureStore() {
+    screenCapture_.setPermissionPromptHandler({});
     closeAllOverlayWindows();
     releaseKept_.cancel();
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
@@ -69,9 +78,11 @@ QCoro::Task<void> CaptureStore::capture() {
         auto freezing = screenCapture_.captureMonitors();
         monitors = co_await std::move(freezing);
     } catch (const platformgui::PlatformGuiError& error) {
-        // A monitor that cannot be read cancels the capture on all of them.
+        // A monitor that cannot be read cancels the capture on all of them, and the user hears
+        // why: the capture was asked for and nothing else would show.
         runtime::logger("Capture")->error("Capture cancelled: {}", error.what());
         freezing_ = false;
+        emit captureFailed(QString::fromStdString(error.description()));
         co_return;
     }
     freezing_ = false;

@@ -69,6 +69,16 @@ signals:
     void notificationPosted(const QString& name);
     // The last overlay closed.
     void captureEnded();
+    // The desktop is most likely asking the user whether the program may read the screen; the
+    // capture goes on once it is answered.
+    void waitingForPermission();
+    // The desktop is about to ask the user, in a dialog of its own, whether programs may read
+    // the screen (it asks once); the capture goes on once it is answered.
+    void permissionDialogComing();
+    // The desktop answered its permission dialog, or the capture waiting on it ended.
+    void permissionDialogOver();
+    // No overlay opens: the screen could not be read (the desktop's reason in `message`).
+    void captureFailed(const QString& message);
 
 private slots:
     void prepareForSleep(bool sleeping);

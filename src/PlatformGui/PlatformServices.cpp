@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 
+#include "PlatformGui/Backends/GnomeCustomShortcut.h"
 #include "PlatformGui/Backends/NullBackend.h"
 #include "PlatformGui/Backends/QtTray.h"
 #include "PlatformGui/Backends/X11GlobalHotkey.h"
@@ -46,7 +47,14 @@ PlatformServices loadPlatformServices(SessionKind session) {
     if (session == SessionKind::x11) {
         services.screenCapture = std::make_unique<X11ScreenCapture>();
     } else if (session == SessionKind::wayland) {
-        services.screenCapture = std::make_unique<WaylandScreenCapture>();
+        auto capture = std::make_unique<WaylandScreenCapture>();
+        // GNOME's portal keeps its screenshot answer in the permission store and asks in a
+        // dialog of its own while it keeps none; the shell holds notifications back meanwhile,
+        // so the capture explains the dialog before it comes.
+        if (GnomeCustomShortcut::isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+            capture->setPermissionStore(QString::fromLatin1(WaylandScreenCapture::kPermissionStoreService));
+        }
+        services.screenCapture = std::move(capture);
     } else {
         services.screenCapture = std::make_unique<NullScreenCapture>();
     }
@@ -61,6 +69,12 @@ PlatformServices loadPlatformServices(SessionKind session) {
         services.hotkey = std::make_unique<WaylandGlobalShortcuts>();
     } else {
         services.hotkey = std::make_unique<NullGlobalHotkey>();
+    }
+    // GNOME's Wayland sessions give programs no global shortcut; its settings take ours.
+    if (session == SessionKind::wayland && GnomeCustomShortcut::isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+        services.desktopShortcuts = std::make_unique<GnomeCustomShortcut>();
+    } else {
+        services.desktopShortcuts = std::make_unique<NullDesktopShortcutSettings>();
     }
     // Qt's tray icon reaches a tray host of either session (or reports that there is none).
     if (session == SessionKind::none || !widgets) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "PlatformGui/Clipboard/Clipboard.h"
+#include "PlatformGui/Hotkey/DesktopShortcutSettings.h"
 #include "PlatformGui/Hotkey/GlobalHotkey.h"
 #include "PlatformGui/Notifications/Notifications.h"
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
@@ -33,6 +34,8 @@ struct PlatformServices {
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<ScreenCapture> screenCapture;
     std::unique_ptr<GlobalHotkey> hotkey;
+    // Where `hotkey` cannot hold keys, the desktop's own shortcut settings may run the capture.
+    std::unique_ptr<DesktopShortcutSettings> desktopShortcuts;
     std::unique_ptr<Tray> tray;
     std::unique_ptr<Notifications> notifications;
 };

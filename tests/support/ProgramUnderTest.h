@@ -41,6 +41,8 @@ public:
 
     // The program's file, for commands that start it as the desktop does.
     static QString executable();
+    // The program's XDG configuration folder (its settings are in a folder of their own below).
+    QString configFolder() const { return home_.filePath(QStringLiteral("config")); }
 
     // Starts the program (again, after stop()); false when it could not start (errorString()).
     bool start();

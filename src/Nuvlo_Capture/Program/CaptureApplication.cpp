@@ -42,6 +42,7 @@
 #include "Nuvlo_Capture/Updates/UpdateChecker.h"
 #include "Nuvlo_Capture/Updates/UpdateDeployment.h"
 #include "Nuvlo_Capture/Updates/UpdateMenuItem.h"
+#include "Nuvlo_Capture/Windows/PermissionDialogExplanation.h"
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloAuth/WebAuthenticationSession.h"
 #include "NuvloCore/NuvloEnv.h"
@@ -149,6 +150,8 @@ struct CaptureApplication::Parts {
     std::unique_ptr<TrayMenu> trayMenu;
     std::unique_ptr<TrayController> trayController;
     std::unique_ptr<ImageHandOver> handOver;
+    // Up while the desktop's permission dialog waits.
+    std::unique_ptr<PermissionDialogExplanation> permissionExplanation;
 
     std::map<AppWindow, WindowContent> contents;
     std::function<void()> openSettings;
@@ -241,6 +244,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
 
     ShellDelegate::Dependencies delegate{*p.settings, *p.platform.hotkey, *p.permissionStore, *p.windows, *p.telemetry};
     delegate.webApplicationHost = core::NuvloEnv::domain();
+    delegate.desktopShortcuts = p.platform.desktopShortcuts.get();
     delegate.openURL = [](const QUrl& url) { platformgui::openInBrowser(url); };
     delegate.reportHotkeyProblem = [](const std::string& problem) {
         log()->warn("the capture hotkey is not available: {}", problem);
@@ -304,6 +308,33 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     QObject::connect(p.captureStore.get(), &CaptureStore::notificationPosted, this,
                      [](const QString& name) { ProgramTrace::write("notification", name.toStdString()); });
     QObject::connect(p.captureStore.get(), &CaptureStore::captureEnded, this, [] { ProgramTrace::write("capture-ended"); });
+    // The desktop's permission dialog comes without a word of ours. Where the desktop says it
+    // will ask (GNOME, which holds notifications back while its dialog is up), a window of ours
+    // explains it for as long as the dialog waits; elsewhere a capture that waits long is said
+    // once, in a notification.
+    QObject::connect(p.captureStore.get(), &CaptureStore::permissionDialogComing, this, [this] {
+        ProgramTrace::write("capture-waits-for-permission");
+        auto window = std::make_unique<PermissionDialogExplanation>();
+        QObject::connect(window.get(), &PermissionDialogExplanation::drawn, this, [] { ProgramTrace::write("permission-explanation-shown"); });
+        window->show();
+        parts_->permissionExplanation = std::move(window);
+    });
+    QObject::connect(p.captureStore.get(), &CaptureStore::permissionDialogOver, this, [this] {
+        if (!parts_->permissionExplanation) return;
+        parts_->permissionExplanation.reset();
+        ProgramTrace::write("permission-explanation-closed");
+    });
+    QObject::connect(p.captureStore.get(), &CaptureStore::waitingForPermission, this, [this] {
+        ProgramTrace::write("capture-waits-for-permission");
+        parts_->notificationCenter->sendNotification(
+            "Allow screenshots to capture", "",
+            "Your desktop asks whether programs may take screenshots. Choose Allow: it asks only once, and the capture goes on.", false,
+            {});
+    });
+    QObject::connect(p.captureStore.get(), &CaptureStore::captureFailed, this, [this](const QString& message) {
+        ProgramTrace::write("capture-failed");
+        parts_->notificationCenter->sendNotification("Capture not taken", "", message.toStdString(), false, {});
+    });
 }
 
 CaptureApplication::~CaptureApplication() {

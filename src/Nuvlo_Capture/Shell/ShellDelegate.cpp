@@ -71,7 +71,33 @@ void ShellDelegate::hotkeyWillCancelChange() {
     announceHotkeyState();
 }
 
-void ShellDelegate::hotkeyDidChange() { registerCaptureHotkey(); }
+void ShellDelegate::hotkeyDidChange() {
+    registerCaptureHotkey();
+    // The desktop's entry was added for the old key: it goes, and the settings page offers the
+    // new key instead (the user decides again what the desktop binds).
+    if (platformgui::DesktopShortcutSettings* desktop = desktopShortcutSettings(); desktop && desktop->hasEntry()) {
+        try {
+            desktop->remove();
+        } catch (const platformgui::PlatformGuiError& error) {
+            if (deps_.reportHotkeyProblem) deps_.reportHotkeyProblem(error.what());
+        }
+    }
+}
+
+platformgui::DesktopShortcutSettings* ShellDelegate::desktopShortcutSettings() const {
+    if (!deps_.desktopShortcuts || !deps_.desktopShortcuts->isAvailable() || desktopShortcutCommand().isEmpty()) return nullptr;
+    return deps_.desktopShortcuts;
+}
+
+void ShellDelegate::addDesktopShortcut() {
+    platformgui::DesktopShortcutSettings* desktop = desktopShortcutSettings();
+    if (!desktop) throw platformgui::PlatformGuiError(platformgui::PlatformGuiError::Code::unsupportedSession, "This desktop takes no shortcut of ours");
+    desktop->add(deps_.settings.captureHotkey().chord(), desktopShortcutCommand());
+}
+
+void ShellDelegate::removeDesktopShortcut() {
+    if (platformgui::DesktopShortcutSettings* desktop = desktopShortcutSettings()) desktop->remove();
+}
 
 std::optional<QUrl> ShellDelegate::openableLink(const std::map<std::string, std::string>& userInfo, const std::string& webApplicationHost) {
     const auto found = userInfo.find("link");

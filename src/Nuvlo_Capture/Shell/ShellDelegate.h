@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Nuvlo_Capture/Shell/TrayMenu.h"
+#include "PlatformGui/Hotkey/DesktopShortcutSettings.h"
 #include "PlatformGui/Hotkey/GlobalHotkey.h"
 
 namespace nuvlo::platformgui {
@@ -48,6 +49,9 @@ public:
         // The hotkey held changed (grabbed, released for the recorder, replaced): whatever
         // shows it (the tray menu) reads isHotkeyActive() and the settings again.
         std::function<void()> hotkeyStateChanged;
+        // The desktop's own shortcut settings, where the hotkey cannot be held (GNOME on
+        // Wayland); null or unavailable elsewhere.
+        platformgui::DesktopShortcutSettings* desktopShortcuts = nullptr;
     };
 
     explicit ShellDelegate(Dependencies dependencies);
@@ -77,6 +81,15 @@ public:
     // The command to bind in the desktop's own keyboard settings where the session lets no
     // program grab keys; empty where the hotkey is grabbed.
     QString desktopShortcutCommand() const { return deps_.hotkey.desktopShortcutCommand(); }
+
+    // The desktop's shortcut settings the settings page offers to add the hotkey to: only where
+    // the hotkey cannot be held and the desktop keeps such settings; null otherwise.
+    platformgui::DesktopShortcutSettings* desktopShortcutSettings() const;
+    // Our entry there runs the capture command for the stored hotkey (added or given that key).
+    // Throws PlatformGuiError.
+    void addDesktopShortcut();
+    // Our entry there is gone. Throws PlatformGuiError.
+    void removeDesktopShortcut();
 
     bool isHotkeyActive() const noexcept { return registered_.has_value() && !paused_; }
 

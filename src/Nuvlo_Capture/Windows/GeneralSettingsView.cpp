@@ -13,6 +13,7 @@
 #include "Nuvlo_Capture/Windows/SettingsForm.h"
 #include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Buttons/ToggleButton.h"
+#include "PlatformGui/PlatformGuiError.h"
 #include "Platform/DesktopEntry/AutostartEntry.h"
 #include "Platform/DesktopEntry/DesktopEntryError.h"
 
@@ -40,7 +41,28 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     hotkeyRow->layout()->addWidget(customize);
     main->addRow(hotkeyRow);
     const QString shortcutCommand = deps_.shellDelegate.desktopShortcutCommand();
-    if (!shortcutCommand.isEmpty()) {
+    if (!shortcutCommand.isEmpty() && deps_.shellDelegate.desktopShortcutSettings()) {
+        // This session lets no program grab keys, but its desktop takes a shortcut of ours.
+        desktopShortcutText_ = makeText(QString(), TextStyle::footnote, true);
+        desktopShortcutText_->setObjectName(QStringLiteral("DesktopShortcutText"));
+        desktopShortcutText_->setWordWrap(true);
+        addDesktopShortcut_ = new QPushButton(QStringLiteral("Add to %1").arg(deps_.shellDelegate.desktopShortcutSettings()->desktopName()));
+        addDesktopShortcut_->setObjectName(QStringLiteral("AddDesktopShortcutButton"));
+        connect(addDesktopShortcut_, &QPushButton::clicked, this, [this] { addDesktopShortcut(); });
+        removeDesktopShortcut_ = new QPushButton(QStringLiteral("Remove"));
+        removeDesktopShortcut_->setObjectName(QStringLiteral("RemoveDesktopShortcutButton"));
+        connect(removeDesktopShortcut_, &QPushButton::clicked, this, [this] { removeDesktopShortcut(); });
+        QWidget* row = makeTrailingRow(desktopShortcutText_, addDesktopShortcut_);
+        row->layout()->addWidget(removeDesktopShortcut_);
+        main->addRow(row);
+        // The settings' own words, from outside the program: plain text.
+        desktopShortcutProblem_ = makeText(QString(), TextStyle::footnote, true);
+        desktopShortcutProblem_->setObjectName(QStringLiteral("DesktopShortcutProblem"));
+        desktopShortcutProblem_->setTextFormat(Qt::PlainText);
+        desktopShortcutProblem_->setWordWrap(true);
+        main->addRow(desktopShortcutProblem_);
+        showDesktopShortcut();
+    } else if (!shortcutCommand.isEmpty()) {
         // This session lets no program grab keys: the desktop runs the capture for its shortcut.
         QLabel* howTo = makeDesktopShortcutHowTo(shortcutCommand);
         howTo->setObjectName(QStringLiteral("DesktopShortcutCommandText"));
@@ -112,8 +134,44 @@ void GeneralSettingsView::finishHotkeyChange(bool applied) {
     deps_.settings.setCaptureHotkey(hotkey);
     hotkeyText_->setText(QString::fromStdString(hotkey.displayString()));
     deps_.shellDelegate.hotkeyDidChange();
+    if (desktopShortcutText_) showDesktopShortcut();
     deps_.telemetry.track("CHANGE_CAPTURE_HOTKEY",
                           {{"username", deps_.telemetry.usernameOrUnknown()}, {"newHotKey", hotkey.displayString()}});
+}
+
+void GeneralSettingsView::addDesktopShortcut() {
+    try {
+        deps_.shellDelegate.addDesktopShortcut();
+        showDesktopShortcut();
+    } catch (const platformgui::PlatformGuiError& error) {
+        runtime::logError(*runtime::logger("GeneralSettings"), error, "adding the desktop shortcut");
+        showDesktopShortcut(QString::fromStdString(error.description()));
+    }
+}
+
+void GeneralSettingsView::removeDesktopShortcut() {
+    try {
+        deps_.shellDelegate.removeDesktopShortcut();
+        showDesktopShortcut();
+    } catch (const platformgui::PlatformGuiError& error) {
+        runtime::logError(*runtime::logger("GeneralSettings"), error, "removing the desktop shortcut");
+        showDesktopShortcut(QString::fromStdString(error.description()));
+    }
+}
+
+void GeneralSettingsView::showDesktopShortcut(const QString& problem) {
+    platformgui::DesktopShortcutSettings* desktop = deps_.shellDelegate.desktopShortcutSettings();
+    if (!desktop || !desktopShortcutText_) return;
+    const QString name = desktop->desktopName();
+    const QString hotkey = QString::fromStdString(deps_.settings.captureHotkey().displayString());
+    const bool added = desktop->hasEntry();
+    desktopShortcutText_->setText(
+        added ? QStringLiteral("%1 runs the capture for %2 (its keyboard shortcuts hold it).").arg(name, hotkey)
+              : QStringLiteral("%1 does not let programs use a global hotkey: add %2 to its keyboard shortcuts.").arg(name, hotkey));
+    addDesktopShortcut_->setVisible(!added);
+    removeDesktopShortcut_->setVisible(added);
+    desktopShortcutProblem_->setText(problem);
+    desktopShortcutProblem_->setVisible(!problem.isEmpty());
 }
 
 void GeneralSettingsView::checkForUpdatesNow() {

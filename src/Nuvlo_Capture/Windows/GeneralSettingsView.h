@@ -1,7 +1,8 @@
 #pragma once
 
 // The General page: launching at login (an XDG autostart entry), the global capture hotkey with
-// its recorder, and the update settings. The hotkey is paused while the recorder is open and
+// its recorder (where the desktop lets no program hold it but keeps shortcut settings of its own,
+// an offer to add the hotkey there, or to remove it), and the update settings. The hotkey is paused while the recorder is open and
 // grabbed again when it is applied or cancelled; launch at login is read from the autostart
 // folder every time the page is shown.
 
@@ -51,6 +52,10 @@ public:
     // Opens the recorder (the hotkey stops working meanwhile).
     void beginHotkeyChange();
     HotkeyRecorderDialog* recorder() const;
+    // Adds the hotkey to the desktop's shortcut settings, or removes it; a failure shows on the
+    // page.
+    void addDesktopShortcut();
+    void removeDesktopShortcut();
     void checkForUpdatesNow();
 
 protected:
@@ -60,6 +65,7 @@ private:
     void addUpdateAnswer(FormSection& section, const UpdateNotice& notice);
     void finishHotkeyChange(bool applied);
     void rebuildUpdates();
+    void showDesktopShortcut(const QString& problem = {});
 
     Dependencies deps_;
     bool launchAtLogin_ = false;
@@ -67,6 +73,10 @@ private:
     QLabel* hotkeyText_ = nullptr;
     QWidget* updates_ = nullptr;
     HotkeyRecorderDialog* recorder_ = nullptr;
+    QLabel* desktopShortcutText_ = nullptr;
+    QPushButton* addDesktopShortcut_ = nullptr;
+    QPushButton* removeDesktopShortcut_ = nullptr;
+    QLabel* desktopShortcutProblem_ = nullptr;
     runtime::Subscription updatesSubscription_;
     bool updateAnswerWanted_ = false;  // "Check for updates now" was pressed: its answer shows
 };

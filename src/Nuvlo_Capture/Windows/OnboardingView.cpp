@@ -227,7 +227,7 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     tip->setAlignment(Qt::AlignHCenter);
     guideColumn->addWidget(tip);
     if (!deps_.desktopShortcutCommand.isEmpty()) {
-        shortcutHint_ = makeDesktopShortcutHowTo(deps_.desktopShortcutCommand, guideBlock);
+        shortcutHint_ = makeDesktopShortcutHowTo(deps_.desktopShortcutCommand, guideBlock, deps_.desktopShortcutSettings);
         shortcutHint_->setObjectName(QStringLiteral("DesktopShortcutHint"));
         shortcutHint_->setAlignment(Qt::AlignHCenter);
         shortcutHint_->hide();

@@ -55,6 +55,9 @@ public:
         AppSettings& settings;
         // The command to bind in the desktop's keyboard settings; empty where the hotkey is grabbed.
         QString desktopShortcutCommand;
+        // The desktop whose shortcut settings the settings page adds the hotkey to ("GNOME");
+        // empty where it cannot.
+        QString desktopShortcutSettings;
     };
 
     static constexpr const char* kCallbackScheme = "NuvloCapture";

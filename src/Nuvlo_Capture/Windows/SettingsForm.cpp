@@ -98,11 +98,15 @@ QWidget* makeTrailingRow(QWidget* left, QWidget* right, QWidget* parent) {
     return row;
 }
 
-QLabel* makeDesktopShortcutHowTo(const QString& command, QWidget* parent) {
-    QLabel* howTo = makeText(QStringLiteral("This desktop does not let programs use a global hotkey. Bind this "
-                                            "command to a key in its keyboard settings:\n") +
-                                 command,
-                             TextStyle::footnote, true, parent);
+QLabel* makeDesktopShortcutHowTo(const QString& command, QWidget* parent, const QString& desktopSettings) {
+    const QString text =
+        desktopSettings.isEmpty()
+            ? QStringLiteral("This desktop does not let programs use a global hotkey. Bind this command to a key in its keyboard settings:\n") +
+                  command
+            : QStringLiteral("%1 does not let programs use a global hotkey. Settings > General adds the capture hotkey to %1's "
+                             "keyboard shortcuts for you (it runs %2).")
+                  .arg(desktopSettings, command);
+    QLabel* howTo = makeText(text, TextStyle::footnote, true, parent);
     howTo->setWordWrap(true);
     howTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return howTo;

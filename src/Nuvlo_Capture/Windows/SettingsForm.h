@@ -39,7 +39,8 @@ QLabel* makeText(const QString& text, TextStyle style = TextStyle::body, bool se
 QWidget* makeTrailingRow(QWidget* left, QWidget* right, QWidget* parent = nullptr);
 // Where the session lets no program grab keys: how to bind `command` (the capture) to a key in
 // the desktop's own keyboard settings, selectable so it can be copied. The settings page and the
-// onboarding say it in the same words.
-QLabel* makeDesktopShortcutHowTo(const QString& command, QWidget* parent = nullptr);
+// onboarding say it in the same words. Where the settings page can add it to the desktop's
+// settings itself (`desktopSettings` names that desktop), it says so instead.
+QLabel* makeDesktopShortcutHowTo(const QString& command, QWidget* parent = nullptr, const QString& desktopSettings = {});
 
 }  // namespace nuvlo::capture

@@ -17,12 +17,17 @@ std::function<void(AppWindow)> opener(const WindowManager::SharedObjects& shared
     };
 }
 
+QString desktopShortcutSettingsName(const ShellDelegate& delegate) {
+    const platformgui::DesktopShortcutSettings* desktop = delegate.desktopShortcutSettings();
+    return desktop ? desktop->desktopName() : QString();
+}
+
 }  // namespace
 
 QWidget* makeOnboardingView(const WindowManager::SharedObjects& shared, const WindowDependencies& dependencies) {
     return new OnboardingView({dependencies.store, dependencies.permissions, dependencies.telemetry, opener(shared, dependencies),
                                dependencies.openURL, dependencies.publicSite, dependencies.settings,
-                               dependencies.shellDelegate.desktopShortcutCommand()});
+                               dependencies.shellDelegate.desktopShortcutCommand(), desktopShortcutSettingsName(dependencies.shellDelegate)});
 }
 
 QWidget* makePermissionRequestView(const WindowManager::SharedObjects&, const WindowDependencies& dependencies) {

@@ -13,6 +13,10 @@ void NullGlobalHotkey::grab(const HotkeyChord&) {
     throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "This session offers no global hotkey");
 }
 
+void NullDesktopShortcutSettings::add(const HotkeyChord&, const QString&) {
+    throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "This desktop keeps no keyboard shortcut settings a program can add to");
+}
+
 QCoro::Task<bool> NullNotifications::isAvailable() { co_return false; }
 
 QCoro::Task<std::uint32_t> NullNotifications::send(Notification) {

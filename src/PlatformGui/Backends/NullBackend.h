@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "PlatformGui/Clipboard/Clipboard.h"
+#include "PlatformGui/Hotkey/DesktopShortcutSettings.h"
 #include "PlatformGui/Hotkey/GlobalHotkey.h"
 #include "PlatformGui/Notifications/Notifications.h"
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
@@ -47,6 +48,14 @@ public:
     void grab(const HotkeyChord& chord) override;
     void release() override {}
     void setPressedHandler(std::function<void()>) override {}
+};
+
+class NullDesktopShortcutSettings final : public DesktopShortcutSettings {
+public:
+    QString desktopName() const override { return {}; }
+    bool hasEntry() const override { return false; }
+    void add(const HotkeyChord& chord, const QString& command) override;
+    void remove() override {}
 };
 
 class NullTray final : public Tray {

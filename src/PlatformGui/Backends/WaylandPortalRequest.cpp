@@ -72,6 +72,13 @@ void WaylandPortalRequest::onResponse(uint response, const QVariantMap& results)
     QMetaObject::invokeMethod(this, &WaylandPortalRequest::answered, Qt::QueuedConnection);
 }
 
+void WaylandPortalRequest::close(const QString& service) {
+    if (answer_ || path_.isEmpty()) return;
+    stopListening();
+    bus_.call(QDBusMessage::createMethodCall(service, path_, kRequestInterface, QStringLiteral("Close")), QDBus::NoBlock);
+    path_.clear();
+}
+
 QCoro::Task<std::optional<PortalResponse>> WaylandPortalRequest::response(std::chrono::milliseconds timeout) {
     if (!answer_) {
         auto waiting = qCoro(this, &WaylandPortalRequest::answered, timeout);

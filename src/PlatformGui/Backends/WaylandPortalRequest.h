@@ -37,6 +37,11 @@ public:
     void follow(const QString& returnedPath);
     // The answer; nullopt when none came within `timeout`.
     QCoro::Task<std::optional<PortalResponse>> response(std::chrono::milliseconds timeout);
+    // Whether the answer has come.
+    bool isAnswered() const noexcept { return answer_.has_value(); }
+    // Ends a request that is no longer awaited, so the desktop takes down any dialog it shows
+    // for it; the portal (`service`, the one called) then sends no answer.
+    void close(const QString& service);
 
     // "/org/freedesktop/portal/desktop/request/<sender>/<token>" with the sender's unique name
     // stripped of its ':' and its dots turned into underscores.

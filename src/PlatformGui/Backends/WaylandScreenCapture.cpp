@@ -1,14 +1,18 @@
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 
 #include <QCoroSignal>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "NuvloRuntime/Logging.h"
 #include "PlatformGui/Backends/WaylandPortalRequest.h"
@@ -35,6 +39,26 @@ QImage takePortalFile(const QString& uri) {
     if (image.isNull()) fail(PlatformGuiError::Code::captureFailed, "The screenshot portal's file " + path + " could not be read as a picture");
     return image;
 }
+
+// Says `over` when the capture stops waiting, however it ends, after anything was said.
+class PromptClosing {
+public:
+    explicit PromptClosing(std::function<void()> over) : over_(std::move(over)) {}
+    ~PromptClosing() {
+        if (said_) over_();
+    }
+    PromptClosing(const PromptClosing&) = delete;
+    PromptClosing& operator=(const PromptClosing&) = delete;
+    void said() noexcept { said_ = true; }
+    bool wasSaid() const noexcept { return said_; }
+    void end() {
+        if (std::exchange(said_, false)) over_();
+    }
+
+private:
+    std::function<void()> over_;
+    bool said_ = false;
+};
 
 }  // namespace
 
@@ -80,10 +104,35 @@ std::vector<WaylandOutput> WaylandScreenCapture::applicationOutputs() {
     return outputs;
 }
 
+QCoro::Task<bool> WaylandScreenCapture::desktopWillAsk() {
+    // Screenshots of programs outside a sandbox (app id "") are kept under one id.
+    QDBusMessage lookup = QDBusMessage::createMethodCall(permissionStore_, QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                                                         QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    const QDBusMessage reply = co_await WaylandPortalRequest::call(bus_, lookup);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        // No entry yet (NotFound) or no store: the portal will ask. Either way the capture goes
+        // on; only the explanation depends on it.
+        runtime::logger("PlatformGui")->info("No kept screenshot permission ({}: {})", reply.errorName().toStdString(), reply.errorMessage().toStdString());
+        co_return true;
+    }
+    // A kept answer either way means no dialog: a kept refusal ends the capture at once.
+    const auto permissions = qdbus_cast<QMap<QString, QStringList>>(reply.arguments().value(0));
+    co_return permissions.value(QString()).isEmpty();
+}
+
 QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     const std::vector<WaylandOutput> outputs = outputs_ ? outputs_() : applicationOutputs();
     if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
     if (!bus_.isConnected()) fail(PlatformGuiError::Code::serviceUnavailable, "No session bus: the screenshot portal cannot be reached");
+
+    // Said when the desktop is known to ask (or seems to): `over` once it answers or the capture
+    // ends, so what explains the dialog goes with it.
+    PromptClosing prompt([this] { permissionPrompt(PermissionPrompt::over); });
+    if (!permissionStore_.isEmpty() && co_await desktopWillAsk()) {
+        permissionPrompt(PermissionPrompt::coming);
+        prompt.said();
+    }
 
     WaylandPortalRequest request(bus_);
     QDBusMessage call = QDBusMessage::createMethodCall(portalService_, QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -99,20 +148,34 @@ QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     }
     request.follow(reply.arguments().value(0).value<QDBusObjectPath>().path());
 
-    const std::optional<PortalResponse> answer = co_await request.response(responseTimeout_);
-    if (!answer) {
-        fail(PlatformGuiError::Code::captureRefused, "The desktop's screenshot portal did not answer within " +
-                                                         QString::number(responseTimeout_.count() / 1000) +
-                                                         " s (it may be asking for permission)");
+    // A picture comes within a moment. Longer, and the desktop is most likely asking the user
+    // whether programs may take screenshots (once; the answer is kept): the user hears why.
+    const auto firstWait = std::min(promptDelay_, responseTimeout_);
+    std::optional<PortalResponse> answer = co_await request.response(firstWait);
+    if (!answer && firstWait < responseTimeout_) {
+        if (!prompt.wasSaid()) {
+            permissionPrompt(PermissionPrompt::likely);
+            prompt.said();
+        }
+        answer = co_await request.response(responseTimeout_ - firstWait);
     }
-    if (answer->response == 1) {
+    prompt.end();
+    if (!answer) {
+        // The dialog must not stay up for a capture that has ended. (GNOME 43's portal keeps
+        // its own dialog up all the same; an answer given there later is kept for the next
+        // capture.)
+        request.close(portalService_);
         fail(PlatformGuiError::Code::captureRefused,
-             "The desktop did not allow a screenshot without asking: grant the permission once in its dialog or settings, "
-             "or bind a desktop shortcut to nuvlo-capture --capture");
+             "The desktop did not allow the screenshot within " + QString::number(responseTimeout_.count() / 1000) +
+                 " s. It asks once whether programs may take screenshots: allow it in its dialog and capture again");
     }
     if (answer->response != 0) {
-        fail(PlatformGuiError::Code::captureRefused, "The desktop's screenshot portal refused the screenshot (response " +
-                                                         QString::number(answer->response) + ")");
+        // 1: the user declined the dialog; 2: the desktop refused for its own reasons, which
+        // includes a refusal it kept from an earlier dialog.
+        fail(PlatformGuiError::Code::captureRefused,
+             "The desktop did not allow the screenshot (response " + QString::number(answer->response) +
+                 "). If its permission dialog was declined, the desktop keeps that answer: allow screenshots for programs in its "
+                 "privacy settings");
     }
     const QImage desktop = takePortalFile(answer->results.value(QStringLiteral("uri")).toString());
     co_return splitDesktopImage(desktop, outputs);

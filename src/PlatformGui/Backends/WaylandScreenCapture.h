@@ -32,8 +32,12 @@ std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::ve
 
 // Screen capture of a Wayland session through the desktop portal's Screenshot interface, asked
 // not to show any dialog. The portal writes the picture to a file and hands back its URI; the
-// file is read once and removed. A portal that is missing, refuses, or leaves the choice to the
-// user (which shows as a cancelled request) makes the capture fail with a message saying so.
+// file is read once and removed. A portal that is missing or refuses makes the capture fail with
+// a message saying so; one that has not answered after a moment is most likely showing the
+// desktop's one-time permission dialog (the permission prompt handler is called), and one that
+// has not answered within the time limit fails the capture too. Where the desktop keeps its
+// answer in the portal's permission store (GNOME), a capture for which it keeps no answer says so
+// before the portal asks.
 class WaylandScreenCapture final : public ScreenCapture {
 public:
     using OutputSource = std::function<std::vector<WaylandOutput>()>;
@@ -46,14 +50,26 @@ public:
     QCoro::Task<std::vector<MonitorImage>> captureMonitors() override;
 
     static std::vector<WaylandOutput> applicationOutputs();
-    // How long the portal may take to answer; a permission dialog left open ends the capture.
+    // How long the portal may take to answer; a permission dialog left open ends the capture
+    // (and is closed).
     void setResponseTimeout(std::chrono::milliseconds timeout) noexcept { responseTimeout_ = timeout; }
+    // How long an answer may take before the permission prompt handler is called.
+    void setPromptDelay(std::chrono::milliseconds delay) noexcept { promptDelay_ = delay; }
+    // The permission store the desktop's portal keeps its screenshot answer in; while it holds
+    // no answer, the capture announces the desktop's dialog before asking. Empty: not read.
+    void setPermissionStore(QString service) { permissionStore_ = std::move(service); }
+    static constexpr const char* kPermissionStoreService = "org.freedesktop.impl.portal.PermissionStore";
 
 private:
+    // Whether the permission store keeps no answer of the desktop's for us (it will ask).
+    QCoro::Task<bool> desktopWillAsk();
+
     QDBusConnection bus_;
     QString portalService_;
     OutputSource outputs_;
+    QString permissionStore_;
     std::chrono::milliseconds responseTimeout_{std::chrono::seconds(30)};
+    std::chrono::milliseconds promptDelay_{std::chrono::milliseconds(1500)};
 };
 
 }  // namespace nuvlo::platformgui

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QCoroTask>
 
+#include <functional>
 #include <vector>
 
 namespace nuvlo::platformgui {
@@ -32,6 +33,27 @@ public:
     // Lets go of what a backend keeps between captures to start the next one sooner; images
     // still held stay valid.
     virtual void releaseKeptBuffers() {}
+
+    // What a capture says about the desktop's own permission dialog (a one-time question whether
+    // programs may read the screen), so the user hears why nothing happens yet.
+    enum class PermissionPrompt {
+        // The desktop is about to ask: said before the screen is asked for.
+        coming,
+        // No answer for a while: the desktop is most likely asking.
+        likely,
+        // The desktop answered (either way) or the capture ended: nothing more to explain.
+        over,
+    };
+    // Sessions that never ask do not call it; `over` follows every `coming` or `likely`.
+    void setPermissionPromptHandler(std::function<void(PermissionPrompt)> handler) { permissionPrompt_ = std::move(handler); }
+
+protected:
+    void permissionPrompt(PermissionPrompt prompt) const {
+        if (permissionPrompt_) permissionPrompt_(prompt);
+    }
+
+private:
+    std::function<void(PermissionPrompt)> permissionPrompt_;
 };
 
 }  // namespace nuvlo::platformgui

@@ -23,6 +23,7 @@
 #include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
 #include "Platform/Updates/UpdateError.h"
+#include "PlatformGui/PlatformGuiError.h"
 
 namespace {
 
@@ -249,4 +250,66 @@ TEST_F(GeneralSettingsViewTest, ASessionWithoutGlobalHotkeysShowsTheCommandToBin
     ASSERT_NE(howTo, nullptr);
     EXPECT_TRUE(howTo->text().endsWith("\nnuvlo-capture --capture")) << howTo->text().toStdString();
     EXPECT_EQ(howTo->textFormat(), Qt::PlainText);
+}
+
+namespace {
+
+// A desktop's shortcut settings kept in memory; `lockedWith` makes every change fail so.
+class MemoryDesktopShortcuts final : public nuvlo::platformgui::DesktopShortcutSettings {
+public:
+    std::optional<HotkeyChord> entry;
+    std::optional<std::string> lockedWith;
+    QString desktopName() const override { return QStringLiteral("GNOME"); }
+    bool hasEntry() const override { return entry.has_value(); }
+    void add(const HotkeyChord& chord, const QString&) override {
+        failIfLocked();
+        entry = chord;
+    }
+    void remove() override {
+        failIfLocked();
+        entry.reset();
+    }
+
+private:
+    void failIfLocked() const {
+        if (lockedWith) throw nuvlo::platformgui::PlatformGuiError(nuvlo::platformgui::PlatformGuiError::Code::serviceUnavailable, *lockedWith);
+    }
+};
+
+}  // namespace
+
+// Where the desktop keeps shortcut settings of its own, the page offers the hotkey there; a
+// change the desktop refuses shows its reason and leaves the offer as it was.
+TEST_F(GeneralSettingsViewTest, TheDesktopsShortcutSettingsTakeTheHotkeyOrSayWhyNot) {
+    MemoryDesktopShortcuts desktop;
+    hotkey.shortcutCommand = QStringLiteral("nuvlo-capture --capture");
+    ShellDelegate::Dependencies dependencies{settings, hotkey, permissions, windows, telemetry, "app.nuvlo.test", {}, {}, {}, {}, {}, {}};
+    dependencies.desktopShortcuts = &desktop;
+    ShellDelegate gnomeDelegate(std::move(dependencies));
+    GeneralSettingsView page(GeneralSettingsView::Dependencies{settings, gnomeDelegate, nullptr, telemetry, entry});
+    page.show();
+    QApplication::processEvents();
+    auto* add = page.findChild<QPushButton*>("AddDesktopShortcutButton");
+    auto* remove = page.findChild<QPushButton*>("RemoveDesktopShortcutButton");
+    auto* problem = page.findChild<QLabel*>("DesktopShortcutProblem");
+    ASSERT_TRUE(add && remove && problem);
+    EXPECT_EQ(page.findChild<QLabel*>("DesktopShortcutCommandText"), nullptr) << "the offer replaces the how-to";
+    EXPECT_TRUE(add->isVisible());
+
+    desktop.lockedWith = "GNOME's list of custom shortcuts cannot be changed (it is locked)";
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_FALSE(desktop.entry);
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text().toStdString(), *desktop.lockedWith);
+
+    desktop.lockedWith.reset();
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(desktop.entry, (HotkeyChord{'a', Qt::MetaModifier | Qt::ShiftModifier}));
+    EXPECT_FALSE(problem->isVisible());
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_FALSE(add->isVisible());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(desktop.entry);
+    EXPECT_TRUE(add->isVisible());
 }

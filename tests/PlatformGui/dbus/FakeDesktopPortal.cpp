@@ -1,5 +1,7 @@
 #include "FakeDesktopPortal.h"
 
+#include <algorithm>
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -91,6 +93,12 @@ bool FakeDesktopPortal::handleMessage(const QDBusMessage& message, const QDBusCo
         return refuse("org.freedesktop.DBus.Error.UnknownInterface");
     }
 
+    if (interface == QLatin1String("org.freedesktop.portal.Request") && member == QLatin1String("Close")) {
+        record_.closedRequests.push_back(message.path());
+        connection.send(message.createReply());
+        return true;
+    }
+
     if (interface == QLatin1String("org.freedesktop.portal.Screenshot") && member == QLatin1String("Screenshot")) {
         const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(1));
         record_.screenshotOptions.push_back(options);
@@ -106,7 +114,15 @@ bool FakeDesktopPortal::handleMessage(const QDBusMessage& message, const QDBusCo
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
         if (answer && !answerBeforeReply) {
             // A caller that could not predict the path listens only once the reply is in.
-            if (predictablePath) {
+            if (answerDelayMs > 0) {
+                QTimer::singleShot(answerDelayMs, this, [this, path, response = *answer, results] {
+                    QMutexLocker later(&mutex_);
+                    // A closed request gets no answer.
+                    if (std::find(record_.closedRequests.begin(), record_.closedRequests.end(), path) == record_.closedRequests.end()) {
+                        respond(path, response, results);
+                    }
+                });
+            } else if (predictablePath) {
                 respond(path, *answer, results);
             } else {
                 QTimer::singleShot(200, this, [this, path, response = *answer, results] { respond(path, response, results); });

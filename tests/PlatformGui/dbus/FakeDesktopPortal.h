@@ -44,6 +44,8 @@ public:
     bool answerBeforeReply = false;
     // Whether Screenshot's request path is the predicted one or (as older portals did) another.
     bool predictablePath = true;
+    // Screenshot answers only after this long, as when the desktop asks the user first.
+    int answerDelayMs = 0;
 
     // What the portal was asked, copied under its lock.
     struct Record {
@@ -52,6 +54,7 @@ public:
         std::vector<RecordedShortcut> createdWith;
         std::vector<RecordedShortcut> boundWith;
         std::vector<QString> closedSessions;
+        std::vector<QString> closedRequests;
         QString lastSession;
     };
     Record record() const {

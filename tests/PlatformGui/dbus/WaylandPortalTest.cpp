@@ -115,6 +115,42 @@ TEST_F(WaylandPortalTest, ARefusalSilenceOrMissingPortalFailsTheCaptureSayingWhy
     EXPECT_EQ(failureOf([&] { runTask(nobody.captureMonitors()); }), PlatformGuiError::Code::serviceUnavailable);
 }
 
+TEST_F(WaylandPortalTest, AnAnswerThatTakesLongTellsTheUserOnceAndAnUnansweredDialogIsClosed) {
+    struct Case {
+        const char* what;
+        std::optional<uint> answer;
+        int answerDelayMs;
+        bool picture;  // else the capture fails
+        int prompts;
+    };
+    for (const Case& c : {Case{"answered at once", 0u, 0, true, 0}, Case{"answered in the desktop's dialog", 0u, 700, true, 1},
+                          Case{"declined in the dialog", 1u, 700, false, 1}, Case{"never answered", std::nullopt, 0, false, 1}}) {
+        SCOPED_TRACE(c.what);
+        auto portal = startPortal(false);
+        portal->answer = c.answer;
+        portal->answerDelayMs = c.answerDelayMs;
+        WaylandScreenCapture screenCapture = capture();
+        screenCapture.setPromptDelay(200ms);
+        screenCapture.setResponseTimeout(1500ms);
+        int prompts = 0;
+        int overs = 0;
+        screenCapture.setPermissionPromptHandler([&](ScreenCapture::PermissionPrompt prompt) {
+            EXPECT_NE(prompt, ScreenCapture::PermissionPrompt::coming) << "the fake portal keeps no permission store to read";
+            (prompt == ScreenCapture::PermissionPrompt::over ? overs : prompts) += 1;
+        });
+        const auto failure = failureOf([&] { EXPECT_EQ(runTask(screenCapture.captureMonitors()).size(), 2u); });
+        EXPECT_EQ(failure, c.picture ? std::nullopt : std::optional(PlatformGuiError::Code::captureRefused));
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(overs, c.prompts) << "whatever was said about the dialog is taken back when the capture stops waiting";
+        // Only a request left waiting is closed (the call is not awaited), so the desktop takes
+        // its dialog down.
+        const std::size_t closes = c.answer ? 0u : 1u;
+        QTest::qWaitFor([&] { return portal->record().closedRequests.size() >= closes; }, 2000);
+        QTest::qWait(100);
+        EXPECT_EQ(portal->record().closedRequests.size(), closes);
+    }
+}
+
 TEST_F(WaylandPortalTest, TheShortcutIsBoundThroughAPortalSessionAndOnlyItsActivationCounts) {
     auto portal = startPortal(true);
     WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);

@@ -1,0 +1,263 @@
+// The real program in the headless GNOME session scripts/test starts (scripts/lib/services.sh
+// start_gnome), signed in against the local service with the sign-in kept in the session's
+// keyring and the capture destination chosen in its settings. GNOME gives programs no global
+// shortcut, so the capture runs from the desktop's command `nuvlo-capture --capture`; its screen
+// comes through the desktop portal, which asks the user once whether programs may take
+// screenshots. The test plays the user through gnome-shell itself (GnomeShell.h): it reads the
+// screen, moves the pointer, types, and gives or withholds the permission.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTest>
+
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Nuvlo_Capture/gnome/GnomeShell.h"
+#include "NuvloDeployment.h"
+#include "Platform/Runtime/UserDefaults.h"
+#include "e2e/BrowserPlayer.h"
+#include "support/KeptSignIn.h"
+#include "support/LocalService.h"
+#include "support/ProgramUnderTest.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace support = nuvlo::testing;
+
+const QSize kMonitor(1920, 1080);
+// The program's time limit for the desktop's answer, and a margin for a busy machine.
+constexpr auto kPermissionLimit = 30s;
+constexpr auto kMargin = 10s;
+
+// A picture different at each pixel, so a capture from the wrong place or a rescaled one shows.
+QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241)) % 256); }
+
+bool near(QRgb actual, QRgb expected, int tolerance) {
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
+
+int patternMismatches(const QImage& image, QPoint origin) {
+    int mismatches = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != patternPixel(origin.x() + x, origin.y() + y)) ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+// The middle of the toolbar's send button (the one filled with the accent colour, blue) in the
+// band below the selection, where the toolbar sits; nothing when no such button shows. The
+// dimmed pattern around it is never that blue.
+std::optional<QPoint> sendButton(const QImage& screen, const QRect& selection) {
+    QRect found;
+    const QRect band = QRect(0, selection.bottom() + 1, screen.width(), 120).intersected(screen.rect());
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            if (qBlue(pixel) > 150 && qRed(pixel) < 120 && qBlue(pixel) > qGreen(pixel)) found |= QRect(x, y, 1, 1);
+        }
+    }
+    if (found.width() < 20 || found.height() < 10) return std::nullopt;
+    return found.center();
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture-gnome");
+    QDir().mkpath(folder);
+    image.save(folder + '/' + name + ".png");
+}
+
+// The pattern over the whole monitor, or a plain grey once only a frozen picture may show it.
+class PatternWindow final : public QRasterWindow {
+public:
+    void setPlain() {
+        plain_ = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (plain_) {
+            painter.fillRect(QRect(QPoint(), size()), QColor(90, 90, 90));
+            return;
+        }
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) line[x] = patternPixel(x, y);
+        }
+        painter.drawImage(0, 0, image);
+    }
+
+private:
+    bool plain_ = false;
+};
+
+class GnomeCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME")) << "the test needs the GNOME session (start_gnome)";
+        ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "the test draws on the GNOME session's monitor";
+        ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+        support::resetService();
+        ASSERT_TRUE(support::keepSignIn());
+        // The destination Enter sends to: Alice's own captures in the team workspace.
+        nuvlo::platform::UserDefaults defaults((program.configFolder() + "/" + nuvlo::deployment::applicationID).toStdString());
+        nuvlo::capture::AppSettings settings(defaults);
+        settings.setLastWorkspaceID("w-team");
+        settings.setLastGroupID("g-alice-memory");
+        shell.hideOverview();
+    }
+    void TearDown() override {
+        if (program.isRunning()) program.stop();
+        shell.clearScreenshotPermission();
+    }
+
+    // Shows the pattern and waits until the monitor shows it.
+    void showPattern() {
+        pattern.showFullScreen();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
+        QImage shown;
+        const bool showing = support::waitUntil(
+            [&] {
+                shown = shell.screenshot();
+                return shown.size() == kMonitor && shown.pixel(960, 540) == patternPixel(960, 540) && shown.pixel(1900, 1060) == patternPixel(1900, 1060);
+            },
+            10s);
+        if (!showing) saveScreenshot(shown, "pattern-not-shown");
+        ASSERT_TRUE(showing) << "the pattern window does not cover the monitor (build/screenshots/Nuvlo_Capture-gnome)";
+    }
+
+    void startProgram() {
+        ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+        ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=.*")) << program.traceText();
+        // Signed in from the kept sign-in: the capture is enabled.
+        ASSERT_TRUE(program.waitForTrace("menu Capture .*")) << program.traceText();
+    }
+
+    nuvlo::testing::GnomeShell shell;
+    PatternWindow pattern;
+    support::ProgramUnderTest program{support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false}};
+    nuvlo::e2e::BrowserPlayer browser;
+};
+
+TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndSendingPostsTheSelectedPixels) {
+    shell.setScreenshotPermission("yes");
+    ASSERT_NO_FATAL_FAILURE(showPattern());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    program.markSeen();
+    ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
+    EXPECT_FALSE(program.traced("capture-waits-for-permission")) << "a granted permission needs no word to the user";
+    EXPECT_FALSE(program.traced("permission-explanation-shown")) << "no dialog to explain";
+    // From here on only the overlay can show the pattern: its frozen picture, dimmed.
+    pattern.setPlain();
+    QImage shown;
+    EXPECT_TRUE(support::waitUntil(
+        [&] {
+            shown = shell.screenshot();
+            for (const QPoint point : {QPoint(10, 40), QPoint(960, 540), QPoint(1900, 1060)}) {
+                if (!near(shown.pixel(point), dimmed(patternPixel(point.x(), point.y())), 2)) return false;
+            }
+            return true;
+        },
+        10s))
+        << "the overlay does not show the frozen picture";
+    saveScreenshot(shown, "overlay");
+
+    // A drag on the overlay, then its send button (Enter's action).
+    const QRect selected(QPoint(300, 200), QPoint(1099, 699));
+    shell.movePointerTo(selected.topLeft());
+    shell.pressButton(true);
+    shell.movePointerTo(selected.bottomRight() + QPoint(1, 1));
+    shell.pressButton(false);
+    EXPECT_TRUE(support::waitUntil([&] { return near(shell.screenshot().pixel(700, 450), patternPixel(700, 450), 2); }, 5s))
+        << "the selection does not show clear";
+    const QImage selecting = shell.screenshot();
+    saveScreenshot(selecting, "selection");
+    // Enter's own button on the overlay's toolbar: the headless shell hands the remote
+    // keyboard's keys to no program, while its pointer reaches them.
+    const std::optional<QPoint> send = sendButton(selecting, selected);
+    ASSERT_TRUE(send) << "no send button under the selection (build/screenshots/Nuvlo_Capture-gnome/selection.png)";
+    shell.movePointerTo(*send);
+    shell.pressButton(true);
+    shell.pressButton(false);
+    ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
+
+    // The service's storage holds exactly the selected pixels.
+    QJsonArray objects;
+    ASSERT_TRUE(support::waitUntil(
+        [&] {
+            objects = support::control("storage-objects").toArray();
+            return !objects.isEmpty();
+        },
+        20s))
+        << "nothing was uploaded\n"
+        << program.traceText();
+    ASSERT_EQ(objects.size(), 1);
+    const QJsonObject stored = objects.first().toObject();
+    const QUrl url(QString::fromStdString(support::serviceURL("resource")) + "/" + stored.value("bucket").toString() + "/" +
+                   stored.value("key").toString());
+    const QImage uploaded = QImage::fromData(browser.fetch(url)).convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(uploaded, "uploaded");
+    ASSERT_EQ(uploaded.size(), selected.size());
+    EXPECT_EQ(patternMismatches(uploaded, selected.topLeft()), 0);
+}
+
+TEST_F(GnomeCaptureTest, WithoutAnAnswerToTheDesktopsDialogTheCaptureEndsWithAMessage) {
+    shell.clearScreenshotPermission();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    program.markSeen();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
+    // The user hears why nothing happens while the desktop's dialog waits: the shell holds
+    // notifications back meanwhile, so a window of the program's own explains it.
+    ASSERT_TRUE(program.waitForTrace("capture-waits-for-permission", 10s)) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("permission-explanation-shown", 10s)) << program.traceText();
+    EXPECT_FALSE(program.traced("permission-explanation-closed")) << "the dialog is still up";
+    support::spin(1s);
+    QImage dialog = shell.screenshot();
+    saveScreenshot(dialog, "permission-dialog");
+    ASSERT_TRUE(program.waitForTrace("capture-failed", kPermissionLimit + kMargin)) << program.traceText();
+    // Closed before the capture ends with its message.
+    EXPECT_TRUE(program.traced("permission-explanation-closed")) << program.traceText();
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(waited, kPermissionLimit - 1s);
+    EXPECT_FALSE(program.traced("notification DidBeginCaptureProcess")) << "no overlay without a picture";
+    // The message is the shell's notification banner.
+    support::spin(1s);
+    saveScreenshot(shell.screenshot(), "permission-message");
+}
+
+TEST_F(GnomeCaptureTest, AKeptRefusalEndsTheCaptureAtOnceWithAMessage) {
+    shell.setScreenshotPermission("no");
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    program.markSeen();
+    ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("capture-failed", 10s)) << program.traceText();
+    EXPECT_FALSE(program.traced("capture-waits-for-permission"));
+    EXPECT_FALSE(program.traced("permission-explanation-shown")) << "a kept refusal shows no dialog to explain";
+    EXPECT_FALSE(program.traced("notification DidBeginCaptureProcess"));
+}
+
+}  // namespace
