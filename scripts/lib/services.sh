@@ -5,8 +5,8 @@
 # error: the function says why on stderr and returns non-zero.
 # Exports for the tests: NUVLO_EXTRA_CA_FILE (the local service's test CA), NUVLO_SERVICE_STATE,
 # DISPLAY (Xvfb), DBUS_SESSION_BUS_ADDRESS (a private session bus with an unlocked keyring).
-# start_sway keeps the Wayland session's environment apart in NUVLO_WAYLAND_ENV; run_in_wayland
-# runs a command in it.
+# start_sway and start_plasma keep the Wayland session's environment apart in NUVLO_WAYLAND_ENV;
+# run_in_wayland runs a command in it.
 
 NUVLO_STARTED_PIDS=()
 
@@ -116,13 +116,13 @@ CONF
     fi
 }
 
-# The Wayland session of the tests: sway on two headless outputs of different sizes, drawn in
-# software, with its own session bus (started once the session's environment is known, so what
-# the bus starts sees it too) and an unlocked throw-away keyring on it, PipeWire and WirePlumber,
-# and the desktop portal with its wlroots backend. Sway refuses to run as root: a root caller
-# runs the session, and run_in_wayland its commands, as the system user NUVLO_WAYLAND_USER
-# (created when missing). When the local service runs (start_local_service first), the session
-# reaches it too: its ready file and test CA are copied where the session's user can read them.
+# The Wayland sessions of the tests: sway on two headless outputs of different sizes, drawn in
+# software (start_sway), or KWin on one virtual 1920x1080 output (start_plasma). Each has its own
+# session bus, an unlocked throw-away keyring on it, and the desktop portal with the desktop's
+# backend. Neither compositor runs as root: a root caller runs the session, and run_in_wayland its
+# commands, as the system user NUVLO_WAYLAND_USER (created when missing). When the local service
+# runs (start_local_service first), the session reaches it too: its ready file and test CA are
+# copied where the session's user can read them.
 NUVLO_WAYLAND_USER=${NUVLO_WAYLAND_USER:-nuvlo-test}
 NUVLO_WAYLAND_ENV=()
 
@@ -156,6 +156,92 @@ wayland_bus_name_owned() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
 }
 
+# wayland_session_folders <state>: the session's folders, the local service's ready file and CA
+# where the session's user reads them, and the first entries of NUVLO_WAYLAND_ENV (the caller
+# adds the desktop's own). Everything in the folder belongs to the session's user afterwards.
+wayland_session_folders() {
+    local state="$1"
+    wayland_user_ready || return 1
+    mkdir -p "$state/runtime" "$state/home" "$state/bus/services" "$state/config" "$state/data" "$state/cache" \
+        "$state/keyring/data" "$state/runtime/keyring"
+    chmod 700 "$state/runtime" "$state/runtime/keyring"
+    NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
+        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland)
+    # The service keeps its CA beside its private keys, in a folder only its owner reads.
+    if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
+        mkdir -p "$state/service"
+        cp "$NUVLO_EXTRA_CA_FILE" "$state/service/ca.pem" || return 1
+        sed -E "s|\"ca\":\"[^\"]*\"|\"ca\":\"$state/service/ca.pem\"|" "$NUVLO_SERVICE_STATE/ready.json" >"$state/service/ready.json" || return 1
+        NUVLO_WAYLAND_ENV+=(NUVLO_SERVICE_STATE="$state/service" NUVLO_EXTRA_CA_FILE="$state/service/ca.pem")
+    fi
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
+}
+
+# wayland_session_bus <state> <bus name...>: the session's bus, started with the session's
+# environment as it is now (what the bus starts sees that). As start_session_bus's, its
+# configuration is its own: the standard one would let the bus start every service installed on
+# the machine, a desktop's notification daemon among them. Its service folder holds copies of the
+# installed services of just these names (the portal and its backends).
+wayland_session_bus() {
+    local state="$1" name
+    shift
+    for name in "$@"; do
+        cp "/usr/share/dbus-1/services/$name.service" "$state/bus/services/" ||
+            { echo "the D-Bus service $name is not installed (scripts/bootstrap installs it)" >&2; return 1; }
+    done
+    cat >"$state/bus/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=$state/bus/bus</listen>
+  <servicedir>$state/bus/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state/bus"; fi
+    local info
+    info=$(run_in_wayland dbus-daemon --config-file="$state/bus/session.conf" --fork --print-address=1 --print-pid=1) ||
+        { echo "the Wayland session's bus did not start" >&2; return 1; }
+    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
+    NUVLO_WAYLAND_ENV+=(DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
+}
+
+# As start_session_bus's keyring; the daemon is the background job itself, as the session's user.
+wayland_session_keyring() {
+    local state="$1"
+    printf 'nuvlo-test-keyring' | spawn_in_wayland env HOME="$state/keyring" XDG_DATA_HOME="$state/keyring/data" \
+        gnome-keyring-daemon --foreground --unlock --components=secrets --control-directory="$state/runtime/keyring" \
+        >>"$state/keyring.log" 2>&1 &
+    local keyring=$!
+    NUVLO_STARTED_PIDS+=("$keyring")
+    wait_for 100 "$keyring" "the Wayland session's gnome-keyring-daemon" wayland_bus_name_owned org.freedesktop.secrets ||
+        { cat "$state/keyring.log" >&2; return 1; }
+}
+
+# wayland_session_portal <state> <backend program> <backend's bus name> [environment...]: the
+# desktop's portal backend (with these extra variables), then the portal itself.
+wayland_session_portal() {
+    local state="$1" backend="$2" name="$3"
+    shift 3
+    local log
+    log="$state/$(basename "$backend").log"
+    spawn_in_wayland env "$@" "$backend" >>"$log" 2>&1 &
+    local started=$!
+    NUVLO_STARTED_PIDS+=("$started")
+    wait_for 100 "$started" "$(basename "$backend")" wayland_bus_name_owned "$name" || { cat "$log" >&2; return 1; }
+    spawn_in_wayland /usr/libexec/xdg-desktop-portal -r >>"$state/portal.log" 2>&1 &
+    local portal=$!
+    NUVLO_STARTED_PIDS+=("$portal")
+    wait_for 100 "$portal" "xdg-desktop-portal" wayland_bus_name_owned org.freedesktop.portal.Desktop ||
+        { cat "$state/portal.log" >&2; return 1; }
+}
+
 # start_sway <state folder> [extra sway configuration lines]. The session's user must be able
 # to reach the folder (scripts/test makes its own so).
 start_sway() {
@@ -167,26 +253,14 @@ start_sway() {
     for program in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
         [[ -x "$program" ]] || { echo "$program is missing (needed for the wayland tests; scripts/bootstrap installs it)" >&2; return 1; }
     done
-    wayland_user_ready || return 1
-    mkdir -p "$state/runtime" "$state/home" "$state/bus" "$state/config" "$state/data" "$state/cache" "$state/keyring/data" \
-        "$state/runtime/keyring"
-    chmod 700 "$state/runtime" "$state/runtime/keyring"
-    # The service keeps its CA beside its private keys, in a folder only its owner reads.
-    local service=()
-    if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
-        mkdir -p "$state/service"
-        cp "$NUVLO_EXTRA_CA_FILE" "$state/service/ca.pem" || return 1
-        sed -E "s|\"ca\":\"[^\"]*\"|\"ca\":\"$state/service/ca.pem\"|" "$NUVLO_SERVICE_STATE/ready.json" >"$state/service/ready.json" || return 1
-        service=(NUVLO_SERVICE_STATE="$state/service" NUVLO_EXTRA_CA_FILE="$state/service/ca.pem")
-    fi
+    mkdir -p "$state"
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" \
         "output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0" "$extra" \
         >"$state/sway.config"
-    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
+    wayland_session_folders "$state" || return 1
 
-    NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
-        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
-        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 "${service[@]}")
+    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2
+        WLR_LIBINPUT_NO_DEVICES=1)
     spawn_in_wayland sway -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
     local sway=$!
     NUVLO_STARTED_PIDS+=("$sway")
@@ -197,36 +271,62 @@ start_sway() {
     [[ -n "$socket" ]] || { echo "sway made no Wayland socket" >&2; return 1; }
     NUVLO_WAYLAND_ENV+=(WAYLAND_DISPLAY="$(basename "$socket")" SWAYSOCK="$ipc")
 
-    local info
-    info=$(run_in_wayland dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:path=$state/bus/bus") ||
-        { echo "the Wayland session's bus did not start" >&2; return 1; }
-    NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
-    NUVLO_WAYLAND_ENV+=(DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
-
-    # As start_session_bus's keyring; the daemon is the background job itself, as the session's user.
-    printf 'nuvlo-test-keyring' | spawn_in_wayland env HOME="$state/keyring" XDG_DATA_HOME="$state/keyring/data" \
-        gnome-keyring-daemon --foreground --unlock --components=secrets --control-directory="$state/runtime/keyring" \
-        >>"$state/keyring.log" 2>&1 &
-    local keyring=$!
-    NUVLO_STARTED_PIDS+=("$keyring")
-    wait_for 100 "$keyring" "the Wayland session's gnome-keyring-daemon" wayland_bus_name_owned org.freedesktop.secrets ||
-        { cat "$state/keyring.log" >&2; return 1; }
+    # The portal asks the GTK backend for its access dialogs, and the permission store for what
+    # was granted.
+    wayland_session_bus "$state" org.freedesktop.portal.Desktop org.freedesktop.impl.portal.desktop.wlr \
+        org.freedesktop.impl.portal.desktop.gtk org.freedesktop.impl.portal.PermissionStore || return 1
+    wayland_session_keyring "$state" || return 1
 
     spawn_in_wayland pipewire >>"$state/pipewire.log" 2>&1 &
     NUVLO_STARTED_PIDS+=($!)
     wait_for 50 $! "pipewire" test -S "$state/runtime/pipewire-0" || { cat "$state/pipewire.log" >&2; return 1; }
     spawn_in_wayland wireplumber >>"$state/wireplumber.log" 2>&1 &
     NUVLO_STARTED_PIDS+=($!)
-    spawn_in_wayland /usr/libexec/xdg-desktop-portal-wlr >>"$state/portal-wlr.log" 2>&1 &
-    local wlr=$!
-    NUVLO_STARTED_PIDS+=("$wlr")
-    wait_for 100 "$wlr" "xdg-desktop-portal-wlr" wayland_bus_name_owned org.freedesktop.impl.portal.desktop.wlr ||
-        { cat "$state/portal-wlr.log" >&2; return 1; }
-    spawn_in_wayland /usr/libexec/xdg-desktop-portal -r >>"$state/portal.log" 2>&1 &
-    local portal=$!
-    NUVLO_STARTED_PIDS+=("$portal")
-    wait_for 100 "$portal" "xdg-desktop-portal" wayland_bus_name_owned org.freedesktop.portal.Desktop ||
-        { cat "$state/portal.log" >&2; return 1; }
+    wayland_session_portal "$state" /usr/libexec/xdg-desktop-portal-wlr org.freedesktop.impl.portal.desktop.wlr
+}
+
+# start_plasma <state folder>: KWin without the rest of Plasma (no shell, no notification
+# service, no tray host), with the KDE portal backend. KWin holds the desktop's global shortcuts
+# (kglobalaccel) on the session's bus, so the bus comes first, with the Wayland socket's name
+# known ahead. The KDE backend stores a screenshot in the user's Pictures folder before handing
+# it over and answers "cancelled" when that folder is missing: the session's home has one, as a
+# desktop login makes it.
+start_plasma() {
+    local state="$1"
+    local program
+    for program in kwin_wayland dbus-daemon dbus-send gnome-keyring-daemon setpriv; do
+        needs_program "$program" "the plasma tests" || return 1
+    done
+    local backend
+    backend=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.freedesktop.impl.portal.desktop.kde.service 2>/dev/null)
+    for program in /usr/libexec/xdg-desktop-portal "$backend"; do
+        [[ -n "$program" && -x "$program" ]] ||
+            { echo "${program:-xdg-desktop-portal-kde} is missing (needed for the plasma tests; scripts/bootstrap installs it)" >&2; return 1; }
+    done
+    mkdir -p "$state/home/Pictures"
+    wayland_session_folders "$state" || return 1
+    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-0)
+    wayland_session_bus "$state" org.freedesktop.portal.Desktop org.freedesktop.impl.portal.desktop.kde \
+        org.freedesktop.impl.portal.PermissionStore || return 1
+    wayland_session_keyring "$state" || return 1
+
+    # Debian gives kwin_wayland the file capability cap_sys_resource, which a container may
+    # refuse to grant ("Operation not permitted" at its start): a copy has no capability.
+    local kwin
+    kwin=$(command -v kwin_wayland)
+    if ! run_in_wayland "$kwin" --version >/dev/null 2>&1; then
+        cp "$kwin" "$state/kwin_wayland" || return 1
+        if ((EUID == 0)); then chown "$NUVLO_WAYLAND_USER:" "$state/kwin_wayland"; fi
+        kwin="$state/kwin_wayland"
+        run_in_wayland "$kwin" --version >/dev/null 2>&1 || { echo "kwin_wayland does not start as $NUVLO_WAYLAND_USER" >&2; return 1; }
+    fi
+    spawn_in_wayland "$kwin" --virtual --width 1920 --height 1080 --xwayland --no-lockscreen --socket wayland-0 \
+        >>"$state/kwin.log" 2>&1 &
+    local started=$!
+    NUVLO_STARTED_PIDS+=("$started")
+    wait_for 150 "$started" "kwin_wayland" test -S "$state/runtime/wayland-0" || { cat "$state/kwin.log" >&2; return 1; }
+    wait_for 150 "$started" "kwin_wayland's shortcuts" wayland_bus_name_owned org.kde.kglobalaccel || { cat "$state/kwin.log" >&2; return 1; }
+    wayland_session_portal "$state" "$backend" org.freedesktop.impl.portal.desktop.kde QT_QPA_PLATFORM=wayland
 }
 
 stop_services() {

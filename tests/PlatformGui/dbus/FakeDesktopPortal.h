@@ -44,6 +44,9 @@ public:
     bool answerBeforeReply = false;
     // Whether Screenshot's request path is the predicted one or (as older portals did) another.
     bool predictablePath = true;
+    // Whether the shortcuts given with a new session are bound at once and listed in the answer,
+    // as KDE Plasma 5.27 does.
+    bool bindsAtCreation = false;
 
     // What the portal was asked, copied under its lock.
     struct Record {
