@@ -134,9 +134,9 @@ void WaylandGlobalShortcuts::grab(const HotkeyChord& chord) {
     bind(portalTrigger(chord), generation_);
 }
 
-// Subscribed at the first grab, not as the program starts: made that early (before the event loop
-// ran), the subscription was at times refused without a reason (Qt 6.4), and the capture key then
-// did nothing. Any sender here; the portal's is checked as each signal comes.
+// The slot takes the whole message: with the signal's typed arguments (object path, string,
+// integer, map) Qt 6.4 at times refused the subscription without a reason, and the capture key
+// then did nothing. Any sender here; the portal's is checked as each signal comes.
 void WaylandGlobalShortcuts::listen() {
     if (listening_) return;
     listening_ = bus_.connect(QString(), kDesktopPath, kShortcutsInterface, QStringLiteral("Activated"), this,
