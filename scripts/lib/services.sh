@@ -177,6 +177,22 @@ wayland_session_folders() {
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
 }
 
+# wayland_session_portals <state> <portal...>: the portal sees only these backends' definitions
+# (wlr, gtk, kde, ...). It would otherwise take an interface the desktop's own backend lacks from
+# any other backend installed on the machine (the KDE one's shortcuts in a sway session, say), one
+# that cannot work there. Called before the bus starts, which passes the setting on.
+wayland_session_portals() {
+    local state="$1" name
+    shift
+    mkdir -p "$state/portals"
+    for name in "$@"; do
+        cp "/usr/share/xdg-desktop-portal/portals/$name.portal" "$state/portals/" ||
+            { echo "the portal backend $name is not installed (scripts/bootstrap installs it)" >&2; return 1; }
+    done
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state/portals"; fi
+    NUVLO_WAYLAND_ENV+=(XDG_DESKTOP_PORTAL_DIR="$state/portals")
+}
+
 # wayland_session_bus <state> <bus name...>: the session's bus, started with the session's
 # environment as it is now (what the bus starts sees that). As start_session_bus's, its
 # configuration is its own: the standard one would let the bus start every service installed on
@@ -273,6 +289,7 @@ start_sway() {
 
     # The portal asks the GTK backend for its access dialogs, and the permission store for what
     # was granted.
+    wayland_session_portals "$state" wlr gtk || return 1
     wayland_session_bus "$state" org.freedesktop.portal.Desktop org.freedesktop.impl.portal.desktop.wlr \
         org.freedesktop.impl.portal.desktop.gtk org.freedesktop.impl.portal.PermissionStore || return 1
     wayland_session_keyring "$state" || return 1
@@ -306,6 +323,7 @@ start_plasma() {
     mkdir -p "$state/home/Pictures"
     wayland_session_folders "$state" || return 1
     NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-0)
+    wayland_session_portals "$state" kde || return 1
     wayland_session_bus "$state" org.freedesktop.portal.Desktop org.freedesktop.impl.portal.desktop.kde \
         org.freedesktop.impl.portal.PermissionStore || return 1
     wayland_session_keyring "$state" || return 1
