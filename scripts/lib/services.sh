@@ -5,7 +5,8 @@
 # error: the function says why on stderr and returns non-zero.
 # Exports for the tests: NUVLO_EXTRA_CA_FILE (the local service's test CA), NUVLO_SERVICE_STATE,
 # DISPLAY (Xvfb), DBUS_SESSION_BUS_ADDRESS (a private session bus with an unlocked keyring).
-# start_sway and start_gnome keep the Wayland session's environment apart in NUVLO_WAYLAND_ENV;
+# start_sway, start_gnome and start_plasma keep the Wayland session's environment apart in
+# NUVLO_WAYLAND_ENV;
 # run_in_wayland runs a command in it.
 
 NUVLO_STARTED_PIDS=()
@@ -320,6 +321,57 @@ start_gnome() {
     wait_for 300 "$shell" "gnome-shell" wayland_bus_name_owned org.gnome.Shell.Portal || { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
     start_wayland_keyring "$state" || return 1
     start_wayland_portal "$state" gnome gnome-shell
+}
+
+# The KDE Plasma session of the plasma tests: KWin without the rest of Plasma (no shell, no
+# notification service, no tray host) on one virtual monitor of 1920x1080, with the KDE portal
+# backend, as the session's user. KWin holds the desktop's global shortcuts (kglobalaccel) on the
+# session's bus, so the bus comes first, with the Wayland socket's name known ahead. The KDE
+# backend stores a screenshot in the user's Pictures folder before handing it over and answers
+# "cancelled" when that folder is missing: the session's home has one, as a desktop login makes
+# it. The keyring and the portal's frontend as in start_sway.
+start_plasma() {
+    local state="$1"
+    local program
+    for program in kwin_wayland dbus-daemon dbus-send gnome-keyring-daemon setpriv; do
+        needs_program "$program" "the plasma tests" || return 1
+    done
+    needs_libexec xdg-desktop-portal xdg-permission-store || return 1
+    local backend
+    backend=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.freedesktop.impl.portal.desktop.kde.service 2>/dev/null)
+    [[ -n "$backend" && -x "$backend" ]] ||
+        { echo "xdg-desktop-portal-kde is missing (needed for the plasma tests; scripts/bootstrap installs it)" >&2; return 1; }
+    prepare_wayland_state "$state" || return 1
+    mkdir -p "$state/home/Pictures"
+    if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
+    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-0)
+    start_wayland_bus "$state" org.freedesktop.impl.portal.PermissionStore || return 1
+    start_wayland_keyring "$state" || return 1
+
+    # Debian gives kwin_wayland the file capability cap_sys_resource, which a container may
+    # refuse to grant ("Operation not permitted" at its start): a copy has no capability.
+    local kwin
+    kwin=$(command -v kwin_wayland)
+    if ! run_in_wayland "$kwin" --version >/dev/null 2>&1; then
+        cp "$kwin" "$state/kwin_wayland" || return 1
+        if ((EUID == 0)); then chown "$NUVLO_WAYLAND_USER:" "$state/kwin_wayland"; fi
+        kwin="$state/kwin_wayland"
+        run_in_wayland "$kwin" --version >/dev/null 2>&1 || { echo "kwin_wayland does not start as $NUVLO_WAYLAND_USER" >&2; return 1; }
+    fi
+    spawn_in_wayland "$kwin" --virtual --width 1920 --height 1080 --xwayland --no-lockscreen --socket wayland-0 \
+        >>"$state/kwin.log" 2>&1 &
+    local started=$!
+    NUVLO_STARTED_PIDS+=("$started")
+    wait_for 150 "$started" "kwin_wayland" test -S "$state/runtime/wayland-0" || { cat "$state/kwin.log" >&2; return 1; }
+    wait_for 150 "$started" "kwin_wayland's shortcuts" wayland_bus_name_owned org.kde.kglobalaccel || { cat "$state/kwin.log" >&2; return 1; }
+
+    # The backend's dialogs are Qt windows of the session.
+    spawn_in_wayland env QT_QPA_PLATFORM=wayland "$backend" >>"$state/portal-kde.log" 2>&1 &
+    started=$!
+    NUVLO_STARTED_PIDS+=("$started")
+    wait_for 100 "$started" "xdg-desktop-portal-kde" wayland_bus_name_owned org.freedesktop.impl.portal.desktop.kde ||
+        { cat "$state/portal-kde.log" >&2; return 1; }
+    start_wayland_portal "$state" kde
 }
 
 stop_services() {

@@ -58,6 +58,7 @@
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
+#include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "PlatformGui/Browser/WebBrowser.h"
 #include "PlatformGui/Clipboard/ClipboardPasteboard.h"
 #include "PlatformGui/PlatformServices.h"
@@ -266,6 +267,11 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
         if (parts_->trayController) parts_->trayController->scheduleUpdate();
     };
     p.delegate = std::make_unique<ShellDelegate>(std::move(delegate));
+    // A desktop portal binds the shortcut after the grab has returned: the trace says when.
+    if (auto* portal = dynamic_cast<platformgui::WaylandGlobalShortcuts*>(p.platform.hotkey.get())) {
+        QObject::connect(portal, &platformgui::WaylandGlobalShortcuts::bindingFinished, this,
+                         [](bool bound) { ProgramTrace::write(bound ? "hotkey-bound" : "hotkey-not-bound"); });
+    }
     p.trayMenu = std::make_unique<TrayMenu>(p.delegate->menuActions());
     ProgramTrace::watchMenu(*p.trayMenu->menu());
     p.trayController = std::make_unique<TrayController>(*p.shellStore, *p.session, *p.settings, *p.trayMenu, *p.platform.tray,

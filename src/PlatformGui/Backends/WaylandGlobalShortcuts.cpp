@@ -2,12 +2,15 @@
 
 #include <QCoroTask>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 
 #include "NuvloRuntime/Logging.h"
@@ -90,14 +93,14 @@ QString portalTrigger(const HotkeyChord& chord) {
 WaylandGlobalShortcuts::WaylandGlobalShortcuts(QDBusConnection bus, QString portalService)
     : bus_(std::move(bus)), service_(std::move(portalService)) {
     registerTypes();
-    bus_.connect(service_, kDesktopPath, kShortcutsInterface, QStringLiteral("Activated"), this,
-                 SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
 
 WaylandGlobalShortcuts::~WaylandGlobalShortcuts() {
     release();
-    bus_.disconnect(service_, kDesktopPath, kShortcutsInterface, QStringLiteral("Activated"), this,
-                    SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (listening_) {
+        bus_.disconnect(QString(), kDesktopPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+                        SLOT(onActivated(QDBusMessage)));
+    }
 }
 
 bool WaylandGlobalShortcuts::portalOffersShortcuts() const {
@@ -127,7 +130,21 @@ void WaylandGlobalShortcuts::grab(const HotkeyChord& chord) {
                                    "\" in its keyboard settings");
     }
     release();
+    listen();
     bind(portalTrigger(chord), generation_);
+}
+
+// The slot takes the whole message: with the signal's typed arguments (object path, string,
+// integer, map) Qt 6.4 at times refused the subscription without a reason, and the capture key
+// then did nothing. Any sender here; the portal's is checked as each signal comes.
+void WaylandGlobalShortcuts::listen() {
+    if (listening_) return;
+    listening_ = bus_.connect(QString(), kDesktopPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+                              SLOT(onActivated(QDBusMessage)));
+    if (!listening_) {
+        throw PlatformGuiError(PlatformGuiError::Code::serviceUnavailable,
+                               "Cannot listen for the shortcut portal's Activated signal: " + bus_.lastError().message().toStdString());
+    }
 }
 
 void WaylandGlobalShortcuts::release() {
@@ -142,6 +159,14 @@ void WaylandGlobalShortcuts::release() {
 }
 
 namespace {
+
+// Whether a portal answer's shortcut list (a(sa{sv})) holds the capture shortcut.
+bool listsShortcut(const QVariant& shortcuts) {
+    if (!shortcuts.canConvert<QDBusArgument>()) return false;
+    const auto listed = qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
+    return std::any_of(listed.begin(), listed.end(),
+                       [](const PortalShortcut& shortcut) { return shortcut.id == QLatin1String(WaylandGlobalShortcuts::kShortcutId); });
+}
 
 void closeSession(const QDBusConnection& bus, const QString& service, const QString& session) {
     bus.call(QDBusMessage::createMethodCall(service, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
@@ -158,7 +183,7 @@ QCoro::Task<void> bindSession(QPointer<WaylandGlobalShortcuts> self, QDBusConnec
     WaylandPortalRequest creating(bus);
     QDBusMessage create = QDBusMessage::createMethodCall(service, kDesktopPath, kShortcutsInterface, QStringLiteral("CreateSession"));
     create << QVariantMap{{QStringLiteral("handle_token"), creating.token()},
-                          {QStringLiteral("session_handle_token"), WaylandPortalRequest::newToken("nuvlo_session")},
+                          {QStringLiteral("session_handle_token"), QString::fromLatin1(WaylandGlobalShortcuts::kSessionToken)},
                           {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
     const QDBusMessage created = co_await WaylandPortalRequest::call(bus, create);
     if (!self || !stillWanted()) co_return;
@@ -179,6 +204,13 @@ QCoro::Task<void> bindSession(QPointer<WaylandGlobalShortcuts> self, QDBusConnec
         co_return;
     }
     adopt(session);
+    // KDE Plasma 5.27 binds the shortcuts given with the session at once and lists them in its
+    // answer; its BindShortcuts only opens the desktop's shortcut settings, which would pop up
+    // at every start. Where the answer lists none, binding them is the second step.
+    if (listsShortcut(sessionAnswer->results.value(QStringLiteral("shortcuts")))) {
+        finish(true, {});
+        co_return;
+    }
 
     WaylandPortalRequest binding(bus);
     QDBusMessage bindCall = QDBusMessage::createMethodCall(service, kDesktopPath, kShortcutsInterface, QStringLiteral("BindShortcuts"));
@@ -217,8 +249,15 @@ void WaylandGlobalShortcuts::bind(QString trigger, unsigned generation) {
     auto running = bindSession(self, bus_, service_, std::move(trigger), stillWanted, adopt, finish);
 }
 
-void WaylandGlobalShortcuts::onActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong, const QVariantMap&) {
-    if (!bound_ || session.path() != session_ || shortcutId != QLatin1String(kShortcutId)) return;
+void WaylandGlobalShortcuts::onActivated(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2) return;
+    const QString session = arguments.at(0).value<QDBusObjectPath>().path();
+    const QString shortcutId = arguments.at(1).toString();
+    if (!bound_ || session != session_ || shortcutId != QLatin1String(kShortcutId)) return;
+    // Only the portal's own signal counts: another program on the bus could send one alike.
+    const QDBusReply<QString> portal = bus_.interface()->serviceOwner(service_);
+    if (!portal.isValid() || portal.value() != message.service()) return;
     if (handler_) handler_();
 }
 

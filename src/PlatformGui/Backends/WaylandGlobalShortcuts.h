@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -26,6 +27,12 @@ class WaylandGlobalShortcuts final : public QObject, public GlobalHotkey {
     Q_OBJECT
 public:
     static constexpr const char* kShortcutId = "capture";
+    // The session's token, the same in every run: a desktop may file the program's shortcuts
+    // under it (KDE Plasma names its shortcut group after it when the portal knows no application
+    // ID), so the key bound in the first run, or changed since in the desktop's settings, is found
+    // again. A token of its own in each run made a new group each time, whose key the old group
+    // still held: from the second run on the key did nothing.
+    static constexpr const char* kSessionToken = "nuvlo_capture";
     static constexpr const char* kCaptureCommand = "nuvlo-capture --capture";
 
     explicit WaylandGlobalShortcuts(QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -47,9 +54,11 @@ signals:
     void bindingFinished(bool bound);
 
 private slots:
-    void onActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp, const QVariantMap& options);
+    // Activated(o session, s shortcut id, t timestamp, a{sv} options), read from the message.
+    void onActivated(const QDBusMessage& message);
 
 private:
+    void listen();
     void bind(QString trigger, unsigned generation);
 
     QDBusConnection bus_;
@@ -58,6 +67,7 @@ private:
     mutable std::optional<bool> offersShortcuts_;
     QString session_;
     bool bound_ = false;
+    bool listening_ = false;
     unsigned generation_ = 0;  // a newer grab or a release makes an older binding's answer moot
 };
 

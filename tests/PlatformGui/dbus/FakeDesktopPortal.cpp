@@ -139,7 +139,10 @@ bool FakeDesktopPortal::handleMessage(const QDBusMessage& message, const QDBusCo
                           options.value(QStringLiteral("session_handle_token")).toString();
             const QString path = requestPath(message, options.value(QStringLiteral("handle_token")).toString());
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
-            respond(path, 0, {{QStringLiteral("session_handle"), record_.lastSession}});
+            QVariantMap results{{QStringLiteral("session_handle"), record_.lastSession}};
+            // As KDE Plasma 5.27 answers: the shortcuts given with the session, bound at once.
+            if (bindsAtCreation) results.insert(QStringLiteral("shortcuts"), options.value(QStringLiteral("shortcuts")));
+            respond(path, 0, results);
             return true;
         }
         if (member == QLatin1String("BindShortcuts")) {

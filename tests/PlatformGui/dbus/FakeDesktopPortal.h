@@ -46,6 +46,9 @@ public:
     bool predictablePath = true;
     // Screenshot answers only after this long, as when the desktop asks the user first.
     int answerDelayMs = 0;
+    // Whether the shortcuts given with a new session are bound at once and listed in the answer,
+    // as KDE Plasma 5.27 does.
+    bool bindsAtCreation = false;
 
     // What the portal was asked, copied under its lock.
     struct Record {

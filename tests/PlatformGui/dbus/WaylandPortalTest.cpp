@@ -183,6 +183,26 @@ TEST_F(WaylandPortalTest, TheShortcutIsBoundThroughAPortalSessionAndOnlyItsActiv
     EXPECT_EQ(pressed, 1);
 }
 
+// Such a desktop's BindShortcuts only opens its shortcut settings: asking it again would pop
+// them up at every start.
+TEST_F(WaylandPortalTest, ADesktopThatBindsTheShortcutWithTheSessionIsNotAskedToBindAgain) {
+    auto portal = startPortal(true);
+    portal->bindsAtCreation = true;
+    WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);
+    int pressed = 0;
+    shortcuts.setPressedHandler([&] { ++pressed; });
+    bool bound = false;
+    QObject::connect(&shortcuts, &WaylandGlobalShortcuts::bindingFinished, [&](bool ok) { bound = ok; });
+
+    shortcuts.grab({'A', Qt::ControlModifier | Qt::ShiftModifier});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bound; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(portal->record().createdWith.size(), 1u);
+    EXPECT_TRUE(portal->record().boundWith.empty());
+    portal->activate(portal->record().lastSession, "capture");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed == 1; }, 5000));
+}
+
 TEST_F(WaylandPortalTest, WithoutTheShortcutPortalTheDesktopsOwnShortcutRunsTheCaptureCommand) {
     auto portal = startPortal(false);
     WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);

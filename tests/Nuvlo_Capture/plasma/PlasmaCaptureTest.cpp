@@ -1,0 +1,194 @@
+// The real program in the headless KWin session scripts/test starts (scripts/lib/services.sh
+// start_plasma), signed in against the local service with the sign-in kept in the session's
+// keyring. KDE's portal offers global shortcuts: the program binds its capture key there, KWin
+// holds it, and a key pressed on the session's keyboard (KWin's fake input, as a user's) comes
+// back as the portal's Activated signal. The pictures go through the KDE portal's Screenshot,
+// which KWin serves to the portal backend. What the program does is read from its trace on
+// standard error (NUVLO_CAPTURE_TRACE=1); what KWin shows, from the same screenshot portal.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
+#include "PlatformGui/Backends/WaylandScreenCapture.h"
+#include "support/KWinFakeInput.h"
+#include "support/KeptSignIn.h"
+#include "support/LocalService.h"
+#include "support/ProgramUnderTest.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace support = nuvlo::testing;
+using nuvlo::platformgui::WaylandGlobalShortcuts;
+using Input = support::KWinFakeInput;
+
+const QSize kDesktop(1920, 1080);
+// Where the pointer waits while the screen is frozen: the portal's picture shows the pointer.
+const QPoint kPointerAside(1900, 1060);
+const QRect kSelection(QPoint(200, 150), QPoint(699, 449));
+
+// A picture different at each pixel, so a picture cut from the wrong place shows.
+QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241)) % 256 * 31 % 256); }
+
+bool near(QRgb actual, QRgb expected, int tolerance) {
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
+
+class PatternWindow final : public QRasterWindow {
+public:
+    void setPlain() {
+        plain_ = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (plain_) {
+            painter.fillRect(QRect(QPoint(), size()), QColor(90, 90, 90));
+            return;
+        }
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) line[x] = patternPixel(x, y);
+        }
+        painter.drawImage(0, 0, image);
+    }
+
+private:
+    bool plain_ = false;
+};
+
+// The keys KWin's global shortcuts hold for the program's capture shortcut (Qt key codes).
+QList<int> desktopKeys() {
+    QDBusMessage question = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                                                           QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+    question << QStringList{QString::fromLatin1(WaylandGlobalShortcuts::kSessionToken),
+                            QString::fromLatin1(WaylandGlobalShortcuts::kShortcutId), QString(), QString()};
+    const QDBusReply<QList<int>> reply = QDBusConnection::sessionBus().call(question);
+    return reply.isValid() ? reply.value() : QList<int>{};
+}
+
+// What KWin shows now, read through the desktop's screenshot portal.
+QImage desktopPicture() {
+    nuvlo::platformgui::WaylandScreenCapture capture;
+    const auto monitors = support::runTask(capture.captureMonitors());
+    return monitors.size() == 1 ? monitors[0].image : QImage();
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture-plasma");
+    QDir().mkpath(folder);
+    image.save(folder + '/' + name + ".png");
+}
+
+class PlasmaCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), "KDE") << "the test needs the KWin session (scripts/lib/services.sh start_plasma)";
+        ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "the test needs Qt's Wayland platform in the KWin session";
+        ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+        ASSERT_EQ(QGuiApplication::screens().size(), 1);
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(QPoint(), kDesktop));
+        support::resetService();
+        // Alice's sign-in in the session's keyring, as an earlier run of the program would leave it.
+        ASSERT_TRUE(support::keepSignIn());
+        input = std::make_unique<Input>();
+        input->moveTo(kPointerAside);
+        pattern.showFullScreen();
+        ASSERT_TRUE(support::waitUntil([&] { return pattern.isExposed(); }));
+        // Until KWin shows the window's first frame.
+        QImage shown;
+        const bool showing = support::waitUntil(
+            [&] {
+                shown = desktopPicture();
+                return shown.size() == kDesktop && shown.pixel(500, 300) == patternPixel(500, 300);
+            },
+            10s);
+        if (!showing) saveScreenshot(shown, "pattern-not-shown");
+        ASSERT_TRUE(showing) << "the pattern window does not show (screenshot in build/screenshots/Nuvlo_Capture-plasma)";
+    }
+
+    std::unique_ptr<Input> input;
+    PatternWindow pattern;
+};
+
+TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalOpensTheOverlayWithTheFrozenPictureInEveryRun) {
+    // The recorder's key: Meta+Shift+A unless the user picked another.
+    const int captureKey = QKeyCombination(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_A).toCombined();
+    // Twice: a second run of the program must find its key again (the desktop keeps it).
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        // It keeps the session's runtime folder: the Wayland socket is there.
+        support::ProgramUnderTest program(support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false});
+        ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+        // The portal offers the shortcut; no tray host runs in this session.
+        ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=no-host")) << program.traceText();
+        ASSERT_TRUE(program.waitForTrace("menu Capture.* \\| Capture queue \\| Settings \\| Quit")) << program.traceText();
+        ASSERT_TRUE(program.waitForTrace("hotkey-bound")) << program.traceText();
+        // KWin holds the recorder's key for it.
+        QList<int> keys;
+        EXPECT_TRUE(support::waitUntil(
+            [&] {
+                keys = desktopKeys();
+                return keys == QList<int>{captureKey};
+            },
+            10s))
+            << "KWin holds " << keys.size() << " keys for the capture shortcut, the first " << (keys.isEmpty() ? 0 : keys[0]);
+
+        program.markSeen();
+        input->chord({Input::leftMeta, Input::leftShift, Input::a});
+        ASSERT_TRUE(program.waitForTrace("hotkey")) << "the portal's Activated signal did not reach the program\n" << program.traceText();
+        ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
+
+        if (run == 1) {
+            // From here on only the overlay can show the pattern. Once a selection is begun it shows
+            // the frozen picture dimmed around it, which nothing else on the screen can show. Where
+            // the selection lies is not checked: at times the overlay takes the fake pointer's press
+            // only a few motions later, and the selection is then a small one near the drag's end.
+            pattern.setPlain();
+            QImage shown;
+            auto showsFrozenPicture = [&] {
+                shown = desktopPicture();
+                if (shown.size() != kDesktop) return false;
+                for (QPoint point : {QPoint(100, 900), QPoint(1200, 700), QPoint(1700, 100), QPoint(900, 1000)}) {
+                    if (!near(shown.pixel(point), dimmed(patternPixel(point.x(), point.y())), 2)) return false;
+                }
+                return true;
+            };
+            // The overlay is mapped a moment after it opens; a drag begun before lands on what was
+            // under it, so it is made again until the overlay has taken one.
+            bool frozen = false;
+            for (int drag = 0; drag < 5 && !frozen; ++drag) {
+                support::spin(300ms);
+                input->drag(kSelection.topLeft(), kSelection.bottomRight() + QPoint(1, 1));
+                frozen = support::waitUntil(showsFrozenPicture, 2s);
+            }
+            saveScreenshot(shown, "overlay-selection");
+            EXPECT_TRUE(frozen) << "the overlay does not show the frozen picture (screenshot in build/screenshots/Nuvlo_Capture-plasma)";
+        }
+
+        // The overlay ends with the program (a key typed now goes to the window KWin keeps active,
+        // not to the overlay).
+        EXPECT_EQ(program.stop(), 0) << program.traceText();
+    }
+}
+
+}  // namespace
