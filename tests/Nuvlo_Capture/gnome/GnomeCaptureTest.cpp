@@ -29,6 +29,7 @@
 #include "e2e/BrowserPlayer.h"
 #include "support/KeptSignIn.h"
 #include "support/LocalService.h"
+#include "support/PatternWindow.h"
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
 
@@ -36,6 +37,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace support = nuvlo::testing;
+using support::near;
+using support::PatternWindow;
 
 const QSize kMonitor(1920, 1080);
 // The program's time limit for the desktop's answer, and a margin for a busy machine.
@@ -44,11 +47,6 @@ constexpr auto kMargin = 10s;
 
 // A picture different at each pixel, so a capture from the wrong place or a rescaled one shows.
 QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241)) % 256); }
-
-bool near(QRgb actual, QRgb expected, int tolerance) {
-    return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
 
 QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
 
@@ -83,33 +81,6 @@ void saveScreenshot(const QImage& image, const QString& name) {
     QDir().mkpath(folder);
     image.save(folder + '/' + name + ".png");
 }
-
-// The pattern over the whole monitor, or a plain grey once only a frozen picture may show it.
-class PatternWindow final : public QRasterWindow {
-public:
-    void setPlain() {
-        plain_ = true;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (plain_) {
-            painter.fillRect(QRect(QPoint(), size()), QColor(90, 90, 90));
-            return;
-        }
-        QImage image(size(), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) line[x] = patternPixel(x, y);
-        }
-        painter.drawImage(0, 0, image);
-    }
-
-private:
-    bool plain_ = false;
-};
 
 class GnomeCaptureTest : public ::testing::Test {
 protected:
@@ -154,7 +125,7 @@ protected:
     }
 
     nuvlo::testing::GnomeShell shell;
-    PatternWindow pattern;
+    PatternWindow pattern{patternPixel};
     support::ProgramUnderTest program{support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false}};
     nuvlo::e2e::BrowserPlayer browser;
 };

@@ -25,6 +25,7 @@
 #include "support/KWinFakeInput.h"
 #include "support/KeptSignIn.h"
 #include "support/LocalService.h"
+#include "support/PatternWindow.h"
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
 
@@ -32,6 +33,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace support = nuvlo::testing;
+using support::near;
+using support::PatternWindow;
 using nuvlo::platformgui::WaylandGlobalShortcuts;
 using Input = support::KWinFakeInput;
 
@@ -43,38 +46,7 @@ const QRect kSelection(QPoint(200, 150), QPoint(699, 449));
 // A picture different at each pixel, so a picture cut from the wrong place shows.
 QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241)) % 256 * 31 % 256); }
 
-bool near(QRgb actual, QRgb expected, int tolerance) {
-    return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
 QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
-
-class PatternWindow final : public QRasterWindow {
-public:
-    void setPlain() {
-        plain_ = true;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (plain_) {
-            painter.fillRect(QRect(QPoint(), size()), QColor(90, 90, 90));
-            return;
-        }
-        QImage image(size(), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) line[x] = patternPixel(x, y);
-        }
-        painter.drawImage(0, 0, image);
-    }
-
-private:
-    bool plain_ = false;
-};
 
 // The keys KWin's global shortcuts hold for the program's capture shortcut (Qt key codes).
 QList<int> desktopKeys() {
@@ -127,7 +99,7 @@ protected:
     }
 
     std::unique_ptr<Input> input;
-    PatternWindow pattern;
+    PatternWindow pattern{patternPixel};
 };
 
 TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalOpensTheOverlayWithTheFrozenPictureInEveryRun) {
