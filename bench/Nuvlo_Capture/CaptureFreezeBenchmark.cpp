@@ -1,12 +1,13 @@
-// Freezing every monitor: this application's X11 screen capture against maim capturing the same
-// screen, both as whole programs writing the raw pixels to /dev/null, interleaved, medians of N
-// runs. Run it through bench/Nuvlo_Capture/capture-benchmark.sh, which starts a 3840x2160 Xvfb
+// Freezing every monitor: this application's X11 screen capture against maim and xwd capturing
+// the same screen, all as whole programs writing the pixels to /dev/null, interleaved, medians of
+// N runs. Run it through bench/Nuvlo_Capture/capture-benchmark.sh, which starts a 3840x2160 Xvfb
 // of its own.
 //
 //   bench_CaptureFreezeBenchmark [runs=15]
 //
 // maim's cheapest raw form is BMP (`-f bmp`: uncompressed pixels behind a 54-byte header); `-u`
-// leaves out the pointer, which our capture does not draw either. Our whole program is this
+// leaves out the pointer, which our capture does not draw either. xwd dumps the root window's
+// raw pixels behind a small header, the like of what our side writes. Our whole program is this
 // executable started with --freeze-once: an X connection, the capture of every root window,
 // the pixels written out. The capture inside the running application (Qt's connection, one
 // read per monitor) is timed as well; that is the freeze a user waits for.
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::vector<std::string> ourProgram{self, "--freeze-once"};
     const std::vector<std::string> maim{"maim", "-u", "-f", "bmp", "/dev/null"};
+    const std::vector<std::string> xwd{"xwd", "-root", "-silent", "-out", "/dev/null"};
 
     X11ScreenCapture inApplication;
     const auto freezeInApplication = [&] {
@@ -89,15 +91,18 @@ int main(int argc, char** argv) {
     // One untimed run each fills the caches.
     timeProgram(ourProgram);
     timeProgram(maim);
+    timeProgram(xwd);
     freezeInApplication();
 
-    std::vector<double> ours, theirs, inside;
+    std::vector<double> ours, theirs, rawPeer, inside;
     for (int run = 0; run < runs; ++run) {
         // Alternate who goes first, so neither always follows the other's traffic.
         if (run % 2 == 0) {
             ours.push_back(timeProgram(ourProgram));
             theirs.push_back(timeProgram(maim));
+            rawPeer.push_back(timeProgram(xwd));
         } else {
+            rawPeer.push_back(timeProgram(xwd));
             theirs.push_back(timeProgram(maim));
             ours.push_back(timeProgram(ourProgram));
         }
@@ -107,8 +112,11 @@ int main(int argc, char** argv) {
     std::printf("Freezing a %dx%d screen, %d interleaved runs each, medians in ms\n", screen.width(), screen.height(), runs);
     std::printf("  ours, whole program (X11 capture, raw pixels to /dev/null): %8.1f\n", median(ours));
     std::printf("  maim -u -f bmp /dev/null:                                   %8.1f\n", median(theirs));
+    std::printf("  xwd -root -silent -out /dev/null:                           %8.1f\n", median(rawPeer));
     std::printf("  ours, inside the running application:                       %8.1f\n", median(inside));
     std::printf("ratio ours in application / maim: %.3f\n", median(inside) / median(theirs));
+    std::printf("ratio ours in application / xwd: %.3f\n", median(inside) / median(rawPeer));
     std::printf("ratio ours/maim (whole programs): %.3f\n", median(ours) / median(theirs));
+    std::printf("ratio ours/xwd (whole programs): %.3f\n", median(ours) / median(rawPeer));
     return 0;
 }

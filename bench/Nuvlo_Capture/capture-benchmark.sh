@@ -4,7 +4,7 @@
 # overlay on two 1920x1080 screens. The overlay runs drive nuvlo-capture signed in against the
 # local service (its fixed ports: holds the machine's test lock).
 #   bash bench/Nuvlo_Capture/capture-benchmark.sh [runs=15]
-# maim and flameshot are only programs to compare against: installed here when missing, never
+# maim, xwd and flameshot are only programs to compare against: installed here when missing, never
 # listed among the project's packages.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -12,7 +12,7 @@ cd "$top"
 runs="${1:-15}"
 
 source bench/Nuvlo_Capture/support/compared-programs.sh
-install_compared_programs maim flameshot
+install_compared_programs maim flameshot xwd:x11-apps
 cmake --build build --target bench_CaptureFreezeBenchmark bench_CaptureOverlayBenchmark bench_CaptureMemoryBenchmark nuvlo-capture >/dev/null
 
 exec 9>/tmp/nuvlo-scripts-test.lock

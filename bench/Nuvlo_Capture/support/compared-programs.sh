@@ -2,11 +2,12 @@
 # only programs to compare against: installed here when missing, never listed among the
 # project's packages. Needs scripts/lib/services.sh (wait_for, NUVLO_STARTED_PIDS).
 
-# install_compared_programs <program>...: installs the Debian packages of the same names that are missing.
+# install_compared_programs <program[:package]>...: installs the Debian packages (named as the
+# programs unless given) of the programs that are missing.
 install_compared_programs() {
-    local missing=() program
-    for program in "$@"; do
-        command -v "$program" >/dev/null || missing+=("$program")
+    local missing=() entry
+    for entry in "$@"; do
+        command -v "${entry%%:*}" >/dev/null || missing+=("${entry#*:}")
     done
     if ((${#missing[@]})); then
         apt-get install -y "${missing[@]}" >/dev/null
