@@ -39,6 +39,7 @@
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
 #include "../../bench/Nuvlo_Capture/support/SyntheticScreens.h"
+#include "../../bench/Nuvlo_Capture/support/TextScreenWindow.h"
 
 namespace {
 
@@ -106,33 +107,6 @@ int pixelsOf(const QImage& image, QColor colour) {
     }
     return count;
 }
-
-// The main monitor filled with a document of text, over every other window of the test, so the
-// full captures read a screen of text, as a user's are.
-class TextScreenWindow : public QWidget {
-public:
-    explicit TextScreenWindow(QScreen* screen) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        setScreen(screen);
-        setGeometry(screen->geometry());
-        picture_ = nuvlo::bench::textScreenshot(screen->geometry().width(), screen->geometry().height());
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        show();
-    }
-    // Back above the windows the program opened since (mapped again: a raise alone leaves the
-    // program's newer windows above it on a display without a window manager).
-    void bringToFront() {
-        hide();
-        show();
-        raise();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
-
-private:
-    QImage picture_;
-};
 
 // The "capture-part <name> <ms>" lines of a trace.
 std::map<std::string, double> captureParts(const QString& trace) {
@@ -480,7 +454,7 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
 
     // Ten captures of the whole main monitor showing a screen of text, each timed from Enter to
     // its notification.
-    TextScreenWindow textScreen(desktop::mainScreen());
+    nuvlo::bench::TextScreenWindow textScreen(desktop::mainScreen());
     support::spin(300ms);
     for (int capture = 0; capture < 10; ++capture) {
         textScreen.bringToFront();  // over the AI session window the last capture opened

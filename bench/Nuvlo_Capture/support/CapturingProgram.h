@@ -32,36 +32,9 @@
 #include "support/LocalService.h"
 #include "support/RunTask.h"
 #include "SyntheticScreens.h"
+#include "TextScreenWindow.h"
 
 namespace nuvlo::bench {
-
-// The main monitor filled with text, above every other window (no window manager stacks it).
-class TextScreenWindow : public QWidget {
-public:
-    TextScreenWindow() {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        setScreen(screen);
-        setGeometry(screen->geometry());
-        picture_ = textScreenshot(screen->geometry().width(), screen->geometry().height());
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        show();
-    }
-    QSize pictureSize() const { return picture_.size(); }
-    // Back above the windows the program opened since (mapped again: a raise alone leaves the
-    // program's newer windows above it on a display without a window manager).
-    void bringToFront() {
-        hide();
-        show();
-        raise();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
-
-private:
-    QImage picture_;
-};
 
 // "Rss" and "Pss" of /proc/<pid>/smaps_rollup, in KiB.
 struct MemoryReading {
