@@ -127,7 +127,12 @@ AISessionView::AISessionView(AISessionServices services, QWidget* parent)
     refresh();
 }
 
-AISessionView::~AISessionView() { *alive_ = false; }
+AISessionView::~AISessionView() {
+    *alive_ = false;
+    // The rows reach the services (the image budget, the caches) as they go: they go now, while
+    // the services are still here, not in QWidget's destructor after the members.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 QString AISessionView::title() const { return title_->text(); }
 

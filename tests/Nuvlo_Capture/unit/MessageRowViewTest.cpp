@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -360,6 +361,9 @@ TEST(ImageElementView, ImagesDrawnLongAgoLetGoOfTheirCopiesAndMakeThemAgainWhenD
     AISessionServices services;
     services.thumbnails = &budget;
     std::vector<ImageElementView*> views;
+    // The views go before the services and the budget they reach as they go (the container
+    // would delete them only after those).
+    const auto deleteViews = qScopeGuard([&] { qDeleteAll(views); });
     for (int i = 0; i < 8; ++i) {
         views.push_back(new ImageElementView(Element::ImageElement{Element::LocalImageElement{pixels}}, false, &services, &container));
     }
