@@ -157,8 +157,17 @@ TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalOpensTheOverlayWithTheFroze
             EXPECT_TRUE(frozen) << "the overlay does not show the frozen picture (screenshot in build/screenshots/Nuvlo_Capture-plasma)";
         }
 
-        // The overlay ends with the program (a key typed now goes to the window KWin keeps active,
-        // not to the overlay).
+        // Escape on KWin's keyboard ends the capture: after a drag in the overlay (run 1) and with
+        // the overlay untouched since the key opened it (run 2). Until the overlay is mapped and
+        // active the key goes to the pattern window, so it is pressed again until it takes.
+        program.markSeen();
+        bool ended = false;
+        for (int press = 0; press < 5 && !ended; ++press) {
+            support::spin(300ms);
+            input->chord({Input::escape});
+            ended = program.waitForTrace("capture-ended", 1s);
+        }
+        EXPECT_TRUE(ended) << "Escape did not reach the overlay\n" << program.traceText();
         EXPECT_EQ(program.stop(), 0) << program.traceText();
     }
 }
