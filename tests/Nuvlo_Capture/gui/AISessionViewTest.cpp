@@ -159,6 +159,19 @@ protected:
     std::unique_ptr<AISessionView> view;
 };
 
+// The dark appearance the screenshots are also taken in.
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xE5, 0xE5, 0xE5));
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Text, QColor(0xE5, 0xE5, 0xE5));
+    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::ButtonText, QColor(0xE5, 0xE5, 0xE5));
+    dark.setColor(QPalette::Link, QColor(0x70, 0xA7, 0xEA));
+    return dark;
+}
+
 TEST_F(AISessionWindow, LoadsUntilBothTheUserAndTheConversationAreLoaded) {
     EXPECT_TRUE(view->isLoading());
     EXPECT_TRUE(view->loadingOverlay()->isVisible());
@@ -329,15 +342,7 @@ TEST_F(AISessionWindow, ConversationPlaceholderFailedRowsRetryAndSignOut) {
     settle();
     saveScreenshot(*view, "ai-session-conversation");
 
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    dark.setColor(QPalette::WindowText, QColor(0xE5, 0xE5, 0xE5));
-    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    dark.setColor(QPalette::Text, QColor(0xE5, 0xE5, 0xE5));
-    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::ButtonText, QColor(0xE5, 0xE5, 0xE5));
-    dark.setColor(QPalette::Link, QColor(0x70, 0xA7, 0xEA));
-    view->setPalette(dark);
+    view->setPalette(darkPalette());
     settle();
     saveScreenshot(*view, "ai-session-dark");
 
@@ -379,13 +384,7 @@ TEST_F(AISessionWindow, ATinyCaptureFillsItsBoxWithSharpPixels) {
     ASSERT_GT(image->width(), 12);
     EXPECT_EQ(image->width(), image->height());
 
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    dark.setColor(QPalette::WindowText, QColor(0xE5, 0xE5, 0xE5));
-    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    dark.setColor(QPalette::Text, QColor(0xE5, 0xE5, 0xE5));
-    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::ButtonText, QColor(0xE5, 0xE5, 0xE5));
+    const QPalette dark = darkPalette();
     for (const auto& [palette, name] : {std::pair{QPalette(), "ai-session-tiny-capture"},
                                         std::pair{dark, "ai-session-tiny-capture-dark"}}) {
         SCOPED_TRACE(name);
