@@ -341,9 +341,7 @@ protected:
     QSize lastUploadedSize() {
         const QJsonArray objects = support::control("storage-objects").toArray();
         if (objects.isEmpty()) return {};
-        const QJsonObject newest = objects.last().toObject();
-        const QUrl url(QString::fromStdString(support::serviceURL("resource")) + "/" + newest.value("bucket").toString() + "/" +
-                       newest.value("key").toString());
+        const QUrl url(QString::fromStdString(support::storedObjectURL(objects.last().toObject())));
         return QImage::fromData(browser.fetch(url)).size();
     }
 

@@ -98,6 +98,10 @@ std::string serviceHost(std::string_view role) { return "127.0.0.1:" + std::to_s
 
 std::string serviceURL(std::string_view role) { return "https://" + serviceHost(role); }
 
+std::string storedObjectURL(const QJsonObject& object) {
+    return serviceURL("resource") + "/" + object.value("bucket").toString().toStdString() + "/" + object.value("key").toString().toStdString();
+}
+
 QJsonValue control(std::string_view name, const QJsonObject& body) {
     return call("POST", name, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }

@@ -28,6 +28,8 @@ int servicePort(std::string_view role);
 // "127.0.0.1:<port>" and "https://127.0.0.1:<port>" of a family.
 std::string serviceHost(std::string_view role);
 std::string serviceURL(std::string_view role = "api");
+// Where an object that "storage-objects" lists is read back from.
+std::string storedObjectURL(const QJsonObject& object);
 
 // POST /__control/<name> with a JSON body; the JSON answer.
 QJsonValue control(std::string_view name, const QJsonObject& body = {});

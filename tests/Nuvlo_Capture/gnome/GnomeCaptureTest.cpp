@@ -185,9 +185,7 @@ TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndSendingPo
         << "nothing was uploaded\n"
         << program.traceText();
     ASSERT_EQ(objects.size(), 1);
-    const QJsonObject stored = objects.first().toObject();
-    const QUrl url(QString::fromStdString(support::serviceURL("resource")) + "/" + stored.value("bucket").toString() + "/" +
-                   stored.value("key").toString());
+    const QUrl url(QString::fromStdString(support::storedObjectURL(objects.first().toObject())));
     const QImage uploaded = QImage::fromData(browser.fetch(url)).convertToFormat(QImage::Format_RGB32);
     saveScreenshot(uploaded, "uploaded");
     ASSERT_EQ(uploaded.size(), selected.size());

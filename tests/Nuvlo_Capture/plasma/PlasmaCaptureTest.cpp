@@ -4,7 +4,8 @@
 // holds it, and a key pressed on the session's keyboard (KWin's fake input, as a user's) comes
 // back as the portal's Activated signal. The pictures go through the KDE portal's Screenshot,
 // which KWin serves to the portal backend. What the program does is read from its trace on
-// standard error (NUVLO_CAPTURE_TRACE=1); what KWin shows, from the same screenshot portal.
+// standard error (NUVLO_CAPTURE_TRACE=1); what KWin shows, from the same screenshot portal; what
+// was sent, from the local service's storage.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -12,6 +13,8 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
@@ -19,9 +22,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "NuvloDeployment.h"
+#include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Platform/Runtime/UserDefaults.h"
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
+#include "e2e/BrowserPlayer.h"
 #include "support/KWinFakeInput.h"
 #include "support/KeptSignIn.h"
 #include "support/LocalService.h"
@@ -45,6 +53,24 @@ const QRect kSelection(QPoint(200, 150), QPoint(699, 449));
 
 // A picture different at each pixel, so a picture cut from the wrong place shows.
 QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241)) % 256 * 31 % 256); }
+
+// Where a picture cut from the pattern was cut: the one origin where every pixel matches.
+std::optional<QPoint> patternOrigin(const QImage& picture) {
+    if (picture.isNull()) return std::nullopt;
+    const QRgb first = picture.pixel(0, 0);
+    for (int x = qRed(first); x < kDesktop.width(); x += 251) {
+        for (int y = qGreen(first); y < kDesktop.height(); y += 241) {
+            bool matches = true;
+            for (int row = 0; row < picture.height() && matches; ++row) {
+                for (int column = 0; column < picture.width() && matches; ++column) {
+                    matches = picture.pixel(column, row) == patternPixel(x + column, y + row);
+                }
+            }
+            if (matches) return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
 
 QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
 
@@ -83,6 +109,11 @@ protected:
         // Alice's sign-in in the session's keyring, as an earlier run of the program would leave it.
         ASSERT_TRUE(support::keepSignIn());
         input = std::make_unique<Input>();
+        // The destination Enter sends to: Alice's own captures in the team workspace.
+        nuvlo::platform::UserDefaults defaults((program.configFolder() + "/" + nuvlo::deployment::applicationID).toStdString());
+        nuvlo::capture::AppSettings settings(defaults);
+        settings.setLastWorkspaceID("w-team");
+        settings.setLastGroupID("g-alice-memory");
         input->moveTo(kPointerAside);
         pattern.showFullScreen();
         ASSERT_TRUE(support::waitUntil([&] { return pattern.isExposed(); }));
@@ -98,18 +129,24 @@ protected:
         ASSERT_TRUE(showing) << "the pattern window does not show (screenshot in build/screenshots/Nuvlo_Capture-plasma)";
     }
 
+    void TearDown() override {
+        if (program.isRunning()) program.stop();
+    }
+
     std::unique_ptr<Input> input;
     PatternWindow pattern{patternPixel};
+    // It keeps the session's runtime folder: the Wayland socket is there.
+    support::ProgramUnderTest program{support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false}};
+    nuvlo::e2e::BrowserPlayer browser;
 };
 
-TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalOpensTheOverlayWithTheFrozenPictureInEveryRun) {
+TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalCapturesInEveryRunAndEnterPostsTheSelectedPixels) {
     // The recorder's key: Meta+Shift+A unless the user picked another.
     const int captureKey = QKeyCombination(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_A).toCombined();
     // Twice: a second run of the program must find its key again (the desktop keeps it).
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        // It keeps the session's runtime folder: the Wayland socket is there.
-        support::ProgramUnderTest program(support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false});
+        program.markSeen();
         ASSERT_TRUE(program.start()) << program.errorString().toStdString();
         // The portal offers the shortcut; no tray host runs in this session.
         ASSERT_TRUE(program.waitForTrace("ready hotkey=grabbed tray=no-host")) << program.traceText();
@@ -130,44 +167,72 @@ TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalOpensTheOverlayWithTheFroze
         ASSERT_TRUE(program.waitForTrace("hotkey")) << "the portal's Activated signal did not reach the program\n" << program.traceText();
         ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
 
-        if (run == 1) {
-            // From here on only the overlay can show the pattern. Once a selection is begun it shows
-            // the frozen picture dimmed around it, which nothing else on the screen can show. Where
-            // the selection lies is not checked: at times the overlay takes the fake pointer's press
-            // only a few motions later, and the selection is then a small one near the drag's end.
-            pattern.setPlain();
-            QImage shown;
-            auto showsFrozenPicture = [&] {
-                shown = desktopPicture();
-                if (shown.size() != kDesktop) return false;
-                for (QPoint point : {QPoint(100, 900), QPoint(1200, 700), QPoint(1700, 100), QPoint(900, 1000)}) {
-                    if (!near(shown.pixel(point), dimmed(patternPixel(point.x(), point.y())), 2)) return false;
-                }
-                return true;
-            };
-            // The overlay is mapped a moment after it opens; a drag begun before lands on what was
-            // under it, so it is made again until the overlay has taken one.
-            bool frozen = false;
-            for (int drag = 0; drag < 5 && !frozen; ++drag) {
+        // KWin hands its keyboard's keys to the overlay once it is mapped and active; until then
+        // they go to the pattern window, so a key is pressed again until the capture ends.
+        auto pressUntilTheCaptureEnds = [&](Input::Key key) {
+            program.markSeen();
+            bool ended = false;
+            for (int press = 0; press < 5 && !ended; ++press) {
                 support::spin(300ms);
-                input->drag(kSelection.topLeft(), kSelection.bottomRight() + QPoint(1, 1));
-                frozen = support::waitUntil(showsFrozenPicture, 2s);
+                input->chord({key});
+                ended = program.waitForTrace("capture-ended", 1s);
             }
-            saveScreenshot(shown, "overlay-selection");
-            EXPECT_TRUE(frozen) << "the overlay does not show the frozen picture (screenshot in build/screenshots/Nuvlo_Capture-plasma)";
+            return ended;
+        };
+
+        if (run == 2) {
+            // Escape ends a capture whose overlay is untouched since the key opened it.
+            EXPECT_TRUE(pressUntilTheCaptureEnds(Input::escape)) << "Escape did not reach the overlay\n" << program.traceText();
+            EXPECT_EQ(program.stop(), 0) << program.traceText();
+            continue;
         }
 
-        // Escape on KWin's keyboard ends the capture: after a drag in the overlay (run 1) and with
-        // the overlay untouched since the key opened it (run 2). Until the overlay is mapped and
-        // active the key goes to the pattern window, so it is pressed again until it takes.
-        program.markSeen();
-        bool ended = false;
-        for (int press = 0; press < 5 && !ended; ++press) {
+        // From here on only the overlay can show the pattern. Once a selection is begun it shows
+        // the frozen picture dimmed around it, which nothing else on the screen can show.
+        pattern.setPlain();
+        QImage shown;
+        auto showsFrozenPicture = [&] {
+            shown = desktopPicture();
+            if (shown.size() != kDesktop) return false;
+            for (QPoint point : {QPoint(100, 900), QPoint(1200, 700), QPoint(1700, 100), QPoint(900, 1000)}) {
+                if (!near(shown.pixel(point), dimmed(patternPixel(point.x(), point.y())), 2)) return false;
+            }
+            return true;
+        };
+        // The overlay is mapped a moment after it opens; a drag begun before lands on what was
+        // under it, so it is made again until the overlay has taken one.
+        bool frozen = false;
+        for (int drag = 0; drag < 5 && !frozen; ++drag) {
             support::spin(300ms);
-            input->chord({Input::escape});
-            ended = program.waitForTrace("capture-ended", 1s);
+            input->drag(kSelection.topLeft(), kSelection.bottomRight() + QPoint(1, 1));
+            frozen = support::waitUntil(showsFrozenPicture, 2s);
         }
-        EXPECT_TRUE(ended) << "Escape did not reach the overlay\n" << program.traceText();
+        saveScreenshot(shown, "overlay-selection");
+        ASSERT_TRUE(frozen) << "the overlay does not show the frozen picture (screenshot in build/screenshots/Nuvlo_Capture-plasma)";
+
+        // Enter sends the selection.
+        ASSERT_TRUE(pressUntilTheCaptureEnds(Input::enter)) << "Enter did not reach the overlay\n" << program.traceText();
+        QJsonArray objects;
+        ASSERT_TRUE(support::waitUntil(
+            [&] {
+                objects = support::control("storage-objects").toArray();
+                return !objects.isEmpty();
+            },
+            20s))
+            << "nothing was uploaded\n"
+            << program.traceText();
+        ASSERT_EQ(objects.size(), 1);
+        const QImage uploaded =
+            QImage::fromData(browser.fetch(QUrl(QString::fromStdString(support::storedObjectURL(objects.first().toObject())))))
+                .convertToFormat(QImage::Format_RGB32);
+        saveScreenshot(uploaded, "uploaded");
+        // The service's storage holds the selected pixels of the frozen picture. At times the
+        // overlay takes the fake pointer's press only a few motions into the drag, so the
+        // selection begins further along it; it always ends where the drag let go.
+        const std::optional<QPoint> origin = patternOrigin(uploaded);
+        ASSERT_TRUE(origin) << "the uploaded picture is not a part of the pattern (build/screenshots/Nuvlo_Capture-plasma/uploaded.png)";
+        EXPECT_EQ(QRect(*origin, uploaded.size()).bottomRight(), kSelection.bottomRight());
+        EXPECT_TRUE(kSelection.contains(*origin)) << origin->x() << "," << origin->y();
         EXPECT_EQ(program.stop(), 0) << program.traceText();
     }
 }
