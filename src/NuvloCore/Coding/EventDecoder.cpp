@@ -45,57 +45,15 @@ public:
     bool on_document_begin(json::error_code&) { return true; }
     bool on_document_end(json::error_code& error) { return frames_.empty() || refuse(error); }
 
-    bool on_object_begin(json::error_code& error) {
-        if (captureDepth_ > 0) {
-            ++captureDepth_;
-            return true;
-        }
-        Frame* frame = valueFrame(false);
-        if (frame == nullptr) return refuse(error);
-        if (frame->sink->finish != nullptr) {
-            beginCapture();
-            captureDepth_ = 1;
-            return true;
-        }
-        if (frame->sink->beginObject == nullptr || !frame->sink->beginObject(*frame)) return refuse(error);
-        frame->open = true;
-        return true;
-    }
+    bool on_object_begin(json::error_code& error) { return beginContainer(&Sink::beginObject, error); }
     bool on_object_end(std::size_t size, json::error_code& error) {
-        if (captureDepth_ > 0) {
-            tree_.push_object(size);
-            return --captureDepth_ > 0 || endCapture(error);
-        }
-        Frame& frame = frames_.top();
-        if (!frame.sink->endObject(frame)) return refuse(error);
-        frames_.pop();
-        return true;
+        if (captureDepth_ > 0) tree_.push_object(size);
+        return endContainer(&Sink::endObject, error);
     }
-    bool on_array_begin(json::error_code& error) {
-        if (captureDepth_ > 0) {
-            ++captureDepth_;
-            return true;
-        }
-        Frame* frame = valueFrame(false);
-        if (frame == nullptr) return refuse(error);
-        if (frame->sink->finish != nullptr) {
-            beginCapture();
-            captureDepth_ = 1;
-            return true;
-        }
-        if (frame->sink->beginArray == nullptr || !frame->sink->beginArray(*frame)) return refuse(error);
-        frame->open = true;
-        return true;
-    }
+    bool on_array_begin(json::error_code& error) { return beginContainer(&Sink::beginArray, error); }
     bool on_array_end(std::size_t size, json::error_code& error) {
-        if (captureDepth_ > 0) {
-            tree_.push_array(size);
-            return --captureDepth_ > 0 || endCapture(error);
-        }
-        Frame& frame = frames_.top();
-        if (!frame.sink->endArray(frame)) return refuse(error);
-        frames_.pop();
-        return true;
+        if (captureDepth_ > 0) tree_.push_array(size);
+        return endContainer(&Sink::endArray, error);
     }
     bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
         if (captureDepth_ > 0) {
@@ -211,6 +169,35 @@ private:
             while (frame->sink->unwrap != nullptr) frame->sink->unwrap(*frame);
         }
         return frame;
+    }
+
+    using ContainerStep = bool (*Sink::*)(Frame&);  // &Sink::beginObject and the like
+
+    // An object or array begins: inside a value being built as a tree it only goes one level
+    // deeper; a frame that wants a tree starts one; any other frame must take the container.
+    bool beginContainer(ContainerStep begin, json::error_code& error) {
+        if (captureDepth_ > 0) {
+            ++captureDepth_;
+            return true;
+        }
+        Frame* frame = valueFrame(false);
+        if (frame == nullptr) return refuse(error);
+        if (frame->sink->finish != nullptr) {
+            beginCapture();
+            captureDepth_ = 1;
+            return true;
+        }
+        if (frame->sink->*begin == nullptr || !(frame->sink->*begin)(*frame)) return refuse(error);
+        frame->open = true;
+        return true;
+    }
+    // Its end (already pushed onto the tree when one is being built).
+    bool endContainer(ContainerStep end, json::error_code& error) {
+        if (captureDepth_ > 0) return --captureDepth_ > 0 || endCapture(error);
+        Frame& frame = frames_.top();
+        if (!(frame.sink->*end)(frame)) return refuse(error);
+        frames_.pop();
+        return true;
     }
 
     bool scalar(const Scalar& value, json::error_code& error) {
