@@ -60,4 +60,6 @@ QByteArray BrowserPlayer::fetch(const QUrl& url) {
     return reply->readAll();
 }
 
+QImage BrowserPlayer::fetchPicture(const QUrl& url) { return QImage::fromData(fetch(url)).convertToFormat(QImage::Format_RGB32); }
+
 }  // namespace nuvlo::e2e

@@ -7,6 +7,7 @@
 // image), trusting the local service's test CA only.
 
 #include <QByteArray>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -27,6 +28,8 @@ public:
     QString signIn(const QUrl& page, const QString& email, const QString& password);
     // The body of a GET; throws BrowserError unless the answer is 200.
     QByteArray fetch(const QUrl& url);
+    // The picture such a GET answers, as 32-bit RGB; a null image when the body is no picture.
+    QImage fetchPicture(const QUrl& url);
 
 private:
     QNetworkAccessManager network_;

@@ -341,8 +341,7 @@ protected:
     QSize lastUploadedSize() {
         const QJsonArray objects = support::control("storage-objects").toArray();
         if (objects.isEmpty()) return {};
-        const QUrl url(QString::fromStdString(support::storedObjectURL(objects.last().toObject())));
-        return QImage::fromData(browser.fetch(url)).size();
+        return browser.fetchPicture(QUrl(QString::fromStdString(support::storedObjectURL(objects.last().toObject())))).size();
     }
 
     static QJsonObject storedPost(const QString& postID) {

@@ -98,6 +98,17 @@ std::string serviceHost(std::string_view role) { return "127.0.0.1:" + std::to_s
 
 std::string serviceURL(std::string_view role) { return "https://" + serviceHost(role); }
 
+QJsonArray waitForStoredObjects(std::chrono::milliseconds timeout) {
+    QJsonArray objects;
+    waitUntil(
+        [&] {
+            objects = control("storage-objects").toArray();
+            return !objects.isEmpty();
+        },
+        timeout);
+    return objects;
+}
+
 std::string storedObjectURL(const QJsonObject& object) {
     return serviceURL("resource") + "/" + object.value("bucket").toString().toStdString() + "/" + object.value("key").toString().toStdString();
 }

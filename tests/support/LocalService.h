@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@ int servicePort(std::string_view role);
 // "127.0.0.1:<port>" and "https://127.0.0.1:<port>" of a family.
 std::string serviceHost(std::string_view role);
 std::string serviceURL(std::string_view role = "api");
-// Where an object that "storage-objects" lists is read back from.
+// The objects of the storage ("storage-objects") once it holds any; empty after `timeout`.
+QJsonArray waitForStoredObjects(std::chrono::milliseconds timeout);
+// Where such an object is read back from.
 std::string storedObjectURL(const QJsonObject& object);
 
 // POST /__control/<name> with a JSON body; the JSON answer.

@@ -8,13 +8,26 @@
 #include <QRasterWindow>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace nuvlo::testing {
 
 class PatternWindow final : public QRasterWindow {
 public:
+    // The picture for a window of this many device pixels.
+    using Picture = std::function<QImage(QSize pixels)>;
     using Pixel = QRgb (*)(int x, int y);
-    explicit PatternWindow(Pixel pixel) : pixel_(pixel) {}
+    explicit PatternWindow(Picture picture) : picture_(std::move(picture)) {}
+    explicit PatternWindow(Pixel pixel)
+        : picture_([pixel](QSize pixels) {
+              QImage image(pixels, QImage::Format_RGB32);
+              for (int y = 0; y < image.height(); ++y) {
+                  auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                  for (int x = 0; x < image.width(); ++x) line[x] = pixel(x, y);
+              }
+              return image;
+          }) {}
 
     void setPlain() {
         plain_ = true;
@@ -26,18 +39,13 @@ protected:
         QPainter painter(this);
         if (plain_) {
             painter.fillRect(QRect(QPoint(), size()), QColor(90, 90, 90));
-            return;
+        } else {
+            painter.drawImage(QRect(QPoint(), size()), picture_(size() * devicePixelRatio()));
         }
-        QImage image(size(), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) line[x] = pixel_(x, y);
-        }
-        painter.drawImage(0, 0, image);
     }
 
 private:
-    Pixel pixel_;
+    Picture picture_;
     bool plain_ = false;
 };
 

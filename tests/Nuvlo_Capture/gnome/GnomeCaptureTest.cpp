@@ -175,18 +175,9 @@ TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndSendingPo
     ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
 
     // The service's storage holds exactly the selected pixels.
-    QJsonArray objects;
-    ASSERT_TRUE(support::waitUntil(
-        [&] {
-            objects = support::control("storage-objects").toArray();
-            return !objects.isEmpty();
-        },
-        20s))
-        << "nothing was uploaded\n"
-        << program.traceText();
-    ASSERT_EQ(objects.size(), 1);
-    const QUrl url(QString::fromStdString(support::storedObjectURL(objects.first().toObject())));
-    const QImage uploaded = QImage::fromData(browser.fetch(url)).convertToFormat(QImage::Format_RGB32);
+    const QJsonArray objects = support::waitForStoredObjects(20s);
+    ASSERT_EQ(objects.size(), 1) << program.traceText();
+    const QImage uploaded = browser.fetchPicture(QUrl(QString::fromStdString(support::storedObjectURL(objects.first().toObject()))));
     saveScreenshot(uploaded, "uploaded");
     ASSERT_EQ(uploaded.size(), selected.size());
     EXPECT_EQ(patternMismatches(uploaded, selected.topLeft()), 0);

@@ -45,14 +45,6 @@ QString gsettings(const QStringList& arguments) {
 
 QString entryValue(const QString& path, const QString& key) { return gsettings({"get", kEntry + path, key}); }
 
-class NoWindows final : public ShellWindows {
-public:
-    void open(std::string_view) override {}
-    void closeWindows(const std::vector<std::string>&) override {}
-    bool isApplicationActive() const override { return true; }
-    void startCapture() override {}
-};
-
 class GnomeShortcutSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,7 +66,7 @@ protected:
     void TearDown() override {
         view.reset();
         gsettings({"reset", kList, "custom-keybindings"});
-        for (const QString& key : {"name", "command", "binding"}) {
+        for (const char* key : {"name", "command", "binding"}) {
             gsettings({"reset", kEntry + kUsers, key});
             gsettings({"reset", kEntry + kOurs, key});
         }
@@ -110,7 +102,7 @@ protected:
     nuvlo::platformgui::PlatformServices services = nuvlo::platformgui::loadPlatformServices();
     nuvlo::platformgui::DesktopShortcutSettings* desktop = services.desktopShortcuts.get();
     PermissionStore permissions{{[] { return true; }, {}}};
-    NoWindows windows;
+    IdleWindows windows;
     RecordingTelemetry telemetry;
     ShellDelegate delegate{[this] {
         ShellDelegate::Dependencies dependencies{settings, hotkey, permissions, windows, telemetry, "app.nuvlo.test", {}, {}, {}, {}, {}, {}};

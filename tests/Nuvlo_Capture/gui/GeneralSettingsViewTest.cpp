@@ -36,14 +36,6 @@ public:
     QCoro::Task<QByteArray> fetch(QUrl) override { co_return QByteArray(); }
 };
 
-class NoWindows final : public ShellWindows {
-public:
-    void open(std::string_view) override {}
-    void closeWindows(const std::vector<std::string>&) override {}
-    bool isApplicationActive() const override { return true; }
-    void startCapture() override {}
-};
-
 // The page over a shell delegate whose hotkey service records what it holds; the autostart
 // folder is a temporary XDG configuration folder.
 class GeneralSettingsViewTest : public ::testing::Test {
@@ -81,7 +73,7 @@ protected:
     AppSettings settings{defaults};
     RecordingHotkey hotkey;
     PermissionStore permissions{{[] { return true; }, {}}};
-    NoWindows windows;
+    IdleWindows windows;
     RecordingTelemetry telemetry;
     ShellDelegate delegate{{settings, hotkey, permissions, windows, telemetry, "app.nuvlo.test", {}, {}, {}, {}, {}, {}}};
     nuvlo::runtime::ManualClock clock;

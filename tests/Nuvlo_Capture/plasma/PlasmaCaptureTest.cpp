@@ -212,19 +212,9 @@ TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalCapturesInEveryRunAndEnterP
 
         // Enter sends the selection.
         ASSERT_TRUE(pressUntilTheCaptureEnds(Input::enter)) << "Enter did not reach the overlay\n" << program.traceText();
-        QJsonArray objects;
-        ASSERT_TRUE(support::waitUntil(
-            [&] {
-                objects = support::control("storage-objects").toArray();
-                return !objects.isEmpty();
-            },
-            20s))
-            << "nothing was uploaded\n"
-            << program.traceText();
-        ASSERT_EQ(objects.size(), 1);
-        const QImage uploaded =
-            QImage::fromData(browser.fetch(QUrl(QString::fromStdString(support::storedObjectURL(objects.first().toObject())))))
-                .convertToFormat(QImage::Format_RGB32);
+        const QJsonArray objects = support::waitForStoredObjects(20s);
+        ASSERT_EQ(objects.size(), 1) << program.traceText();
+        const QImage uploaded = browser.fetchPicture(QUrl(QString::fromStdString(support::storedObjectURL(objects.first().toObject()))));
         saveScreenshot(uploaded, "uploaded");
         // The service's storage holds the selected pixels of the frozen picture. At times the
         // overlay takes the fake pointer's press only a few motions into the drag, so the

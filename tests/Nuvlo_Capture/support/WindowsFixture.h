@@ -27,14 +27,6 @@ public:
     QCoro::Task<QByteArray> fetch(QUrl) override { co_return QByteArray(); }
 };
 
-class IdleWindows final : public ShellWindows {
-public:
-    void open(std::string_view) override {}
-    void closeWindows(const std::vector<std::string>&) override {}
-    bool isApplicationActive() const override { return true; }
-    void startCapture() override {}
-};
-
 struct WindowsFixture {
     QTemporaryDir folder;
     platform::UserDefaults defaults{folder.path().toStdString()};

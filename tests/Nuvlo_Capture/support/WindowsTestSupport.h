@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
+#include "Nuvlo_Capture/Shell/ShellWindows.h"
 #include "Nuvlo_Capture/Windows/WindowStore.h"
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloRuntime/ManualClock.h"
@@ -182,6 +183,15 @@ public:
     QString desktopShortcutCommand() const override { return shortcutCommand; }
     void release() override { grabbed.reset(); }
     void setPressedHandler(std::function<void()>) override {}
+};
+
+// A shell whose windows stay as they are.
+class IdleWindows final : public ShellWindows {
+public:
+    void open(std::string_view) override {}
+    void closeWindows(const std::vector<std::string>&) override {}
+    bool isApplicationActive() const override { return true; }
+    void startCapture() override {}
 };
 
 class RecordingTelemetry final : public ShellTelemetry {

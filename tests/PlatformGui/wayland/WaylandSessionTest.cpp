@@ -26,6 +26,7 @@
 #include "PlatformGui/Clipboard/QtClipboard.h"
 #include "PlatformGui/PlatformGuiError.h"
 #include "PlatformGui/PlatformServices.h"
+#include "support/PatternWindow.h"
 #include "support/RunTask.h"
 
 // Runs in the headless sway session scripts/test starts (scripts/lib/services.sh start_sway):
@@ -38,6 +39,7 @@ using namespace nuvlo::capture;
 using nuvlo::platformgui::MonitorImage;
 using nuvlo::platformgui::PlatformGuiError;
 using nuvlo::platformgui::WaylandScreenCapture;
+using nuvlo::testing::PatternWindow;
 using nuvlo::testing::runTask;
 
 const QSize kOutputSizes[] = {QSize(1280, 720), QSize(1024, 768)};
@@ -108,29 +110,6 @@ void saveScreenshot(const QImage& image, const QString& name) {
     image.save(folder + '/' + name + ".png");
 }
 
-class PatternWindow final : public QRasterWindow {
-public:
-    explicit PatternWindow(int output) : output_(output) {}
-    void setPlain() {
-        plain_ = true;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (plain_) {
-            painter.fillRect(QRect(QPoint(), size()), QColor(90, 90, 90));
-        } else {
-            painter.drawImage(QRect(QPoint(), size()), patternImage(output_, size() * devicePixelRatio()));
-        }
-    }
-
-private:
-    int output_;
-    bool plain_ = false;
-};
-
 class FakePostStore final : public CapturePoster {
 public:
     QCoro::Task<void> post(std::string, std::vector<QImage>, nuvlo::core::WorkspaceData, nuvlo::core::GroupData) override { co_return; }
@@ -154,7 +133,7 @@ protected:
         ASSERT_EQ(all.size(), 2u) << "the session should show two outputs";
         for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i]->geometry().size(), kOutputSizes[i]) << all[i]->name().toStdString();
         for (std::size_t i = 0; i < all.size(); ++i) {
-            auto window = std::make_unique<PatternWindow>(int(i));
+            auto window = std::make_unique<PatternWindow>([i](QSize pixels) { return patternImage(int(i), pixels); });
             window->setScreen(all[i]);
             window->showFullScreen();
             ASSERT_TRUE(nuvlo::platformgui::showFullScreenOnOutput(window.get(), all[i]));
