@@ -45,19 +45,26 @@ start_local_service() {
     export NUVLO_EXTRA_CA_FILE="$state/tls/ca.pem"
 }
 
-start_xvfb() {
-    needs_program Xvfb "the x11 tests" || return 1
-    local display
-    for display in $(seq 91 120); do
+# start_xvfb_on_free_display <first> <last> <log> <screen arguments...>: an Xvfb on the first
+# free display of the range; exports DISPLAY.
+start_xvfb_on_free_display() {
+    local first=$1 last=$2 log=$3 display
+    shift 3
+    for display in $(seq "$first" "$last"); do
         [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
-        Xvfb ":$display" -screen 0 1920x1080x24 -screen 1 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$display" "$@" -nolisten tcp >"$log" 2>&1 &
         NUVLO_STARTED_PIDS+=($!)
         wait_for 50 $! "Xvfb on :$display" test -e "/tmp/.X11-unix/X$display" || return 1
         export DISPLAY=":$display"
         return 0
     done
-    echo "no free display between :91 and :120 for Xvfb" >&2
+    echo "no free display between :$first and :$last for Xvfb" >&2
     return 1
+}
+
+start_xvfb() {
+    needs_program Xvfb "the x11 tests" || return 1
+    start_xvfb_on_free_display 91 120 /dev/null -screen 0 1920x1080x24 -screen 1 1280x1024x24
 }
 
 # Whether a name has an owner on the session bus.
