@@ -1,6 +1,6 @@
 // Pastes into a shown block editor (offscreen, 800 px wide), through the clipboard and the
 // view's own paste, each timed in the main thread's processor time from the paste to the
-// repainted view with whatever the paste queued done: one long unbroken line of 64 KiB, 256 KiB
+// repainted view with whatever the paste queued done: one long unbroken line of 64 KiB, 128 KiB
 // and 4 MiB, 100 MiB of text in lines, and text of the editor's cap in lines of 80 characters;
 // each into a fit-content editor and into one that fills its height. The last line is the
 // slowest paste over the 100 ms target.
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::vector<Case> cases{
         {"one line of 64 KiB", unbrokenLine(64 * 1024)},
-        {"one line of 256 KiB", unbrokenLine(256 * 1024)},
+        {"one line of 128 KiB", unbrokenLine(128 * 1024)},
         {"one line of 4 MiB", unbrokenLine(4 * 1024 * 1024)},
         {"the cap in lines of 80", lines(TTextView::kMaxPastedCharacters, 80)},
         {"100 MiB in lines of 80", lines(100LL * 1024 * 1024 / 2, 80)},

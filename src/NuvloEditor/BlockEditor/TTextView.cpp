@@ -1,5 +1,7 @@
 #include "NuvloEditor/BlockEditor/TTextView.h"
 
+#include <algorithm>
+
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
 #include <QTextDocumentFragment>
@@ -136,11 +138,39 @@ void TTextView::insertPlainText(QString text) {
     }
     // An object character from outside would stand for an attachment it never had.
     text.remove(QChar::ObjectReplacementCharacter);
+    text = withLongRunsBroken(std::move(text));
     QTextCharFormat format = textCursor().charFormat();
     format.setObjectType(QTextFormat::NoObject);
     format.clearProperty(kAttachmentContentsProperty);
     format.clearProperty(kGalleryAttachmentProperty);
     textCursor().insertText(text, format);
+}
+
+QString TTextView::withLongRunsBroken(QString text) {
+    // Qt lays out a line with no place to wrap by looking ahead to the end of its paragraph for
+    // every line it makes: quadratic in the run's length, seconds on the main thread for a few
+    // hundred kilobytes. A line break every so many characters bounds the look-ahead and keeps
+    // the paragraph one paragraph.
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (const QChar character : text) {
+        run = character.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    if (longest <= kLongestUnbrokenRun) return text;
+    QString broken;
+    broken.reserve(text.size() + text.size() / kLongestUnbrokenRun + 1);
+    run = 0;
+    for (const QChar character : text) {
+        broken += character;
+        run = character.isSpace() ? 0 : run + 1;
+        // Never between the halves of a surrogate pair.
+        if (run >= kLongestUnbrokenRun && !character.isHighSurrogate()) {
+            broken += QChar::LineSeparator;
+            run = 0;
+        }
+    }
+    return broken;
 }
 
 bool TTextView::insertForeignEditorForm(const QMimeData& source) {

@@ -34,8 +34,10 @@ public:
     static constexpr qreal kDefaultMinHeight = 14;
     // The most a paste or drop takes: text beyond it is left out, and an editor form larger
     // than it is refused; either is said through noticeRaised.
-    static constexpr qsizetype kMaxPastedCharacters = 256 * 1024;
+    static constexpr qsizetype kMaxPastedCharacters = 128 * 1024;
     static constexpr qsizetype kMaxEditorFormBytes = 64LL * 1024 * 1024;
+    // The longest stretch of pasted text without a place to wrap; longer ones get a line break.
+    static constexpr qsizetype kLongestUnbrokenRun = 256;
     // Picture files taken from one drop.
     static constexpr qsizetype kMaxInsertedImages = 20;
 
@@ -86,6 +88,7 @@ private:
     static QStringList localFilesIn(const QMimeData& source);
     static QCoro::Task<QImage> decodePicture(PictureSource source);
     void insertPlainText(QString text);
+    static QString withLongRunsBroken(QString text);
     // False when the form does not decode (the plain text beside it is taken instead).
     bool insertForeignEditorForm(const QMimeData& source);
     void insertImageFiles(const QStringList& files);
