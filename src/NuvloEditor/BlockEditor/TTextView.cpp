@@ -1,10 +1,7 @@
 #include "NuvloEditor/BlockEditor/TTextView.h"
 
-#include <algorithm>
-
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
-#include <QTextDocumentFragment>
 #include <QMimeData>
 #include <QPointer>
 #include <QPainter>
@@ -14,6 +11,8 @@
 #include <QToolTip>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+
+#include <algorithm>
 
 #include "NuvloCore/Coding/DecodingError.h"
 #include "NuvloEditor/BlockEditor/EditorMimeData.h"
@@ -187,6 +186,21 @@ bool TTextView::insertForeignEditorForm(const QMimeData& source) {
         runtime::logError(*runtime::logger("NuvloEditor"), error, "pasted editor content unreadable");
         return false;
     }
+    // Its text is held to the rules of pasted text: long stretches broken, and over the cap the
+    // plain text beside it is taken instead, cut to the cap.
+    qsizetype characters = 0;
+    for (auto& block : blocks) {
+        auto* elements = block.elements();
+        if (!elements) continue;
+        for (auto& element : *elements) {
+            auto* text = element.as<core::NuvloElement::TextElement>();
+            if (!text) continue;
+            const QString broken = withLongRunsBroken(QString::fromStdString(text->text));
+            characters += broken.size();
+            text->text = broken.toStdString();
+        }
+    }
+    if (characters > kMaxPastedCharacters) return false;
     std::vector<EditorFormImage> images = encodedImagesOf(blocks);
     if (images.empty()) {
         QTextCursor cursor = textCursor();

@@ -291,5 +291,21 @@ TEST(BlockEditorClipboard, APasteOverTheCapTakesTheCapAndTellsThePerson) {
     EXPECT_EQ(toast->shownToast().title, host.editor->notice());
 }
 
+TEST(BlockEditorClipboard, ALongStretchWithoutAPlaceToWrapGetsLineBreaksAndStaysOneParagraph) {
+    NuvloEditorStore store(storageOf({paragraph("")}));
+    EditorWindow host(store);
+    TTextView* view = host.editor->textView();
+    view->setFocus();
+    const qsizetype run = TTextView::kLongestUnbrokenRun;
+    const QString stretch(3 * run + 10, QLatin1Char('x'));
+    QApplication::clipboard()->setText(QStringLiteral("words ") + stretch + QStringLiteral(" words"));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(store.document()->toRawText(), QStringLiteral("words ") + stretch.left(run) + kLine + stretch.mid(run, run) +
+                                                 kLine + stretch.mid(2 * run, run) + kLine + stretch.mid(3 * run) +
+                                                 QStringLiteral(" words"));
+    EXPECT_EQ(store.document()->blockCount(), 1);
+    EXPECT_EQ(host.editor->notice(), QString());
+}
+
 }  // namespace
 }  // namespace nuvlo::editor::testing
