@@ -2,20 +2,25 @@
 // from the blocks, the store and the editor made, laid out and painted once), then 100
 // keystrokes typed at the end of the post and 100 in its middle, each timed from the key press
 // to the repainted view. The same keystrokes go to a plain QTextEdit holding the same text in
-// the same fonts; the two views take turns key by key, so both meet the same load of the
-// machine. Medians and 95th percentiles; the last lines are each time over its target (50 ms
-// for the load, 8 ms for a keystroke at p95) and the editor's keystroke p95 over the plain
-// view's (target: within 1.5), in wall time and, last, in the main thread's processor time,
-// which a busy shared machine disturbs least.
+// the same fonts, its inline-code chips drawn as the editor draws them; the two views take
+// turns key by key, so both meet the same load of the machine. Medians and 95th percentiles;
+// the last lines are each time over its target (50 ms for the load, 8 ms for a keystroke at
+// p95) and the editor's keystroke p95 over the plain view's (target: within 1.5), in wall time
+// and, last, in the main thread's processor time, which a busy shared machine disturbs least.
 //
 //   QT_QPA_PLATFORM=offscreen bench_BlockEditorBenchmark [loads=10]
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextObjectInterface>
 
 #include <algorithm>
 #include <ctime>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "NuvloCore/Document/NuvloBlock.h"
+#include "NuvloEditor/BlockEditor/EditorTextFormat.h"
 #include "NuvloEditor/BlockEditor/NuvloEditor.h"
 
 namespace {
@@ -81,6 +87,36 @@ double threadCPUMilliseconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
+
+// The plain view's chips: the same rounded box with the code in it that the editor draws, so
+// both views do equal work for them.
+class PlainChips : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override {
+        return {66, QFontMetricsF(QApplication::font()).height() + 2};
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
+        const QString code = QString::fromUtf8(format.property(kAttachmentContentsProperty).toByteArray());
+        painter->save();
+        painter->setClipRect(rect);
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath chip;
+        chip.addRoundedRect(rect, 3, 3);
+        painter->fillPath(chip, QColor(88, 86, 214));
+        painter->setPen(QPen(QColor(255, 59, 48), 1));
+        painter->drawPath(chip);
+        const QFontMetricsF metrics(QApplication::font());
+        const qreal width = metrics.horizontalAdvance(code);
+        painter->setFont(QApplication::font());
+        painter->setPen(Qt::black);
+        painter->drawText(QRectF(rect.left() + (rect.width() - width) / 2, rect.top() + 1, width, metrics.height()),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, code);
+        painter->restore();
+    }
+};
 
 struct Times {
     std::vector<double> wall, cpu;
@@ -146,8 +182,11 @@ int main(int argc, char** argv) {
         if (run >= 0) loadTimes.push_back(milliseconds(Clock::now() - start));
     }
 
-    // The plain view: the same characters and fonts, no attachment handlers, no fragments.
+    // The plain view: the same characters and fonts, chips drawn by a handler of its own, no
+    // fragments.
     std::unique_ptr<QTextDocument> plainDocument(store->document()->clone());
+    PlainChips plainChips;
+    plainDocument->documentLayout()->registerHandler(kInlineCodeObject, &plainChips);
     QTextEdit plain;
     plain.setFrameShape(QFrame::NoFrame);
     plain.setDocument(plainDocument.get());
@@ -173,3 +212,5 @@ int main(int argc, char** argv) {
                 editorCPUP95 / plainCPUP95);
     return 0;
 }
+
+#include "BlockEditorBenchmark.moc"

@@ -42,6 +42,8 @@ core::TextAttributes attributesIn(const QTextFormat& format, int property) {
 void writeAttributedText(QTextDocument& document, const core::AttributedText& text) {
     document.clear();
     QTextCursor cursor(&document);
+    // One edit: the layout and every listener hear of the new text once, not once per run.
+    cursor.beginEditBlock();
     for (const auto& run : text.runs()) {
         const QTextCharFormat format = charFormatFor(run.attributes);
         const QStringList lines = QString::fromStdString(run.text).split(QLatin1Char('\n'));
@@ -54,6 +56,7 @@ void writeAttributedText(QTextDocument& document, const core::AttributedText& te
             if (!lines[index].isEmpty()) cursor.insertText(lines[index], format);
         }
     }
+    cursor.endEditBlock();
     document.clearUndoRedoStacks();
 }
 

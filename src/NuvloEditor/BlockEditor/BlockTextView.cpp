@@ -4,16 +4,18 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "NuvloEditor/BlockEditor/HiddenTextKeeper.h"
 #include "NuvloEditor/BlockEditor/LayoutFragment.h"
 #include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::editor {
 
 BlockTextView::BlockTextView(QWidget* parent) : QTextEdit(parent) {
-    connect(this, &QTextEdit::textChanged, this, [this] { setExtraSelections(hiddenTextSelections(*document())); });
+    hiddenText_ = new HiddenTextKeeper(*this);
 }
 
 void BlockTextView::paintEvent(QPaintEvent* event) {
+    hiddenText_->follow();
     {
         QPainter painter(viewport());
         const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
@@ -29,6 +31,13 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
 void BlockTextView::mousePressEvent(QMouseEvent* event) {
     selectionAtPress_ = SelectionRange::of(textCursor());
     QTextEdit::mousePressEvent(event);
+}
+
+void BlockTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double-click arrives as this event alone; the word it selects is
+    // reported at the release like any other press's change.
+    if (!selectionAtPress_) selectionAtPress_ = SelectionRange::of(textCursor());
+    QTextEdit::mouseDoubleClickEvent(event);
 }
 
 void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // A text view that paints highlight rectangles over its text and reports selection changes the
-// mouse made (not the keyboard's), and the coordinator that makes one and logs its selection
-// changes.
+// mouse made, by clicks and double-clicks (not the keyboard's), and the coordinator that makes
+// one and logs its selection changes.
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +16,8 @@
 #include "NuvloEditor/BlockEditor/SelectionRange.h"
 
 namespace nuvlo::editor {
+
+class HiddenTextKeeper;
 
 class BlockTextView : public QTextEdit {
     Q_OBJECT
@@ -37,10 +39,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QPointer<QObject> delegate_;
     std::optional<SelectionRange> selectionAtPress_;
+    HiddenTextKeeper* hiddenText_ = nullptr;
 };
 
 class BlockViewCoordinator : public QObject {

@@ -101,19 +101,6 @@ LayoutFragment LayoutFragment::of(const QTextBlock& block) {
     return fragment;
 }
 
-QList<QTextEdit::ExtraSelection> hiddenTextSelections(QTextDocument& document) {
-    QList<QTextEdit::ExtraSelection> selections;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (LayoutFragment::of(block).showsText()) continue;
-        QTextEdit::ExtraSelection hidden;
-        hidden.cursor = QTextCursor(block);
-        hidden.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        hidden.format.setForeground(Qt::transparent);
-        selections.push_back(hidden);
-    }
-    return selections;
-}
-
 void paintFragmentBackgrounds(QPainter& painter, const QTextDocument& document, QPointF offset, const QRectF& clip) {
     auto* layout = document.documentLayout();
     // Only the paragraphs in the clip: from the one at its top to the first below it.

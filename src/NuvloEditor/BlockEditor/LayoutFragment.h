@@ -66,10 +66,6 @@ private:
     unsigned commentDepth_ = 0;
 };
 
-// The selections that keep the text of empty fragments from showing (their paragraphs keep
-// their place); for a text view's extra selections.
-QList<QTextEdit::ExtraSelection> hiddenTextSelections(QTextDocument& document);
-
 // Paints the backgrounds of the document's painted fragments that meet `clip`, the document
 // drawn with its origin at `offset`.
 void paintFragmentBackgrounds(QPainter& painter, const QTextDocument& document, QPointF offset, const QRectF& clip);

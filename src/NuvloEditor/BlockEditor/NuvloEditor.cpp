@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <algorithm>
+
+#include "OrvaneUI/Overlays/ToastPresenter.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
@@ -44,6 +47,7 @@ NuvloEditor::NuvloEditor(NuvloEditorStore& store, std::shared_ptr<Config> config
         },
         [this](bool focused) { isFocused_ = focused; }, this);
     textView()->setAccessibleName(tr("Editor"));
+    connect(textView(), &TTextView::noticeRaised, this, &NuvloEditor::showNotice);
     placeholder_ = new PlaceholderOverlay(this);
     // Repainted only when the hint comes or goes: the overlay covers the whole text view.
     connect(store_.document(), &QTextDocument::contentsChanged, placeholder_, [this] {
@@ -55,7 +59,10 @@ NuvloEditor::NuvloEditor(NuvloEditorStore& store, std::shared_ptr<Config> config
     applyConfig();
 }
 
-NuvloEditor::~NuvloEditor() = default;
+NuvloEditor::~NuvloEditor() {
+    // The toast lives on the window, which may outlast the editor its bindings read.
+    delete noticeToast_.data();
+}
 
 NuvloEditor& NuvloEditor::placeholder(const QString& text) {
     config_->placeholder = text;
@@ -97,6 +104,7 @@ void NuvloEditor::applyConfig() {
     placeholderShown_ = showsPlaceholder();
     placeholder_->setVisible(!config_->placeholder.isEmpty());
     placeholder_->update();
+    placeTextView();
     updateGeometry();
 }
 
@@ -108,6 +116,7 @@ void NuvloEditor::setTextViewHeight(qreal height) {
     const bool changed = textViewHeight_ != height;
     textViewHeight_ = height;
     if (!changed) return;
+    placeTextView();
     auto& clock = orvane::ui::animationClock(this);
     shownHeight_.animateTo(targetHeight(), clock.now(), kHeightAnimation, orvane::ui::TimingCurve::easeInOut);
     if (!heightTimer_) heightTimer_ = clock.scheduleRepeating(orvane::ui::FrameTicker::kFrameInterval, [this] { stepHeight(); });
@@ -120,6 +129,21 @@ void NuvloEditor::stepHeight() {
     if (!shownHeight_.isMovingAt(now)) heightTimer_ = {};
 }
 
+void NuvloEditor::showNotice(const QString& message) {
+    notice_ = message;
+    noticeShown_ = true;
+    if (!noticeToast_) {
+        orvane::ui::ToastOptions options;
+        options.duration = 4;
+        options.toast = [this] { return orvane::ui::Toast{orvane::ui::Toast::Kind::error, notice_, {}}; };
+        noticeToast_ = new orvane::ui::ToastPresenter(
+            window(), {[this] { return noticeShown_; }, [this](bool shown) { noticeShown_ = shown; }}, std::move(options));
+    } else {
+        noticeToast_->refresh();
+    }
+    emit noticeRaised(message);
+}
+
 QSize NuvloEditor::sizeHint() const {
     if (!config_->fitContent) return {200, qRound(config_->minHeight)};
     return {200, qRound(shownHeight_.valueAt(orvane::ui::animationClock(this).now()))};
@@ -129,10 +153,19 @@ QSize NuvloEditor::minimumSizeHint() const { return {0, config_->fitContent ? qR
 
 void NuvloEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The text view takes the whole editor; in fit-content mode the editor follows the text.
-    textView()->setGeometry(rect());
+    placeTextView();
     placeholder_->setGeometry(rect());
     placeholder_->raise();
+}
+
+void NuvloEditor::placeTextView() {
+    // The text view takes the whole editor; in fit-content mode the editor follows the text.
+    // While the height animates the view already has the height it goes to, and the editor
+    // uncovers it: a view shorter than its text would scroll the text up by the new line and
+    // back down as it grows.
+    int height = this->height();
+    if (config_->fitContent) height = std::max(height, qRound(targetHeight()));
+    textView()->setGeometry(0, 0, width(), height);
 }
 
 }  // namespace nuvlo::editor

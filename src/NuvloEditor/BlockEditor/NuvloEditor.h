@@ -3,8 +3,10 @@
 // The block editor: the editor text view over a store, as high as its content (never less than
 // the least height) or as high as it is offered, with a grey placeholder while the text is empty.
 // Height changes are animated on the kit's clock. Editors made with the same config share it:
-// a modifier called on one changes them all.
+// a modifier called on one changes them all. What the person should know about a paste or a
+// drop (part of it left out, a picture refused) is shown as a toast over the editor's window.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +16,10 @@
 #include "NuvloEditor/BlockEditor/NuvloTextView.h"
 #include "NuvloRuntime/TimerHandle.h"
 #include "OrvaneUI/Style/Animation.h"
+
+namespace orvane::ui {
+class ToastPresenter;
+}
 
 namespace nuvlo::editor {
 
@@ -54,6 +60,13 @@ public:
     // Takes the config's current values (the modifiers do it by themselves).
     void applyConfig();
 
+    // The notice shown last, and whether its toast is up.
+    const QString& notice() const noexcept { return notice_; }
+    bool isNoticeShown() const noexcept { return noticeShown_; }
+
+signals:
+    void noticeRaised(const QString& message);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -63,6 +76,8 @@ private:
     void setTextViewHeight(qreal height);
     qreal targetHeight() const;
     void stepHeight();
+    void showNotice(const QString& message);
+    void placeTextView();
 
     NuvloEditorStore& store_;
     std::shared_ptr<Config> config_;
@@ -74,6 +89,9 @@ private:
     bool isFocused_ = true;
     orvane::ui::AnimatedValue shownHeight_;
     runtime::TimerHandle heightTimer_;
+    QString notice_;
+    bool noticeShown_ = false;
+    QPointer<orvane::ui::ToastPresenter> noticeToast_;
 };
 
 }  // namespace nuvlo::editor

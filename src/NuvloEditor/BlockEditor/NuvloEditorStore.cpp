@@ -48,24 +48,37 @@ void NuvloEditorStore::setBlocks(const std::vector<core::NuvloBlock>& blocks) {
 }
 
 void NuvloEditorStore::insertImages(const QList<QImage>& images) {
+    // At the end whatever the selection.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    insertImages(images, end);
+}
+
+void NuvloEditorStore::insertImages(const QList<QImage>& images, QTextCursor& at) {
     runtime::logger("NuvloEditorStore")->info("inserting  {} images...", images.size());
-    for (const auto& image : images) {
-        auto attachment = std::make_shared<NuvloGalleryAttachment>(image);
-        attachment->textLayoutManager = textLayoutManager();
-        // At the end whatever the selection, each image one undo step.
-        QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.beginEditBlock();
-        // A picture after text starts a line of its own: the text's line would otherwise be laid
-        // out as tall as the picture that no longer fits beside it.
-        const QChar before = document()->characterAt(cursor.position() - 1);
-        if (!cursor.atBlockStart() && before != QChar::ObjectReplacementCharacter && before != QChar::LineSeparator)
-            cursor.insertText(QString(QChar::LineSeparator));
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                          NuvloGalleryAttachment::charFormat(std::move(attachment)));
-        cursor.endEditBlock();
-    }
+    for (const auto& image : images) insertImage(image, at);
     if (delegate_) delegate_->editorStoreDidChangeContent();
+}
+
+void NuvloEditorStore::insertImage(const QImage& image, QTextCursor& at) {
+    const auto breaksLine = [](QChar character) {
+        return character == QChar::ObjectReplacementCharacter || character == QChar::LineSeparator;
+    };
+    auto attachment = std::make_shared<NuvloGalleryAttachment>(image);
+    attachment->textLayoutManager = textLayoutManager();
+    // Each image one undo step.
+    at.beginEditBlock();
+    at.removeSelectedText();
+    // A picture beside text gets a line of its own: the text's line would otherwise be laid out
+    // as tall as the picture that no longer fits beside it.
+    if (!at.atBlockStart() && !breaksLine(document()->characterAt(at.position() - 1)))
+        at.insertText(QString(QChar::LineSeparator));
+    at.insertText(QString(QChar::ObjectReplacementCharacter), NuvloGalleryAttachment::charFormat(std::move(attachment)));
+    if (!at.atBlockEnd() && !breaksLine(document()->characterAt(at.position()))) {
+        at.insertText(QString(QChar::LineSeparator));
+        at.movePosition(QTextCursor::PreviousCharacter);
+    }
+    at.endEditBlock();
 }
 
 LayoutFragment NuvloEditorStore::textLayoutFragment(int position) const {
@@ -77,14 +90,19 @@ LayoutFragment NuvloEditorStore::textLayoutFragment(int position) const {
 
 void NuvloEditorStore::applyLayoutFragments() {
     QTextCursor cursor(document());
+    bool editing = false;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         const LayoutFragment fragment = textLayoutFragment(block.position());
         if (fragment.kind() == LayoutFragment::of(block).kind()) continue;
+        // All paragraphs in one edit, so the layout hears of them once.
+        if (!editing) cursor.beginEditBlock();
+        editing = true;
         QTextBlockFormat format = block.blockFormat();
         fragment.applyTo(format);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
+    if (editing) cursor.endEditBlock();
 }
 
 }  // namespace nuvlo::editor

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QTextCursor>
 
 #include <memory>
 #include <vector>
@@ -53,6 +54,9 @@ public:
     // first starts a new line when text ends the document. The delegate is told once, also for
     // no images.
     void insertImages(const QList<QImage>& images);
+    // The same at `at` (its selection replaced): the first starts a new line after text, and
+    // text after the last goes on a line of its own. `at` ends after the last picture.
+    void insertImages(const QList<QImage>& images, QTextCursor& at);
 
     // The fragment of the paragraph at `position`: a gallery fragment for gallery paragraphs,
     // else the text system's own.
@@ -64,6 +68,7 @@ public:
 
 private:
     void applyLayoutFragments();
+    void insertImage(const QImage& image, QTextCursor& at);
 
     std::unique_ptr<SharedTextContentStorage> textContentStorage_;
     NuvloEditorStoreDelegate* delegate_ = nullptr;

@@ -18,7 +18,7 @@ NuvloTextViewCoordinator::NuvloTextViewCoordinator(NuvloEditorStore& store, std:
     store_.setDelegate(this);
     textView_->resize(textView_->width(), qRound(config_->minHeight));
     textView_->didFocused = [this] { focusGained(); };
-    textView_->onImagesInserted = [this](const QList<QImage>& images) { store_.insertImages(images); };
+    textView_->onImagesInserted = [this](const QList<QImage>& images, QTextCursor& at) { store_.insertImages(images, at); };
     connect(textView_, &TTextView::editingEnded, this, &NuvloTextViewCoordinator::editingEnded);
     connect(store_.document(), &QTextDocument::contentsChanged, this, &NuvloTextViewCoordinator::scheduleUpdateHeight);
     connect(textView_, &TTextView::widthChanged, this, &NuvloTextViewCoordinator::scheduleUpdateHeight);

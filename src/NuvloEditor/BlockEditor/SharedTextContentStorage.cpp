@@ -39,9 +39,12 @@ void SharedTextContentStorage::rebuildTextStorage() {
     QTextCursor cursor(document_.get());
     bool first = true;
     for (const auto& block : blocks_) {
-        const QString blockType = code(core::block::rawValue(*block.type()));
+        // A block of a kind this program does not know keeps its paragraph, untyped and in the
+        // body font, so the paragraphs after it stay with their own blocks.
+        const auto type = block.type();
+        const QString blockType = type ? code(core::block::rawValue(*type)) : QString();
         QTextBlockFormat blockFormat;
-        blockFormat.setProperty(kBlockTypeProperty, blockType);
+        if (type) blockFormat.setProperty(kBlockTypeProperty, blockType);
         const QFont font = makeParagraphFont(paragraphFont(blockType, baseFontSize_));
         QTextCharFormat lineFeed;
         lineFeed.setFont(font);

@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
-#include <QTextDocumentFragment>
 #include <QMimeData>
 #include <QPointer>
 #include <QPainter>
@@ -10,8 +9,15 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolTip>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+
+#include "NuvloCore/Coding/DecodingError.h"
+#include "NuvloEditor/BlockEditor/EditorMimeData.h"
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
+#include "NuvloEditor/BlockEditor/HiddenTextKeeper.h"
 #include "NuvloEditor/BlockEditor/LayoutFragment.h"
 #include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Images/ImageDecoding.h"
@@ -22,7 +28,7 @@ namespace nuvlo::editor {
 TTextView::TTextView(QWidget* parent) : QTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(false);
-    connect(this, &QTextEdit::textChanged, this, [this] { setExtraSelections(hiddenTextSelections(*document())); });
+    hiddenText_ = new HiddenTextKeeper(*this);
 }
 
 void TTextView::setTextContainerInset(QSizeF inset) {
@@ -63,6 +69,7 @@ void TTextView::focusOutEvent(QFocusEvent* event) {
 }
 
 void TTextView::paintEvent(QPaintEvent* event) {
+    hiddenText_->follow();
     {
         QPainter painter(viewport());
         const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
@@ -76,37 +83,164 @@ void TTextView::resizeEvent(QResizeEvent* event) {
     if (event->size().width() != event->oldSize().width()) emit widthChanged();
 }
 
-bool TTextView::canInsertFromMimeData(const QMimeData* source) const { return source->hasImage() || source->hasText(); }
+bool TTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(QLatin1String(EditorMimeData::kMimeType)) || source->hasImage() || source->hasText() ||
+           !localFilesIn(*source).isEmpty();
+}
 
 void TTextView::insertFromMimeData(const QMimeData* source) {
+    // The editor's own form first: it keeps chips and pictures. A copy from this program is at
+    // hand as it was made; one from another program's instance is read like any outside input.
+    if (const auto* own = qobject_cast<const EditorMimeData*>(source)) {
+        QTextCursor cursor = textCursor();
+        insertEditorForm(
+            cursor, own->blocks(), [own](const QString& id) { return std::optional(own->images().value(id)); },
+            document()->documentLayout());
+        setTextCursor(cursor);
+        return;
+    }
+    if (source->hasFormat(QLatin1String(EditorMimeData::kMimeType)) && insertForeignEditorForm(*source)) return;
     // Outside content enters as plain text or as images, never as markup.
+    if (const QStringList files = localFilesIn(*source); !files.isEmpty()) {
+        insertImageFiles(files);
+        return;
+    }
     if (const auto encoded = encodedImageIn(*source)) {
-        insertEncodedImage(*encoded);
+        insertEncodedImages({*encoded});
         return;
     }
     if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
         if (image.isNull()) return;
         if (static_cast<std::int64_t>(image.width()) * image.height() > orvane::ui::ImageLimits().maxPixels) {
-            runtime::logError(*runtime::logger("NuvloEditor"),
-                              orvane::ui::ImageLoadError(orvane::ui::ImageLoadError::Kind::tooManyPixels,
-                                                         "pasted image of " + std::to_string(image.width()) + " x " +
-                                                             std::to_string(image.height()) + " pixels"),
-                              "pasted image refused");
+            refuseImage(orvane::ui::ImageLoadError(orvane::ui::ImageLoadError::Kind::tooManyPixels,
+                                                   "pasted image of " + std::to_string(image.width()) + " x " +
+                                                       std::to_string(image.height()) + " pixels"));
             return;
         }
-        if (onImagesInserted) onImagesInserted({image});
+        QTextCursor cursor = textCursor();
+        if (onImagesInserted) onImagesInserted({image}, cursor);
+        setTextCursor(cursor);
         return;
     }
     if (!source->hasText()) return;
+    insertPlainText(source->text());
+}
+
+void TTextView::insertPlainText(QString text) {
+    if (text.size() > kMaxPastedCharacters) {
+        // Cut at a character, never between the halves of a surrogate pair.
+        qsizetype cut = kMaxPastedCharacters;
+        if (text.at(cut - 1).isHighSurrogate()) --cut;
+        text.truncate(cut);
+        emit noticeRaised(tr("Only the first %Ln characters of the pasted text were taken.", nullptr, int(cut)));
+    }
     // An object character from outside would stand for an attachment it never had.
-    QString text = source->text();
     text.remove(QChar::ObjectReplacementCharacter);
+    text = withLongRunsBroken(std::move(text));
     QTextCharFormat format = textCursor().charFormat();
     format.setObjectType(QTextFormat::NoObject);
     format.clearProperty(kAttachmentContentsProperty);
     format.clearProperty(kGalleryAttachmentProperty);
     textCursor().insertText(text, format);
+}
+
+QString TTextView::withLongRunsBroken(QString text) {
+    // Qt lays out a line with no place to wrap by looking ahead to the end of its paragraph for
+    // every line it makes: quadratic in the run's length, seconds on the main thread for a few
+    // hundred kilobytes. A line break every so many characters bounds the look-ahead and keeps
+    // the paragraph one paragraph.
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (const QChar character : text) {
+        run = character.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    if (longest <= kLongestUnbrokenRun) return text;
+    QString broken;
+    broken.reserve(text.size() + text.size() / kLongestUnbrokenRun + 1);
+    run = 0;
+    for (const QChar character : text) {
+        broken += character;
+        run = character.isSpace() ? 0 : run + 1;
+        // Never between the halves of a surrogate pair.
+        if (run >= kLongestUnbrokenRun && !character.isHighSurrogate()) {
+            broken += QChar::LineSeparator;
+            run = 0;
+        }
+    }
+    return broken;
+}
+
+bool TTextView::insertForeignEditorForm(const QMimeData& source) {
+    const QByteArray json = source.data(QLatin1String(EditorMimeData::kMimeType));
+    if (json.size() > kMaxEditorFormBytes) {
+        emit noticeRaised(tr("The pasted content is too large to take."));
+        return true;
+    }
+    std::vector<core::NuvloBlock> blocks;
+    try {
+        blocks = decodeEditorForm(json);
+    } catch (const core::coding::DecodingError& error) {
+        // Taken as the plain text beside it.
+        runtime::logError(*runtime::logger("NuvloEditor"), error, "pasted editor content unreadable");
+        return false;
+    }
+    // Its text is held to the rules of pasted text: long stretches broken, and over the cap the
+    // plain text beside it is taken instead, cut to the cap.
+    qsizetype characters = 0;
+    for (auto& block : blocks) {
+        auto* elements = block.elements();
+        if (!elements) continue;
+        for (auto& element : *elements) {
+            auto* text = element.as<core::NuvloElement::TextElement>();
+            if (!text) continue;
+            const QString broken = withLongRunsBroken(QString::fromStdString(text->text));
+            characters += broken.size();
+            text->text = broken.toStdString();
+        }
+    }
+    if (characters > kMaxPastedCharacters) return false;
+    std::vector<EditorFormImage> images = encodedImagesOf(blocks);
+    if (images.empty()) {
+        QTextCursor cursor = textCursor();
+        insertEditorForm(cursor, blocks, [](const QString&) { return std::nullopt; }, document()->documentLayout());
+        setTextCursor(cursor);
+        return true;
+    }
+    // The pictures are decoded off the main thread; the content goes in once they are, where the
+    // caret was (the cursor moves with edits made meanwhile).
+    [](QPointer<TTextView> view, QTextCursor at, std::vector<core::NuvloBlock> blocks,
+       std::vector<EditorFormImage> images) -> QCoro::Task<void> {
+        QHash<QString, QImage> decoded;
+        std::int64_t pixels = 0;
+        for (auto& image : images) {
+            try {
+                QCoro::Task<QImage> decoding = orvane::ui::decodeImageInBackground(std::move(image.encoded));
+                QImage picture = co_await std::move(decoding);
+                pixels += std::int64_t(picture.width()) * picture.height();
+                if (pixels > orvane::ui::ImageLimits().maxPixels)
+                    throw orvane::ui::ImageLoadError(orvane::ui::ImageLoadError::Kind::tooManyPixels,
+                                                     "pasted pictures together have too many pixels");
+                decoded.insert(image.id, std::move(picture));
+            } catch (const orvane::ui::ImageLoadError& error) {
+                if (view) view->refuseImage(error);
+            }
+        }
+        if (!view || at.isNull()) co_return;
+        insertEditorForm(
+            at, blocks, [&decoded](const QString& id) -> std::optional<QImage> { return decoded.value(id); },
+            view->document()->documentLayout());
+    }(QPointer<TTextView>(this), textCursor(), std::move(blocks), std::move(images));
+    return true;
+}
+
+QStringList TTextView::localFilesIn(const QMimeData& source) {
+    QStringList files;
+    if (!source.hasUrls()) return files;
+    for (const QUrl& url : source.urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile());
+    return files;
 }
 
 std::optional<QByteArray> TTextView::encodedImageIn(const QMimeData& source) {
@@ -116,24 +250,70 @@ std::optional<QByteArray> TTextView::encodedImageIn(const QMimeData& source) {
     return std::nullopt;
 }
 
-void TTextView::insertEncodedImage(QByteArray bytes) {
-    // Decoded off the main thread within the kit's byte and pixel limits; the view may be gone
-    // by the time the picture is ready.
-    [](QPointer<TTextView> view, QByteArray encoded) -> QCoro::Task<void> {
-        try {
-            QCoro::Task<QImage> decoding = orvane::ui::decodeImageInBackground(std::move(encoded));
-            QImage image = co_await std::move(decoding);
-            if (view && view->onImagesInserted) view->onImagesInserted({image});
-        } catch (const orvane::ui::ImageLoadError& error) {
-            runtime::logError(*runtime::logger("NuvloEditor"), error, "pasted image refused");
-        }
-    }(QPointer<TTextView>(this), std::move(bytes));
+void TTextView::refuseImage(const orvane::ui::ImageLoadError& error) {
+    runtime::logError(*runtime::logger("NuvloEditor"), error, "pasted image refused");
+    emit noticeRaised(error.kind() == orvane::ui::ImageLoadError::Kind::tooManyPixels
+                          ? tr("The picture is too large to insert.")
+                          : tr("The picture could not be inserted."));
 }
 
-QMimeData* TTextView::createMimeDataFromSelection() const {
-    auto* data = new QMimeData();
-    data->setText(textCursor().selection().toPlainText());
-    return data;
+QCoro::Task<QImage> TTextView::decodePicture(PictureSource source) {
+    if (source.file.isEmpty()) {
+        QCoro::Task<QImage> decoding = orvane::ui::decodeImageInBackground(std::move(source.encoded));
+        co_return co_await std::move(decoding);
+    }
+    struct Outcome {
+        QImage image;
+        std::optional<orvane::ui::ImageLoadError> error;
+    };
+    QFuture<Outcome> reading = QtConcurrent::run([file = source.file] {
+        try {
+            return Outcome{orvane::ui::decodeImage(orvane::ui::readImageFile(file)), std::nullopt};
+        } catch (const orvane::ui::ImageLoadError& error) {
+            return Outcome{QImage(), error};
+        }
+    });
+    Outcome outcome = co_await reading;
+    if (outcome.error) throw *outcome.error;
+    co_return std::move(outcome.image);
 }
+
+void TTextView::insertImageFiles(const QStringList& files) {
+    std::vector<PictureSource> sources;
+    for (const QString& file : files.mid(0, kMaxInsertedImages)) sources.push_back({file, {}});
+    insertPictures(std::move(sources));
+}
+
+void TTextView::insertEncodedImages(std::vector<QByteArray> encoded) {
+    std::vector<PictureSource> sources;
+    for (auto& bytes : encoded) sources.push_back({{}, std::move(bytes)});
+    insertPictures(std::move(sources));
+}
+
+void TTextView::insertPictures(std::vector<PictureSource> sources) {
+    // Decoded off the main thread within the kit's byte and pixel limits; the view may be gone
+    // by the time the pictures are ready. They go where the caret (or the drop) was.
+    [](QPointer<TTextView> view, QTextCursor at, std::vector<PictureSource> sources) -> QCoro::Task<void> {
+        QList<QImage> images;
+        std::int64_t pixels = 0;
+        for (auto& source : sources) {
+            try {
+                QCoro::Task<QImage> decoding = decodePicture(std::move(source));
+                QImage image = co_await std::move(decoding);
+                pixels += std::int64_t(image.width()) * image.height();
+                if (pixels > orvane::ui::ImageLimits().maxPixels)
+                    throw orvane::ui::ImageLoadError(orvane::ui::ImageLoadError::Kind::tooManyPixels,
+                                                     "inserted pictures together have too many pixels");
+                images.push_back(std::move(image));
+            } catch (const orvane::ui::ImageLoadError& error) {
+                if (view) view->refuseImage(error);
+            }
+        }
+        if (!view || at.isNull() || images.isEmpty() || !view->onImagesInserted) co_return;
+        view->onImagesInserted(images, at);
+    }(QPointer<TTextView>(this), textCursor(), std::move(sources));
+}
+
+QMimeData* TTextView::createMimeDataFromSelection() const { return EditorMimeData::fromSelection(textCursor()); }
 
 }  // namespace nuvlo::editor

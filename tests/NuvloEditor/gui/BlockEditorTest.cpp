@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
@@ -16,13 +22,17 @@
 #include <QVBoxLayout>
 
 #include "NuvloEditor/BlockEditor/BlockTextView.h"
+#include "NuvloEditor/BlockEditor/EditorColors.h"
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
+#include "NuvloEditor/BlockEditor/InlineCodeAttachment.h"
 #include "NuvloEditor/BlockEditor/LayoutFragment.h"
 #include "NuvloEditor/BlockEditor/NuvloEditor.h"
 #include "NuvloEditor/BlockEditor/NuvloGalleryAttachment.h"
 #include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "OrvaneUI/Style/Environment.h"
+#include "OrvaneUI/Style/KitColors.h"
+#include "EditorWindow.h"
 #include "RenderingSupport.h"
 #include "support/CapturingSink.h"
 
@@ -30,81 +40,6 @@ namespace nuvlo::editor::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-QPalette editorPalette(bool dark) {
-    QPalette palette;
-    const QColor window = dark ? QColor(50, 50, 50) : QColor(236, 236, 236);
-    const QColor text = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, window);
-        palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::ButtonText, text);
-        palette.setColor(group, QPalette::Base, dark ? QColor(30, 30, 30) : QColor(255, 255, 255));
-        palette.setColor(group, QPalette::Highlight, dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
-    }
-    return palette;
-}
-
-QImage gradient(int width, int height, QColor from, QColor to) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int x = 0; x < width; ++x) {
-        const double t = double(x) / std::max(1, width - 1);
-        const QColor color(int(from.red() + t * (to.red() - from.red())), int(from.green() + t * (to.green() - from.green())),
-                           int(from.blue() + t * (to.blue() - from.blue())));
-        for (int y = 0; y < height; ++y) image.setPixelColor(x, y, color);
-    }
-    return image;
-}
-
-// An editor over `store` in a window on a manual clock.
-class EditorWindow {
-public:
-    explicit EditorWindow(NuvloEditorStore& store, int width = 320, bool dark = false) {
-        QApplication::setPalette(editorPalette(dark));
-        window.setAutoFillBackground(true);
-        orvane::ui::setEnvironment<orvane::ui::AnimationClockKey>(&window, &clock);
-        layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(12, 12, 12, 12);
-        editor = new NuvloEditor(store);
-        layout->addWidget(editor);
-        stretch = new QWidget();
-        layout->addWidget(stretch, 1);
-        window.resize(width, 480);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        settle();
-    }
-    ~EditorWindow() { QApplication::setPalette(editorPalette(false)); }
-
-    // Lets the queued height report arrive and the animation finish.
-    void settle() {
-        for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
-        clock.advance(500ms);
-        QApplication::processEvents();
-    }
-    // The window without the empty space below the editor.
-    QImage picture(const QString& name) {
-        settle();
-        const QRect area(0, 0, window.width(), editor->geometry().bottom() + 13);
-        QImage image = window.grab(area).toImage();
-#ifdef NUVLO_SCREENSHOT_DIR
-        QDir().mkpath(NUVLO_SCREENSHOT_DIR);
-        image.save(QString(NUVLO_SCREENSHOT_DIR) + "/" + name + ".png");
-#endif
-        return image;
-    }
-
-    runtime::ManualClock clock;
-    QWidget window;
-    QVBoxLayout* layout = nullptr;
-    NuvloEditor* editor = nullptr;
-    QWidget* stretch = nullptr;
-};
-
-std::unique_ptr<SharedTextContentStorage> storageOf(std::vector<NuvloBlock> blocks) {
-    return std::make_unique<SharedTextContentStorage>(std::move(blocks), 16);
-}
 
 TEST(BlockEditorView, TypingGrowsTheEditorLineByLineAndDeletingShrinksItToItsLeastHeight) {
     NuvloEditorStore store(storageOf({}));
@@ -143,6 +78,37 @@ TEST(BlockEditorView, TypingGrowsTheEditorLineByLineAndDeletingShrinksItToItsLea
     host.settle();
     EXPECT_TRUE(store.document()->isEmpty());
     EXPECT_EQ(editor.height(), 30);
+}
+
+TEST(BlockEditorView, WhileItsHeightAnimatesAGrowingEditorNeverShrinksNorMovesItsText) {
+    NuvloEditorStore store(storageOf({}));
+    EditorWindow host(store);
+    NuvloEditor& editor = *host.editor;
+    TTextView* view = editor.textView();
+    view->setFocus();
+    QTest::keyClicks(view, "first");
+    host.settle();
+    const auto firstLineTop = [&] {
+        const QTextCursor start(store.document());
+        return view->viewport()->mapTo(&editor, view->cursorRect(start).topLeft()).y();
+    };
+    const int top = firstLineTop();
+    for (int line = 0; line < 4; ++line) {
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClicks(view, "more");
+        // Sampled on every frame of the animation, from the turn that measures the new height.
+        std::vector<int> heights, tops;
+        for (int frame = 0; frame < 30; ++frame) {
+            QApplication::processEvents();
+            heights.push_back(editor.height());
+            tops.push_back(firstLineTop());
+            host.clock.advance(16ms);
+        }
+        SCOPED_TRACE("line " + std::to_string(line + 2));
+        EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end())) << ::testing::PrintToString(heights);
+        EXPECT_GT(heights.back(), heights.front());
+        EXPECT_EQ(tops, std::vector<int>(tops.size(), top));
+    }
 }
 
 TEST(BlockEditorView, AnEditorThatFillsItsHeightTakesWhatItIsOffered) {
@@ -219,6 +185,21 @@ TEST(BlockEditorView, AClickThatMovesTheCaretIsReportedOnceArrowKeysAreNot) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(reports.size(), 1u);
 
+    // A double-click selects the word under it and is reported like a click.
+    QTextCursor word(view->document());
+    word.setPosition(8);
+    // As a window system delivers it: a click, then the second press as a double-click, then
+    // its release.
+    const QPoint onWord = view->cursorRect(word).center() + QPoint(1, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onWord);
+    QMouseEvent secondPress(QEvent::MouseButtonDblClick, onWord, view->viewport()->mapToGlobal(onWord), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &secondPress);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onWord);
+    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("world"));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (SelectionRange{6, 5}));
+
     view->highlightRects = {QRectF(200, 80, 20, 20)};
     const QImage picture = view->viewport()->grab().toImage();
     EXPECT_EQ(picture.pixelColor(210, 90), QColor(Qt::red));
@@ -250,6 +231,26 @@ TEST(BlockEditorView, AnEmptyFragmentKeepsItsPlaceAndShowsNothing) {
     EXPECT_GT(inked(first), 20);
     EXPECT_EQ(inked(hidden), 0);
     EXPECT_GT(inked(layout->blockBoundingRect(middle.next())), 20);
+
+    // Text typed into it and around it stays hidden; given the plain fragment again, it shows.
+    const auto inkedAfter = [&](const std::function<void()>& change) {
+        change();
+        QApplication::processEvents();
+        const QImage after = view->viewport()->grab().toImage();
+        const QRectF area = layout->blockBoundingRect(view->document()->begin().next());
+        int count = 0;
+        for (int y = int(area.top()); y < int(area.bottom()); ++y)
+            for (int x = int(area.left()); x < int(area.right()); ++x) count += qGray(after.pixel(x, y)) < 128;
+        return count;
+    };
+    EXPECT_EQ(inkedAfter([&] { QTextCursor(middle).insertText(QStringLiteral("MMM")); }), 0);
+    EXPECT_EQ(inkedAfter([&] { QTextCursor(view->document()).insertText(QStringLiteral("M")); }), 0);
+    EXPECT_GT(inkedAfter([&] {
+                  QTextBlockFormat shown = middle.blockFormat();
+                  LayoutFragment(LayoutFragment::Kind::block).applyTo(shown);
+                  QTextCursor(middle).setBlockFormat(shown);
+              }),
+              20);
 }
 
 TEST(BlockEditorView, FocusIsTrackedAndToolTipsSayTooltip) {
@@ -322,24 +323,29 @@ TEST(BlockEditorView, PastedContentArrivesAsPlainTextOrImagesOnly) {
     view->paste();
     EXPECT_TRUE(QTest::qWaitFor([&] { return attachmentsIn() == 2; }, 10000));
 
-    // A picture whose header was tampered into a huge canvas is refused, and the refusal logged.
+    // A valid picture (its checksum right) whose header declares a huge canvas is refused by
+    // the pixel limit, the refusal logged and told.
     auto sink = std::make_shared<nuvlo::testing::CapturingSink>();
     runtime::addLogSink(sink);
-    QByteArray bomb = png;
-    const qsizetype header = bomb.indexOf("IHDR") + 4;
-    for (int byte = 0; byte < 8; ++byte) bomb[header + byte] = char(byte % 4 == 1 ? 0x7f : 0x00);
+    const QByteArray bomb = pngDeclaring(png, 0x7f00, 0x7f00);
+    QByteArray readable = bomb;
+    QBuffer device(&readable);
+    EXPECT_EQ(QImageReader(&device).size(), QSize(0x7f00, 0x7f00));  // a reader accepts its header
     auto* huge = new QMimeData();
     huge->setData(QStringLiteral("image/png"), bomb);
     QApplication::clipboard()->setMimeData(huge);
     view->paste();
     const auto refused = [&] {
         for (const auto& record : sink->records())
-            if (record.level == spdlog::level::err && record.text.find("pasted image refused") != std::string::npos) return true;
+            if (record.level == spdlog::level::err && record.text.find("pasted image refused") != std::string::npos &&
+                record.text.find("declares 32512 x 32512 pixels") != std::string::npos)
+                return true;
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor(refused, 10000));
     runtime::removeLogSink(sink);
     EXPECT_EQ(attachmentsIn(), 2);
+    EXPECT_FALSE(host.editor->notice().isEmpty());
 }
 
 // The pictures a person looks at, in both palettes.
@@ -347,6 +353,42 @@ class BlockEditorPictures : public ::testing::TestWithParam<bool> {
 protected:
     QString name(const char* what) const { return QStringLiteral("block-editor-%1-%2").arg(what, GetParam() ? "dark" : "light"); }
     bool dark() const { return GetParam(); }
+    QColor background() const { return editorPalette(dark()).color(QPalette::Window); }
+
+    // A paragraph's rectangle in the window's picture.
+    static QRect blockRect(EditorWindow& host, const QTextBlock& block) {
+        TTextView* view = host.editor->textView();
+        const QRect inView = view->document()->documentLayout()->blockBoundingRect(block).toAlignedRect();
+        return inView.translated(view->viewport()->mapTo(&host.window, QPoint(0, 0)));
+    }
+    // The line of the character at `position`, from its left edge `width` wide, in the picture.
+    static QRect characterRect(EditorWindow& host, int position, int width) {
+        TTextView* view = host.editor->textView();
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        const QRect caret = view->cursorRect(cursor);
+        return QRect(view->viewport()->mapTo(&host.window, caret.topLeft()), QSize(width, caret.height()));
+    }
+    static bool near(QColor a, QColor b, int tolerance) {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+    static int pixelsNear(const QImage& image, const QRect& area, QColor color, int tolerance = 16) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) count += near(image.pixelColor(x, y), color, tolerance);
+        return count;
+    }
+    // Rows of `area` holding a pixel that stands out from the background.
+    int inkedRows(const QImage& image, const QRect& area) const {
+        int rows = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            bool inked = false;
+            for (int x = area.left(); x <= area.right() && !inked; ++x) inked = !near(image.pixelColor(x, y), background(), 60);
+            rows += inked;
+        }
+        return rows;
+    }
 };
 
 TEST_P(BlockEditorPictures, Headings) {
@@ -358,7 +400,15 @@ TEST_P(BlockEditorPictures, Headings) {
     EditorWindow host(store, 360, dark());
     const QImage image = host.picture(name("headings"));
     EXPECT_GT(host.editor->height(), 6 * 20);
-    EXPECT_FALSE(image.isNull());
+    // Every paragraph is drawn, each heading level's letters taller than the next ones'.
+    std::vector<int> letterHeights;
+    for (QTextBlock block = store.document()->begin(); block.isValid(); block = block.next())
+        letterHeights.push_back(inkedRows(image, blockRect(host, block)));
+    ASSERT_EQ(letterHeights.size(), 7u);
+    for (int height : letterHeights) EXPECT_GT(height, 8);
+    EXPECT_GT(letterHeights[0], letterHeights[2]);
+    EXPECT_GT(letterHeights[2], letterHeights[4]);
+    EXPECT_GT(letterHeights[4], letterHeights[6]);
 }
 
 TEST_P(BlockEditorPictures, InlineCodeChips) {
@@ -368,7 +418,19 @@ TEST_P(BlockEditorPictures, InlineCodeChips) {
                      text(" before "), NuvloElement::TextElement{nextID(), "render_everything_now()", ElementType::inlineCode},
                      text(" returns.")}}}));
     EditorWindow host(store, 420, dark());
-    host.picture(name("inline-code"));
+    const QImage image = host.picture(name("inline-code"));
+    // Each chip is an indigo box of its own width where its character stands, text beside it.
+    const QString text = store.document()->toRawText();
+    int chips = 0;
+    for (int position = 0; position < text.size(); ++position) {
+        if (text[position] != QChar::ObjectReplacementCharacter) continue;
+        ++chips;
+        const QRect chip = characterRect(host, position, int(AttachmentView::kWidth)).adjusted(2, 2, -2, -2);
+        EXPECT_GT(pixelsNear(image, chip, systemIndigo()), chip.width() * chip.height() / 3) << "chip " << chips;
+        EXPECT_EQ(pixelsNear(image, QRect(chip.left() - 5, chip.top(), 3, chip.height()), systemIndigo()), 0) << "chip " << chips;
+    }
+    EXPECT_EQ(chips, 2);
+    EXPECT_GT(inkedRows(image, characterRect(host, 0, 30)), 6);
 }
 
 TEST_P(BlockEditorPictures, GalleryAtTwoWidths) {
@@ -379,7 +441,16 @@ TEST_P(BlockEditorPictures, GalleryAtTwoWidths) {
         host.settle();
         const qreal shown = store.document()->textWidth() - 12;
         EXPECT_GE(host.editor->height(), qRound(shown / 2));
-        host.picture(name(width == 260 ? "gallery-narrow" : "gallery-wide"));
+        const QImage image = host.picture(name(width == 260 ? "gallery-narrow" : "gallery-wide"));
+        // The picture at the text's width less 12, its colours running from orange to indigo.
+        const QString text = store.document()->toRawText();
+        const QRect picture = characterRect(host, int(text.indexOf(QChar::ObjectReplacementCharacter)), qRound(shown));
+        EXPECT_NEAR(picture.height(), shown / 2, 2);
+        const int middle = picture.center().y();
+        EXPECT_TRUE(near(image.pixelColor(picture.left() + 2, middle), QColor(255, 149, 0), 12));
+        EXPECT_TRUE(near(image.pixelColor(picture.right() - 2, middle), QColor(88, 86, 214), 12));
+        EXPECT_TRUE(near(image.pixelColor(picture.center()), QColor(171, 117, 107), 16));
+        EXPECT_TRUE(near(image.pixelColor(picture.right() + 8, middle), background(), 4));
     }
 }
 
@@ -415,7 +486,17 @@ TEST_P(BlockEditorPictures, DividerAndGalleryParagraph) {
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), divider);
     EditorWindow host(store, 360, dark());
     const QImage image = host.picture(name("divider"));
-    EXPECT_FALSE(image.isNull());
+    // A rule of one grey row across the divider's paragraph, halfway down.
+    const QRect rule = blockRect(host, store.document()->begin().next());
+    int longest = 0;
+    for (int y = rule.top(); y <= rule.bottom(); ++y)
+        longest = std::max(longest, pixelsNear(image, QRect(rule.left(), y, rule.width(), 1), orvane::ui::systemGray(), 24));
+    EXPECT_GT(longest, rule.width() * 9 / 10);
+    EXPECT_LE(inkedRows(image, rule), 2);
+    // The gallery paragraph's rounded indigo background behind its text.
+    const QRect gallery = blockRect(host, store.document()->lastBlock());
+    EXPECT_GT(pixelsNear(image, gallery, systemIndigo()), gallery.width() * gallery.height() / 8);
+    EXPECT_EQ(pixelsNear(image, rule, systemIndigo()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, BlockEditorPictures, ::testing::Bool(),

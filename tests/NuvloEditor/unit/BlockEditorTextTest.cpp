@@ -86,6 +86,22 @@ TEST(BlockEditorText, RebuildWritesOneTypedParagraphPerBlock) {
     }
 }
 
+TEST(BlockEditorText, ABlockOfAnUnknownKindKeepsAnUntypedParagraphBetweenItsNeighbours) {
+    const auto unknown = core::coding::decodeJSON<NuvloBlock>(R"({"id":"u","type":"hologram","indent":0})");
+    ASSERT_FALSE(unknown.type());
+    SharedTextContentStorage storage({paragraph("before"), unknown, heading(BlockType::h2, "after")}, 16);
+    const QTextDocument& document = *storage.textStorage();
+    ASSERT_EQ(document.blockCount(), 3);
+    const QTextBlock middle = document.begin().next();
+    EXPECT_EQ(middle.text(), QString());
+    EXPECT_EQ(blockTypeOf(middle), std::nullopt);
+    EXPECT_EQ(middle.charFormat().font().pixelSize(), 16);
+    EXPECT_EQ(typedRuns(document), (std::vector<TypedRun>{{"before", "text", "rich_texts"},
+                                                          {"\n", "text", "rich_texts"},
+                                                          {"after", "text", "h2"},
+                                                          {"\n", "text", "h2"}}));
+}
+
 TEST(BlockEditorText, RestoredStorageHoldsOneEmptyParagraph) {
     const auto storage = SharedTextContentStorage::restored();
     EXPECT_EQ(storage->baseFontSize(), 16);
