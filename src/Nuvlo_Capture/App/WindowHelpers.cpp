@@ -36,6 +36,32 @@ void closeWindows(const std::vector<std::string>& titles) {
     for (QWidget* window : windowsNotTitled(candidates, titles)) window->close();
 }
 
+std::vector<PutAwayWindow> putAwayWindows() {
+    std::vector<PutAwayWindow> putAway;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isClosableApplicationWindow(widget)) putAway.push_back({widget, widget->pos()});
+    }
+    for (const PutAwayWindow& entry : putAway) entry.window->hide();
+    return putAway;
+}
+
+void bringBack(const std::vector<PutAwayWindow>& windows) {
+    // Windows of their own first, then the dialogs over them, so a dialog finds its window shown.
+    for (const bool dialogs : {false, true}) {
+        for (const PutAwayWindow& entry : windows) {
+            QWidget* window = entry.window.data();
+            // Closed for good meanwhile (destroyed), or already shown again by someone else.
+            if (!window || window->isVisible() || (window->parentWidget() != nullptr) != dialogs) continue;
+            // A window shown again is placed anew by some window managers; it goes back where
+            // the user left it.
+            window->move(entry.position);
+            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            window->show();
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        }
+    }
+}
+
 void presentWindow(QWidget* window) {
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
