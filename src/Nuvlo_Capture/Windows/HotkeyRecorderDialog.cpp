@@ -200,6 +200,8 @@ void HotkeyRecorderDialog::showRecorded() {
     // Worded as everywhere else the hotkey is shown.
     character_->setText(QString::fromStdString(recorded_.displayString()));
     orvane::ui::setForegroundColor(character_, orvane::ui::accentColor());
+    // The sheet's width is fixed; its height follows the wrapped reason and the offer.
+    adjustSize();
 }
 
 }  // namespace nuvlo::capture

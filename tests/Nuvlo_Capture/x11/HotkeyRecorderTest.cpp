@@ -172,6 +172,8 @@ TEST(HotkeyRecorder, AKeyTheDesktopHoldsKeepsTheRecorderFocusedIsRefusedAndAnoth
         const QRect area(widget->mapTo(recorder, QPoint(0, 0)), widget->size());
         return QRect((area.topLeft() * scale), area.size() * scale).intersected(picture.rect());
     };
+    EXPECT_GE(problem->height(), problem->heightForWidth(problem->width())) << "the reason is cut off";
+    EXPECT_LE(problem->geometry().bottom(), offer->geometry().top()) << "the reason runs under the offer";
     EXPECT_GT(inkPixels(picture, inPicture(problem)), 200) << "the reason is not drawn";
     EXPECT_GT(inkPixels(picture, inPicture(offer)), 30) << "the offer is not drawn";
 
