@@ -27,7 +27,8 @@ std::vector<QWidget*> windowsNotTitled(const std::vector<QWidget*>& windows, con
 // sign-out keeps "Onboarding".
 void closeWindows(const std::vector<std::string>& titles);
 
-// A window the capture put out of its way, and where it stood.
+// A window the capture put out of its way, and where it stood (its content's top-left corner,
+// inside the window manager's frame).
 struct PutAwayWindow {
     QPointer<QWidget> window;
     QPoint position;
