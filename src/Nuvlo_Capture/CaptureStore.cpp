@@ -53,6 +53,7 @@ CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgu
 
 CaptureStore::~CaptureStore() {
     screenCapture_.setPermissionPromptHandler({});
+    putAway_.clear();  // the program ends: nothing comes back
     closeAllOverlayWindows();
     releaseKept_.cancel();
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
@@ -91,8 +92,9 @@ QCoro::Task<void> CaptureStore::capture() {
     if (monitors.empty() || !everyMonitorHasAScreen || !windows_.empty()) co_return;
 
     previousFocus_ = QGuiApplication::focusWindow();
-    // The application's other windows give way to the capture; overlays have no name and stay.
-    closeWindows({});
+    // The application's other windows give way to the capture (overlays have no name and stay),
+    // and come back when it ends.
+    putAway_ = putAwayWindows();
     for (const auto& monitor : monitors) openOverlayWindow(monitor);
     // What no monitor took belongs to a monitor that is gone or has changed.
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) window->deleteLater();
@@ -165,6 +167,7 @@ void CaptureStore::closeAllOverlayWindows() {
 
 void CaptureStore::captureEndedOnEveryMonitor() {
     overlayCheck_.cancel();
+    bringBack(std::exchange(putAway_, {}));
     // Give the keyboard back to the window that had it before the capture, when it is still there.
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/CaptureContext.h"
 #include "NuvloRuntime/TimerHandle.h"
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
@@ -21,7 +22,8 @@ class CaptureOverlayWindow;
 class CopyDoneCard;
 
 // Starts and ends captures: freezes every monitor, lays one overlay window over each and keeps
-// them until the capture ends. Closing any overlay (its own actions, or the system) closes all
+// them until the capture ends. The application's other windows are hidden meanwhile and shown
+// again, where they were, however the capture ends. Closing any overlay (its own actions, or the system) closes all
 // of them; so does the session waking from sleep, and a focus change after which a different
 // number of overlays is on screen than the store holds. Main thread only.
 //
@@ -102,6 +104,8 @@ private:
     runtime::TimerHandle releaseKept_;
     bool freezing_ = false;
     QPointer<QWindow> previousFocus_;
+    // The application's windows the running capture hid, to show again when it ends.
+    std::vector<PutAwayWindow> putAway_;
     std::function<int()> onScreenOverlays_;
     runtime::TimerHandle overlayCheck_;
     QPointer<CopyDoneCard> copyCard_;

@@ -20,6 +20,7 @@
 #include "Nuvlo_Capture/Program/ProgramTrace.h"
 #include "Nuvlo_Capture/Program/TerminationSignals.h"
 #include "Nuvlo_Capture/Program/WindowContents.h"
+#include "Nuvlo_Capture/Shell/ImageHandOver.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
 #include "Platform/LocalSocket/InstanceMessage.h"
@@ -27,6 +28,7 @@
 #include "Platform/LocalSocket/ProcessArguments.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstance.h"
+#include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/Hotkey/HotkeyText.h"
 #include "PlatformGui/PlatformServices.h"
 
@@ -56,6 +58,17 @@ struct CommandLine {
 
     // Without an application object yet, Qt cannot name the program in the usage line.
     QString help() const { return parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nuvlo-capture")); }
+    // --help-all: Qt's own command-line options are not taken here (the program reads its whole
+    // command line itself); Qt takes the same settings from the environment.
+    QString helpAll() const {
+        return help() + QStringLiteral(
+                            "\nQt's settings, from the environment:\n"
+                            "  QT_QPA_PLATFORM         The display system: xcb (X11) or wayland; chosen from the session when unset.\n"
+                            "  DISPLAY                 The X display to show on.\n"
+                            "  WAYLAND_DISPLAY         The Wayland compositor to show on.\n"
+                            "  QT_SCALE_FACTOR         A scale for every window, on top of the screens' own.\n"
+                            "  QT_QPA_PLATFORMTHEME    The desktop's look: gtk3, xdgdesktopportal, ...\n");
+    }
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Captures a part of the screen into your workspace; it lives in the tray."));
@@ -117,6 +130,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Answered before anything needs a display.
+    if (commandLine.parser.isSet(QStringLiteral("help-all"))) {
+        std::printf("%s", commandLine.helpAll().toLocal8Bit().constData());
+        return 0;
+    }
     if (commandLine.parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", commandLine.help().toLocal8Bit().constData());
         return 0;
@@ -129,6 +147,9 @@ int main(int argc, char** argv) {
     nuvlo::capture::ProgramTrace::enabled();
     NuvloEnv::setEnv(environmentOf(nuvlo::deployment::applicationID));
 
+    // Before Qt takes it from the environment: what the desktop gave this start to show a window
+    // with, for the running instance when this start hands its request over.
+    const std::string activationToken = nuvlo::platformgui::activationTokenOfThisStart();
     // In a Wayland session Qt's Wayland platform, so the overlays cover each output themselves.
     nuvlo::platformgui::choosePreferredQtPlatform();
     // No shared GL contexts asked for here: they load the GL driver at every start. The web
@@ -144,12 +165,20 @@ int main(int argc, char** argv) {
     nuvlo::platform::InstanceMessage message;
     message.arguments = withoutLogLevel(nuvlo::platform::takeProcessArguments(argc, argv));
     message.workingDirectory = QDir::currentPath().toStdString();
+    if (!activationToken.empty()) message.activationToken = activationToken;
     nuvlo::platform::LaunchCommand command;
     try {
         command = nuvlo::platform::parseLaunchCommand(message.arguments, *message.workingDirectory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "nuvlo-capture: %s\n%s", error.what(), commandLine.help().toLocal8Bit().constData());
         return 2;
+    }
+    // Files that cannot be sent are refused here, where the one who named them reads the answer.
+    if (command.kind == nuvlo::platform::LaunchCommand::Kind::upload) {
+        if (const std::string problem = nuvlo::capture::handOverProblem(command.files); !problem.empty()) {
+            std::fprintf(stderr, "nuvlo-capture: nothing sent: %s\n", problem.c_str());
+            return 1;
+        }
     }
 
     std::unique_ptr<nuvlo::platform::SingleInstance> instance;
@@ -167,7 +196,7 @@ int main(int argc, char** argv) {
     nuvlo::capture::registerWindowContents(capture);
     instance->server().setHandler([&capture, &log](nuvlo::platform::InstanceMessage received) {
         try {
-            capture.handle(nuvlo::platform::parseLaunchCommand(received));
+            capture.handleHandedOver(nuvlo::platform::parseLaunchCommand(received), received.activationToken.value_or(""));
         } catch (const std::exception& error) {
             nuvlo::runtime::logError(*log, error, "a request of a later start");
         }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
+#include <QWidget>
+#include <QWindow>
 
 #include <spdlog/spdlog.h>
 
@@ -58,6 +60,7 @@
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
+#include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "PlatformGui/Browser/WebBrowser.h"
 #include "PlatformGui/Clipboard/ClipboardPasteboard.h"
@@ -469,6 +472,24 @@ void CaptureApplication::handle(const platform::LaunchCommand& command) {
             if (!p.webSession->handleCallback(command.url)) log()->info("a sign-in callback arrived that no sign-in waits for");
             return;
     }
+}
+
+void CaptureApplication::handleHandedOver(const platform::LaunchCommand& command, const std::string& activationToken) {
+    using Kind = platform::LaunchCommand::Kind;
+    Parts& p = *parts_;
+    std::optional<AppWindow> shown;
+    if (command.kind == Kind::show) {
+        shown = appWindowFromRawValue(p.session->showProgram());
+    } else {
+        handle(command);
+        // The onboarding shows how the sign-in ended; the browser has the keyboard meanwhile.
+        if (command.kind == Kind::openURL) shown = AppWindow::onboarding;
+    }
+    if (!shown) return;
+    QWidget* window = p.windowManager->window(*shown);
+    if (!window || !window->isVisible() || !window->windowHandle()) return;
+    ProgramTrace::write("bring-to-front", std::string(rawValue(*shown)));
+    platformgui::bringToFront(*window->windowHandle(), activationToken);
 }
 
 void CaptureApplication::upload(std::vector<std::string> files) {

@@ -117,7 +117,8 @@ void GeneralSettingsView::beginHotkeyChange() {
     if (recorder_ && recorder_->isVisible()) return;
     deps_.shellDelegate.hotkeyWillBeginChange();
     delete recorder_;
-    recorder_ = new HotkeyRecorderDialog(deps_.settings.captureHotkey(), this);
+    recorder_ = new HotkeyRecorderDialog(deps_.settings.captureHotkey(), this,
+                                         [this](const HotkeyValue& hotkey) { return deps_.shellDelegate.isHotkeyHeldElsewhere(hotkey); });
     recorder_->setWindowModality(Qt::WindowModal);
     connect(recorder_, &QDialog::finished, this, [this](int result) { finishHotkeyChange(result == QDialog::Accepted); });
     recorder_->open();

@@ -314,11 +314,13 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     ASSERT_TRUE(QTest::qWaitForWindowActive(&previous));
     QWidget named;
     named.setObjectName("aiSession");
+    named.move(300, 200);
     named.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&named));
+    const QPoint namedPosition = named.pos();
 
     startAndWaitForOverlays();
-    EXPECT_FALSE(named.isVisible());
+    EXPECT_FALSE(named.isVisible()) << "the application's window did not give way to the capture";
     EXPECT_TRUE(previous.isVisible());
     CaptureOverlayView& view = viewOn(0);
     clock.advance(100ms);  // the overlay under the pointer takes the keyboard
@@ -336,6 +338,10 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
     EXPECT_TRUE(waitFor([&] { return previous.isActiveWindow(); }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // The window the capture put away is back where it was, and left the keyboard where it was.
+    EXPECT_TRUE(named.isVisible()) << "the capture did not bring back the window it hid";
+    EXPECT_EQ(named.pos(), namedPosition);
+    EXPECT_TRUE(previous.isActiveWindow());
 }
 
 // Runs a helper program to its end; false when it could not run or failed.

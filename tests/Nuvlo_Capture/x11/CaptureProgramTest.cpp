@@ -70,6 +70,26 @@ TEST(CaptureProgramEntry, VersionIsPrintedWithoutADisplay) {
     EXPECT_EQ(run(kProgram, {"--log-level"}, environment), 2) << "a log level without its value is refused";
 }
 
+// Every help option the help lists answers, with or without a display, and without choosing a
+// display system of its own (QT_QPA_PLATFORM unset, as a user's terminal has it).
+TEST(CaptureProgramEntry, EveryHelpOptionAnswersWithAndWithoutADisplay) {
+    auto withoutDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) withoutDisplay.remove(name);
+    auto withDisplay = QProcessEnvironment::systemEnvironment();
+    withDisplay.remove("QT_QPA_PLATFORM");
+    for (const auto& [where, environment] : {std::pair{"without a display", withoutDisplay}, std::pair{"with a display", withDisplay}}) {
+        for (const char* option : {"-h", "--help", "--help-all"}) {
+            QString output;
+            EXPECT_EQ(run(kProgram, {option}, environment, &output), 0) << option << " " << where;
+            EXPECT_TRUE(output.startsWith("Usage: nuvlo-capture")) << option << " " << where << ":\n" << output.toStdString();
+            EXPECT_TRUE(output.contains("--help-all")) << option << " " << where;
+        }
+        QString all;
+        run(kProgram, {"--help-all"}, environment, &all);
+        EXPECT_TRUE(all.contains("QT_QPA_PLATFORM")) << "--help-all says nothing more than --help " << where;
+    }
+}
+
 TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
     ASSERT_TRUE(support::keepSignIn(false));
     support::ProgramUnderTest program;
@@ -126,6 +146,27 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     EXPECT_EQ(program.startAgain({"--upload", large.fileName()}), 0);
     EXPECT_TRUE(program.waitForTrace("SizeExceedLimitAlert")) << program.traceText();
     EXPECT_FALSE(program.traceSinceMark().contains(" post "));
+
+    // A file that is no image is refused by the start that names it, on its terminal: the running
+    // program opens no window for it and sends nothing.
+    QFile text(files.filePath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("These are notes, not a picture.\n");
+    text.close();
+    program.markSeen();
+    {
+        QProcess later;
+        later.setProcessEnvironment(program.environment());
+        later.start(kProgram, {"--upload", text.fileName()});
+        ASSERT_TRUE(later.waitForFinished(20000));
+        EXPECT_NE(later.exitCode(), 0) << "a file that is no image was accepted";
+        const QString error = QString::fromUtf8(later.readAllStandardError());
+        EXPECT_TRUE(error.contains(text.fileName() + ": not an image")) << error.toStdString();
+        EXPECT_TRUE(later.readAllStandardOutput().isEmpty());
+    }
+    support::spin(1500ms);
+    EXPECT_FALSE(program.traceSinceMark().contains("window aiSession")) << program.traceText();
+    EXPECT_FALSE(program.traceSinceMark().contains(" post ")) << program.traceText();
 
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
