@@ -27,7 +27,16 @@ void invokeCallback(Callback callback, Args&&... args) {
 }  // namespace
 
 Engine::Engine(runtime::Clock& clock, SocketLogger* logger, Callbacks callbacks)
-    : clock_(clock), logger_(logger), callbacks_(std::move(callbacks)) {}
+    : clock_(clock),
+      logger_(logger),
+      callbacks_(std::move(callbacks)),
+      binaryFrames_(clock, [logger](int heldBack) {
+          if (logger) {
+              logger->logErrorMessage(
+                  [heldBack] { return "Ignoring binary frames " + runtime::DumpRateLimiter::heldBackText(heldBack); },
+                  kLogType);
+          }
+      }) {}
 
 Engine::~Engine() { releaseSocket(false); }
 
@@ -46,7 +55,9 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     QObject::connect(socket_, &QWebSocket::textMessageReceived, context,
                      [this](const QString& text) { handleText(text); });
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray&) {
-        logError("Ignoring a binary frame");
+        if (const auto heldBack = binaryFrames_.admit()) {
+            logError(runtime::DumpRateLimiter::shown("Ignoring a binary frame", *heldBack));
+        }
     });
     QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
                      [this](QAbstractSocket::SocketError) {

@@ -25,6 +25,9 @@
 //   mute                           stop the heartbeat of the open connections (they fall silent)
 //   heartbeat {pingInterval, pingTimeout}            for connections opened from now on
 //   push {data}                    emit "updateMessage" with the given data item to everyone
+//   flood {data, count, kind}      what a hostile server does, `count` times (1000) to every
+//                                  connection: "updateMessage" with the data item (kind event),
+//                                  a binary frame (binary) or a ping (ping)
 //   seedMessages {conversationId, count}   append `count` finished messages to a conversation
 //   streaming {steps, intervalMs}  partial updates of a reply before the final one (3) and the
 //                                  time between two updates (20 ms)
@@ -431,6 +434,19 @@ function install(service) {
   service.onControl('agent/push', ({ data } = {}) => {
     io.of('/').emit('updateMessage', data);
     return { ok: true };
+  });
+  service.onControl('agent/flood', ({ data = {}, count = 1000, kind = 'event' } = {}) => {
+    const payload = Buffer.from([1, 2, 3, 4]);
+    let sent = 0;
+    for (const socket of io.of('/').sockets.values()) {
+      for (let index = 0; index < count; index += 1) {
+        if (kind === 'binary') socket.conn.write(payload);
+        else if (kind === 'ping') socket.conn.sendPacket('ping');
+        else socket.emit('updateMessage', data);
+        sent += 1;
+      }
+    }
+    return { sent };
   });
   service.onControl('agent/seedMessages', ({ conversationId, count = 0 } = {}) => {
     const conversation = conversations.get(conversationId);
