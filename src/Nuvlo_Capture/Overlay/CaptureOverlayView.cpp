@@ -79,8 +79,14 @@ qreal CaptureOverlayView::dimming() const {
 
 void CaptureOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // The picture is drawn scaled to points, so the shared pixels are never copied for us.
-    painter.drawImage(QRectF(rect()), monitor_.image);
+    // The picture at its own density, the shared pixels never copied for us: where the window's
+    // ratio is the picture's (X11 at any factor, Wayland at whole scales) each pixel lands on its
+    // own device pixel; elsewhere the window's buffer resamples it for the screen only. A window
+    // that Qt rounded a fraction of a pixel past the picture shows black there, never stale pixels.
+    const qreal density = monitor_.devicePixelRatio > 0 ? monitor_.devicePixelRatio : 1.0;
+    const QRectF picture(QPointF(), QSizeF(monitor_.image.size()) / density);
+    if (!picture.contains(QRectF(rect()))) painter.fillRect(rect(), Qt::black);
+    painter.drawImage(picture, monitor_.image);
     // The shade around the selection as up to four bands: plain rectangles take the painter's
     // fast fill, where a path with a hole is rasterised span by span over the whole monitor.
     const QColor shade(0, 0, 0, qRound(255 * dimming()));

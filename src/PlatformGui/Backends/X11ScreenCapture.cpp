@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <qpa/qplatformscreen.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -58,6 +59,13 @@ bool serverSharesMemory(xcb_connection_t* connection) {
 }
 
 void freeReply(void* reply) { std::free(reply); }
+
+// As Qt turns a screen's device pixels into points: the top-left corner stays in pixels, the
+// size is divided by the ratio and rounded to whole points.
+QRect logicalGeometry(const QRect& native, qreal ratio) {
+    if (!(ratio > 0)) ratio = 1;
+    return {native.topLeft(), QSize(static_cast<int>(std::lround(native.width() / ratio)), static_cast<int>(std::lround(native.height() / ratio)))};
+}
 
 struct Pending {
     const X11MonitorRegion* region = nullptr;
@@ -196,11 +204,16 @@ std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connecti
         while (desktop < desktops.size() && !desktops[desktop].contains(screen)) ++desktop;
         if (desktop == desktops.size()) desktops.push_back(screen->virtualSiblings());
         if (desktop >= rootOrder.size()) fail("Qt shows more desktops than the X server has screens");
+        // The monitor's pixels as the server reports them (RandR's monitor, or the root window
+        // without RandR), never a scaled logical size: Qt rounds that to whole points, and the
+        // rounded size times the ratio can end a pixel past the root (853 x 1.5 = 1279.5).
+        const QRect native = screen->handle() ? screen->handle()->geometry() : QRect();
+        // The ratio Qt maps this screen's windows and pointer positions with. With several X
+        // screens of one name, Qt 6.4 sizes a screen's logical geometry with its own factor but
+        // maps its windows with another's: the overlay's size in points comes from the pixels
+        // and the ratio Qt really applies, so the window covers exactly the monitor's pixels.
         const qreal ratio = screen->devicePixelRatio();
-        const QRect logical = screen->geometry();
-        // Qt keeps a scaled screen's top-left corner in device pixels and scales only its size.
-        const QRect native(logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
-                                                    static_cast<int>(std::lround(logical.height() * ratio))));
+        const QRect logical = logicalGeometry(native, ratio);
         regions.push_back({screen, screen->name(), rootOrder[desktop], native, logical, ratio});
     }
     return regions;

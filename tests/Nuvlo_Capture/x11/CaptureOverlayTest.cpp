@@ -12,7 +12,9 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <memory>
 
 #include "PlatformGui/x11/X11Pattern.h"
 #include "PlatformGui/x11/X11Selection.h"
@@ -28,6 +30,7 @@
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
 #include "PlatformGui/PlatformGuiError.h"
+#include "support/PatternWindow.h"
 
 namespace {
 
@@ -101,6 +104,32 @@ private:
     nuvlo::platformgui::ScreenCapture& inner_;
 };
 
+// The pixels a drag from `press` to `release` (points) holds at `scale`: from the pixel under the
+// press up to the one under the release.
+QRect pixelsBetween(QPointF press, QPointF release, qreal scale) {
+    return {QPoint(int(press.x() * scale), int(press.y() * scale)), QPoint(int(release.x() * scale) - 1, int(release.y() * scale) - 1)};
+}
+
+// Where the X server has a window, in its root's pixels.
+QRect serverGeometry(const QWidget* window) {
+    xcb_connection_t* connection = nuvlo::testing::qtXcbConnection();
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_window_t(window->winId())), nullptr), std::free);
+    if (!reply) return {};
+    return {reply->x, reply->y, reply->width, reply->height};
+}
+
+std::string rectText(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
+// Runs a helper program to its end; false when it could not run or failed.
+bool runHelper(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
@@ -116,7 +145,7 @@ protected:
     void SetUp() override {
         ASSERT_GE(QGuiApplication::screens().size(), 2) << "the X server should show two monitors";
         regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
-        // The scaled run checks that a selection in points cuts the right device pixels.
+        // The scaled runs check that a selection in points cuts the right device pixels.
         if (const QByteArray scale = qgetenv("NUVLO_EXPECT_SCALE"); !scale.isEmpty()) {
             for (const auto& region : regions) ASSERT_EQ(region.devicePixelRatio, scale.toDouble());
         }
@@ -190,7 +219,10 @@ TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         ASSERT_TRUE(monitor.screen);
         EXPECT_EQ(window->windowHandle()->screen(), monitor.screen.data());
-        EXPECT_EQ(window->frameGeometry(), monitor.screen->geometry());
+        EXPECT_EQ(window->frameGeometry(), monitor.geometry);
+        // Every pixel of the monitor is the overlay's, however Qt rounds the monitor to points.
+        EXPECT_TRUE(serverGeometry(window).contains(regions[i].native)) << rectText(serverGeometry(window));
+        EXPECT_EQ(monitor.image.size(), regions[i].native.size());
         EXPECT_EQ(nuvlo::testing::patternMismatches(monitor.image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
         // The overlay shows the very pixels the capture read, not a copy of them.
         EXPECT_EQ(monitor.image.constBits(), sharing.last[i].image.constBits());
@@ -288,21 +320,105 @@ TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPi
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
-    const qreal scale = regions[1].devicePixelRatio;
-    ASSERT_EQ(copied.size(), QSize(qRound(220 * scale), qRound(170 * scale)));
-    EXPECT_EQ(nuvlo::testing::patternMismatches(
-                  copied, regions[1].rootIndex, regions[1].native.topLeft() + QPoint(qRound(120 * scale), qRound(70 * scale))),
-              0);
+    const QRect pixels = pixelsBetween({120, 70}, {340, 240}, regions[1].devicePixelRatio);
+    ASSERT_EQ(copied.size(), pixels.size());
+    EXPECT_EQ(nuvlo::testing::patternMismatches(copied, regions[1].rootIndex, regions[1].native.topLeft() + pixels.topLeft()), 0);
 
     // The card: centred across the monitor, a quarter of its height above the bottom, gone after 1 s.
     ASSERT_NE(store->copyCard(), nullptr);
-    EXPECT_EQ(store->copyCard()->geometry(), copyCardFrameOn(1));
+    // Within a point: at a fractional factor Qt rounds the card window's pixels back to points.
+    const QRect card = store->copyCard()->geometry(), expectedCard = copyCardFrameOn(1);
+    for (const QPoint corner : {card.topLeft() - expectedCard.topLeft(), card.bottomRight() - expectedCard.bottomRight()}) {
+        EXPECT_LE(std::max(std::abs(corner.x()), std::abs(corner.y())), 1) << rectText(card) << " for " << rectText(expectedCard);
+    }
     QTest::qWait(50);
     saveScreenshot("copied");
     clock.advance(999ms);
     EXPECT_TRUE(store->copyCard() && store->copyCard()->isVisible());
     clock.advance(1ms);
     EXPECT_TRUE(waitFor([&] { return store->copyCard() == nullptr; }));
+}
+
+// Each channel of the frozen pixel under `shade` black, as the overlay paints it.
+QRgb shaded(QRgb pixel, qreal shade) {
+    const int alpha = qRound(255 * shade);
+    const auto channel = [&](int value) { return (value * (255 - alpha) + 127) / 255; };
+    return qRgb(channel(qRed(pixel)), channel(qGreen(pixel)), channel(qBlue(pixel)));
+}
+
+// The user's own pointer, moved by the X server in its pixels: Qt turns them into points at its
+// own factor, and the selection must come back to exactly the pixels the pointer went over (at
+// 1.25, pixels 375,250 to 625,437 are 300,200 to 349.6 points, delivered as 350: 250x187 pixels).
+// Qt 6.4 rounds pointer positions to whole points, so at 1.5 and 2 not every pixel can be
+// reached this way; the scaled runs at those factors leave this test out.
+TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPixelIsCovered) {
+    startAndWaitForOverlays();
+    const int monitor = 1;
+    const nuvlo::platformgui::X11MonitorRegion& region = regions[monitor];
+    const QString screen = QString::number(region.rootIndex);
+    const QPoint press(375, 250), release(625, 437);
+    const auto at = [&](QPoint pixel) { return QStringList{"mousemove", "--screen", screen, QString::number(pixel.x()), QString::number(pixel.y())}; };
+    // The pointer goes back to the first screen whatever happens, as the other tests expect it.
+    struct PointerBack {
+        ~PointerBack() { runHelper("xdotool", {"mousemove", "--screen", "0", "960", "540"}); }
+    } pointerBack;
+    ASSERT_TRUE(runHelper("xdotool", at(press) + QStringList{"mousedown", "1"} + at((press + release) / 2) + at(release) +
+                                         QStringList{"mouseup", "1"}));
+    CaptureOverlayView& view = viewOn(monitor);
+    ASSERT_TRUE(waitFor([&] { return !view.tracker().isDragging() && hasSelection(view.selection()); }));
+    // Drawn where the pointer was: Qt 6.4 hands widgets the pointer's position rounded to whole
+    // points, so the selection's corners are within half a point of the pointer's pixels.
+    const qreal scale = region.devicePixelRatio;
+    EXPECT_NEAR(view.selection().left() * scale, press.x(), scale / 2);
+    EXPECT_NEAR(view.selection().top() * scale, press.y(), scale / 2);
+    EXPECT_NEAR(view.selection().right() * scale, release.x(), scale / 2);
+    EXPECT_NEAR(view.selection().bottom() * scale, release.y(), scale / 2);
+    ASSERT_TRUE(waitFor([&] { return viewOn(0).tracker().isPrevented(); }));
+    viewOn(0).update();
+    view.update();
+    QTest::qWait(100);
+
+    // Read back from the server: no pixel of any monitor shows anything but its overlay, dimmed
+    // to half but inside the selection. The selection's frame, handles and toolbar are left out.
+    X11ScreenCapture reader;
+    const auto shown = runTask(reader.captureMonitors());
+    ASSERT_EQ(shown.size(), regions.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        shown[i].image.save(QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture/real-drag-") + QString::number(i) + ".png");
+        ASSERT_EQ(shown[i].image.size(), regions[i].native.size());
+        // Empty rectangles on the other monitor (QRect::contains would take a null one turned
+        // inside out for a real one).
+        QRect frame, inside, toolbar;
+        if (int(i) == monitor) {
+            const QRect selected(press, release - QPoint(1, 1));
+            const int reach = int(std::ceil((kHandleDiameter / 2 + kFramePadding) * scale)) + 1;
+            frame = selected.adjusted(-reach, -reach, reach, reach);
+            inside = selected.adjusted(reach, reach, -reach, -reach);
+            // The capsule and its soft shadow.
+            const QRectF bar = QRectF(view.toolbar().geometry()).adjusted(-12, -12, 12, 12);
+            toolbar = QRectF(bar.topLeft() * scale, bar.size() * scale).toAlignedRect();
+        }
+        int wrong = 0;
+        for (int y = 0; y < shown[i].image.height(); ++y) {
+            for (int x = 0; x < shown[i].image.width(); ++x) {
+                const QPoint p(x, y);
+                if ((toolbar.isValid() && toolbar.contains(p)) || (frame.isValid() && frame.contains(p) && !inside.contains(p))) continue;
+                const QRgb frozen = nuvlo::testing::patternPixel(regions[i].rootIndex, regions[i].native.x() + x, regions[i].native.y() + y);
+                const QRgb expected = inside.isValid() && inside.contains(p) ? frozen : shaded(frozen, 0.5);
+                if (!nuvlo::testing::near(shown[i].image.pixel(p), expected, 1) && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown[i].image.pixel(p) << " for " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return store->windows().empty(); }));
+    const QImage copied = QImage::fromData(nuvlo::testing::X11SelectionReader().read("image/png"), "PNG");
+    ASSERT_EQ(copied.size(), QSize(250, 187));
+    EXPECT_EQ(nuvlo::testing::patternMismatches(copied, region.rootIndex, region.native.topLeft() + press), 0);
 }
 
 TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFocus) {
@@ -342,13 +458,6 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     EXPECT_TRUE(named.isVisible()) << "the capture did not bring back the window it hid";
     EXPECT_EQ(named.pos(), namedPosition);
     EXPECT_TRUE(previous.isActiveWindow());
-}
-
-// Runs a helper program to its end; false when it could not run or failed.
-bool runHelper(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 TEST_F(CaptureOverlayTest, AtTheRightEdgeEveryButtonIsOnTheMonitorAndCopyOffersTheEncodedPNG) {
@@ -460,10 +569,10 @@ TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirst) {
     ASSERT_EQ(postStore.calls[0].images.size(), 1u);
     EXPECT_EQ(postStore.calls[0].text, "");
     EXPECT_EQ(postStore.calls[0].workspaceID, "w1");
-    const qreal scale = regions[0].devicePixelRatio;
+    const QRect pixels = pixelsBetween({10, 20}, {110, 70}, regions[0].devicePixelRatio);
     const QImage& sent = postStore.calls[0].images[0];
-    EXPECT_EQ(sent.size(), QSize(qRound(100 * scale), qRound(50 * scale)));
-    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, QPoint(qRound(10 * scale), qRound(20 * scale))), 0);
+    EXPECT_EQ(sent.size(), pixels.size());
+    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
 
     // With AI replies off, the capture is posted without opening the window.
     store->setShowAIReply([] { return false; });
