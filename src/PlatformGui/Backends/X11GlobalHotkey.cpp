@@ -127,7 +127,7 @@ void X11GlobalHotkey::grab(const HotkeyChord& chord) {
             for (std::size_t i = 0; i < std::size(locks); ++i) {
                 if (i >= 2 && numLock == 0) break;  // no Num Lock on this keymap
                 const auto mask = std::uint16_t(modifiers | locks[i]);
-                cookies.push_back(xcb_grab_key_checked(connection_, 1, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                cookies.push_back(xcb_grab_key_checked(connection_, 1, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
                 made.push_back({root, keycode, mask});
             }
         }
@@ -209,6 +209,13 @@ bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* messa
     const std::uint16_t held = press->state & 0xFF & ~ignoredLocks_;
     if (held != modifiers_) return false;
     if (handler_) handler_();
+    // The server holds back every key after the chord until told to go on: what the chord opens
+    // on its next turn (the capture, which then takes the keyboard) gets the keys typed meanwhile
+    // instead of the program that had the focus. Posted after the handler's own next-turn work.
+    QTimer::singleShot(0, context_.get(), [this] {
+        xcb_allow_events(connection_, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    });
     return true;
 }
 
