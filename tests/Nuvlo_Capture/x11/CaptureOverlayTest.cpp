@@ -479,6 +479,71 @@ TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
     }
 }
 
+// Once selected, the keyboard (xdotool's keys through the X server) adjusts the selection in the
+// picture's pixels, whatever the monitor's scale; the readout beside it gives the size copy cuts.
+TEST_F(CaptureOverlayTest, ArrowKeysMoveAndResizeTheSelectionByPixelsWithItsSizeBesideIt) {
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(0);
+    const qreal scale = regions[0].devicePixelRatio;
+    EXPECT_EQ(view.sizeReadout(), "");
+    dragOn(view, {100, 200}, {300, 300});
+    ASSERT_TRUE(waitFor([&] { return viewOn(1).tracker().isPrevented(); }));
+    const auto inPixels = [&] {
+        const QRectF s = view.selection();
+        return QRect(qRound(s.x() * scale), qRound(s.y() * scale), qRound(s.width() * scale), qRound(s.height() * scale));
+    };
+    QRect expected(qRound(100 * scale), qRound(200 * scale), qRound(200 * scale), qRound(100 * scale));
+    ASSERT_EQ(inPixels(), expected);
+    EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+
+    struct Step {
+        const char* keys;
+        QMargins change;  // left, top, right, bottom edges moved by so many pixels (right and down positive)
+    };
+    const Step steps[] = {
+        {"Right", {1, 0, 1, 0}},          {"shift+Down", {0, 10, 0, 10}},   {"ctrl+Right", {0, 0, 1, 0}},
+        {"ctrl+shift+Up", {0, 0, 0, -10}}, {"ctrl+Left", {0, 0, -1, 0}},     {"alt+Left", {-1, 0, 0, 0}},
+        {"alt+shift+Up", {0, -10, 0, 0}}, {"alt+Down", {0, 1, 0, 0}},        {"shift+Left", {-10, 0, -10, 0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        expected = QRect(QPoint(expected.left() + step.change.left(), expected.top() + step.change.top()),
+                         QPoint(expected.right() + step.change.right(), expected.bottom() + step.change.bottom()));
+        ASSERT_TRUE(runHelper("xdotool", {"key", step.keys}));
+        EXPECT_TRUE(waitFor([&] { return inPixels() == expected; }, 2000)) << "selection in pixels " << inPixels().x() << ","
+                                                                            << inPixels().y() << " " << inPixels().width() << "x"
+                                                                            << inPixels().height();
+        EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+    }
+    EXPECT_EQ(store->windows().size(), 2u) << "no key left the capture";
+
+    // "?" lists the keys, and hides them again.
+    ASSERT_TRUE(runHelper("xdotool", {"key", "question"}));
+    ASSERT_TRUE(waitFor([&] { return view.keyList().contains("Ctrl+arrows"); }, 2000));
+    QTest::qWait(50);
+    saveScreenshot("selection-keys");
+    // The readout on screen: white digits on a dark box, right above the selection.
+    X11ScreenCapture reader;
+    const QImage shown = runTask(reader.captureMonitors())[0].image;
+    const QRectF box = view.sizeReadoutRect();
+    EXPECT_LE(box.bottom(), view.selection().top());
+    const QRect boxPixels(qCeil(box.left() * scale) + 1, qCeil(box.top() * scale) + 1, qFloor(box.width() * scale) - 2,
+                          qFloor(box.height() * scale) - 2);
+    int white = 0, dark = 0;
+    for (int y = boxPixels.top(); y <= boxPixels.bottom(); ++y) {
+        for (int x = boxPixels.left(); x <= boxPixels.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (qMin(pixel.red(), qMin(pixel.green(), pixel.blue())) > 200) ++white;
+            if (qMax(pixel.red(), qMax(pixel.green(), pixel.blue())) < 60) ++dark;
+        }
+    }
+    const int area = boxPixels.width() * boxPixels.height();
+    EXPECT_GT(white, area / 40) << "no digits in the readout";
+    EXPECT_GT(dark, area / 2) << "the readout's box is not dark";
+    ASSERT_TRUE(runHelper("xdotool", {"key", "question"}));
+    EXPECT_TRUE(waitFor([&] { return view.keyList().isEmpty(); }, 2000));
+}
+
 TEST_F(CaptureOverlayTest, EnterOrCtrlCOverNoSelectionLeavesAHint) {
     startAndWaitForOverlays();
     CaptureOverlayView& view = viewOn(0);
