@@ -441,6 +441,10 @@ TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
     realTime.setAnalytics(&analytics);
     ForeignFocus other;
     ASSERT_TRUE(other.isConnected());
+    // Xvfb aborts when this program disconnects with the pointer left on its second screen.
+    struct PointerBack {
+        ~PointerBack() { runHelper("xdotool", {"mousemove", "--screen", "0", "10", "10"}); }
+    } pointerBack;
     ASSERT_TRUE(runHelper("xdotool", {"mousemove", "--screen", "1", "700", "500"}));
 
     struct Case {
