@@ -120,12 +120,12 @@ std::vector<X11GlobalHotkey::Grab> X11GlobalHotkey::grabsFor(const HotkeyChord& 
     return grabs;
 }
 
-X11GlobalHotkey::GrabOutcome X11GlobalHotkey::makeGrabs(const std::vector<Grab>& grabs) {
+X11GlobalHotkey::GrabOutcome X11GlobalHotkey::makeGrabs(const std::vector<Grab>& grabs, std::uint8_t keyboardMode) {
     GrabOutcome outcome;
     std::vector<xcb_void_cookie_t> cookies;
     for (const Grab& grab : grabs) {
         cookies.push_back(
-            xcb_grab_key_checked(connection_, 1, grab.root, grab.modifiers, grab.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            xcb_grab_key_checked(connection_, 1, grab.root, grab.modifiers, grab.keycode, XCB_GRAB_MODE_ASYNC, keyboardMode));
     }
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection_, cookies[i]), &std::free);
@@ -154,7 +154,8 @@ void X11GlobalHotkey::grab(const HotkeyChord& chord) {
         throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession,
                                "The keyboard has no key for the hotkey's symbol " + std::to_string(chord.keySymbol));
     }
-    GrabOutcome outcome = makeGrabs(wanted);
+    // The hotkey's grab freezes the keyboard at the chord (released on the program's next turn).
+    GrabOutcome outcome = makeGrabs(wanted, XCB_GRAB_MODE_SYNC);
     if (outcome.taken || !outcome.otherFailure.empty()) {
         // Grabs that did succeed go again, so no part of the chord stays held by us.
         ungrab(outcome.made);
@@ -184,7 +185,8 @@ bool X11GlobalHotkey::isHeldByAnotherProgram(const HotkeyChord& chord) {
             return held.root == grab.root && held.keycode == grab.keycode && held.modifiers == grab.modifiers;
         });
     });
-    const GrabOutcome outcome = makeGrabs(wanted);
+    // A probe never freezes the keyboard: nothing would let it go on if the key came meanwhile.
+    const GrabOutcome outcome = makeGrabs(wanted, XCB_GRAB_MODE_ASYNC);
     ungrab(outcome.made);
     return outcome.taken;
 }
@@ -243,6 +245,13 @@ bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* messa
     const std::uint16_t held = press->state & 0xFF & ~ignoredLocks_;
     if (held != modifiers_) return false;
     if (handler_) handler_();
+    // The server holds back every key after the chord until told to go on: what the chord opens
+    // on its next turn (the capture, which then takes the keyboard) gets the keys typed meanwhile
+    // instead of the program that had the focus. Posted after the handler's own next-turn work.
+    QTimer::singleShot(0, context_.get(), [this] {
+        xcb_allow_events(connection_, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    });
     return true;
 }
 

@@ -20,7 +20,9 @@ namespace nuvlo::platformgui {
 // connection so the key presses arrive with Qt's events, where a native event filter picks them
 // out. Each chord is grabbed four times, with and without Num Lock and Caps Lock, because the
 // server matches the lock modifiers exactly. A grab another client already holds fails with
-// BadAccess: then nothing of the new chord stays grabbed and hotkeyTaken is thrown.
+// BadAccess: then nothing of the new chord stays grabbed and hotkeyTaken is thrown. The grab
+// freezes the keyboard at the chord until the program's next turn, so the keys typed right after
+// it reach what the chord opens.
 //
 // A grab holds key codes, not symbols: when the keyboard map changes (another layout, xmodmap),
 // the chord's symbol may move to other keys. Every change of the map (the core MappingNotify, or
@@ -70,7 +72,7 @@ private:
         bool taken = false;
         std::string otherFailure;
     };
-    GrabOutcome makeGrabs(const std::vector<Grab>& grabs);
+    GrabOutcome makeGrabs(const std::vector<Grab>& grabs, std::uint8_t keyboardMode);
 
     xcb_connection_t* connection_;
     std::function<void()> handler_;

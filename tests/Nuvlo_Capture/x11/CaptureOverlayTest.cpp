@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
 #include "PlatformGui/PlatformGuiError.h"
+#include "Platform/Runtime/SystemClock.h"
 #include "support/PatternWindow.h"
 
 namespace {
@@ -229,10 +231,12 @@ TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
     }
     EXPECT_FALSE(viewOn(0).toolbar().isVisible());
 
-    // A second start while the overlays are up changes nothing.
-    const auto before = store->windows();
+    // A second start while the overlays are up (the hotkey pressed again) ends the capture.
+    bool ended = false;
+    QObject::connect(store.get(), &CaptureStore::captureEnded, [&] { ended = true; });
     runTask(store->capture());
-    EXPECT_EQ(store->windows(), before);
+    EXPECT_TRUE(store->windows().empty());
+    EXPECT_TRUE(ended);
     EXPECT_EQ(notifications.size(), 4u);
 }
 
@@ -500,6 +504,30 @@ TEST_F(CaptureOverlayTest, AtTheRightEdgeEveryButtonIsOnTheMonitorAndCopyOffersT
     EXPECT_EQ(reader.read("image/png"), encoded);
 }
 
+// A window of another X client holding the input focus, as a window manager may leave it: keys
+// go there unless the capture holds the keyboard.
+class ForeignFocus {
+public:
+    ForeignFocus() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(connection_, window);
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~ForeignFocus() { xcb_disconnect(connection_); }
+    ForeignFocus(const ForeignFocus&) = delete;
+    ForeignFocus& operator=(const ForeignFocus&) = delete;
+    bool isConnected() const { return xcb_connection_has_error(connection_) == 0; }
+
+private:
+    xcb_connection_t* connection_;
+};
+
 TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus) {
     startAndWaitForOverlays();
     CaptureOverlayView& view = viewOn(0);
@@ -508,22 +536,131 @@ TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus
     ASSERT_TRUE(waitFor([&] { return view.window()->isActiveWindow(); }));
 
     // Another client's window takes the input focus, as a window manager may decide.
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const xcb_window_t window = xcb_generate_id(other);
-    const uint32_t overrideRedirect = 1;
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    xcb_map_window(other, window);
-    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    ForeignFocus other;
+    ASSERT_TRUE(other.isConnected());
 
     ASSERT_TRUE(runHelper("xdotool", {"key", "Escape"}));
     EXPECT_TRUE(waitFor([&] { return store->windows().empty(); }));
     EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "the grab ends with the capture";
-    xcb_disconnect(other);
+}
+
+// The keys of a user who answers the capture at once: pressed on the keyboard (xdotool, through
+// the X server) as soon as the overlays are mapped, before or while their first frame is drawn,
+// with another program holding the focus and the pointer on the other monitor. Each reaches the
+// capture, on freshly made overlay windows and on kept ones alike, with the program's own timers
+// running in real time.
+TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
+    CaptureStore realTime(sharing, clipboard, nuvlo::platform::systemClock(), privateBus());
+    realTime.setStores(&postStore, &appStore, &windowManager);
+    realTime.setAnalytics(&analytics);
+    ForeignFocus other;
+    ASSERT_TRUE(other.isConnected());
+    // Xvfb aborts when this program disconnects with the pointer left on its second screen.
+    struct PointerBack {
+        ~PointerBack() { runHelper("xdotool", {"mousemove", "--screen", "0", "10", "10"}); }
+    } pointerBack;
+    ASSERT_TRUE(runHelper("xdotool", {"mousemove", "--screen", "1", "700", "500"}));
+
+    struct Case {
+        const char* key;
+        const char* recorded;
+        bool endsTheCapture;  // Return over no selection leaves the hint instead
+    };
+    const Case cases[] = {{"Escape", "CANCEL_CAPTURE_RESULT", true}, {"Return", "SEND_CAPTURE_RESULT", false}};
+    for (const Case& keyCase : cases) {
+        const int tries = keyCase.endsTheCapture ? 50 : 10;
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            // Every other capture finds the last one's windows let go, and makes new ones.
+            const bool fresh = attempt % 2 == 0;
+            SCOPED_TRACE(std::string(keyCase.key) + " try " + std::to_string(attempt) + (fresh ? " new" : " reused"));
+            ASSERT_TRUE(waitFor([&] { return !fresh || realTime.keptWindows().empty(); }));
+            auto kept = realTime.keptWindows();
+            std::sort(kept.begin(), kept.end());
+            analytics.events.clear();
+            realTime.setKeptOverlayLifetime(fresh ? CaptureStore::kKeptOverlayLifetime : 0ms);
+            runTask(realTime.capture());
+            ASSERT_EQ(realTime.windows().size(), 2u);
+            if (!fresh) {
+                auto shown = realTime.windows();
+                std::sort(shown.begin(), shown.end());
+                EXPECT_EQ(shown, kept);
+            }
+            ASSERT_TRUE(runHelper("xdotool", {"key", keyCase.key}));
+            EXPECT_TRUE(waitFor([&] { return !analytics.events.empty(); }, 2000)) << "the key was lost";
+            EXPECT_EQ(analytics.events, std::vector<std::string>{keyCase.recorded});
+            if (keyCase.endsTheCapture) {
+                EXPECT_TRUE(waitFor([&] { return realTime.windows().empty(); }));
+            }
+            realTime.closeAllOverlayWindows();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Once selected, the keyboard (xdotool's keys through the X server) adjusts the selection in the
+// picture's pixels, whatever the monitor's scale; the readout beside it gives the size copy cuts.
+TEST_F(CaptureOverlayTest, ArrowKeysMoveAndResizeTheSelectionByPixelsWithItsSizeBesideIt) {
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(0);
+    const qreal scale = regions[0].devicePixelRatio;
+    EXPECT_EQ(view.sizeReadout(), "");
+    dragOn(view, {100, 200}, {300, 300});
+    ASSERT_TRUE(waitFor([&] { return viewOn(1).tracker().isPrevented(); }));
+    const auto inPixels = [&] {
+        const QRectF s = view.selection();
+        return QRect(qRound(s.x() * scale), qRound(s.y() * scale), qRound(s.width() * scale), qRound(s.height() * scale));
+    };
+    QRect expected(qRound(100 * scale), qRound(200 * scale), qRound(200 * scale), qRound(100 * scale));
+    ASSERT_EQ(inPixels(), expected);
+    EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+
+    struct Step {
+        const char* keys;
+        QMargins change;  // left, top, right, bottom edges moved by so many pixels (right and down positive)
+    };
+    const Step steps[] = {
+        {"Right", {1, 0, 1, 0}},          {"shift+Down", {0, 10, 0, 10}},   {"ctrl+Right", {0, 0, 1, 0}},
+        {"ctrl+shift+Up", {0, 0, 0, -10}}, {"ctrl+Left", {0, 0, -1, 0}},     {"alt+Left", {-1, 0, 0, 0}},
+        {"alt+shift+Up", {0, -10, 0, 0}}, {"alt+Down", {0, 1, 0, 0}},        {"shift+Left", {-10, 0, -10, 0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        expected = QRect(QPoint(expected.left() + step.change.left(), expected.top() + step.change.top()),
+                         QPoint(expected.right() + step.change.right(), expected.bottom() + step.change.bottom()));
+        ASSERT_TRUE(runHelper("xdotool", {"key", step.keys}));
+        EXPECT_TRUE(waitFor([&] { return inPixels() == expected; }, 2000)) << "selection in pixels " << inPixels().x() << ","
+                                                                            << inPixels().y() << " " << inPixels().width() << "x"
+                                                                            << inPixels().height();
+        EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+    }
+    EXPECT_EQ(store->windows().size(), 2u) << "no key left the capture";
+
+    // "?" lists the keys, and hides them again.
+    ASSERT_TRUE(runHelper("xdotool", {"key", "question"}));
+    ASSERT_TRUE(waitFor([&] { return view.keyList().contains("Ctrl+arrows"); }, 2000));
+    QTest::qWait(50);
+    saveScreenshot("selection-keys");
+    // The readout on screen: white digits on a dark box, right above the selection.
+    X11ScreenCapture reader;
+    const QImage shown = runTask(reader.captureMonitors())[0].image;
+    const QRectF box = view.sizeReadoutRect();
+    EXPECT_LE(box.bottom(), view.selection().top());
+    const QRect boxPixels(qCeil(box.left() * scale) + 1, qCeil(box.top() * scale) + 1, qFloor(box.width() * scale) - 2,
+                          qFloor(box.height() * scale) - 2);
+    int white = 0, dark = 0;
+    for (int y = boxPixels.top(); y <= boxPixels.bottom(); ++y) {
+        for (int x = boxPixels.left(); x <= boxPixels.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (qMin(pixel.red(), qMin(pixel.green(), pixel.blue())) > 200) ++white;
+            if (qMax(pixel.red(), qMax(pixel.green(), pixel.blue())) < 60) ++dark;
+        }
+    }
+    const int area = boxPixels.width() * boxPixels.height();
+    EXPECT_GT(white, area / 40) << "no digits in the readout";
+    EXPECT_GT(dark, area / 2) << "the readout's box is not dark";
+    ASSERT_TRUE(runHelper("xdotool", {"key", "question"}));
+    EXPECT_TRUE(waitFor([&] { return view.keyList().isEmpty(); }, 2000));
 }
 
 TEST_F(CaptureOverlayTest, EnterOrCtrlCOverNoSelectionLeavesAHint) {

@@ -128,6 +128,22 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     ASSERT_EQ(run("xdotool", {"key", "Escape"}), 0);
     ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
 
+    // "No, not now": Escape typed straight after the hotkey, before the overlays can be on
+    // screen, ends the capture the hotkey began; so does the hotkey pressed again.
+    for (const char* leave : {"Escape", "super+shift+a"}) {
+        SCOPED_TRACE(leave);
+        program.markSeen();
+        if (QLatin1String(leave) == QLatin1String("Escape")) {
+            ASSERT_EQ(run("xdotool", {"key", "--delay", "1", "super+shift+a", "Escape"}), 0);
+        } else {
+            ASSERT_EQ(run("xdotool", {"key", "super+shift+a"}), 0);
+            ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
+            ASSERT_EQ(run("xdotool", {"key", leave}), 0);
+        }
+        ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
+        EXPECT_TRUE(support::waitUntil([] { return !overlayOnScreen(); }, 5s));
+    }
+
     // A later start asks for a capture.
     program.markSeen();
     EXPECT_EQ(program.startAgain({"--capture"}), 0);
