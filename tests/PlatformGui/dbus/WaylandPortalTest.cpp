@@ -83,8 +83,11 @@ TEST_F(WaylandPortalTest, APictureIsAskedForWithoutDialogSplitPerOutputAndItsFil
         EXPECT_FALSE(portal->record().screenshotOptions[0].value("handle_token").toString().isEmpty());
         ASSERT_EQ(monitors.size(), 2u);
         EXPECT_EQ(monitors[0].name, "LEFT");
-        EXPECT_EQ(monitors[0].image.size(), QSize(400, 300));  // scale one: half the picture's density
-        EXPECT_EQ(monitors[0].image.pixelColor(200, 150), QColor(200, 30, 30));
+        // The scale-one output keeps the picture's own pixels (its density is the picture's, two),
+        // never resampled down to its own scale.
+        EXPECT_EQ(monitors[0].image.size(), QSize(800, 600));
+        EXPECT_EQ(monitors[0].devicePixelRatio, 2.0);
+        EXPECT_EQ(monitors[0].image.pixelColor(400, 300), QColor(200, 30, 30));
         EXPECT_EQ(monitors[1].image.size(), QSize(400, 300));
         EXPECT_EQ(monitors[1].geometry, QRect(400, 0, 200, 150));
         EXPECT_EQ(monitors[1].devicePixelRatio, 2.0);
