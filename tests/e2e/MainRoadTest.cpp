@@ -820,4 +820,36 @@ TEST_F(KeptCaptures, CapturesTakenWhileTheServiceIsAwayPostWhenItIsBack) {
     for (const QJsonValue& capture : captures) EXPECT_EQ(capture.toObject().value("replies").toArray().size(), 1);
 }
 
+// A capture waiting under one account is neither sent nor kept in sight under the next one; back
+// under the first, it posts.
+TEST_F(KeptCaptures, ACaptureOfOneAccountWaitsThroughAnotherAndPostsUnderItsOwn) {
+    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
+    const std::size_t before = notifications->notifications().size();
+    ASSERT_NO_FATAL_FAILURE(capturePatch());
+    const auto failed = waitForNotification(before, 60s);
+    ASSERT_TRUE(failed) << "no notification of the failed upload";
+    EXPECT_TRUE(isFailure(*failed)) << failed->body.toStdString();
+    ASSERT_EQ(keptItems().size(), 1);
+
+    program->markSeen();
+    logoutThroughSettings();
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu)) << "not signed out";
+    support::control("storage-fail", {{"clear", true}});
+    ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in-bob"), kBobEmail, kBobPassword));
+    // Longer than the queue's first wait before it tries again.
+    support::spin(12s);
+    EXPECT_EQ(agentCaptures().size(), 0) << "a capture of Alice's went out under Bob";
+    EXPECT_EQ(support::control("storage-objects").toArray().size(), 0) << "a picture of Alice's was stored under Bob";
+    EXPECT_EQ(keptItems("u-alice").size(), 1) << "Alice's capture still waits";
+    EXPECT_EQ(keptItems("u-bob").size(), 0);
+
+    program->markSeen();
+    logoutThroughSettings();
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu)) << "Bob not signed out";
+    ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in-again")));
+    ASSERT_NO_FATAL_FAILURE(expectPostedOnce("u-alice"));
+}
+
 }  // namespace
