@@ -852,27 +852,4 @@ TEST_F(KeptCaptures, ACaptureOfOneAccountWaitsThroughAnotherAndPostsUnderItsOwn)
     ASSERT_NO_FATAL_FAILURE(expectPostedOnce("u-alice"));
 }
 
-// The service stops accepting the session (its sign-ins revoked, its agent host restarted): the
-// program asks for a sign-in within seconds, and the capture that was waiting posts after it.
-TEST_F(KeptCaptures, ASessionTheServiceNoLongerAcceptsAsksForSignInAndTheCaptureWaitsForIt) {
-    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
-    ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
-    const std::size_t before = notifications->notifications().size();
-    ASSERT_NO_FATAL_FAILURE(capturePatch());
-    ASSERT_TRUE(waitForNotification(before, 60s)) << "no notification of the failed upload";
-    ASSERT_EQ(keptItems().size(), 1);
-
-    program->markSeen();
-    ASSERT_GE(support::control("tokens/revoke", {{"email", kAliceEmail}}).toObject().value("revoked").toInt(), 1);
-    support::control("agent/restart", {{"awayMs", 0}});
-    EXPECT_TRUE(program->waitForTrace(kSignedOutMenu, 5s)) << "not asked to sign in within 5 s";
-    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding asks for the sign-in";
-    EXPECT_EQ(keptItems().size(), 1) << "the capture waits for the sign-in";
-
-    support::control("storage-fail", {{"clear", true}});
-    ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in-again")));
-    ASSERT_NO_FATAL_FAILURE(expectPostedOnce());
-}
-
 }  // namespace

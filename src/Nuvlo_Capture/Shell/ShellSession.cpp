@@ -206,20 +206,6 @@ void ShellSession::handleCaptureKeydown() {
 }
 
 void ShellSession::aiSocketStatusDidChange(AISocketStatus status) {
-    // The agent host refused the connection: the service may no longer know the session (a
-    // revoked sign-in, a service started afresh). One quiet request with the token settles it at
-    // once: its 401 signs out through the store, and the user is asked to sign in again instead
-    // of every capture waiting out its time-out.
-    if (status == AISocketStatus::error && userLoaded() && !probingSession_) {
-        probingSession_ = true;
-        startTask([](ShellSession& session) -> QCoro::Task<void> {
-            try {
-                co_await session.refreshWorkspaces();
-            } catch (...) {
-            }
-            session.probingSession_ = false;
-        }(*this));
-    }
     auto workspace = currentWorkspace();
     if (!workspace || status != AISocketStatus::connected) return;
     startTask(startAIConversation(std::move(*workspace)));

@@ -109,7 +109,6 @@ private:
     runtime::TimerHandle refreshTimer_;
     runtime::TimerHandle restartTimer_;
     bool restartPending_ = false;
-    bool probingSession_ = false;
     int restarts_ = 0;
 };
 
