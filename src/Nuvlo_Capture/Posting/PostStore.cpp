@@ -655,6 +655,43 @@ void PostStore::followAccount() {
     }
     resumeWait_ = services_.firstResumeWait;
     resumeAll();
+    // What waits for the user is not tried again by itself: its row, with Retry and Remove,
+    // shows once the conversation has loaded.
+    for (const auto& [id, capture] : kept_) {
+        if (!capture.waitsForUser) continue;
+        auto showing = showWaitingRow(id);
+    }
+}
+
+QCoro::Task<void> PostStore::showWaitingRow(QUuid id) {
+    const auto loaded = [this] {
+        return nuvloStore && nuvloStore->messages(services_.agentConfigID).state() == orvane::essentials::LoadableState::loaded;
+    };
+    ChangeWait wait(nuvloStore->changed(), clock_, services_.conversationWait, loaded);
+    if (!co_await wait.awaiter() || !kept_.contains(id)) co_return;
+    std::vector<QByteArray> pngs;
+    try {
+        for (std::size_t i = 0; i < kept_.at(id).pictures.size(); ++i) pngs.push_back(services_.queueFolder->picture(id, i));
+    } catch (const std::exception& error) {
+        runtime::logger("CaptureQueue")->warn("the kept capture {} cannot be shown: {}", PostItem::idString(id), error.what());
+        co_return;
+    }
+    QFuture<std::vector<PostStore::Message::Media>> copying = QtConcurrent::run([pngs] {
+        std::vector<PostStore::Message::Media> medias;
+        for (const QByteArray& png : pngs) medias.push_back(PostStore::Message::Media::image(rgbaCopy(QImage::fromData(png, "PNG"))));
+        return medias;
+    });
+    Message row = Message::fromUserCards({}, Message::Status::error, std::string(captureMessageSource));
+    row.messageID = PostItem::idString(id);
+    row.actionCards.clear();
+    row.medias = co_await copying;
+    if (!kept_.contains(id) || !nuvloStore) co_return;
+    nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+        for (const Message& message : messages) {
+            if (message.messageID == row.messageID) return;
+        }
+        messages.push_back(row);
+    });
 }
 
 void PostStore::resumeAll() {

@@ -159,6 +159,7 @@ private:
     void forget(const QUuid& id);
     bool sameAccount() const;
     void showKeptRow(const QUuid& id, std::vector<QImage> images);
+    QCoro::Task<void> showWaitingRow(QUuid id);
     void finishPosted(const QUuid& id, const std::optional<QUrl>& link);
 
     Services services_;

@@ -197,4 +197,34 @@ TEST_F(KeptCaptures, AFullQueueRefusesTheNewCaptureWithANotificationAndKeepsTheO
     EXPECT_EQ(run->postItems.get().size(), 3u) << "the refused capture is no item";
 }
 
+// An answer without a post link is not sent again by itself: after a restart the capture shows
+// as a failed row whose Retry and Remove are the user's; Remove takes it off the disk.
+TEST_F(KeptCaptures, ACaptureWaitingForTheUserShowsAfterARestartAndRemoveLetsItGo) {
+    store.reply = "I could not make a post of this.";
+    post();
+    ASSERT_EQ(keptFiles(), 1u);
+    store.reply = "[Your post](https://web.test/posts/1)";
+    store.loadConversation(kAgent);  // the next run loads the conversation afresh
+    run = makeRun();
+    const auto row = [&]() -> const Message* {
+        for (const Message& message : store.held(kAgent)) {
+            if (message.medias && !message.medias->empty()) return &message;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(settle([&] { return row() != nullptr; })) << "no row for the waiting capture";
+    EXPECT_EQ(row()->status, Message::Status::error);
+    const std::string id = row()->messageID;
+    EXPECT_TRUE(run->isKept(id));
+    EXPECT_TRUE(run->canRetry(id));
+    clock.advance(10min);
+    nuvlo::testing::spin(200ms);
+    EXPECT_EQ(store.sent.size(), 1u) << "not sent again without the user";
+
+    run->remove(id);
+    EXPECT_EQ(keptFiles(), 0u);
+    EXPECT_EQ(row(), nullptr);
+    EXPECT_TRUE(run->postItems.get().empty());
+}
+
 }  // namespace
