@@ -263,6 +263,10 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
     const InQueue inQueue([this] { captureEnded(); });
     const auto started = Steady::now();
     const QUuid id = QUuid::createUuid();
+    // Carried by this task until it ends: a resume of the kept queue meanwhile (another
+    // capture's back-off, the network returning) must not send it a second time.
+    carrying_.insert(id);
+    const InQueue carried([this, id] { carrying_.erase(id); });
     PostItem item;
     item.id = id;
     item.cgImages = images;
