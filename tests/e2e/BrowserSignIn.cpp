@@ -30,7 +30,7 @@ void clearKeyring() {
     ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
 }
 
-void BrowserSignIn::signIn(const QString& screenshot) {
+void BrowserSignIn::signIn(const QString& screenshot, const char* email, const char* password) {
     const QStringList onboarding = desktop::waitForWindows(kOnboarding, 1);
     ASSERT_EQ(onboarding.size(), 1);
     const qsizetype asked = program_.opened().size();
@@ -41,7 +41,7 @@ void BrowserSignIn::signIn(const QString& screenshot) {
     ASSERT_TRUE(page) << "Login with browser opened no page";
     const QUrl pageURL(*page);
     EXPECT_EQ(pageURL.path(), QStringLiteral("/app/authorization"));
-    const QString callback = browser_.signIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
+    const QString callback = browser_.signIn(pageURL, QString::fromLatin1(email), QString::fromLatin1(password));
     ASSERT_TRUE(callback.contains(QStringLiteral("://callback?"))) << callback.toStdString();
     program_.markSeen();
     ASSERT_EQ(program_.startAgain({callback}), 0);

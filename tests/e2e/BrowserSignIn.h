@@ -20,6 +20,8 @@ class BrowserPlayer;
 
 inline constexpr const char* kAliceEmail = "alice@nuvlo.test";
 inline constexpr const char* kAlicePassword = "alice-local-password";
+inline constexpr const char* kBobEmail = "bob@nuvlo.test";
+inline constexpr const char* kBobPassword = "bob-local-password";
 // The tray menu as the program's trace writes it: signed in with everything loaded, and signed out.
 inline const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
 inline const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
@@ -37,9 +39,9 @@ public:
     BrowserSignIn(nuvlo::testing::ProgramUnderTest& program, BrowserPlayer& browser, GiveFocus giveFocus)
         : program_(program), browser_(browser), giveFocus_(std::move(giveFocus)) {}
 
-    // From the onboarding's sign-in page to the loaded tray menu; the page is kept as the
-    // screenshot `screenshot`.
-    void signIn(const QString& screenshot);
+    // From the onboarding's sign-in page to the loaded tray menu, as Alice unless told; the page
+    // is kept as the screenshot `screenshot`.
+    void signIn(const QString& screenshot, const char* email = kAliceEmail, const char* password = kAlicePassword);
     // "Getting started!" on the welcome page closes the onboarding.
     void closeWelcomePage();
 

@@ -15,6 +15,9 @@ const char* textOf(PostError::Kind kind) {
     case PostError::Kind::invalidReturnLink: return "The link returned by server is invalid.";
     case PostError::Kind::conversationTimedOut: return "The AI conversation did not load in time.";
     case PostError::Kind::nothingToRetry: return "This capture can't be sent again: its image is no longer kept.";
+    case PostError::Kind::queueFull:
+        return "The capture queue is full: this capture was not kept. Send or remove the waiting captures first.";
+    case PostError::Kind::earlier: return "";
     }
     return "";
 }

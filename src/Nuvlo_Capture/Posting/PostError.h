@@ -20,6 +20,8 @@ public:
         invalidReturnLink,    // the agent's reply is not one link
         conversationTimedOut, // the AI conversation did not load within the time limit
         nothingToRetry,       // Retry of an item whose pixels are no longer kept (it was posted)
+        queueFull,            // the queue on disk holds as many captures or bytes as it may
+        earlier,              // a failure kept on disk from an earlier attempt, with its text
     };
 
     static PostError unexpected(std::exception_ptr error);
@@ -31,6 +33,8 @@ public:
     static PostError invalidReturnLink() { return PostError(Kind::invalidReturnLink); }
     static PostError conversationTimedOut() { return PostError(Kind::conversationTimedOut); }
     static PostError nothingToRetry() { return PostError(Kind::nothingToRetry); }
+    static PostError queueFull() { return PostError(Kind::queueFull); }
+    static PostError earlier(std::string description) { return PostError(Kind::earlier, std::move(description), {}); }
 
     Kind kind() const noexcept { return kind_; }
     const std::exception_ptr& wrapped() const noexcept { return wrapped_; }

@@ -27,6 +27,7 @@
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
+#include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Posting/StoreConversation.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
@@ -141,6 +142,7 @@ struct CaptureApplication::Parts {
     std::unique_ptr<AppStore> appStore;
     std::unique_ptr<PermissionStore> permissionStore;
     std::unique_ptr<StoreConversation> conversation;
+    std::unique_ptr<CaptureQueueFolder> queueFolder;
     std::unique_ptr<PostStore> postStore;
     std::unique_ptr<WindowManager> windowManager;
     std::unique_ptr<UpdateChecker> updateChecker;
@@ -215,6 +217,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     p.networkReturn = std::make_unique<store::NetworkReturnWatcher>(QDBusConnection::systemBus(), [this] {
         ProgramTrace::write("network-returned");
         parts_->nuvloStore->reconnectRealtime();
+        parts_->postStore->resumeNow();
     });
     p.appStore = std::make_unique<AppStore>(&defaults);
     p.permissionStore = std::make_unique<PermissionStore>(sessionPermissionProbes(p.platform));
@@ -224,6 +227,8 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     queue.notifications = p.notificationCenter.get();
     queue.clock = &p.clock;
     queue.imageCache = &p.imageCache;
+    p.queueFolder = std::make_unique<CaptureQueueFolder>(CaptureQueueFolder::defaultRoot(QCoreApplication::applicationName()));
+    queue.queueFolder = p.queueFolder.get();
     if (ProgramTrace::enabled()) {
         queue.partTimed = [](std::string_view part, std::chrono::nanoseconds took) {
             char milliseconds[32];
@@ -434,7 +439,9 @@ void CaptureApplication::start() {
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                          [this](QNetworkInformation::Reachability reachability) {
-                             if (reachability == QNetworkInformation::Reachability::Online) parts_->session->restartBootstrapNow();
+                             if (reachability != QNetworkInformation::Reachability::Online) return;
+                             parts_->session->restartBootstrapNow();
+                             parts_->postStore->resumeNow();
                          });
     }
 
@@ -442,13 +449,17 @@ void CaptureApplication::start() {
     if (!p.platform.tray->isAvailable()) log()->info("no status icon host in this session: the capture hotkey and the windows still work");
     p.trayController->start();
     p.session->start();
+    // After the session: the kept captures follow the account it loads.
+    p.postStore->start();
     ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
                                      " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
     emit ready();
 }
 
 void CaptureApplication::prepareForSleep(bool sleeping) {
-    if (!sleeping) parts_->session->restartBootstrapNow();
+    if (sleeping) return;
+    parts_->session->restartBootstrapNow();
+    parts_->postStore->resumeNow();
 }
 
 void CaptureApplication::handle(const platform::LaunchCommand& command) {

@@ -34,6 +34,8 @@
 //   restart {awayMs}               what a server restart does to its clients: every namespace is
 //                                  ended by the server, then connections fail for awayMs (500)
 //   connections                    -> {count}
+//   captures                       -> {captures: [{messageId, medias, user, replies}]} every
+//                                  capture message held, with its replies' texts
 //   reply {text, count}            the next `count` captures (1) are answered with `text` and
 //                                  become no post, as an agent that did not file one answers
 //   silence {count}                the next `count` new messages (1) are stored and never
@@ -482,6 +484,20 @@ function install(service) {
     return { ended };
   });
   service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
+  // Every capture message the agent holds, with the texts of the replies to it and the user it
+  // came from.
+  service.onControl('agent/captures', () => {
+    const captures = [];
+    for (const conversation of conversations.values()) {
+      for (const message of conversation.messages) {
+        if (!isCapture(message) || message.author !== 'user') continue;
+        const replies = conversation.messages.filter((m) => m.author === 'assistant' && m.replyToMessageId === message.messageId);
+        captures.push({ messageId: message.messageId, medias: message.medias, user: conversation.key.split('|')[0],
+          replies: replies.map((m) => m.text) });
+      }
+    }
+    return { captures };
+  });
 }
 
 module.exports = { install };
