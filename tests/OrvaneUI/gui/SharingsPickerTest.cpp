@@ -150,7 +150,9 @@ TEST_F(SharingsPickerTest, SaveAsOfAFileNeverLosesTheTargetOrTheItem) {
                 break;
         }
         SharingsPicker* sharing = picker({QUrl::fromLocalFile(source)});
-        if (c.sourceGone) ASSERT_TRUE(QFile::remove(source));
+        if (c.sourceGone) {
+            ASSERT_TRUE(QFile::remove(source));
+        }
         isPresented.set(true);
         QApplication::processEvents();
         choose(sharing, SharingsPicker::kSaveAs);
