@@ -2,8 +2,8 @@
 // legacy XEmbed tray (trayer, as on many lightweight desktops) and a status-notifier host (the
 // test's own watcher on the private session bus). A real window manager (openbox) closes and
 // minimises the program's windows as a user's desktop does. The real program runs against the
-// local service; the test presses keys with xdotool, clicks the tray, plays the browser for the
-// sign-in and reads what happened from the X server, the bus and the program's trace.
+// local service; the test presses keys with xdotool, clicks the tray, signs in through Chromium
+// and reads what happened from the X server, the bus and the program's trace.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-#include "e2e/BrowserPlayer.h"
 #include "e2e/BrowserSignIn.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
@@ -165,9 +164,8 @@ protected:
     std::unique_ptr<Companion> xembedTray;
     std::unique_ptr<TrayHost> statusNotifierHost;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
-    BrowserPlayer browser;
     // The window manager hands the keyboard to the window it activates.
-    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { activate(window); }};
+    BrowserSignIn browserSignIn{*program, [](const QString& window) { activate(window); }};
     int signIns = 0;
 };
 
