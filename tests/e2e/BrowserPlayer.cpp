@@ -29,11 +29,16 @@ std::unique_ptr<QNetworkReply> finished(QNetworkReply* reply, const QUrl& url) {
 
 }  // namespace
 
-QByteArray BrowserPlayer::fetch(const QUrl& url) {
+BrowserPlayer::Answer BrowserPlayer::get(const QUrl& url) {
     const auto reply = finished(network_.get(requestFor(url)), url);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) throw BrowserError(url.toString().toStdString() + " answered " + std::to_string(status));
-    return reply->readAll();
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            reply->header(QNetworkRequest::ContentTypeHeader).toString(), reply->readAll()};
+}
+
+QByteArray BrowserPlayer::fetch(const QUrl& url) {
+    Answer answer = get(url);
+    if (answer.status != 200) throw BrowserError(url.toString().toStdString() + " answered " + std::to_string(answer.status));
+    return std::move(answer.body);
 }
 
 QImage BrowserPlayer::fetchPicture(const QUrl& url) { return QImage::fromData(fetch(url)).convertToFormat(QImage::Format_RGB32); }

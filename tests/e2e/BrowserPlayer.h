@@ -20,6 +20,14 @@ public:
 
 class BrowserPlayer {
 public:
+    struct Answer {
+        int status = 0;
+        QString contentType;
+        QByteArray body;
+    };
+    // The answer to a GET, whatever its status (redirects are not followed); throws BrowserError
+    // when none comes.
+    Answer get(const QUrl& url);
     // The body of a GET; throws BrowserError unless the answer is 200.
     QByteArray fetch(const QUrl& url);
     // The picture such a GET answers, as 32-bit RGB; a null image when the body is no picture.
