@@ -28,7 +28,7 @@ namespace nuvlo::capture {
 
 namespace {
 
-constexpr const char* kNotificationTitle = "Nuvlo Cpature";
+constexpr const char* kNotificationTitle = "Nuvlo Capture";
 
 // Suspends until `ready()` holds after a change of the store, or until the time limit runs out;
 // gives whether it became ready. Resumes on a turn of its own, never inside the store's
@@ -396,7 +396,7 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
         services_.dump(failureDump("post", itemID, error.description()));
         co_return;
     }
-    notify("Capture successfully!", "Tap to view detail on " + services_.webAppDomain,
+    notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
            {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     updateItem(itemID, [&](PostItem& item) { item.postURL = *link; });
     // A post is never sent again: its pixels and their encodings (several megabytes for each

@@ -287,14 +287,15 @@ TEST_F(CaptureToPostService, ARefusedUploadFailsTheItemAndItsRetryGoesToTheCurre
     ASSERT_EQ(failed.status.kind, PostItem::Status::Kind::failed);
     ASSERT_TRUE(failed.status.error.has_value());
     EXPECT_EQ(failed.status.error->kind(), PostError::Kind::unexpected);
-    // The notification carries the storage's own text; the item shows it behind the prefix.
+    // The notification and the item carry the storage's own text: a typed failure that says
+    // what went wrong is not called unexpected.
     const auto& failures = shown(1);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].summary, "Nuvlo Cpature");
+    EXPECT_EQ(failures[0].summary, "Nuvlo Capture");
     ASSERT_TRUE(failures[0].body.startsWith("Capture failed!\n")) << failures[0].body.toStdString();
     const std::string reason = failures[0].body.mid(QString("Capture failed!\n").size()).toStdString();
     EXPECT_NE(reason.find("The capture bucket refused the upload."), std::string::npos) << reason;
-    EXPECT_EQ(failed.status.error->description(), "Unexpected error: " + reason);
+    EXPECT_EQ(failed.status.error->description(), reason);
     EXPECT_TRUE(support::control("storage-objects").toArray().isEmpty());
     // The message that showed the capture in the conversation is marked as failed.
     const std::string failedID = PostItem::idString(failed.id);
@@ -367,7 +368,7 @@ TEST_F(CaptureToPostService, AReplyWithoutALinkFailsTheCaptureAndSaysSo) {
     EXPECT_FALSE(item.postURL.has_value());
     const auto& notes = shown(1);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].summary, "Nuvlo Cpature");
+    EXPECT_EQ(notes[0].summary, "Nuvlo Capture");
     EXPECT_EQ(notes[0].body, "Capture failed!\nThe link returned by server is invalid.");
 }
 
