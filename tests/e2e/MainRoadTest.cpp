@@ -1,7 +1,7 @@
 // The main road as a new user meets it, end to end: the real nuvlo-capture on the test X display
 // (two monitors), the private session bus with its keyring, a notification server and a tray
 // host of the test's own, and the local service. The test is the user: it presses keys and drags
-// with real input events, plays the browser for the sign-in, and reads what happened from the
+// with real input events, signs in through Chromium, and reads what happened from the
 // program's trace, the notification server, the service's record and the service's state.
 //
 // At the end the run prints its figures (hotkey to overlay painted on both monitors, Enter to
@@ -368,7 +368,7 @@ protected:
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
     // No window manager runs: the test gives the onboarding the keyboard itself.
-    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { desktop::focus(window); }};
+    BrowserSignIn browserSignIn{*program, [](const QString& window) { desktop::focus(window); }};
 };
 
 TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {

@@ -2,12 +2,13 @@
 // legacy XEmbed tray (trayer, as on many lightweight desktops) and a status-notifier host (the
 // test's own watcher on the private session bus). A real window manager (openbox) closes and
 // minimises the program's windows as a user's desktop does. The real program runs against the
-// local service; the test presses keys with xdotool, clicks the tray, plays the browser for the
-// sign-in and reads what happened from the X server, the bus and the program's trace.
+// local service; the test presses keys with xdotool, clicks the tray, signs in through Chromium
+// and reads what happened from the X server, the bus and the program's trace.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWidget>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -16,8 +17,8 @@
 #include <memory>
 #include <optional>
 
-#include "e2e/BrowserPlayer.h"
 #include "e2e/BrowserSignIn.h"
+#include "e2e/ChromiumBrowser.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
 #include "support/KeptSignIn.h"
@@ -168,9 +169,8 @@ protected:
     std::unique_ptr<Companion> xembedTray;
     std::unique_ptr<TrayHost> statusNotifierHost;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
-    BrowserPlayer browser;
     // The window manager hands the keyboard to the window it activates.
-    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { activate(window); }};
+    BrowserSignIn browserSignIn{*program, [](const QString& window) { activate(window); }};
     int signIns = 0;
 };
 
@@ -374,10 +374,21 @@ TEST_P(ReachableWindows, AStartWhileItRunsAndTheBrowsersCallbackBringTheOnboardi
     desktop::key(QStringLiteral("space"));
     const std::optional<QString> page = program->waitForOpened(asked);
     ASSERT_TRUE(page) << "Login with browser opened no page";
-    const QString callback = browser.signIn(QUrl(*page), QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
+    const QUrl pageURL(*page);
+    ChromiumBrowser chromium(program->environment());
+    chromium.allowScheme(pageURL, QUrlQuery(pageURL).queryItemValue(QStringLiteral("third_party")));
+    const qsizetype openedBefore = program->opened().size();
+    try {
+        chromium.submitSignIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
+    } catch (const BrowserError& error) {
+        FAIL() << error.what();
+    }
+    const std::optional<QString> callback = program->waitForOpened(openedBefore, 20s);
+    ASSERT_TRUE(callback) << "the browser handed nothing to the desktop after the sign-in; its console:\n"
+                          << chromium.consoleErrors().toStdString();
     ASSERT_FALSE(activateOtherProgram().isEmpty());
     program->markSeen();
-    ASSERT_EQ(program->startAgain({callback}), 0);
+    ASSERT_EQ(program->startAgain({*callback}), 0);
     ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish";
     EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == onboarding[0]; }, 5s))
         << "the onboarding stayed behind the browser; active: " << activeWindow().toStdString();

@@ -41,6 +41,9 @@ public:
 
     // The program's file, for commands that start it as the desktop does.
     static QString executable();
+    // The environment the program runs in (its folders, and the stand-in opener on the PATH), for
+    // what the desktop starts beside it: a browser that hands links back through the opener.
+    const QProcessEnvironment& environment() const { return environment_; }
     // The program's XDG configuration folder (its settings are in a folder of their own below).
     QString configFolder() const { return home_.filePath(QStringLiteral("config")); }
     // The program's XDG state folder.

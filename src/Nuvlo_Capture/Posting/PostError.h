@@ -24,6 +24,8 @@ public:
         earlier,              // a failure kept on disk from an earlier attempt, with its text
     };
 
+    // Another component's failure: described by its own text when it is a typed error of the
+    // project, "Unexpected error: <text>" otherwise.
     static PostError unexpected(std::exception_ptr error);
     static PostError nuvloStoreNil() { return PostError(Kind::nuvloStoreNil); }
     static PostError unauthorize() { return PostError(Kind::unauthorize); }
@@ -42,6 +44,8 @@ public:
 
     // The description of any error: its own text for a PostError and any std::exception.
     static std::string describe(const std::exception_ptr& error);
+    // Whether `error` is one of the project's typed errors with a description of its own.
+    static bool isDescribedFailure(const std::exception_ptr& error);
 
     bool operator==(const PostError& other) const { return kind_ == other.kind_ && description() == other.description(); }
 

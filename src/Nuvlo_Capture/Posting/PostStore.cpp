@@ -32,7 +32,7 @@ namespace nuvlo::capture {
 
 namespace {
 
-constexpr const char* kNotificationTitle = "Nuvlo Cpature";
+constexpr const char* kNotificationTitle = "Nuvlo Capture";
 
 // Suspends until `ready()` holds after a change of the store, or until the time limit runs out;
 // gives whether it became ready. Resumes on a turn of its own, never inside the store's
@@ -475,7 +475,7 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
         co_return;
     }
     if (kept_.contains(itemID)) forget(itemID);
-    notify("Capture successfully!", "Tap to view detail on " + services_.webAppDomain,
+    notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
            {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     updateItem(itemID, [&](PostItem& item) { item.postURL = *link; });
     // A post is never sent again: its pixels and their encodings (several megabytes for each
@@ -797,7 +797,7 @@ QCoro::Task<std::optional<std::string>> PostStore::findSent(const QueuedCapture&
 void PostStore::finishPosted(const QUuid& id, const std::optional<QUrl>& link) {
     forget(id);
     if (link) {
-        notify("Capture successfully!", "Tap to view detail on " + services_.webAppDomain,
+        notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
                {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     } else {
         notify("Capture successfully!", "The capture reached the AI agent.", {});

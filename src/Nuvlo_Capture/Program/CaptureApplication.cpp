@@ -418,8 +418,15 @@ void CaptureApplication::start() {
     connectStores();
 
     // A failure the store publishes goes to the log as it is; nothing else reacts to it here.
+    // "Unauthorized" is no failure: it is how the store says that nobody is signed in (a first
+    // start, a sign-out, a sign-in the service no longer accepts), which the onboarding handles.
     p.storeErrors = p.nuvloStore->error.subscribe([](const std::optional<store::NuvloStoreError>& error) {
-        if (error) runtime::logError(*log(), *error, "NuvloStore error");
+        if (!error) return;
+        if (error->kind() == store::NuvloStoreError::Kind::unauthorized) {
+            log()->info("NuvloStore: not signed in ({})", error->what());
+            return;
+        }
+        runtime::logError(*log(), *error, "NuvloStore error");
     });
     p.storeChanges = p.nuvloStore->changed.subscribe([this] {
         Parts& parts = *parts_;

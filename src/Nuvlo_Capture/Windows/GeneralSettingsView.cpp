@@ -233,7 +233,7 @@ void GeneralSettingsView::rebuildUpdates() {
         footer->setWordWrap(true);
         section->setFooter(footer);
     } else {
-        auto* automatic = new QCheckBox(QStringLiteral("Automatically checks updates"));
+        auto* automatic = new QCheckBox(QStringLiteral("Check for updates automatically"));
         automatic->setObjectName(QStringLiteral("AutomaticUpdatesCheckBox"));
         automatic->setChecked(checker.automaticallyChecksForUpdates.get());
         connect(automatic, &QCheckBox::toggled, this, [this](bool on) {

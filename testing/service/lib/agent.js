@@ -261,7 +261,11 @@ function install(service) {
     const postId = createPost({
       workspaceId: payload.workspaceId, groupId: payload.channelId, authorId: payload.memberId, blocks,
     });
-    return `[Capture](https://${webHost}/${encodeURIComponent(payload.workspaceId)}/${encodeURIComponent(postId)})`;
+    const reply = `[Capture](https://${webHost}/${encodeURIComponent(payload.workspaceId)}/${encodeURIComponent(postId)})`;
+    // The post's page shows what the assistant answered to it.
+    const post = service.state.db?.posts?.get(postId);
+    if (post) post.assistantReply = reply;
+    return reply;
   }
 
   service.onUpgrade('web', (req, socket, head) => {

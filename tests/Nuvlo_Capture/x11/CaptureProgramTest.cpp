@@ -109,6 +109,31 @@ TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
     EXPECT_TRUE(program.trace().contains(QRegularExpression("^trace \\d+ quit$", QRegularExpression::MultilineOption)));
 }
 
+// A new user's first start, not signed in: nothing has failed, so the terminal shows no error,
+// and every line the program logs names the part of the program it comes from.
+TEST_F(CaptureProgram, AFirstStartSignedOutLogsNoErrorAndEveryLineNamesItsComponent) {
+    ASSERT_TRUE(support::keepSignIn(false));
+    support::ProgramUnderTest program;
+    ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit")) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("window onboarding")) << program.traceText();
+    // What a start does in the background (update check, analytics, the kept sign-in's lookup)
+    // has time to report.
+    support::spin(3s);
+    EXPECT_EQ(program.stop(), 0) << program.traceText();
+
+    // "<date> <time> [<component>] <level>: <text>" (the default level shows warnings and errors).
+    const QRegularExpression logLine(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[([^\]]+)\] (\w+): )"));
+    for (const QString& line : program.trace().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("trace "))) continue;
+        const auto match = logLine.match(line);
+        ASSERT_TRUE(match.hasMatch()) << "a line without its component: " << line.toStdString();
+        EXPECT_FALSE(match.captured(1).trimmed().isEmpty()) << line.toStdString();
+        EXPECT_NE(match.captured(2), QStringLiteral("error")) << line.toStdString();
+        EXPECT_NE(match.captured(2), QStringLiteral("critical")) << line.toStdString();
+    }
+}
+
 TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     ASSERT_TRUE(support::keepSignIn(true));
     support::ProgramUnderTest program;

@@ -13,6 +13,7 @@
 
 #include "FakeDesktopPortal.h"
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
+#include "PlatformGui/Backends/WaylandPortalRequest.h"
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 #include "PlatformGui/PlatformGuiError.h"
 #include "support/RunTask.h"
@@ -116,6 +117,25 @@ TEST_F(WaylandPortalTest, ARefusalSilenceOrMissingPortalFailsTheCaptureSayingWhy
     // No portal on the bus at all.
     WaylandScreenCapture nobody(QDBusConnection::sessionBus(), "org.nuvlo.test.NoSuchPortal", [] { return kOutputs; });
     EXPECT_EQ(failureOf([&] { runTask(nobody.captureMonitors()); }), PlatformGuiError::Code::serviceUnavailable);
+}
+
+TEST_F(WaylandPortalTest, ARequestKeepsItsAnswerForEveryoneWhoAsks) {
+    // The portal's Response signal, sent from a connection of its own as a portal's frontend does.
+    WaylandPortalRequest request(QDBusConnection::sessionBus());
+    QDBusConnection portalSide = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-side"));
+    ASSERT_TRUE(portalSide.isConnected());
+    QDBusMessage signal = QDBusMessage::createSignal(request.path(), QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"));
+    signal << 0u << QVariantMap{{QStringLiteral("uri"), QStringLiteral("file:///tmp/picture.png")}};
+    ASSERT_TRUE(portalSide.send(signal));
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        const std::optional<PortalResponse> answer = runTask(request.response(2s));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->response, 0u);
+        EXPECT_EQ(answer->results.value(QStringLiteral("uri")).toString(), QStringLiteral("file:///tmp/picture.png"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-side"));
 }
 
 TEST_F(WaylandPortalTest, AnAnswerThatTakesLongTellsTheUserOnceAndAnUnansweredDialogIsClosed) {
