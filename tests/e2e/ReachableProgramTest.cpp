@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "e2e/BrowserPlayer.h"
 #include "e2e/BrowserSignIn.h"
 #include "e2e/ChromiumBrowser.h"
 #include "e2e/Desktop.h"
@@ -375,12 +376,12 @@ TEST_P(ReachableWindows, AStartWhileItRunsAndTheBrowsersCallbackBringTheOnboardi
     const std::optional<QString> page = program->waitForOpened(asked);
     ASSERT_TRUE(page) << "Login with browser opened no page";
     const QUrl pageURL(*page);
-    ChromiumBrowser chromium(program->environment());
+    nuvlo::e2e::ChromiumBrowser chromium(program->environment());
     chromium.allowScheme(pageURL, QUrlQuery(pageURL).queryItemValue(QStringLiteral("third_party")));
     const qsizetype openedBefore = program->opened().size();
     try {
         chromium.submitSignIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
-    } catch (const BrowserError& error) {
+    } catch (const nuvlo::e2e::BrowserError& error) {
         FAIL() << error.what();
     }
     const std::optional<QString> callback = program->waitForOpened(openedBefore, 20s);

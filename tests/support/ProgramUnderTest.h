@@ -67,8 +67,6 @@ public:
     QString traceSinceMark() const { return trace_.mid(seen_); }
     std::string traceText() const { return trace_.toStdString(); }
 
-    // What the program runs with, for starts a test makes itself.
-    const QProcessEnvironment& environment() const { return environment_; }
     // A later start of the program with these arguments (a capture, a sign-in callback), as the
     // desktop runs it; its exit status, or -1.
     int startAgain(const QStringList& arguments);
