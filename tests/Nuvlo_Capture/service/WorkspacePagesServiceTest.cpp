@@ -4,6 +4,8 @@
 // arrives there as text, never as markup.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QUuid>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,13 +30,17 @@ QUrl webPage(const QString& path) { return QUrl(QString::fromStdString(support::
 QString postAsAlice(const QJsonArray& blocks) {
     const QString token = support::control("token", QJsonObject{{"email", "alice@nuvlo.test"}}).toObject()["token"].toString();
     QNetworkRequest request(QUrl(QString::fromStdString(support::serviceURL("api")) +
-                                 "/f2b/v1/workspaces/w-team/groups/g-general/nuvlos"));
+                                 "/f2b/v1/workspaces/w-team/groups/g-general/nuvlos?apiVersion=2&version=" +
+                                 QString::number(QDateTime::currentMSecsSinceEpoch())));
     request.setSslConfiguration(nuvlo::platform::verifiedTLSConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("nuvlo-api-version", "2");
+    request.setRawHeader("nuvlo-trace-id", QUuid::createUuid().toString(QUuid::Id128).toUtf8());
     QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(QJsonObject{{"blocks", blocks}}).toJson()));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(QJsonObject{{"authorMemberId", "m-alice"}, {"blocks", blocks}, {"mentionedMemberIds", QJsonArray{}},
+                                                                        {"referNuvloIds", QJsonArray{}}, {"medias", QJsonArray{}}, {"files", QJsonArray{}}})
+                                                               .toJson()));
     EXPECT_TRUE(support::waitUntil([&] { return reply->isFinished(); }));
     const QJsonObject created = QJsonDocument::fromJson(reply->readAll()).object();
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << QJsonDocument(created).toJson().toStdString();

@@ -383,7 +383,8 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
     QTest::qWait(100);
 
     // Read back from the server: no pixel of any monitor shows anything but its overlay, dimmed
-    // to half but inside the selection. The selection's frame, handles and toolbar are left out.
+    // to half but inside the selection. The selection's frame, handles, toolbar and size readout are
+    // left out.
     X11ScreenCapture reader;
     const auto shown = runTask(reader.captureMonitors());
     ASSERT_EQ(shown.size(), regions.size());
@@ -393,7 +394,7 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
         ASSERT_EQ(shown[i].image.size(), regions[i].native.size());
         // Empty rectangles on the other monitor (QRect::contains would take a null one turned
         // inside out for a real one).
-        QRect frame, inside, toolbar;
+        QRect frame, inside, toolbar, readout;
         if (int(i) == monitor) {
             const QRect selected(press, release - QPoint(1, 1));
             const int reach = int(std::ceil((kHandleDiameter / 2 + kFramePadding) * scale)) + 1;
@@ -402,12 +403,18 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
             // The capsule and its soft shadow.
             const QRectF bar = QRectF(view.toolbar().geometry()).adjusted(-12, -12, 12, 12);
             toolbar = QRectF(bar.topLeft() * scale, bar.size() * scale).toAlignedRect();
+            // The selection's size readout beside it.
+            const QRectF box = view.sizeReadoutRect().adjusted(-1, -1, 1, 1);
+            readout = QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect();
         }
         int wrong = 0;
         for (int y = 0; y < shown[i].image.height(); ++y) {
             for (int x = 0; x < shown[i].image.width(); ++x) {
                 const QPoint p(x, y);
-                if ((toolbar.isValid() && toolbar.contains(p)) || (frame.isValid() && frame.contains(p) && !inside.contains(p))) continue;
+                if ((toolbar.isValid() && toolbar.contains(p)) || (readout.isValid() && readout.contains(p)) ||
+                    (frame.isValid() && frame.contains(p) && !inside.contains(p))) {
+                    continue;
+                }
                 const QRgb frozen = nuvlo::testing::patternPixel(regions[i].rootIndex, regions[i].native.x() + x, regions[i].native.y() + y);
                 const QRgb expected = inside.isValid() && inside.contains(p) ? frozen : shaded(frozen, 0.5);
                 if (!nuvlo::testing::near(shown[i].image.pixel(p), expected, 1) && ++wrong <= 5) {
