@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QWebSocket>
 
+#include "Platform/Network/WebSocketErrorSignal.h"
 #include "Platform/Network/WebSocketLimits.h"
 #include "Platform/SocketIO/PacketError.h"
 #include "NuvloRuntime/Redaction.h"
@@ -48,7 +49,7 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray&) {
         logError("Ignoring a binary frame");
     });
-    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+    QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
                          fail("transport error", runtime::redactText(socket_->errorString().toStdString()));
                      });

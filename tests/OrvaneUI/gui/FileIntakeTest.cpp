@@ -140,7 +140,9 @@ TEST_F(FileIntakeTest, SizeLimitedImporterPassesAllOrNothing) {
         importer.present();
         EXPECT_EQ(received.has_value(), c.passes) << c.chosen.size();
         EXPECT_EQ(importer.alert() != nullptr, !c.passes);
-        if (received) EXPECT_EQ(std::get<QList<QUrl>>(*received), c.chosen);
+        if (received) {
+            EXPECT_EQ(std::get<QList<QUrl>>(*received), c.chosen);
+        }
         if (importer.alert()) {
             EXPECT_EQ(importer.alert()->text(), "Some of them have exceeded the maximum size limit: 4.0KB");
             closeAlert(importer.alert());
