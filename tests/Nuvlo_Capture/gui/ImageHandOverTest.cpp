@@ -142,7 +142,9 @@ TEST(ImageHandOver, OneRefusedFileRefusesTheWholeHandOver) {
         // A refusal is told to the user, naming the file; a hand-over that was sent tells nothing.
         const bool refused = c.calls.back() == "SizeExceedLimitAlert";
         ASSERT_EQ(recorder.told.size(), refused ? 1u : 0u) << c.name;
-        if (refused) EXPECT_NE(recorder.told[0].find(folder.path.string()), std::string::npos) << recorder.told[0];
+        if (refused) {
+            EXPECT_NE(recorder.told[0].find(folder.path.string()), std::string::npos) << recorder.told[0];
+        }
     }
 }
 
