@@ -131,8 +131,9 @@ dpkg-deb --info "$deb"
 # library names.
 depends=$(dpkg-deb --field "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
+# A library's package may carry the t64 suffix of Debian 13's 64-bit time transition.
 for package in libc6 libqt6core6 libqt6webenginewidgets6 tesseract-ocr-eng xdg-utils; do
-    grep -qxF "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
+    grep -qxE "${package//./\\.}(t64)?" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 
 echo "== lintian"

@@ -17,6 +17,7 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/Redaction.h"
+#include "Platform/Network/WebSocketErrorSignal.h"
 #include "Platform/Network/WebSocketLimits.h"
 
 namespace nuvlo::store {
@@ -60,7 +61,7 @@ WebSocketStream::WebSocketStream(QUrl url, QSslConfiguration tls)
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) {
         receive({WebSocketFrame::Kind::binary, data.toStdString()});
     });
-    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+    QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
                          transportError_ = runtime::redactText(socket_->errorString().toStdString());
                          // A connection that never opened reports no disconnection.

@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QWebSocket>
 
+#include "Platform/Network/WebSocketErrorSignal.h"
 #include "Platform/Network/WebSocketLimits.h"
 #include "Platform/SocketIO/PacketError.h"
 #include "NuvloRuntime/Redaction.h"
@@ -59,7 +60,7 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
             logError(runtime::DumpRateLimiter::shown("Ignoring a binary frame", *heldBack));
         }
     });
-    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+    QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
                          fail("transport error", runtime::redactText(socket_->errorString().toStdString()));
                      });

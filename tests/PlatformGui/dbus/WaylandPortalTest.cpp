@@ -168,7 +168,7 @@ TEST_F(WaylandPortalTest, AnAnswerThatTakesLongTellsTheUserOnceAndAnUnansweredDi
         // Only a request left waiting is closed (the call is not awaited), so the desktop takes
         // its dialog down.
         const std::size_t closes = c.answer ? 0u : 1u;
-        // The count is checked below, after a further settling wait.
+        // Waits at most this long; the count is checked below either way.
         (void)QTest::qWaitFor([&] { return portal->record().closedRequests.size() >= closes; }, 2000);
         QTest::qWait(100);
         EXPECT_EQ(portal->record().closedRequests.size(), closes);
