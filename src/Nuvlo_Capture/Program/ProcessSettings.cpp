@@ -8,9 +8,9 @@ namespace nuvlo::capture {
 // threshold those buffers are reused instead of being mapped, faulted in and unmapped on every
 // call. Capping the heaps at two and sending every megabyte-sized block to a mapping of its own
 // kept the heap smaller, but made a reading inside the program take 1.4 to 1.8 times as long
-// as the recogniser alone; four heaps still cost about a tenth. The heap is kept small instead by giving free pages back explicitly: when
-// the capture queue empties, and again when its engines and buffers are let go after a quiet
-// while (PostStore).
+// as the recogniser alone; four heaps still cost about a tenth. Free pages are given back
+// explicitly instead: when the capture queue empties, and again when its engines and buffers
+// are let go after a quiet while (PostStore).
 void applyProcessSettings() {}
 
 }  // namespace nuvlo::capture
