@@ -41,7 +41,7 @@ public:
     static constexpr const char* kWillBeginCaptureProcess = "WillBeginCaptureProcess";
     static constexpr const char* kDidBeginCaptureProcess = "DidBeginCaptureProcess";
     static constexpr const char* kDidPerfromCaptureOnScreen = "DidPerfromCaptureOnScreen";
-    static constexpr std::chrono::milliseconds kKeptOverlayLifetime = std::chrono::minutes(3);
+    static constexpr std::chrono::milliseconds kKeptOverlayLifetime = std::chrono::minutes(1);
 
     // `systemBus` carries the login manager's sleep signal (tests pass a private bus).
     CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,

@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "NuvloDeployment.h"
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Nuvlo_Capture/Program/ProgramTrace.h"
 #include "Nuvlo_Capture/Program/TerminationSignals.h"
 #include "Nuvlo_Capture/Program/WindowContents.h"
@@ -103,23 +103,10 @@ void chooseLogLevel(const CommandLine& commandLine) {
     }
 }
 
-// glibc's defaults suit short programs, not a tray program that handles a screen-sized capture
-// now and then. By default the threshold above which a block gets its own mapping rises to the
-// size of the largest block freed so far, so after the first capture every later capture's
-// pixels, PNG and recognition buffers come from the heaps and stay there after they are freed;
-// and every worker thread (the encoding and recognition pools) gets a heap of its own, each
-// holding such leftovers. A fixed threshold sends every block of a megabyte or more to its own
-// mapping, returned to the system on free; two heaps are plenty for a program that waits for
-// the user most of the time.
-void tuneAllocatorForLongRun() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_ARENA_MAX, 2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    tuneAllocatorForLongRun();
+    nuvlo::capture::applyProcessSettings();
     CommandLine commandLine;
     {
         QStringList arguments;

@@ -62,7 +62,7 @@ public:
         // How long after the queue's last capture ends the recognition engines and the PNG
         // writer's buffers are let go (the next capture loads them again): a tray program idles
         // for hours between bursts of captures.
-        runtime::Duration releaseAfterIdle = std::chrono::minutes(2);
+        runtime::Duration releaseAfterIdle = std::chrono::minutes(1);
         // Told how long each part of a capture took, on the system's steady clock: "recognition",
         // "png", "upload", "send" (from the later of recognition and upload to the message
         // handed to the store, with the wait for the conversation), "answer" (until the

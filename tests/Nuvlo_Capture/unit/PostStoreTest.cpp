@@ -399,7 +399,7 @@ TEST_F(CapturePipeline, TwoCapturesAreTwoItemsThatMoveOnTheirOwn) {
 // the queue has stayed empty for the set time: not while a capture runs, and a capture that comes
 // before the time starts the wait again.
 TEST_F(CapturePipeline, EnginesAndPngBuffersAreLetGoOnlyAfterTheQueueStaysEmpty) {
-    const auto wait = std::chrono::minutes(2);
+    const auto wait = std::chrono::minutes(1);
     // runTask moves the clock on in steps while a capture runs, and may take a step or two after
     // it ends: the checks keep a second's margin either side of the wait.
     const auto margin = std::chrono::seconds(1);
