@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iterator>
 
 #include "Nuvlo_Capture/CaptureContext.h"
@@ -175,14 +176,29 @@ QFont CaptureOverlayView::readoutFont() const {
     return font;
 }
 
+QPointF CaptureOverlayView::exactPointerPosition(QPointF reported) const {
+    const qreal density = monitor_.devicePixelRatio;
+    if (density == 1.0 || !(density > 0) || !monitor_.pointerPixel) return reported;
+    const std::optional<QPoint> pixel = monitor_.pointerPixel();
+    if (!pixel) return reported;
+    // The pixel's own edge in points: the selection rule turns it back into exactly this pixel.
+    const QPointF exact = QPointF(*pixel) / density;
+    // Rounding moves a point by half a point at most. Farther off, the event is not the pointer
+    // the server knows (a synthesized one, or the pointer has gone on since): keep the event's.
+    const QPointF off = exact - reported;
+    if (std::abs(off.x()) >= 1 || std::abs(off.y()) >= 1) return reported;
+    return exact;
+}
+
 void CaptureOverlayView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    tracker_.press(event->position());
+    tracker_.press(exactPointerPosition(event->position()));
 }
 
 void CaptureOverlayView::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF position = event->position();
+    QPointF position = event->position();
     if (tracker_.isDragging()) {
+        position = exactPointerPosition(position);
         tracker_.move(position);
         selectionChanged();
     }
@@ -193,10 +209,11 @@ void CaptureOverlayView::mouseMoveEvent(QMouseEvent* event) {
 void CaptureOverlayView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !tracker_.isDragging()) return;
     const bool wasFirst = tracker_.isFirstCapture();
-    tracker_.release(event->position());
+    const QPointF position = exactPointerPosition(event->position());
+    tracker_.release(position);
     selectionChanged();
     if (wasFirst && !tracker_.isFirstCapture()) unsetCursor();
-    updateCursor(event->position());
+    updateCursor(position);
 }
 
 void CaptureOverlayView::selectionChanged() {

@@ -90,6 +90,10 @@ private:
     void holdKeyboard();
     void selectionChanged();
     void updateCursor(QPointF position);
+    // The pointer's position in points from the pixel the display server puts it on, where the
+    // server can tell and the event is that pointer's: Qt 6.4 hands widgets whole points, which
+    // at 1.5 or 2 pixels per point cannot reach every pixel. Elsewhere the event's own position.
+    QPointF exactPointerPosition(QPointF reported) const;
     std::optional<QImage> croppedSelection() const;
     void closeOverlay();
     void showNothingSelectedHint();

@@ -183,6 +183,29 @@ std::shared_ptr<X11ScreenCapture::KeptSegment> X11ScreenCapture::segmentFor(xcb_
     return segment;
 }
 
+namespace {
+
+// The pointer's pixel in a monitor whose pixels begin at `origin` of `root`, asked of the server
+// on Qt's own connection (one round trip): the position in the server's own pixels, not Qt's
+// rounded points. The connection is looked up on every call, so a reader kept past the
+// application's connection answers nothing rather than using a closed one.
+std::function<std::optional<QPoint>()> pointerPixelReader(xcb_window_t root, QPoint origin) {
+    return [root, origin]() -> std::optional<QPoint> {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection || xcb_connection_has_error(connection)) return std::nullopt;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+        if (!reply) return std::nullopt;
+        const bool onThisScreen = reply->same_screen;
+        const QPoint pixel(reply->root_x - origin.x(), reply->root_y - origin.y());
+        std::free(reply);
+        if (!onThisScreen) return std::nullopt;
+        return pixel;
+    };
+}
+
+}  // namespace
+
 std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connection_t* connection) {
     const std::size_t rootCount = rootScreens(connection).size();
     int defaultScreen = 0;
@@ -311,7 +334,9 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
     std::vector<MonitorImage> images;
     images.reserve(pending.size());
     for (Pending& p : pending) {
-        images.push_back({p.region->screen, p.region->name, p.region->logical, p.region->devicePixelRatio, std::move(p.image)});
+        images.push_back({p.region->screen, p.region->name, p.region->logical, p.region->devicePixelRatio, std::move(p.image),
+                          // Only on Qt's connection: the one the overlays' pointer events come through.
+                          connection_ ? nullptr : pointerPixelReader(p.root, p.region->native.topLeft())});
     }
     return images;
 }

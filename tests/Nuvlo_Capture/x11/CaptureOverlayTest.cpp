@@ -353,8 +353,8 @@ QRgb shaded(QRgb pixel, qreal shade) {
 // The user's own pointer, moved by the X server in its pixels: Qt turns them into points at its
 // own factor, and the selection must come back to exactly the pixels the pointer went over (at
 // 1.25, pixels 375,250 to 625,437 are 300,200 to 349.6 points, delivered as 350: 250x187 pixels).
-// Qt 6.4 rounds pointer positions to whole points, so at 1.5 and 2 not every pixel can be
-// reached this way; the scaled runs at those factors leave this test out.
+// Qt 6.4 rounds pointer positions to whole points, so at 1.5 and 2 the overlay asks the server
+// where the pointer is; the odd pixels here are the ones whole points miss at those factors.
 TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPixelIsCovered) {
     startAndWaitForOverlays();
     const int monitor = 1;
@@ -366,17 +366,21 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
     struct PointerBack {
         ~PointerBack() { runHelper("xdotool", {"mousemove", "--screen", "0", "960", "540"}); }
     } pointerBack;
-    ASSERT_TRUE(runHelper("xdotool", at(press) + QStringList{"mousedown", "1"} + at((press + release) / 2) + at(release) +
-                                         QStringList{"mouseup", "1"}));
+    // The overlay asks the server where the pointer is as it handles each event, so the pointer
+    // rests on the press and on the release until the overlay has had them, as a hand does.
     CaptureOverlayView& view = viewOn(monitor);
+    ASSERT_TRUE(runHelper("xdotool", at(press) + QStringList{"mousedown", "1"}));
+    ASSERT_TRUE(waitFor([&] { return view.tracker().isDragging(); }));
+    ASSERT_TRUE(runHelper("xdotool", at((press + release) / 2) + at(release)));
+    QTest::qWait(100);
+    ASSERT_TRUE(runHelper("xdotool", {"mouseup", "1"}));
     ASSERT_TRUE(waitFor([&] { return !view.tracker().isDragging() && hasSelection(view.selection()); }));
-    // Drawn where the pointer was: Qt 6.4 hands widgets the pointer's position rounded to whole
-    // points, so the selection's corners are within half a point of the pointer's pixels.
+    // Drawn where the pointer was: the selection's corners are the pointer's pixels' edges.
     const qreal scale = region.devicePixelRatio;
-    EXPECT_NEAR(view.selection().left() * scale, press.x(), scale / 2);
-    EXPECT_NEAR(view.selection().top() * scale, press.y(), scale / 2);
-    EXPECT_NEAR(view.selection().right() * scale, release.x(), scale / 2);
-    EXPECT_NEAR(view.selection().bottom() * scale, release.y(), scale / 2);
+    EXPECT_NEAR(view.selection().left() * scale, press.x(), 0.01);
+    EXPECT_NEAR(view.selection().top() * scale, press.y(), 0.01);
+    EXPECT_NEAR((view.selection().left() + view.selection().width()) * scale, release.x(), 0.01);
+    EXPECT_NEAR((view.selection().top() + view.selection().height()) * scale, release.y(), 0.01);
     ASSERT_TRUE(waitFor([&] { return viewOn(0).tracker().isPrevented(); }));
     viewOn(0).update();
     view.update();
