@@ -132,7 +132,20 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         patterns.push_back(std::move(window));
     }
-    QTest::qWait(500);  // the compositor shows the windows' first frames
+    // The compositor shows the windows' first frames in its own time (long on a busy machine):
+    // wait until each output's own picture is the pattern, not the bare background, whose pixels
+    // are all one colour.
+    for (QScreen* screen : screens) {
+        const auto showsPattern = [&] {
+            const QImage shown = outputAt(screen->name(), pictureScale);
+            if (shown.isNull()) return false;
+            const QRgb corner = shown.pixel(0, 0);
+            return shown.pixel(shown.width() / 2, shown.height() / 2) != corner &&
+                   shown.pixel(shown.width() - 1, shown.height() - 1) != corner;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(showsPattern, 15000)) << "the pattern never showed on " << screen->name().toStdString();
+    }
+    QTest::qWait(200);
 
     // Frozen: each output's picture is the compositor's own pixels of it, none resampled by us.
     WaylandScreenCapture capture;
@@ -190,16 +203,19 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         const qreal reach = (kHandleDiameter / 2 + kFramePadding + 2) * pictureScale;
         const QRectF selected(QPointF(press) * pictureScale, QPointF(release) * pictureScale);
         const QRectF frame = holdsSelection ? selected.adjusted(-reach, -reach, reach, reach) : QRectF();
-        QRectF toolbar;
+        QRectF toolbar, readout;
         if (holdsSelection) {
             const QRectF bar(view.toolbar().geometry());
             toolbar = QRectF(bar.topLeft() * pictureScale, bar.size() * pictureScale).adjusted(-4, -4, 4, 4);
+            // The selection's size readout beside it.
+            const QRectF box = view.sizeReadoutRect();
+            readout = QRectF(box.topLeft() * pictureScale, box.size() * pictureScale).adjusted(-2, -2, 2, 2);
         }
         int undimmed = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
                 const QPointF p(x + 0.5, y + 0.5);
-                if (frame.contains(p) || toolbar.contains(p)) continue;
+                if (frame.contains(p) || toolbar.contains(p) || readout.contains(p)) continue;
                 const QRgb pixel = shown.pixel(x, y);
                 // The pattern dimmed to half never passes 128 in any channel.
                 if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 130 && ++undimmed <= 5) {
