@@ -32,6 +32,22 @@ namespace nuvlo::capture {
 
 namespace {
 
+// The typed failure a capture's attempt ended with (anything else is an unexpected one), and the
+// text the queue shows for it.
+PostError postErrorOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostError& e) {
+        return e;
+    } catch (...) {
+    }
+    return PostError::unexpected(error);
+}
+
+std::string failureTextOf(const PostError& postError, const std::exception_ptr& error) {
+    return postError.kind() == PostError::Kind::unexpected ? PostError::describe(error) : postError.description();
+}
+
 constexpr const char* kNotificationTitle = "Nuvlo Capture";
 
 // Suspends until `ready()` holds after a change of the store, or until the time limit runs out;
@@ -226,14 +242,8 @@ void PostStore::releaseIdleResources() {
 }
 
 void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
-    PostError postError = PostError::unexpected(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostError& e) {
-        postError = e;
-    } catch (...) {
-    }
-    const std::string text = postError.kind() == PostError::Kind::unexpected ? PostError::describe(error) : postError.description();
+    const PostError postError = postErrorOf(error);
+    const std::string text = failureTextOf(postError, error);
     if (const auto found = kept_.find(id); found != kept_.end() && itemAccount_[id] == account_) {
         found->second.failure = text;
         found->second.waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
@@ -907,14 +917,8 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
             fail(id, error);
         } else if (kept_.contains(id) && account_ == account) {
             // Tried again later without a word: the item shows the failure meanwhile.
-            PostError postError = PostError::unexpected(error);
-            try {
-                std::rethrow_exception(error);
-            } catch (const PostError& e) {
-                postError = e;
-            } catch (...) {
-            }
-            kept_.at(id).failure = postError.kind() == PostError::Kind::unexpected ? PostError::describe(error) : postError.description();
+            const PostError postError = postErrorOf(error);
+            kept_.at(id).failure = failureTextOf(postError, error);
             kept_.at(id).waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
             keep(id);
             updateItem(id, [&](PostItem& item) { item.status = PostItem::Status::failed(postError); });
