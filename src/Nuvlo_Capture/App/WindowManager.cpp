@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/App/WindowManager.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,6 +25,11 @@ std::optional<WindowManager::WindowStyle> WindowManager::styleOf(AppWindow windo
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+QSize WindowManager::fittedWindowSize(QSize wanted, const QRect& workArea) {
+    if (!workArea.isValid()) return wanted;
+    return wanted.boundedTo(QSize(workArea.width(), std::max(1, workArea.height() - kTitleBarAllowance)));
 }
 
 WindowManager::WindowManager() = default;
@@ -56,7 +63,12 @@ QWidget* WindowManager::makeWindow(AppWindow window) {
     // The identifier names the window, so the window helpers know it as one of the application's.
     frame->setObjectName(QString::fromUtf8(rawValue(window).data(), static_cast<qsizetype>(rawValue(window).size())));
     frame->setWindowTitle(QString::fromUtf8(style->title));
-    frame->setFixedSize(style->width, style->height);  // none of these windows is resizable
+    // None of these windows is resizable, so on a small or scaled screen (1366x768, or 1080
+    // pixels at 150%) one taller than the work area would have its bottom out of reach: it
+    // keeps its size where it fits and shrinks to the work area, less a title bar, where not.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    frame->setFixedSize(fittedWindowSize(QSize(style->width, style->height), area));
     frame->installEventFilter(this);
     if (style->closesOnKeys) closeOnEscapeAndCloseKey(frame);
 
@@ -67,9 +79,9 @@ QWidget* WindowManager::makeWindow(AppWindow window) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        frame->move(area.center() - QPoint(style->width / 2, style->height / 2));
+    if (area.isValid()) {
+        const QPoint centred = area.center() - QPoint(frame->width() / 2, frame->height() / 2);
+        frame->move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top() + kTitleBarAllowance));
     }
     frame->show();
     frame->raise();

@@ -55,6 +55,11 @@ public:
     };
     // Size, title and buttons of each window; nothing for the identifiers without a window.
     static std::optional<WindowStyle> styleOf(AppWindow window);
+    // What the window manager's title bar takes above a window, which the work area does not
+    // leave out: about what common themes draw at 150%.
+    static constexpr int kTitleBarAllowance = 40;
+    // A window's size on a screen whose work area is `workArea`: as wanted where it fits.
+    static QSize fittedWindowSize(QSize wanted, const QRect& workArea);
 
     WindowManager();
     ~WindowManager() override;

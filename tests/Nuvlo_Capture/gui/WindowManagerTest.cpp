@@ -54,6 +54,24 @@ TEST(WindowManagerTest, AWindowIsBuiltOnceAndShownAgainAfterClosing) {
     EXPECT_EQ(built, 1);
 }
 
+TEST(WindowManagerTest, AWindowTallerThanTheWorkAreaShrinksToIt) {
+    struct Case {
+        QSize wanted;
+        QRect workArea;
+        QSize fitted;
+    };
+    const int titleBar = WindowManager::kTitleBarAllowance;
+    for (const auto& [wanted, workArea, fitted] : {
+             Case{{480, 700}, {0, 0, 1920, 1080}, {480, 700}},              // fits
+             Case{{480, 700}, {0, 0, 1280, 720}, {480, 720 - titleBar}},    // 1080 pixels at 150%
+             Case{{480, 700}, {0, 30, 1366, 738}, {480, 738 - titleBar}},   // 768 with a panel
+             Case{{800, 500}, {0, 0, 640, 480}, {640, 480 - titleBar}},     // both ways
+             Case{{480, 700}, {}, {480, 700}},                              // no screen known
+         }) {
+        EXPECT_EQ(WindowManager::fittedWindowSize(wanted, workArea), fitted) << workArea.width() << "x" << workArea.height();
+    }
+}
+
 TEST(WindowManagerTest, WindowStylesFollowTheirRole) {
     WindowManager manager;
     manager.open(AppWindow::permissionRequest);
