@@ -120,15 +120,43 @@ EmojiCatalogue::EmojiCatalogue() {
         // symbols such as the watch): offer nothing it would then ignore.
         if (orvane::essentials::isEmoji(item.entry.emoji.toStdString())) entries_.push_back(std::move(item.entry));
     }
+    nameStarts_.reserve(entries_.size());
+    for (const auto& entry : entries_) {
+        nameStarts_.push_back(foldedNames_.size());
+        foldedNames_ += entry.name.toCaseFolded();
+        foldedNames_ += u'\n';
+    }
 }
 
 std::vector<const EmojiEntry*> EmojiCatalogue::matching(const QString& query) const {
-    const QStringList words = query.toLower().split(u' ', Qt::SkipEmptyParts);
+    QStringList words = query.left(kMaxQueryLength).toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+    // A word inside another word of the query (or the same word again) narrows nothing more.
+    words.removeDuplicates();
+    const QStringList all = words;
+    words.removeIf([&all](const QString& word) {
+        return std::any_of(all.begin(), all.end(),
+                           [&word](const QString& other) { return other.size() > word.size() && other.contains(word); });
+    });
     std::vector<const EmojiEntry*> result;
-    for (const auto& entry : entries_) {
-        if (std::all_of(words.begin(), words.end(), [&](const QString& word) { return entry.name.contains(word); })) {
-            result.push_back(&entry);
+    if (words.isEmpty()) {
+        result.reserve(entries_.size());
+        for (const auto& entry : entries_) result.push_back(&entry);
+        return result;
+    }
+    // Each word is looked for once through all the names together; an entry matches when every
+    // word was found in its name. A word never holds the line break that ends each name.
+    std::vector<int> wordsFound(entries_.size(), 0);
+    for (const QString& word : words) {
+        int lastCounted = -1;
+        for (qsizetype at = foldedNames_.indexOf(word); at >= 0; at = foldedNames_.indexOf(word, at + 1)) {
+            const auto entry = static_cast<int>(std::upper_bound(nameStarts_.begin(), nameStarts_.end(), at) - nameStarts_.begin()) - 1;
+            if (entry == lastCounted) continue;  // found twice in one name
+            lastCounted = entry;
+            ++wordsFound[static_cast<std::size_t>(entry)];
         }
+    }
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (wordsFound[index] == static_cast<int>(words.size())) result.push_back(&entries_[index]);
     }
     return result;
 }
