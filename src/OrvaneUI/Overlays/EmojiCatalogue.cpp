@@ -143,20 +143,26 @@ std::vector<const EmojiEntry*> EmojiCatalogue::matching(const QString& query) co
         for (const auto& entry : entries_) result.push_back(&entry);
         return result;
     }
-    // Each word is looked for once through all the names together; an entry matches when every
-    // word was found in its name. A word never holds the line break that ends each name.
-    std::vector<int> wordsFound(entries_.size(), 0);
-    for (const QString& word : words) {
-        int lastCounted = -1;
-        for (qsizetype at = foldedNames_.indexOf(word); at >= 0; at = foldedNames_.indexOf(word, at + 1)) {
-            const auto entry = static_cast<int>(std::upper_bound(nameStarts_.begin(), nameStarts_.end(), at) - nameStarts_.begin()) - 1;
-            if (entry == lastCounted) continue;  // found twice in one name
-            lastCounted = entry;
-            ++wordsFound[static_cast<std::size_t>(entry)];
-        }
+    // The longest word, the one fewest names hold, is looked for once through all the names
+    // together (a word never holds the line break that ends each name); the other words only in
+    // the names that held it, which are few.
+    std::stable_sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const QStringView names(foldedNames_);
+    const auto nameOf = [&](std::size_t index) {
+        return names.sliced(nameStarts_[index], (index + 1 < nameStarts_.size() ? nameStarts_[index + 1] : names.size()) - nameStarts_[index] - 1);
+    };
+    std::vector<std::size_t> candidates;
+    for (qsizetype at = foldedNames_.indexOf(words.front()); at >= 0;) {
+        const auto index = static_cast<std::size_t>(std::upper_bound(nameStarts_.begin(), nameStarts_.end(), at) - nameStarts_.begin()) - 1;
+        candidates.push_back(index);
+        // On from the next name: one find per name is enough.
+        at = index + 1 < nameStarts_.size() ? foldedNames_.indexOf(words.front(), nameStarts_[index + 1]) : -1;
     }
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-        if (wordsFound[index] == static_cast<int>(words.size())) result.push_back(&entries_[index]);
+    for (const std::size_t index : candidates) {
+        const QStringView name = nameOf(index);
+        if (std::all_of(words.begin() + 1, words.end(), [name](const QString& word) { return name.contains(word); })) {
+            result.push_back(&entries_[index]);
+        }
     }
     return result;
 }

@@ -41,7 +41,7 @@ private:
     QStringList groups_;
     std::vector<EmojiEntry> entries_;
     // The names case-folded once, in the order of entries_, each ended by a line break: one
-    // text the search scans per word, whatever the case of the query and of the names.
+    // text the search scans for a query's first word, whatever the case of query and names.
     QString foldedNames_;
     // Where each entry's folded name starts in foldedNames_.
     std::vector<qsizetype> nameStarts_;
