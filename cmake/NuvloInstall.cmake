@@ -78,10 +78,13 @@ if(NUVLO_BUILD_TESTS)
     set(nuvlo_program_built no)
   endif()
   string(REPLACE ";" " " nuvlo_icon_sizes "${NUVLO_ICON_SIZES}")
+  # Loads the kit's late view modules from a folder as the installed program does from its own.
+  add_executable(nuvlo-late-view-check tests/Install/LateViewCheck.cpp)
+  target_link_libraries(nuvlo-late-view-check PRIVATE OrvaneUI Qt6::Widgets)
   add_test(NAME Install.package
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/Install/install-test.sh ${PROJECT_BINARY_DIR}
                    ${nuvlo_program_built} ${NUVLO_APPLICATION_ID} ${NUVLO_CALLBACK_SCHEME} ${PROJECT_VERSION}
-                   "${nuvlo_icon_sizes}")
+                   "${nuvlo_icon_sizes}" $<TARGET_FILE:nuvlo-late-view-check>)
   set_tests_properties(Install.package PROPERTIES LABELS install TIMEOUT 900)
 endif()
 
@@ -100,11 +103,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NUVLO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${NUVLO_PACKAGE_HOMEPAGE}")
-# The dependencies are the packages of the shared libraries the program links (dpkg-shlibdeps),
-# and two that no library names: the English language data the text recognition loads (libtesseract
-# itself brings none), and xdg-utils, whose xdg-mime registers the user's scheme handler and whose
-# xdg-open shows the sign-in page.
+# The dependencies are the packages of the shared libraries the program and the kit's late view
+# modules link (dpkg-shlibdeps), and four that no library names: the English language data the
+# text recognition loads (libtesseract itself brings none); xdg-utils, whose xdg-mime registers
+# the user's scheme handler and whose xdg-open shows the sign-in page; the GStreamer base
+# elements Qt Multimedia makes its player of (the tips' videos); and the colour emoji font the
+# emoji picker draws its grid with (without it the grid shows outlines or empty boxes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, xdg-utils, gstreamer1.0-plugins-base, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

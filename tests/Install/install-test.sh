@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks the XDG places, builds the Debian package,
 # checks it with lintian (no errors), unpacks it into another scratch root and starts the
-# packaged program with --version.
-#   install-test.sh <build folder> <program built: yes|no> <applicationID> <callback scheme> <version> "<icon sizes>"
+# packaged program with --version. The kit's late view modules of the unpacked package are
+# loaded by <late view checker>, as the packaged program loads them from its own folder.
+#   install-test.sh <build folder> <program built: yes|no> <applicationID> <callback scheme> <version> "<icon sizes>" <late view checker>
 set -euo pipefail
-build=$1 built=$2 id=$3 scheme=$4 version=$5 sizes=$6
+build=$1 built=$2 id=$3 scheme=$4 version=$5 sizes=$6 late_view_check=$7
 
 failures=0
 fail() {
@@ -21,7 +22,11 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate ap
     command -v "$tool" >/dev/null || stop "$tool is missing (scripts/bootstrap installs it)"
 done
 
-embed_module=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nuvlo-capture/libwebengine-embeds.so
+module_folder=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nuvlo-capture
+embed_module=$module_folder/libwebengine-embeds.so
+# The kit's modules of views on large toolkits, each with the Qt library it alone links.
+late_view_modules=(libkit-webview.so:libQt6WebEngineWidgets libkit-video.so:libQt6MultimediaWidgets
+                   libkit-gpuview.so:libQt6OpenGLWidgets)
 
 work=$(mktemp -d /tmp/nuvlo-install-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -45,6 +50,10 @@ check_tree() {
     [[ -x $usr/bin/nuvlo-capture ]] || fail "$what: no executable usr/bin/nuvlo-capture"
     # The web engine module of embeds, where the program looks for it: beside its own folder.
     [[ -f $usr/bin/../$embed_module ]] || fail "$what: no web engine module usr/$embed_module"
+    local late
+    for late in "${late_view_modules[@]}"; do
+        [[ -f $usr/$module_folder/${late%%:*} ]] || fail "$what: no late view module usr/$module_folder/${late%%:*}"
+    done
 
     local app=$share/applications/$id.desktop
     local upload=$share/applications/$id.upload.desktop
@@ -132,7 +141,8 @@ dpkg-deb --info "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
 # A library's package may carry the t64 suffix of Debian 13's 64-bit time transition.
-for package in libc6 libqt6core6 libqt6webenginewidgets6 tesseract-ocr-eng xdg-utils; do
+for package in libc6 libqt6core6 libqt6webenginewidgets6 libqt6multimediawidgets6 libqt6openglwidgets6 \
+    tesseract-ocr-eng xdg-utils gstreamer1.0-plugins-base fonts-noto-color-emoji; do
     grep -qxE "${package//./\\.}(t64)?" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 
@@ -167,6 +177,19 @@ if [[ -f $module ]]; then
         fail "the web engine module links libraries the system does not have"
     fi
 fi
+for late in "${late_view_modules[@]}"; do
+    module=$root/usr/$module_folder/${late%%:*}
+    [[ -f $module ]] || continue
+    readelf -d "$module" | grep -q "NEEDED.*${late#*:}" || fail "${late%%:*} does not link ${late#*:}"
+    if env -u LD_LIBRARY_PATH ldd "$module" | grep 'not found'; then
+        fail "${late%%:*} links libraries the system does not have"
+    fi
+done
+# The kit looks for its modules in the same folder as the web engine module of embeds (checked
+# above from the program's own string); loaded from there, each is of the kit's version and
+# makes its view.
+env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+    "$late_view_check" "$root/usr/bin$from_program" || fail "the packaged late view modules do not load"
 output=$(env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY "$program" --version) || fail "the packaged program --version failed"
 echo "nuvlo-capture --version: $output"
 [[ $output == *" $version" ]] || fail "the packaged program's --version does not end with $version: '$output'"

@@ -19,6 +19,7 @@
 #include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Images/ImageLoadError.h"
 #include "OrvaneUI/Images/RemoteImageLoader.h"
+#include "OrvaneUI/Overlays/KitMenu.h"
 #include "OrvaneUI/Style/Environment.h"
 
 namespace orvane::ui {
@@ -102,7 +103,8 @@ void PhotoUploader::setPhase(PhotoUploaderPhase phase) {
 }
 
 QMenu* PhotoUploader::menu() {
-    if (!menu_) menu_ = new QMenu(this);
+    if (!menu_) menu_ = makeKitMenu(this);
+    dressKitMenu(menu_);
     menu_->clear();
     using State = PhotoUploaderPhase::State;
     const State state = phase_.state();
@@ -119,7 +121,7 @@ QMenu* PhotoUploader::menu() {
     return menu_;
 }
 
-void PhotoUploader::openMenu() { menu()->popup(mapToGlobal(QPoint(0, height()))); }
+void PhotoUploader::openMenu() { popUpInWindow(menu(), this); }
 
 void PhotoUploader::choose(Source source) {
     std::optional<QString> path = chooser_ ? chooser_(this, source) : std::nullopt;

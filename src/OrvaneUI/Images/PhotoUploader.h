@@ -1,9 +1,9 @@
 #pragma once
 
 // One picture chosen by the user and handed to the owner's upload action. The owner's content
-// widget, built again for every phase, is the face of a plain menu button: "chose from library"
-// and "choose from disk" while empty or failed, "cancel" while loading or uploading, and also
-// "remove" once a picture is there. The picked file is read and decoded on a worker thread
+// widget, built again for every phase, is the face of a plain menu button: "Choose from library"
+// and "Choose from disk" while empty or failed, "Cancel" while loading or uploading, and also
+// "Remove" once a picture is there. The picked file is read and decoded on a worker thread
 // within the kit's byte and pixel caps; only its bytes and a cleaned display name go on.
 //
 // A cancelled load or upload stays cancelled: the late end of the work it called off changes
@@ -41,10 +41,11 @@ public:
     // is a file dialog for images (at the pictures folder for the library).
     using FileChooser = std::function<std::optional<QString>(QWidget* parent, Source source)>;
 
-    static constexpr const char* kChooseFromLibrary = "chose from library";
-    static constexpr const char* kChooseFromDisk = "choose from disk";
-    static constexpr const char* kCancel = "cancel";
-    static constexpr const char* kRemove = "remove";
+    // The entries' texts, as the user reads them.
+    static constexpr const char* kChooseFromLibrary = "Choose from library";
+    static constexpr const char* kChooseFromDisk = "Choose from disk";
+    static constexpr const char* kCancel = "Cancel";
+    static constexpr const char* kRemove = "Remove";
 
     // `url`, when given, is the picture shown first: a local file, or an https address loaded
     // with the window's remote image loader once the uploader is first shown.

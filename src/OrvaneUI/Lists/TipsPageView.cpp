@@ -130,6 +130,9 @@ MacTipsPageViewContent::MacTipsPageViewContent(PageViewProxy& proxy, int index, 
     } else if (item_.video) {
         video_ = new VideoView(VideoView::isPlayableSource(*item_.video) ? *item_.video : QUrl(), this);
         media_ = video_;
+        // Every page of the pager is shown at once, side by side: the video stays hidden (so
+        // neither Qt Multimedia nor a player is made) until the user first arrives on its page.
+        video_->setVisible(proxy.currentPage() == index_);
         connect(&proxy, &PageViewProxy::currentPageChanged, this, &MacTipsPageViewContent::pageChanged);
     }
     title_ = plainLabel(item_.title, this);
@@ -153,6 +156,7 @@ MacTipsPageViewContent::MacTipsPageViewContent(PageViewProxy& proxy, int index, 
 void MacTipsPageViewContent::pageChanged(int page) {
     if (!video_) return;
     if (page == index_) {
+        video_->show();
         QPointer<VideoView> video(video_);
         playTimer_ = animationClock(this).schedule(kPlayDelay, [video] {
             if (video) video->play();
@@ -197,7 +201,7 @@ MacTipsPageViewControlller::MacTipsPageViewControlller(int itemCount, PageViewPr
     QFont footnote = font();
     footnote.setPointSizeF(footnote.pointSizeF() * 0.85);
     counter_->setFont(footnote);
-    setForegroundColor(counter_, secondaryLabelColor());
+    followForegroundColor(counter_, secondaryLabelColor);
     counter_->setGraphicsEffect(new QGraphicsOpacityEffect(counter_));
     connect(&proxy, &PageViewProxy::currentPageChanged, this, &MacTipsPageViewControlller::follow);
     follow();

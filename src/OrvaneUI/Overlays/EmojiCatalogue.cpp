@@ -120,14 +120,48 @@ EmojiCatalogue::EmojiCatalogue() {
         // symbols such as the watch): offer nothing it would then ignore.
         if (orvane::essentials::isEmoji(item.entry.emoji.toStdString())) entries_.push_back(std::move(item.entry));
     }
+    nameStarts_.reserve(entries_.size());
+    for (const auto& entry : entries_) {
+        nameStarts_.push_back(foldedNames_.size());
+        foldedNames_ += entry.name.toCaseFolded();
+        foldedNames_ += u'\n';
+    }
 }
 
 std::vector<const EmojiEntry*> EmojiCatalogue::matching(const QString& query) const {
-    const QStringList words = query.toLower().split(u' ', Qt::SkipEmptyParts);
+    QStringList words = query.left(kMaxQueryLength).toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+    // A word inside another word of the query (or the same word again) narrows nothing more.
+    words.removeDuplicates();
+    const QStringList all = words;
+    words.removeIf([&all](const QString& word) {
+        return std::any_of(all.begin(), all.end(),
+                           [&word](const QString& other) { return other.size() > word.size() && other.contains(word); });
+    });
     std::vector<const EmojiEntry*> result;
-    for (const auto& entry : entries_) {
-        if (std::all_of(words.begin(), words.end(), [&](const QString& word) { return entry.name.contains(word); })) {
-            result.push_back(&entry);
+    if (words.isEmpty()) {
+        result.reserve(entries_.size());
+        for (const auto& entry : entries_) result.push_back(&entry);
+        return result;
+    }
+    // The longest word, the one fewest names hold, is looked for once through all the names
+    // together (a word never holds the line break that ends each name); the other words only in
+    // the names that held it, which are few.
+    std::stable_sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const QStringView names(foldedNames_);
+    const auto nameOf = [&](std::size_t index) {
+        return names.sliced(nameStarts_[index], (index + 1 < nameStarts_.size() ? nameStarts_[index + 1] : names.size()) - nameStarts_[index] - 1);
+    };
+    std::vector<std::size_t> candidates;
+    for (qsizetype at = foldedNames_.indexOf(words.front()); at >= 0;) {
+        const auto index = static_cast<std::size_t>(std::upper_bound(nameStarts_.begin(), nameStarts_.end(), at) - nameStarts_.begin()) - 1;
+        candidates.push_back(index);
+        // On from the next name: one find per name is enough.
+        at = index + 1 < nameStarts_.size() ? foldedNames_.indexOf(words.front(), nameStarts_[index + 1]) : -1;
+    }
+    for (const std::size_t index : candidates) {
+        const QStringView name = nameOf(index);
+        if (std::all_of(words.begin() + 1, words.end(), [name](const QString& word) { return name.contains(word); })) {
+            result.push_back(&entries_[index]);
         }
     }
     return result;

@@ -27,6 +27,10 @@ public:
     const QStringList& groups() const noexcept { return groups_; }
     // Grouped, in the order of groups(), each group in code point order.
     const std::vector<EmojiEntry>& entries() const noexcept { return entries_; }
+    // The longest query the search reads; the rest of a longer one is left out. No name is
+    // this long, so only pasted text is cut, and the cost of one search stays bounded.
+    static constexpr int kMaxQueryLength = 64;
+
     // The entries whose name holds every word of `query` (case-insensitive), in catalogue
     // order; all of them for a query of no words.
     std::vector<const EmojiEntry*> matching(const QString& query) const;
@@ -36,6 +40,11 @@ private:
 
     QStringList groups_;
     std::vector<EmojiEntry> entries_;
+    // The names case-folded once, in the order of entries_, each ended by a line break: one
+    // text the search scans for a query's first word, whatever the case of query and names.
+    QString foldedNames_;
+    // Where each entry's folded name starts in foldedNames_.
+    std::vector<qsizetype> nameStarts_;
 };
 
 }  // namespace orvane::ui

@@ -1,9 +1,11 @@
 #include "OrvaneUI/Overlays/EmojiPicker.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,6 +18,19 @@ namespace {
 constexpr int kCell = 36;
 constexpr int kColumns = 9;
 constexpr int kRows = 7;
+constexpr int kGroupButton = kCell - 4;
+
+// `base` scaled by `scale`, asking for the colour emoji font first. The font matcher would take
+// the first installed font with a glyph for the character, often a symbol font that draws emoji
+// as outlines; the package depends on the Noto font, and "emoji" is fontconfig's name for
+// whichever colour emoji font the system prefers.
+QFont emojiFont(QFont base, qreal scale) {
+    base.setPointSizeF(base.pointSizeF() * scale);
+    QStringList families{QStringLiteral("Noto Color Emoji"), QStringLiteral("emoji")};
+    families += base.families().isEmpty() ? QStringList{base.family()} : base.families();
+    base.setFamilies(families);
+    return base;
+}
 
 }  // namespace
 
@@ -60,6 +75,7 @@ EmojiPickerPanel::EmojiPickerPanel(std::function<void(const QString&)> onPicked,
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setClearButtonEnabled(true);
     search_->setAccessibleName(QStringLiteral("Search emoji"));
+    search_->setMaxLength(EmojiCatalogue::kMaxQueryLength);
     layout->addWidget(search_);
 
     model_ = new EmojiListModel(catalogue, this);
@@ -78,9 +94,7 @@ EmojiPickerPanel::EmojiPickerPanel(std::function<void(const QString&)> onPicked,
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->viewport()->setAutoFillBackground(false);
-    QFont large = grid_->font();
-    large.setPointSizeF(large.pointSizeF() * 1.6);
-    grid_->setFont(large);
+    grid_->setFont(emojiFont(grid_->font(), 1.6));
     const int scrollBar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     grid_->setFixedSize(kColumns * kCell + scrollBar + 4, kRows * kCell);
 
@@ -94,6 +108,9 @@ EmojiPickerPanel::EmojiPickerPanel(std::function<void(const QString&)> onPicked,
         auto* button = new QToolButton;
         button->setAutoRaise(true);
         button->setText(first->emoji);
+        button->setFont(emojiFont(button->font(), 1));
+        // The colour font's generous line height and advance would make the bar wider than the grid.
+        button->setFixedSize(kGroupButton, kGroupButton);
         button->setToolTip(catalogue.groups()[group]);
         button->setAccessibleName(catalogue.groups()[group]);
         button->setFocusPolicy(Qt::NoFocus);
@@ -113,7 +130,11 @@ EmojiPickerPanel::EmojiPickerPanel(std::function<void(const QString&)> onPicked,
         model_->setQuery(text);
         if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0));
     });
-    connect(grid_, &QListView::clicked, this, [this](const QModelIndex& index) { pick(index.row()); });
+    // Where one click activates a cell (a desktop setting), the view reports that click as
+    // `activated` too: the click is then left to `activated`, so the pick is reported once.
+    connect(grid_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!grid_->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, grid_)) pick(index.row());
+    });
     connect(grid_, &QListView::activated, this, [this](const QModelIndex& index) { pick(index.row()); });
     search_->installEventFilter(this);
     setFocusProxy(search_);

@@ -19,6 +19,7 @@
 #include "NuvloRuntime/Logging.h"
 
 #include "OrvaneUI/Overlays/ErrorsView.h"
+#include "OrvaneUI/Overlays/KitMenu.h"
 
 namespace orvane::ui {
 
@@ -120,7 +121,7 @@ void SharingsPicker::follow(bool presented) {
     const bool opening = presented && !previousIsPresented_;
     previousIsPresented_ = presented;
     if (!opening) return;
-    auto* menu = new QMenu(this);
+    auto* menu = makeKitMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     bool hasFile = false;
     bool hasOpenable = false;
@@ -142,7 +143,7 @@ void SharingsPicker::follow(bool presented) {
         QMetaObject::invokeMethod(this, [this] { isPresented_.set(false); }, Qt::QueuedConnection);
     });
     menu_ = menu;
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    popUpInWindow(menu, this);
 }
 
 void SharingsPicker::copy() {

@@ -2,6 +2,7 @@
 
 #include <QColorSpace>
 #include <QColorTransform>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
@@ -67,6 +68,37 @@ void setForegroundColor(QWidget* widget, const QColor& color) {
         }
     }
     widget->setPalette(palette);
+}
+
+namespace {
+
+// Sets its widget's foreground from the named colour again after each application palette change.
+class ForegroundColorFollower final : public QObject {
+public:
+    ForegroundColorFollower(QWidget* widget, QColor (*color)()) : QObject(widget), widget_(widget), color_(color) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The application's change reaches the widget as its own palette's change; setting the
+        // same colours again changes nothing and sends no further event.
+        if (watched == widget_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+            setForegroundColor(widget_, color_());
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    QColor (*color_)();
+};
+
+}  // namespace
+
+void followForegroundColor(QWidget* widget, QColor (*color)()) {
+    setForegroundColor(widget, color());
+    new ForegroundColorFollower(widget, color);
 }
 
 QColor RGBColorComponents::toQColor() const {

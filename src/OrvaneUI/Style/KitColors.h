@@ -37,6 +37,10 @@ QColor withOpacity(const QColor& color, qreal opacity);
 // Draws the text and symbols of `widget` and everything inside it in `color`, in every state
 // (a disabled label keeps it too).
 void setForegroundColor(QWidget* widget, const QColor& color);
+// The same with a named colour of the kit (secondaryLabelColor, ...), set again whenever the
+// widget's palette changes with the application's: a colour read once would stay the light
+// palette's in dark.
+void followForegroundColor(QWidget* widget, QColor (*color)());
 
 enum class RGBColorSpace { sRGB, sRGBLinear, displayP3 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "KitTestSupport.h"
@@ -69,6 +72,84 @@ TEST_F(EmojiPickerTest, SearchNarrowsTheGridAndAClickReportsThatEmojiOnceAndClos
     QTest::keyClick(panel->searchField(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(picked, (QStringList{expected, QString::fromUtf8("\U0001F680")}));
+}
+
+// The current style, answering whether one click activates an item view's cell as asked.
+class ActivationStyle final : public QProxyStyle {
+public:
+    explicit ActivationStyle(bool singleClick)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), singleClick_(singleClick) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick) return singleClick_ ? 1 : 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    bool singleClick_;
+};
+
+TEST_F(EmojiPickerTest, OneClickReportsOnePickWhetherOrNotOneClickActivates) {
+    EmojiPicker* button = picker();
+    for (const bool singleClick : {false, true}) {
+        SCOPED_TRACE(singleClick ? "one click activates" : "a double click activates");
+        picked.clear();
+        click(button, button->rect().center());
+        ASSERT_TRUE(button->isPopoverShown());
+        auto* panel = button->popoverWindow()->findChild<EmojiPickerPanel*>();
+        // Owned by the grid, so it outlives the grid's own use of it.
+        auto* style = new ActivationStyle(singleClick);
+        style->setParent(panel->grid());
+        panel->grid()->setStyle(style);
+        QTest::keyClicks(panel->searchField(), "rocket");
+        QApplication::processEvents();
+        ASSERT_GT(panel->model()->rowCount(), 0);
+        QListView* grid = panel->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(panel->model()->index(0)).center());
+        QApplication::processEvents();
+        EXPECT_EQ(picked, QStringList{QString::fromUtf8("\U0001F680")});
+        EXPECT_FALSE(button->isPopoverShown());
+    }
+}
+
+TEST_F(EmojiPickerTest, APastedQueryIsCutToTheLengthTheSearchReads) {
+    EmojiPicker* button = picker();
+    click(button, button->rect().center());
+    ASSERT_TRUE(button->isPopoverShown());
+    auto* panel = button->popoverWindow()->findChild<EmojiPickerPanel*>();
+    // Many words, each of them in the names of a few cat faces.
+    QString pasted = QStringLiteral("cat face ");
+    while (pasted.size() < 32 * 1024) pasted += QStringLiteral("ca fa ce at ");
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(panel->searchField(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->searchField()->text(), pasted.left(EmojiCatalogue::kMaxQueryLength));
+    const auto expected = EmojiCatalogue::system().matching(pasted.left(EmojiCatalogue::kMaxQueryLength));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(panel->model()->rowCount(), static_cast<int>(expected.size()));
+    for (int row = 0; row < panel->model()->rowCount(); ++row) EXPECT_EQ(&panel->model()->entry(row), expected[row]);
+}
+
+// The grid draws emoji with the colour emoji font the package depends on: the grinning face is
+// yellow, not an outline in the text colour or an empty box.
+TEST_F(EmojiPickerTest, EmojiAreDrawnInColour) {
+    EmojiPicker* button = picker();
+    click(button, button->rect().center());
+    ASSERT_TRUE(button->isPopoverShown());
+    auto* panel = button->popoverWindow()->findChild<EmojiPickerPanel*>();
+    QTest::keyClicks(panel->searchField(), "grinning face");
+    QApplication::processEvents();
+    ASSERT_GT(panel->model()->rowCount(), 0);
+    const QImage cell = panel->grid()->viewport()->grab(panel->grid()->visualRect(panel->model()->index(0))).toImage();
+    int coloured = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor pixel = cell.pixelColor(x, y);
+            // Yellow to orange, never the blue of the current cell's highlight.
+            if (pixel.hsvHue() >= 30 && pixel.hsvHue() <= 65 && pixel.hsvSaturation() > 120 && pixel.value() > 150) ++coloured;
+        }
+    }
+    saveScreenshot(cell, "emoji-picker-cell");
+    EXPECT_GT(coloured, cell.width() * cell.height() / 10) << "no colour emoji font draws the grid";
 }
 
 TEST_F(EmojiPickerTest, EscapeClosesWithoutPickingAndTheFocusGoesBack) {

@@ -2,6 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QTest>
 
 #include "OrvaneUI/LateViews/GPUView.h"
 #include "OrvaneUI/LateViews/LateViewModule.h"
@@ -132,7 +133,18 @@ TEST_F(TipsPageViewTest, CounterAndChevronsFollowThePage) {
         QApplication::setPalette(kitPalette(dark));
         pager->proxy()->setCurrentPage(1);
         QApplication::processEvents();
-        saveScreenshot(grabbed(pager), dark ? "tips-page-dark" : "tips-page-light");
+        const QImage shot = grabbed(pager);
+        saveScreenshot(shot, dark ? "tips-page-dark" : "tips-page-light");
+        // The counter's text stands out from the page behind it in either palette.
+        const QRect counter(overlay->counter()->mapTo(pager, QPoint()), overlay->counter()->size());
+        const int background = QColor(shot.pixel(counter.left() - 4, counter.center().y())).lightness();
+        int contrast = 0;
+        for (int y = counter.top(); y <= counter.bottom(); ++y) {
+            for (int x = counter.left(); x <= counter.right(); ++x) {
+                contrast = std::max(contrast, std::abs(QColor(shot.pixel(x, y)).lightness() - background));
+            }
+        }
+        EXPECT_GT(contrast, 80) << (dark ? "dark" : "light");
     }
     pager->proxy()->setCurrentPage(0);
     QApplication::processEvents();
@@ -168,6 +180,38 @@ TEST_F(TipsPageViewTest, AVideoPlaysHalfASecondAfterArrivingAndRewindsOnLeaving)
     EXPECT_FALSE(second->video()->wantsToPlay()) << "leaving rewinds and pauses at once";
     advance(600ms);
     EXPECT_TRUE(cover->video()->wantsToPlay()) << "coming back to the cover starts it";
+}
+
+TEST_F(TipsPageViewTest, OnlyThePagesTheUserArrivedOnMakeTheirPlayer) {
+    const std::vector<MacTipsPageViewItem> items = {
+        MacTipsPageViewItem::withVideo(QUrl("https://media.example/cover.mp4"), "Welcome", "Capture anything"),
+        MacTipsPageViewItem::withVideo(QUrl("https://media.example/select.mp4"), "Select", "Drag over it."),
+        MacTipsPageViewItem::withVideo(QUrl("https://media.example/send.mp4"), "Send", "Ask about it."),
+    };
+    auto* pager = add(makeTipsPageView(items));
+    pager->setFixedSize(480, 320);
+    QApplication::processEvents();
+    // A player made, or its module tried: either way the page's video was shown.
+    const auto made = [pager] {
+        std::vector<bool> result;
+        for (QWidget* page : pager->pages()) {
+            VideoView* video = static_cast<MacTipsPageViewContent*>(page)->video();
+            result.push_back(video->inner() != nullptr || video->loadError().has_value());
+        }
+        return result;
+    };
+    EXPECT_EQ(made(), (std::vector<bool>{true, false, false})) << "the pager shows the cover only";
+    ASSERT_TRUE(static_cast<MacTipsPageViewContent*>(pager->pages()[0])->video()->backend());
+
+    QWidget* next = controls(pager)->nextButton();
+    QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
+    advance(1s);
+    EXPECT_EQ(pager->proxy()->currentPage(), 1);
+    EXPECT_EQ(made(), (std::vector<bool>{true, true, false}));
+    QWidget* prev = controls(pager)->prevButton();
+    QTest::mouseClick(prev, Qt::LeftButton, {}, prev->rect().center());
+    advance(1s);
+    EXPECT_EQ(made(), (std::vector<bool>{true, true, false})) << "going back makes nothing new";
 }
 
 }  // namespace

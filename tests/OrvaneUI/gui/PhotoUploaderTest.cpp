@@ -79,17 +79,17 @@ protected:
 TEST_F(PhotoUploaderTest, MenuEntriesFollowThePhase) {
     auto* made = uploader();
     EXPECT_EQ(made->phase().state(), State::empty);
-    EXPECT_EQ(titles(made), QStringList({"chose from library", "choose from disk"}));
+    EXPECT_EQ(titles(made), QStringList({"Choose from library", "Choose from disk"}));
 
     made->importPicked(PhotoUploader::Source::disk, write("cat.png", png));
     ASSERT_TRUE(waitUntil([&] { return made->phase().state() == State::success; }));
-    EXPECT_EQ(titles(made), QStringList({"chose from library", "choose from disk", "remove"}));
+    EXPECT_EQ(titles(made), QStringList({"Choose from library", "Choose from disk", "Remove"}));
 
     Gate gate;
     made->onUpload([future = gate.future()](PhotoUploaderImageFile) -> QCoro::Task<void> { co_await future; });
     made->importPicked(PhotoUploader::Source::disk, write("dog.png", png));
     ASSERT_TRUE(waitUntil([&] { return made->phase().state() == State::uploading; }));
-    EXPECT_EQ(titles(made), QStringList({"cancel"}));
+    EXPECT_EQ(titles(made), QStringList({"Cancel"}));
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return made->phase().state() == State::success; }));
 }
@@ -306,13 +306,35 @@ TEST_F(PhotoUploaderTest, StatusWrapperDrawsEveryPhase) {
     }
 }
 
-TEST_F(PhotoUploaderTest, TheMenuOpensFromTheKeyboard) {
+TEST_F(PhotoUploaderTest, TheMenuOpensFromTheKeyboardAndShowsItsEntriesTexts) {
     auto* made = uploader();
-    made->setFocus();
-    QTest::keyClick(made, Qt::Key_Space);
-    ASSERT_TRUE(made->menu()->isVisible());
-    saveScreenshot(made->menu()->grab().toImage(), "photo-uploader-menu");
-    made->menu()->hide();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(kitPalette(dark));
+        made->setFocus();
+        QTest::keyClick(made, Qt::Key_Space);
+        auto* menu = made->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        QStringList shown;
+        for (QAction* action : menu->actions()) shown << action->text();
+        EXPECT_EQ(shown, QStringList({"Choose from library", "Choose from disk"}));
+        const QImage shot = menu->grab().toImage();
+        saveScreenshot(shot, dark ? "photo-uploader-menu-dark" : "photo-uploader-menu-light");
+        // Each entry's text is drawn in the palette's text colour over the menu's background.
+        const int text = kitPalette(dark).color(QPalette::WindowText).lightness();
+        for (QAction* action : menu->actions()) {
+            const QRect row = menu->actionGeometry(action);
+            int closest = 255;
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                for (int x = row.left(); x <= row.right(); ++x) {
+                    closest = std::min(closest, std::abs(QColor(shot.pixel(x, y)).lightness() - text));
+                }
+            }
+            EXPECT_LT(closest, 40) << action->text().toStdString();
+        }
+        menu->hide();
+    }
     EXPECT_EQ(made->accessibleName(), "Photo");
 }
 

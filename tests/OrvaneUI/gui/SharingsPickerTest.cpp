@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "KitTestSupport.h"
 #include "OverlayTestSupport.h"
@@ -94,6 +95,59 @@ TEST_F(SharingsPickerTest, OpensOnTheFlagCopiesTheItemsAndTurnsTheFlagBackWhenCl
     choose(sharing, SharingsPicker::kOpen);
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.test/post/1")});
     EXPECT_FALSE(isPresented.get());
+}
+
+// How far the pixel of a menu entry's row furthest from the menu's background is from it.
+int contrast(const QImage& menu, const QRect& row) {
+    const int background = QColor(menu.pixel(row.left() + 1, row.center().y())).lightness();
+    int most = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            most = std::max(most, std::abs(QColor(menu.pixel(x, y)).lightness() - background));
+        }
+    }
+    return most;
+}
+
+TEST_F(SharingsPickerTest, TheMenuOpensInsideTheWindowAndDimsItsDisabledEntries) {
+    // At the foot of the window, where a menu under it would hang past the window's edge.
+    static_cast<QVBoxLayout*>(window->layout())->addStretch(1);
+    SharingsPicker* sharing = picker({QStringLiteral("A note"), QStringLiteral("Another note")});
+    sharing->setFixedHeight(24);
+    const QRect inside(window->mapToGlobal(QPoint()), window->size());
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(direction == Qt::RightToLeft ? "right-to-left " : "left-to-right ") +
+                         (dark ? "dark" : "light"));
+            window->setLayoutDirection(direction);
+            QApplication::setPalette(kitPalette(dark));
+            QApplication::processEvents();
+            isPresented.set(true);
+            QApplication::processEvents();
+            QMenu* menu = sharing->menu();
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(menu->isVisible());
+            EXPECT_TRUE(inside.contains(menu->geometry())) << "menu at " << menu->geometry().x() << ","
+                                                           << menu->geometry().y();
+            EXPECT_LE(menu->geometry().bottom(), sharing->mapToGlobal(QPoint()).y()) << "opens over the picker";
+            const QImage shot = render(menu);
+            saveScreenshot(composed(window.get(), {menu}), QStringLiteral("sharing-picker-foot-%1-%2")
+                                                              .arg(direction == Qt::RightToLeft ? "rtl" : "ltr",
+                                                                   dark ? "dark" : "light"));
+            const int copy = contrast(shot, menu->actionGeometry(entry(menu, SharingsPicker::kCopy)));
+            const int email = contrast(shot, menu->actionGeometry(entry(menu, SharingsPicker::kEmail)));
+            const int open = contrast(shot, menu->actionGeometry(entry(menu, SharingsPicker::kOpen)));
+            const int saveAs = contrast(shot, menu->actionGeometry(entry(menu, SharingsPicker::kSaveAs)));
+            ASSERT_FALSE(entry(menu, SharingsPicker::kOpen)->isEnabled());
+            ASSERT_FALSE(entry(menu, SharingsPicker::kSaveAs)->isEnabled());
+            // A disabled entry stands out less from the menu than the enabled ones.
+            EXPECT_LT(std::max(open, saveAs) + 40, std::min(copy, email))
+                << "disabled " << open << " " << saveAs << ", enabled " << copy << " " << email;
+            QTest::keyClick(menu, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+    }
+    window->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SharingsPickerTest, SaveAsWritesTheItemWhereTheUserChose) {

@@ -172,6 +172,33 @@ TEST(EmojiCatalogue, SearchKeepsTheEntriesWhoseNameHoldsEveryWord) {
         EXPECT_TRUE(entry->name.contains("cat") && entry->name.contains("face")) << entry->name.toStdString();
     }
     EXPECT_TRUE(catalogue.matching("no such emoji anywhere").empty());
+
+    const auto names = [](const std::vector<const EmojiEntry*>& entries) {
+        QStringList found;
+        for (const EmojiEntry* entry : entries) found << entry->name;
+        return found;
+    };
+    // Queries that must find the same entries: every case, words repeated or held in other
+    // words, and whatever a long query holds beyond the length the search reads.
+    QString longQuery = QStringLiteral("cat face ");
+    while (longQuery.size() < 32 * 1024) longQuery += QStringLiteral("ca ");
+    const struct {
+        QString query, same;
+    } sameResults[] = {
+        {"flag: japan", "FLAG: JAPAN"},
+        {"japan", "Japan"},
+        {"cat face", "face cat cat face"},
+        {"cat face", "cat ca c face fac"},
+        {longQuery, longQuery.left(EmojiCatalogue::kMaxQueryLength)},
+    };
+    for (const auto& c : sameResults) {
+        SCOPED_TRACE(c.query.left(40).toStdString());
+        const QStringList expected = names(catalogue.matching(c.same));
+        EXPECT_EQ(names(catalogue.matching(c.query)), expected);
+        EXPECT_FALSE(expected.isEmpty());
+    }
+    // A name's capitals are found by a query in lower case.
+    EXPECT_TRUE(names(catalogue.matching("japan")).contains("flag: Japan"));
 }
 
 }  // namespace
