@@ -8,6 +8,7 @@
 
 #include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
@@ -79,7 +80,9 @@ CheckboxLook CheckboxButtonStyleView::look() const {
     return CheckboxLook::of(status_, color_.value_or(accentColor()), hovering_, pressed_, isEnabled());
 }
 
-QRectF CheckboxButtonStyleView::boxArea() const { return {0, (height() - kBoxArea) / 2.0, kBoxArea, kBoxArea}; }
+QRectF CheckboxButtonStyleView::boxArea() const {
+    return visualRect(this, QRectF(0, (height() - kBoxArea) / 2.0, kBoxArea, kBoxArea));
+}
 
 void CheckboxButtonStyleView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);

@@ -8,6 +8,7 @@
 
 #include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
@@ -29,7 +30,7 @@ QColor RadioToggleStyleView::fillColor() const { return on_ ? tint() : QColor(Qt
 QColor RadioToggleStyleView::outlineColor() const { return on_ ? tint() : systemGray(); }
 
 QRectF RadioToggleStyleView::circleArea() const {
-    return {0, (height() - kCircleArea) / 2.0, kCircleArea, kCircleArea};
+    return visualRect(this, QRectF(0, (height() - kCircleArea) / 2.0, kCircleArea, kCircleArea));
 }
 
 void RadioToggleStyleView::setIsOn(bool isOn) {
