@@ -145,7 +145,6 @@ PrimitiveButtonWrapper* CheckboxButtonStyle::makeBody(CheckboxStatus status, QWi
     QObject::connect(wrapper, &PrimitiveButtonWrapper::pressedChanged, view, &CheckboxButtonStyleView::setPressed);
     setAccessibleControl(wrapper, QAccessible::CheckBox, labelText(label));
     setAccessibleCheckState(wrapper, checkState(status));
-    repaintOnFocusChange(view, wrapper);
     return wrapper;
 }
 
@@ -169,7 +168,6 @@ CheckboxToggle::CheckboxToggle(bool isOn, std::optional<QColor> color, QWidget* 
     setContent(view_);
     setAccessibleControl(this, QAccessible::CheckBox, labelText(label));
     setAccessibleCheckState(this, checkState(status()));
-    repaintOnFocusChange(view_, this);
 }
 
 CheckboxStatus CheckboxToggle::statusFor(bool isOn, bool isMixed) {

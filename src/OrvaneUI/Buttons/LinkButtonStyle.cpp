@@ -26,7 +26,6 @@ PrimitiveButtonWrapper* makeLink(QWidget* label, std::function<void()> trigger, 
     }
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(wrapper, QAccessible::Link, text != nullptr ? text->text() : QString());
-    repaintOnFocusChange(view, wrapper);
     wrapper->setCursor(Qt::PointingHandCursor);
     return wrapper;
 }

@@ -36,7 +36,6 @@ PrimitiveButtonWrapper* ListButtonStyle::makeBody(QWidget* label, std::function<
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(wrapper, QAccessible::ListItem, text != nullptr ? text->text() : QString());
     setAccessibleCheckState(wrapper, selected ? Qt::Checked : Qt::Unchecked);
-    repaintOnFocusChange(view, wrapper);
     return wrapper;
 }
 

@@ -94,7 +94,6 @@ RadioToggle::RadioToggle(bool isOn, std::optional<QColor> color, QWidget* label,
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(this, QAccessible::RadioButton, text != nullptr ? text->text() : QString());
     setAccessibleCheckState(this, isOn ? Qt::Checked : Qt::Unchecked);
-    repaintOnFocusChange(view_, this);
 }
 
 void RadioToggle::setIsOn(bool isOn) {
