@@ -60,7 +60,8 @@ CheckboxButtonStyleView::CheckboxButtonStyleView(CheckboxStatus status, bool isP
     row->addSpacing(kBoxArea);
     if (label != nullptr) row->addWidget(label, 0, Qt::AlignVCenter);
     setMinimumHeight(kBoxArea);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when it must be: the label then elides.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
 }
 

@@ -20,7 +20,8 @@ RadioToggleStyleView::RadioToggleStyleView(bool isOn, std::optional<QColor> colo
     row->addSpacing(kCircleArea);
     if (content != nullptr) row->addWidget(content, 0, Qt::AlignVCenter);
     setMinimumHeight(kCircleArea);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when it must be: the label then elides.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QColor RadioToggleStyleView::tint() const { return isEnabled() ? color_.value_or(accentColor()) : systemGray(); }
