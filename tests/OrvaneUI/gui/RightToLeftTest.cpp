@@ -18,6 +18,7 @@
 #include "OrvaneUI/Buttons/ListButtonStyle.h"
 #include "OrvaneUI/Buttons/RadioButton.h"
 #include "OrvaneUI/Buttons/RadioToggleStyle.h"
+#include "OrvaneUI/Buttons/ToggleButton.h"
 #include "OrvaneUI/Fields/OutlinedTextFieldStyle.h"
 #include "OrvaneUI/Images/AvatarView.h"
 #include "OrvaneUI/Images/AvatarsGroupView.h"
@@ -136,6 +137,7 @@ TEST_F(RightToLeftTest, EveryComponentPutsItsLeadingPartOnTheReadingSide) {
         {"radio toggle", [] { return RadioToggleStyle{}.makeBody(true, redLabel("Weekly")); }, false, {}},
         // The plain radio button puts its label first and the circle after it.
         {"radio button", [] { return new RadioButton(true, 8, redLabel("Large")); }, true, {}},
+        {"toggle button", [] { return new ToggleButton(true, [] {}, redLabel("Wi-Fi")); }, true, {}},
         {"list button chevron", [&] { return ListButtonStyle{true, false}.makeBody(redLabel("Inbox"), noop); },
          true, {200, 30}},
         {"text field prepend and spinner",
@@ -187,6 +189,30 @@ TEST_F(RightToLeftTest, EveryComponentPutsItsLeadingPartOnTheReadingSide) {
             } else {
                 EXPECT_GT(red.left, other.right) << "red " << red << ", other " << other;
             }
+        }
+    }
+}
+
+TEST_F(RightToLeftTest, ASwitchThatIsOnHasItsKnobAtTheTrailingEnd) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        auto* toggle = new ToggleButton(true, [] {}, nullptr);
+        auto host = show(toggle, {}, direction);
+        const QImage image = grabbed(toggle->control());
+        // The white knob on the accent track.
+        Span knob;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240) knob.add(x);
+            }
+        }
+        ASSERT_FALSE(knob.empty());
+        const int centre = (knob.left + knob.right) / 2;
+        if (direction == Qt::RightToLeft) {
+            EXPECT_LT(centre, image.width() / 2) << knob;
+        } else {
+            EXPECT_GT(centre, image.width() / 2) << knob;
         }
     }
 }
