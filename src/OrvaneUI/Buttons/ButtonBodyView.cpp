@@ -18,7 +18,10 @@ ButtonBodyView::ButtonBodyView(QWidget* content, ButtonSize size, bool block, bo
     if (block) row->addStretch(1);
     row->addWidget(content_, 0, Qt::AlignCenter);
     if (block) row->addStretch(1);
-    setSizePolicy(block ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A button is as wide as its label, or narrower when it must be: the label then elides. A
+    // square button keeps its size.
+    setSizePolicy(block ? QSizePolicy::Expanding : square ? QSizePolicy::Fixed : QSizePolicy::Maximum,
+                  QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
 }
 

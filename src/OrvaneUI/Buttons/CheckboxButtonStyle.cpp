@@ -8,6 +8,7 @@
 
 #include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
@@ -59,7 +60,8 @@ CheckboxButtonStyleView::CheckboxButtonStyleView(CheckboxStatus status, bool isP
     row->addSpacing(kBoxArea);
     if (label != nullptr) row->addWidget(label, 0, Qt::AlignVCenter);
     setMinimumHeight(kBoxArea);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when it must be: the label then elides.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -79,7 +81,9 @@ CheckboxLook CheckboxButtonStyleView::look() const {
     return CheckboxLook::of(status_, color_.value_or(accentColor()), hovering_, pressed_, isEnabled());
 }
 
-QRectF CheckboxButtonStyleView::boxArea() const { return {0, (height() - kBoxArea) / 2.0, kBoxArea, kBoxArea}; }
+QRectF CheckboxButtonStyleView::boxArea() const {
+    return visualRect(this, QRectF(0, (height() - kBoxArea) / 2.0, kBoxArea, kBoxArea));
+}
 
 void CheckboxButtonStyleView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
@@ -142,7 +146,6 @@ PrimitiveButtonWrapper* CheckboxButtonStyle::makeBody(CheckboxStatus status, QWi
     QObject::connect(wrapper, &PrimitiveButtonWrapper::pressedChanged, view, &CheckboxButtonStyleView::setPressed);
     setAccessibleControl(wrapper, QAccessible::CheckBox, labelText(label));
     setAccessibleCheckState(wrapper, checkState(status));
-    repaintOnFocusChange(view, wrapper);
     return wrapper;
 }
 
@@ -166,7 +169,6 @@ CheckboxToggle::CheckboxToggle(bool isOn, std::optional<QColor> color, QWidget* 
     setContent(view_);
     setAccessibleControl(this, QAccessible::CheckBox, labelText(label));
     setAccessibleCheckState(this, checkState(status()));
-    repaintOnFocusChange(view_, this);
 }
 
 CheckboxStatus CheckboxToggle::statusFor(bool isOn, bool isMixed) {

@@ -54,7 +54,7 @@ public:
     bool isPressed() const noexcept { return pressed_; }
     bool isHovering() const noexcept { return hovering_; }
     CheckboxLook look() const;
-    // Where the 26-point box area sits in the view.
+    // Where the 26-point box area sits in the view: at its leading edge.
     QRectF boxArea() const;
 
 public slots:

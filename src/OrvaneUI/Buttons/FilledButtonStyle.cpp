@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 #include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
@@ -46,7 +47,9 @@ QColor FilledButtonStyleView::fillColor() const {
 void FilledButtonStyleView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape_.shape(QRectF(rect())), fillColor());
+    const QPainterPath shape = shape_.shape(QRectF(rect()));
+    painter.fillPath(shape, fillColor());
+    if (showsFocusRing(parentWidget())) drawFocusRing(painter, shape);
 }
 
 void FilledButtonStyleView::changeEvent(QEvent* event) {

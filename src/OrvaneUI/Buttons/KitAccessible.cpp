@@ -15,12 +15,18 @@ namespace {
 
 constexpr const char* kRoleProperty = "orvaneAccessibleRole";
 constexpr const char* kCheckProperty = "orvaneAccessibleCheckState";
+constexpr const char* kPressableProperty = "orvaneAccessiblePressable";
 constexpr const char* kKeyboardFocusProperty = "orvaneKeyboardFocus";
 
 class KitAccessibleWidget final : public QAccessibleWidget {
 public:
     explicit KitAccessibleWidget(QWidget* widget)
         : QAccessibleWidget(widget, static_cast<QAccessible::Role>(widget->property(kRoleProperty).toInt())) {}
+
+    // Read at each call: a control made by one style may be given another role by its owner.
+    QAccessible::Role role() const override {
+        return static_cast<QAccessible::Role>(widget()->property(kRoleProperty).toInt());
+    }
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -35,11 +41,12 @@ public:
 
     // Assistive technology presses the control as the keyboard does.
     QStringList actionNames() const override {
+        if (!pressable()) return QAccessibleWidget::actionNames();
         return QAccessibleWidget::actionNames() << QAccessibleActionInterface::pressAction();
     }
 
     void doAction(const QString& name) override {
-        if (name != QAccessibleActionInterface::pressAction()) {
+        if (!pressable() || name != QAccessibleActionInterface::pressAction()) {
             QAccessibleWidget::doAction(name);
             return;
         }
@@ -49,6 +56,9 @@ public:
         QCoreApplication::sendEvent(widget(), &press);
         QCoreApplication::sendEvent(widget(), &release);
     }
+
+private:
+    bool pressable() const { return widget()->property(kPressableProperty).toBool(); }
 };
 
 QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object) {
@@ -72,11 +82,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             // Only focus the user moved with the keyboard shows a ring, not the focus a window
-            // hands its first control or a click gives.
+            // hands its first control or a click gives. Focus handed back as the window becomes
+            // active again or a menu closes is the same focus: it keeps what it showed.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                  reason == Qt::ShortcutFocusReason;
-            watched->setProperty(kKeyboardFocusProperty, keyboard);
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                      reason == Qt::ShortcutFocusReason;
+                watched->setProperty(kKeyboardFocusProperty, keyboard);
+            }
             body_->update();
         } else if (event->type() == QEvent::FocusOut) {
             body_->update();
@@ -90,10 +103,15 @@ private:
 
 }  // namespace
 
-void setAccessibleControl(QWidget* widget, QAccessible::Role role, const QString& name) {
+void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& name) {
     installFactoryOnce();
     widget->setProperty(kRoleProperty, static_cast<int>(role));
     widget->setAccessibleName(name);
+}
+
+void setAccessibleControl(QWidget* widget, QAccessible::Role role, const QString& name) {
+    widget->setProperty(kPressableProperty, true);
+    setAccessibleRole(widget, role, name);
 }
 
 void setAccessibleCheckState(QWidget* widget, std::optional<Qt::CheckState> state) {

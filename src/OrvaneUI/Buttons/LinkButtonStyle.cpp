@@ -26,7 +26,6 @@ PrimitiveButtonWrapper* makeLink(QWidget* label, std::function<void()> trigger, 
     }
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(wrapper, QAccessible::Link, text != nullptr ? text->text() : QString());
-    repaintOnFocusChange(view, wrapper);
     wrapper->setCursor(Qt::PointingHandCursor);
     return wrapper;
 }
@@ -38,7 +37,8 @@ LinkButtonStyleView::LinkButtonStyleView(bool isPressed, QWidget* content, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(content_);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when it must be: the label then elides.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     restyle();
 }

@@ -9,6 +9,7 @@
 #include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
@@ -35,7 +36,6 @@ PrimitiveButtonWrapper* ListButtonStyle::makeBody(QWidget* label, std::function<
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(wrapper, QAccessible::ListItem, text != nullptr ? text->text() : QString());
     setAccessibleCheckState(wrapper, selected ? Qt::Checked : Qt::Unchecked);
-    repaintOnFocusChange(view, wrapper);
     return wrapper;
 }
 
@@ -102,7 +102,7 @@ void ListButtonStyleView::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(QRectF(rect()), ListButtonStyle::kCornerRadius, ListButtonStyle::kCornerRadius);
     painter.fillPath(shape, backgroundColor());
     if (showIndicator_) {
-        // A small chevron pointing right, vertically centred at the trailing inset.
+        // A small chevron pointing to the trailing side, vertically centred at the trailing inset.
         const qreal right = width() - ListButtonStyle::kHorizontalInset;
         const qreal middle = height() / 2.0;
         QPainterPath chevron;
@@ -111,7 +111,7 @@ void ListButtonStyleView::paintEvent(QPaintEvent*) {
         chevron.lineTo(right - kChevronWidth, middle + kChevronWidth);
         painter.setPen(QPen(isEnabled() ? secondaryLabelColor() : systemGray(), 1.5, Qt::SolidLine, Qt::RoundCap,
                             Qt::RoundJoin));
-        painter.drawPath(chevron);
+        painter.drawPath(visualTransform(this).map(chevron));
     }
     if (showsFocusRing(parentWidget())) drawFocusRing(painter, shape);
 }

@@ -19,7 +19,6 @@ PrimitiveButtonWrapper* OutlinedButtonStyle::makeBody(QWidget* label, std::funct
     QObject::connect(wrapper, &PrimitiveButtonWrapper::pressedChanged, view, &OutlinedButtonStyleView::setPressed);
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(wrapper, QAccessible::Button, text != nullptr ? text->text() : QString());
-    repaintOnFocusChange(view, wrapper);
     return wrapper;
 }
 

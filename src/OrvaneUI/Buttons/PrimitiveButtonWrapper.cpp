@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
+
 namespace orvane::ui {
 
 bool PressTracker::ended(QPointF location, const QRectF& frame) {
@@ -35,6 +37,8 @@ void PrimitiveButtonWrapper::setContent(QWidget* content) {
     if (content_ != nullptr) {
         layout()->addWidget(content_);
         setSizePolicy(content_->sizePolicy());
+        // The drawn body shows the focus ring of the wrapper, which holds the focus.
+        repaintOnFocusChange(content_, this);
     }
 }
 
@@ -112,6 +116,13 @@ void PrimitiveButtonWrapper::showEvent(QShowEvent* event) {
 // nothing.
 void PrimitiveButtonWrapper::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    cancelPress();
+}
+
+// A key held down while the focus moves on (Space, then Tab) is released elsewhere: the press
+// ends here without a click.
+void PrimitiveButtonWrapper::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
     cancelPress();
 }
 

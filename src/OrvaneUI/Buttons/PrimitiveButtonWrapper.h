@@ -2,7 +2,9 @@
 
 // The press tracking under the kit's button styles. The wrapper holds one content widget (the
 // drawn button), tells it when the pressed look starts and ends, and runs its action when a
-// press is released inside its own bounds. A press dragged outside keeps the pressed look.
+// press is released inside its own bounds. A press dragged outside keeps the pressed look; a key
+// press ends without a click when the focus moves away. The content is repainted as the wrapper
+// gains and loses the focus, so that it can draw the focus ring (showsFocusRing(wrapper)).
 
 #include <QRectF>
 #include <QWidget>
@@ -57,6 +59,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

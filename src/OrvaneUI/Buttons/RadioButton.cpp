@@ -20,7 +20,8 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     row->addWidget(label_, 0, Qt::AlignVCenter);
     row->addWidget(radio_, 0, Qt::AlignVCenter);
     radio_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when it must be: the label then elides.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (const auto* text = qobject_cast<QLabel*>(label_)) radio_->setAccessibleName(text->text());
     radio_->setChecked(isOn);
     reported_ = isOn;

@@ -8,6 +8,7 @@
 
 #include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
@@ -19,7 +20,8 @@ RadioToggleStyleView::RadioToggleStyleView(bool isOn, std::optional<QColor> colo
     row->addSpacing(kCircleArea);
     if (content != nullptr) row->addWidget(content, 0, Qt::AlignVCenter);
     setMinimumHeight(kCircleArea);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when it must be: the label then elides.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QColor RadioToggleStyleView::tint() const { return isEnabled() ? color_.value_or(accentColor()) : systemGray(); }
@@ -29,7 +31,7 @@ QColor RadioToggleStyleView::fillColor() const { return on_ ? tint() : QColor(Qt
 QColor RadioToggleStyleView::outlineColor() const { return on_ ? tint() : systemGray(); }
 
 QRectF RadioToggleStyleView::circleArea() const {
-    return {0, (height() - kCircleArea) / 2.0, kCircleArea, kCircleArea};
+    return visualRect(this, QRectF(0, (height() - kCircleArea) / 2.0, kCircleArea, kCircleArea));
 }
 
 void RadioToggleStyleView::setIsOn(bool isOn) {
@@ -93,7 +95,6 @@ RadioToggle::RadioToggle(bool isOn, std::optional<QColor> color, QWidget* label,
     const auto* text = qobject_cast<QLabel*>(label);
     setAccessibleControl(this, QAccessible::RadioButton, text != nullptr ? text->text() : QString());
     setAccessibleCheckState(this, isOn ? Qt::Checked : Qt::Unchecked);
-    repaintOnFocusChange(view_, this);
 }
 
 void RadioToggle::setIsOn(bool isOn) {

@@ -31,6 +31,7 @@ public:
     // The circle's fill: the tint when on, nothing when off.
     QColor fillColor() const;
     QColor outlineColor() const;
+    // Where the 26-point circle area sits in the view: at its leading edge.
     QRectF circleArea() const;
 
 public slots:

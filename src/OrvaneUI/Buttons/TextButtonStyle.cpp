@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 #include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
@@ -44,10 +45,13 @@ qreal TextButtonStyleView::fillOpacity() const {
 
 void TextButtonStyleView::paintEvent(QPaintEvent*) {
     const qreal opacity = fillOpacity();
-    if (opacity <= 0) return;
+    const bool ring = showsFocusRing(parentWidget());
+    if (opacity <= 0 && !ring) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape_.shape(QRectF(rect())), withOpacity(color(), opacity));
+    const QPainterPath shape = shape_.shape(QRectF(rect()));
+    if (opacity > 0) painter.fillPath(shape, withOpacity(color(), opacity));
+    if (ring) drawFocusRing(painter, shape);
 }
 
 void TextButtonStyleView::changeEvent(QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Layout/ViewHelpers.h"
 
 namespace orvane::ui {
@@ -27,10 +28,11 @@ void SwitchControl::paintEvent(QPaintEvent*) {
     painter.fillPath(path, trackColor);
     const qreal knobInset = 2;
     const qreal knobSide = track.height() - 2 * knobInset;
+    // On, the knob sits at the trailing end: the left one in a right-to-left interface.
     const qreal knobX = isChecked() ? track.right() - knobInset - knobSide : track.left() + knobInset;
     painter.setPen(QPen(withOpacity(Qt::black, 0.15), 0.5));
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(knobX, track.top() + knobInset, knobSide, knobSide));
+    painter.drawEllipse(visualRect(this, QRectF(knobX, track.top() + knobInset, knobSide, knobSide)));
 }
 
 ToggleButton::ToggleButton(bool isOn, std::function<void()> action, QWidget* label, QWidget* parent)

@@ -8,6 +8,7 @@
 
 #include "OrvaneUI/Buttons/CircularProgressView.h"
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 
 namespace orvane::ui {
 
@@ -47,7 +48,7 @@ void OutlinedTextField::placeSpinner() {
     const QSize hint = spinner_->sizeHint();
     // Inside the 1-point inset outline, 12 points from its trailing edge.
     const int x = width() - 1 - kSpinnerTrailingInset - hint.width();
-    spinner_->setGeometry(x, (height() - hint.height()) / 2, hint.width(), hint.height());
+    spinner_->setGeometry(visualRect(this, QRect(x, (height() - hint.height()) / 2, hint.width(), hint.height())));
     spinner_->raise();
 }
 
@@ -64,6 +65,11 @@ bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
 void OutlinedTextField::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeSpinner();
+}
+
+void OutlinedTextField::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placeSpinner();
 }
 
 void OutlinedTextField::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "OrvaneEssentials/TextHelpers.h"
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace orvane::ui {
@@ -30,6 +31,11 @@ SecurityCodeField::SecurityCodeField(QLineEdit* field, int length, QWidget* pare
     field_->setPalette(palette);
     field_->installEventFilter(this);
     setFocusProxy(field_);
+    // Assistive technology meets the invisible field, which holds the focus and the text: it
+    // carries the name and says how long the code is; the boxes around it are its group.
+    if (field_->accessibleName().isEmpty()) field_->setAccessibleName(tr("Security code"));
+    field_->setAccessibleDescription(tr("%1 characters").arg(length_));
+    setAccessibleRole(this, QAccessible::Grouping, field_->accessibleName());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     accepted_ = truncated(field_->text(), length_);
     if (accepted_ != field_->text()) field_->setText(accepted_);

@@ -1,7 +1,10 @@
 #include "OrvaneUI/Images/AvatarsGroupView.h"
 
+#include <QEvent>
+
 #include "OrvaneEssentials/TextHelpers.h"
 #include "OrvaneUI/Images/AvatarView.h"
+#include "OrvaneUI/Style/LayoutMirroring.h"
 
 namespace orvane::ui {
 
@@ -28,9 +31,6 @@ AvatarsGroupView::AvatarsGroupView(std::vector<AvatarUser> users, QWidget* paren
     const std::size_t shown = std::min<std::size_t>(users.size(), kMaxShown);
     const auto place = [this](AvatarView* avatar) {
         avatar->size(kAvatarSize);
-        const int step = static_cast<int>(kAvatarSize) - kOverlap;
-        avatar->setGeometry(static_cast<int>(avatars_.size()) * step, 0, static_cast<int>(kAvatarSize),
-                            static_cast<int>(kAvatarSize));
         // Later avatars lie over the earlier ones.
         avatar->raise();
         avatars_.push_back(avatar);
@@ -47,6 +47,26 @@ AvatarsGroupView::AvatarsGroupView(std::vector<AvatarUser> users, QWidget* paren
         place(avatar);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    placeAvatars();
+}
+
+// The first avatar at the leading edge, each next one a step towards the trailing edge.
+void AvatarsGroupView::placeAvatars() {
+    const int step = static_cast<int>(kAvatarSize) - kOverlap;
+    const int side = static_cast<int>(kAvatarSize);
+    for (std::size_t i = 0; i < avatars_.size(); ++i) {
+        avatars_[i]->setGeometry(visualRect(this, QRect(static_cast<int>(i) * step, 0, side, side)));
+    }
+}
+
+void AvatarsGroupView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeAvatars();
+}
+
+void AvatarsGroupView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placeAvatars();
 }
 
 QSize AvatarsGroupView::sizeHint() const {

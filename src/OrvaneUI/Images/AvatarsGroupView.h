@@ -1,8 +1,9 @@
 #pragma once
 
-// A compact row of small round avatars for a list of users: the first five, each overlapping
-// the one before by 6 points, then a counter avatar "+N" for the rest. Each avatar shows the
-// user's picture or, until there is one, the first character of the name ("?" without a name).
+// A compact row of small round avatars for a list of users, from the leading edge: the first
+// five, each overlapping the one before by 6 points, then a counter avatar "+N" for the rest.
+// Each avatar shows the user's picture or, until there is one, the first character of the name
+// ("?" without a name).
 
 #include <QString>
 #include <QUrl>
@@ -49,7 +50,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void placeAvatars();
+
     std::vector<AvatarView*> avatars_;
 };
 

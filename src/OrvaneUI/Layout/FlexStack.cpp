@@ -1,6 +1,9 @@
 #include "OrvaneUI/Layout/FlexStack.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+
+#include "OrvaneUI/Style/LayoutMirroring.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,15 +29,23 @@ FlexStackMeasure measureFlexRows(std::optional<qreal> width, const std::vector<Q
     auto& rows = measured.rows;
     // The running width: the widths and gaps of the current row so far, with the gap after it.
     qreal x = 0;
+    // Whether the current row holds a shown item: only such an item keeps the next one out.
+    bool rowShowsItem = false;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
+        // A hidden item (measured empty) takes no room, nor a gap, and never opens a row: it
+        // stays with the item before it.
+        const bool shown = !sizes[i].isEmpty();
         const qreal w = sizes[i].width();
-        if (!rows.back().empty() && x + w > limit) {
+        if (shown && rowShowsItem && x + w > limit) {
             rows.emplace_back();
             x = 0;
+            rowShowsItem = false;
         }
         rows.back().push_back(static_cast<int>(i));
-        // A hidden item (measured empty) takes no room, nor a gap.
-        if (!sizes[i].isEmpty()) x += w + horizontalSpacing;
+        if (shown) {
+            x += w + horizontalSpacing;
+            rowShowsItem = true;
+        }
     }
     qreal total = 0;
     for (const auto& row : rows) total += rowHeight(row, sizes) + verticalSpacing;
@@ -152,8 +163,11 @@ void FlexStack::setGeometry(const QRect& rect) {
     const std::vector<QSizeF> sizes = preferredSizes();
     const std::vector<QRectF> placed =
         placeFlexRows(inner.topLeft(), measured.rows, sizes, horizontalSpacing_, verticalSpacing_);
+    // Rows run from the leading edge: the right one in a right-to-left interface.
+    const Qt::LayoutDirection direction =
+        parentWidget() != nullptr ? parentWidget()->layoutDirection() : QGuiApplication::layoutDirection();
     for (qsizetype i = 0; i < items_.size(); ++i) {
-        items_[i]->setGeometry(placed[static_cast<std::size_t>(i)].toRect());
+        items_[i]->setGeometry(visualRect(direction, inner, placed[static_cast<std::size_t>(i)].toRect()));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// A flow of widgets: left to right at their preferred sizes, wrapping onto a new row when the
-// running width passes the width offered; rows stack from the top with a fixed gap. The split
+// A flow of widgets: from the leading edge (the left, or the right in a right-to-left interface)
+// at their preferred sizes, wrapping onto a new row when the running width passes the width
+// offered; rows stack from the top with a fixed gap. The split
 // into rows is made while measuring (heightForWidth) and kept for the placement that follows.
 //
 // A widget wider than the row gets a row of its own and keeps its preferred width: the
@@ -28,7 +29,9 @@ struct FlexStackMeasure {
 // The rows of `sizes` (preferred sizes) for `width`: a widget opens a new row when the running
 // width of its row (widths and gaps so far plus its own) would pass the width; the first widget
 // of a row always stays, so a widget wider than the width stands alone on its row. A row never
-// runs past the width otherwise. Without widgets there is one empty row.
+// runs past the width otherwise. A hidden widget (an empty size) takes no room and no gap and
+// stays in the row of the widget before it, so it never makes a row of its own. Without widgets
+// there is one empty row.
 FlexStackMeasure measureFlexRows(std::optional<qreal> width, const std::vector<QSizeF>& sizes,
                                  qreal horizontalSpacing, qreal verticalSpacing);
 

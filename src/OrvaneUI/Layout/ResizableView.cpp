@@ -1,11 +1,16 @@
 #include "OrvaneUI/Layout/ResizableView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+
+#include "OrvaneUI/Buttons/KitAccessible.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace orvane::ui {
 
@@ -27,7 +32,10 @@ ResizeBar::ResizeBar(QWidget* target, Edge edge, int thickness, std::function<vo
       onDraggingEnd_(std::move(onDraggingEnd)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::SizeHorCursor);
-    setAccessibleName(tr("Resize"));
+    // Keyboard users reach the strip with Tab and move it with the arrow keys.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleRole(this, QAccessible::Grip, tr("Resize"));
+    repaintOnFocusChange(this, this);
     target_->installEventFilter(this);
     follow();
     raise();
@@ -92,6 +100,34 @@ void ResizeBar::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// The arrows along the strip's axis move it by kKeyStep points, as a drag of the pointer would,
+// each press a whole drag.
+void ResizeBar::keyPressEvent(QKeyEvent* event) {
+    const bool across = edge_ == Edge::leading || edge_ == Edge::trailing;
+    QPointF delta;
+    switch (event->key()) {
+    case Qt::Key_Left: delta = QPointF(-kKeyStep, 0); break;
+    case Qt::Key_Right: delta = QPointF(kKeyStep, 0); break;
+    case Qt::Key_Up: delta = QPointF(0, -kKeyStep); break;
+    case Qt::Key_Down: delta = QPointF(0, kKeyStep); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (across != (delta.y() == 0) || inResizing_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (onDragging_) onDragging_(delta);
+    if (onDraggingEnd_) onDraggingEnd_();
+    event->accept();
+}
+
+// Invisible to the pointer, the strip shows itself while it has the keyboard focus.
+void ResizeBar::paintEvent(QPaintEvent*) {
+    if (!showsFocusRing(this)) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(accentColor(), 0.5));
+}
+
 qreal clampedResize(qreal value, std::optional<qreal> minSize, std::optional<qreal> maxSize) {
     qreal result = value;
     if (minSize && result < *minSize) result = *minSize;
@@ -133,7 +169,10 @@ ResizableView::ResizableView(Qt::Orientation axis, Edge edge, qreal initialSize,
 
 std::optional<qreal> ResizableView::shownSize() const {
     if (!size_) return std::nullopt;
-    return clampedResize(*size_, minSize_, maxSize_);
+    // The strip lies inside the view: a view narrower than the strip could never be grabbed
+    // again. A maximum below the strip's thickness still wins.
+    const qreal strip = maxSize_ ? std::min<qreal>(kBarThickness, *maxSize_) : kBarThickness;
+    return std::max(strip, clampedResize(*size_, minSize_, maxSize_));
 }
 
 void ResizableView::showEvent(QShowEvent* event) {

@@ -6,13 +6,15 @@
 // cursor under the pointer. From the press of the left button to its release it hands the
 // pointer's movement since the last move to `onDragging`, then calls `onDraggingEnd` once. The
 // strip holds the pointer while pressed, so the drag goes on outside it, and nothing reaches
-// the callbacks once the button is up.
+// the callbacks once the button is up. It takes the focus from Tab (drawing itself in the accent
+// colour while it has it), and an arrow key along its axis is a drag of kKeyStep points.
 //
 // ResizableView: keeps the width (horizontal axis) or height (vertical axis) of its content,
 // starting at `initialSize` each time it is shown, and follows the drags of an 8-point bar on
 // `edge`. The size shown is clamped to the optional minimum and maximum; the size kept may run
 // past them during a drag and is clamped on release. Where the minimum exceeds the maximum the
-// maximum wins, both while shown and when kept; no size goes below 0.
+// maximum wins, both while shown and when kept; no size kept goes below 0, and none shown below
+// the bar's thickness (so the bar can always be grabbed again) unless the maximum is smaller.
 
 #include <QPointF>
 #include <QWidget>
@@ -36,8 +38,12 @@ public:
     int thickness() const noexcept { return thickness_; }
     bool isResizing() const noexcept { return inResizing_; }
 
+    static constexpr qreal kKeyStep = 10;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

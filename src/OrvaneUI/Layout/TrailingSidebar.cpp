@@ -1,9 +1,12 @@
 #include "OrvaneUI/Layout/TrailingSidebar.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <iostream>
+
+#include "OrvaneUI/Style/LayoutMirroring.h"
 
 namespace orvane::ui {
 
@@ -77,8 +80,12 @@ void TrailingSidebarContainer::setGeometry(const QRect& rect) {
         for (std::size_t i = 2; i < shown.size(); ++i) shown[i]->setGeometry(QRect(rect.topLeft(), QSize(0, 0)));
         shown.resize(2);
     }
-    const std::vector<QRectF> frames = trailingSidebarFrames(QRectF(rect.marginsRemoved(contentsMargins())),
-                                                             static_cast<int>(shown.size()), metrics_);
+    const QRectF bounds(rect.marginsRemoved(contentsMargins()));
+    const std::vector<QRectF> frames = trailingSidebarFrames(bounds, static_cast<int>(shown.size()), metrics_);
+    // The frames are laid out left to right; the trailing edge is the left one in a right-to-left
+    // interface, for the sidebar and for the way it slides out.
+    const Qt::LayoutDirection direction =
+        parentWidget() != nullptr ? parentWidget()->layoutDirection() : QGuiApplication::layoutDirection();
     for (std::size_t i = 0; i < shown.size(); ++i) {
         QRectF frame = frames[i];
         if (i == 1 && hiddenFraction_ > 0) {
@@ -88,7 +95,7 @@ void TrailingSidebarContainer::setGeometry(const QRect& rect) {
                 frame.translate(hiddenFraction_ * frame.width(), 0);
             }
         }
-        shown[i]->setGeometry(frame.toRect());
+        shown[i]->setGeometry(visualRect(direction, bounds, frame).toRect());
     }
 }
 

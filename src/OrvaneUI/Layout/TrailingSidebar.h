@@ -35,9 +35,11 @@ struct TrailingSidebarMetrics {
 // takes the top `compactMainViewMinHeight` at full width and the sidebar what is left below.
 // Bounds smaller than those constants leave the other view 0 long, not less. A rule that is not
 // valid lays out as compact.
+// The frames run left to right, as in a left-to-right interface.
 std::vector<QRectF> trailingSidebarFrames(const QRectF& bounds, int count, const TrailingSidebarMetrics& metrics);
 
-// Lays out a main view and a sidebar, in that order, by trailingSidebarFrames(). A hidden
+// Lays out a main view and a sidebar, in that order, by trailingSidebarFrames(), mirrored in a
+// right-to-left interface (the sidebar on the left, sliding out to the left). A hidden
 // widget does not count. It asks for no size of its own and takes the space it is given. Items
 // past the second are not laid out (left with no size) and a warning is written at each pass.
 class TrailingSidebarContainer : public QLayout {

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Buttons/KitAccessible.h"
 
 namespace orvane::ui {
 
@@ -13,6 +14,8 @@ FakeRefreshableIndicator::FakeRefreshableIndicator(QWidget* parent)
     layout->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
     layout->addWidget(spinner_, 0, Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A busy indicator: a progress bar without a value.
+    setAccessibleRole(this, QAccessible::ProgressBar, tr("Refreshing"));
 }
 
 }  // namespace orvane::ui

@@ -24,7 +24,9 @@ NavigationLinkCompatible::NavigationLinkCompatible(std::optional<QVariant> value
     }
     row->addWidget(makePlainLabel(title));
     button_ = ListButtonStyle{}.makeBody(label, std::move(onClick));
+    // A link to another page: the list row's selected state means nothing here.
     setAccessibleControl(button_, QAccessible::Link, title);
+    setAccessibleCheckState(button_, std::nullopt);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);

@@ -154,6 +154,19 @@ TEST_F(FlexStackTest, WrapsAtTheOfferedWidthAndKeepsPreferredSizes) {
     EXPECT_EQ(items[1]->geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(items[2]->geometry().topLeft(), QPoint(50, 0));
     EXPECT_EQ(content->sizeHint().width(), 40 * 2 + 150 + 30 + 3 * 10);
+
+    // Hidden where the row is full, an item opens no row of its own: the rows below keep their
+    // places and the flow no extra gap.
+    items[0]->show();
+    items[0]->setPreferred({40, 20});
+    items[1]->setPreferred({45, 20});  // the first row, with the gap after it, runs to 105
+    resizeHost(host.get(), {100, 200});
+    ASSERT_EQ(flow->rows(), (std::vector<std::vector<int>>{{0, 1}, {2}, {3}, {4}}));
+    items[2]->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(flow->rows(), (std::vector<std::vector<int>>{{0, 1, 2}, {3}, {4}}));
+    EXPECT_EQ(items[3]->geometry(), QRect(0, 28, 150, 20));
+    EXPECT_EQ(flow->heightForWidth(100), 20 + 8 + 20 + 8 + 20);
 }
 
 TEST_F(FlexStackTest, ScreenshotsOfWrappedTags) {

@@ -98,6 +98,31 @@ TEST(FlexStack, RowSplit) {
     }
 }
 
+TEST(FlexStack, HiddenItemsTakeNoRoomNoGapAndNoRowOfTheirOwn) {
+    // A hidden item is measured as an empty size.
+    const QSizeF hidden(0, 0);
+    struct Case {
+        const char* name;
+        std::vector<QSizeF> sizes;
+        Rows rows;
+        qreal height;
+    };
+    const Case cases[] = {
+        {"hidden after a full row: stays in it, no empty row below", {{95, 20}, hidden}, {{0, 1}}, 20},
+        {"hidden between: the next one still fits", {{45, 20}, hidden, {45, 20}}, {{0, 1, 2}}, 20},
+        {"hidden where a row would wrap: no row and no gap for it", {{60, 20}, {30, 20}, hidden, {60, 20}},
+         {{0, 1, 2}, {3}}, 48},
+        {"hidden first, then one wider than the row", {hidden, {150, 24}}, {{0, 1}}, 24},
+        {"only hidden items: one row, no height", {hidden, hidden}, {{0, 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FlexStackMeasure measured = measureFlexRows(100, c.sizes, 10, 8);
+        EXPECT_EQ(measured.rows, c.rows);
+        EXPECT_EQ(measured.size.height(), c.height);
+    }
+}
+
 TEST(FlexStack, HeightsAndPlacement) {
     // Rows 20 and 30 high with a gap of 8: 58 high, the second row at y + 28.
     const std::vector<QSizeF> sizes{{40, 20}, {40, 10}, {70, 30}};
