@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
+#include <QSemaphore>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <qcoro/qcorofuture.h>
 
 #include "OrvaneUI/Buttons/CircularProgressView.h"
@@ -180,12 +182,27 @@ TEST_F(PhotoUploaderTest, ACancelledUploadEndsCancelled) {
     EXPECT_EQ(made->phase().state(), State::empty) << "the late end of a cancelled upload is no success";
     EXPECT_EQ(started, 1);
 
-    // A cancelled library load: its late result changes nothing either.
+    // A cancelled library load: its late result changes nothing either. Every thread of the
+    // pool is held while it is cancelled, or a quick machine reads and decodes the file before
+    // the load's first wait and the upload has begun by the time the test looks.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore holding;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            holding.release();
+            release.acquire();
+        });
+    }
+    holding.acquire(threads);
     made->importPicked(PhotoUploader::Source::library, write("library.png", png));
     const auto progress = made->phase().progress();
-    ASSERT_TRUE(progress);
     made->cancel();
+    release.release(threads);
+    ASSERT_TRUE(progress);
     EXPECT_TRUE(progress->isCancelled());
+    pool->waitForDone();
     nuvlo::testing::spin(std::chrono::milliseconds(50));
     EXPECT_EQ(made->phase().state(), State::empty);
     EXPECT_EQ(started, 1);
