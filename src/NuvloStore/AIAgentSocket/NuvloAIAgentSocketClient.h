@@ -100,6 +100,14 @@ public:
     NuvloAIAgentSocketLogger& logger() const { return *logger_; }
 
     EventHandler onEvents = [](IncomingMessage) -> QCoro::Task<void> { co_return; };
+    // Called on the main thread, after the status became error, when the server refuses the
+    // connection because it does not accept the token (its connect error says "unauthorized").
+    // The socket does not connect again by itself then; any other refusal or a lost connection
+    // never reaches this.
+    std::function<void()> onCredentialsRefused;
+
+    // Whether a server's connect error message refuses the credentials.
+    static bool refusesCredentials(std::string_view connectErrorMessage);
 
     // The requests. Each throws the errors its comment names, and the decoding error of an
     // acknowledgement of another shape (a time-out reads as one).
