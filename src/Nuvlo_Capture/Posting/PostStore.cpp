@@ -850,10 +850,23 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
             items.emplace(id, std::move(item));
         });
     }
-    updateItem(id, [](PostItem& item) {
+    updateItem(id, [&](PostItem& item) {
         item.status = PostItem::Status{};
         item.status.kind = PostItem::Status::Kind::uploading;
+        // The capture the user just sent again is the newest in the queue: the conversation
+        // shows its upload under it.
+        if (byUser) item.createdAt = clock_.currentDate();
     });
+    if (byUser) {
+        // Its row shows the capture on its way again, no longer its last failure; a new failure
+        // marks it again.
+        const std::string messageID = PostItem::idString(id);
+        nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+            for (Message& message : messages) {
+                if (message.messageID == messageID && message.authorType == Message::AuthorType::user) message.status = Message::Status::generating;
+            }
+        });
+    }
     try {
         const std::optional<core::UserInfo> user = nuvloStore->signedInUser();
         if (!user || user->user.id != account) throw PostError::unauthorize();
@@ -904,7 +917,10 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
         }
         capture = kept_.at(id);
 
-        if (capture.sendStarted) {
+        // A capture the agent answered without a post waits for the user: the user's Retry asks
+        // the agent again, and finding the message in the conversation says nothing of a post.
+        const bool answeredWithoutPost = byUser && capture.waitsForUser;
+        if (capture.sendStarted && !answeredWithoutPost) {
             // It may have arrived before the last attempt ended: sent again only when the
             // conversation does not hold it.
             bool found = false;
