@@ -278,6 +278,7 @@ TEST_F(KeptCaptures, RetryOfAWaitingCaptureShowsItsStagesInItsRow) {
 
     std::vector<Kind> stages;
     bool uploadShown = false;
+    std::optional<Message::Status> rowWhileUploading;
     const auto watching = run->changed.subscribe([&] {
         for (const auto& [itemID, item] : run->postItems.get()) {
             if (item.messageID() != id) continue;
@@ -285,17 +286,16 @@ TEST_F(KeptCaptures, RetryOfAWaitingCaptureShowsItsStagesInItsRow) {
             if (item.status.kind == Kind::uploading) {
                 const auto shown = ConversationRows::displayedMessages(store.messages(kAgent), run->postItems.get());
                 uploadShown = !shown.empty() && shown.back().authorType == Message::AuthorType::system;
+                rowWhileUploading = row() ? std::optional(row()->status) : std::nullopt;
             }
         }
     });
-    std::optional<Message::Status> rowWhileSending;
-    store.sendError = [&] { rowWhileSending = row() ? std::optional(row()->status) : std::nullopt; };
     runTask(run->retry(id), &clock, 20ms);
 
     EXPECT_EQ(stages, (std::vector<Kind>{Kind::uploading, Kind::posting, Kind::finished}));
     EXPECT_TRUE(uploadShown) << "the conversation does not show the retried capture uploading";
-    ASSERT_TRUE(rowWhileSending) << "the row went away";
-    EXPECT_NE(*rowWhileSending, Message::Status::error) << "the row still shows the last failure";
+    ASSERT_TRUE(rowWhileUploading) << "the row went away";
+    EXPECT_NE(*rowWhileUploading, Message::Status::error) << "the row still shows the last failure";
     EXPECT_EQ(keptFiles(), 0u);
 }
 
