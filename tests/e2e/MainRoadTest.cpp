@@ -845,7 +845,7 @@ TEST_F(KeptCaptures, AServiceBackWithNewSecretsAsksForTheSignInAndTheCapturesPos
     support::control("storage-fail", {{"clear", true}});
     support::control("agent/restart", {{"awayMs", 0}});
     ASSERT_TRUE(program->waitForTrace(kSignedOutMenu, 5s)) << "the refused session was not signed out within 5 s";
-    std::fprintf(stderr, "  (signed out %.1f s after the service came back with new secrets)\n", back.elapsed() / 1000.0);
+    std::fprintf(stderr, "  (signed out %.2f s after the service came back with new secrets)\n", back.elapsed() / 1000.0);
     EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding asks for the sign-in";
     EXPECT_TRUE(support::waitUntil([] { return !hasKeyringEntry(); }, 10s)) << "the refused sign-in is still kept";
     // Signed out once, and the captures wait for the sign-in: none failed meanwhile.
