@@ -134,6 +134,7 @@ void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
     rejoin_.cancel();
     serverDisconnects_ = 0;
     wanted_ = true;
+    ++connections_;
     socketManager_ = std::make_unique<platform::socketio::Manager>(url, std::move(options));
     std::cout << "Socket.io version is used:  " << platform::socketio::toString(socketManager_->version()) << std::endl;
     socket_ = &socketManager_->socket("/");
@@ -188,10 +189,12 @@ void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& sock
     });
     socket.on(ClientEvent::connectError, [this](const json::array& data) {
         if (data.empty() || !data.front().is_string() || !refusesCredentials(data.front().get_string())) return;
-        // After the socket's own handlers: the owner may sign out and release this client.
+        // After the socket's own handlers: the owner may sign out and release this client. A
+        // connection made meanwhile (with another token) was not refused.
         QMetaObject::invokeMethod(
             context_.get(),
-            [this] {
+            [this, refused = connections_] {
+                if (connections_ != refused) return;
                 if (auto handler = onCredentialsRefused) handler();
             },
             Qt::QueuedConnection);

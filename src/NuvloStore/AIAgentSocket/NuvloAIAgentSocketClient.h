@@ -4,6 +4,7 @@
 
 #include <boost/json/array.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +157,7 @@ private:
     // Set by connect(), cleared by disconnect(): whether the owner wants the connection.
     bool wanted_ = false;
     int serverDisconnects_ = 0;  // since the last heartbeat of the server
+    std::uint64_t connections_ = 0;  // made by connect(), each with its token
     runtime::TimerHandle rejoin_;
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
     // Receiver of the queued hand-over of server events; gone with the client.

@@ -183,11 +183,14 @@ void NuvloStore::logoutOnUnauthorized() { logout(isSandboxApplication(settings_.
 
 void NuvloStore::credentialsRefused(std::string_view where) {
     // Both sockets may refuse the same token one after the other: the first signs out.
-    if (!signedInUser()) return;
+    const core::UserInfo* user = signedInUser();
+    if (!user) return;
     logger_->warn("{} refused the sign-in; signing out", where);
-    // Not from inside the socket's own handler: the sign-out closes that socket.
-    queueOnMain([this] {
-        if (signedInUser()) logoutOnUnauthorized();
+    // Not from inside the socket's own handler: the sign-out closes that socket. A sign-in made
+    // meanwhile (another token) is not the one refused.
+    queueOnMain([this, token = user->token] {
+        const core::UserInfo* current = signedInUser();
+        if (current && current->token == token) logoutOnUnauthorized();
     });
 }
 
