@@ -820,6 +820,54 @@ TEST_F(KeptCaptures, CapturesTakenWhileTheServiceIsAwayPostWhenItIsBack) {
     for (const QJsonValue& capture : captures) EXPECT_EQ(capture.toObject().value("replies").toArray().size(), 1);
 }
 
+// The service comes back from an outage with new secrets: it no longer accepts the session.
+// The program signs out at once and asks for the sign-in (instead of retrying a refused token
+// and failing each capture on a time-out); the captures wait on disk and post after it.
+TEST_F(KeptCaptures, AServiceBackWithNewSecretsAsksForTheSignInAndTheCapturesPostAfterIt) {
+    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
+    support::control("agent/restart", {{"awayMs", 600000}});
+    for (int capture = 0; capture < 3; ++capture) {
+        ASSERT_NO_FATAL_FAILURE(capturePatch());
+        support::spin(500ms);
+    }
+    ASSERT_TRUE(support::waitUntil([&] { return keptItems().size() == 3; }, 20s)) << keptItems().size();
+    support::spin(2s);
+    ASSERT_FALSE(program->traced(kSignedOutMenu)) << "an outage is no sign-out";
+
+    program->markSeen();
+    const std::size_t notificationsAtRestart = notifications->notifications().size();
+    QElapsedTimer back;
+    back.start();
+    const QJsonObject restarted = support::control("restart", {{"seconds", 0}, {"newSecrets", true}}).toObject();
+    ASSERT_GE(restarted.value("forgottenTokens").toInt(), 1);
+    support::control("storage-fail", {{"clear", true}});
+    support::control("agent/restart", {{"awayMs", 0}});
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu, 5s)) << "the refused session was not signed out within 5 s";
+    std::fprintf(stderr, "  (signed out %.2f s after the service came back with new secrets)\n", back.elapsed() / 1000.0);
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding asks for the sign-in";
+    EXPECT_TRUE(support::waitUntil([] { return !hasKeyringEntry(); }, 10s)) << "the refused sign-in is still kept";
+    // Signed out once, and the captures wait for the sign-in: none failed meanwhile.
+    support::spin(3s);
+    EXPECT_EQ(program->countTrace(kSignedOutMenu), 1) << "signed out once";
+    EXPECT_EQ(keptItems().size(), 3) << "the captures wait on disk";
+    const auto shown = notifications->notifications();
+    for (std::size_t index = notificationsAtRestart; index < shown.size(); ++index) {
+        EXPECT_FALSE(isFailure(shown[index])) << "a waiting capture failed: " << shown[index].body.toStdString();
+    }
+    EXPECT_EQ(agentCaptures().size(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in-after-new-secrets")));
+    EXPECT_TRUE(support::waitUntil([&] { return keptItems().isEmpty(); }, 120s)) << keptItems().size() << " captures still wait";
+    const QJsonArray captures = agentCaptures();
+    EXPECT_EQ(captures.size(), 3);
+    for (const QJsonValue& capture : captures) {
+        EXPECT_EQ(capture.toObject().value("user").toString(), QStringLiteral("u-alice"));
+        EXPECT_EQ(capture.toObject().value("replies").toArray().size(), 1);
+    }
+}
+
 // A capture waiting under one account is neither sent nor kept in sight under the next one; back
 // under the first, it posts.
 TEST_F(KeptCaptures, ACaptureOfOneAccountWaitsThroughAnotherAndPostsUnderItsOwn) {

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <coroutine>
 #include <iostream>
 #include <optional>
@@ -132,6 +134,7 @@ void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
     rejoin_.cancel();
     serverDisconnects_ = 0;
     wanted_ = true;
+    ++connections_;
     socketManager_ = std::make_unique<platform::socketio::Manager>(url, std::move(options));
     std::cout << "Socket.io version is used:  " << platform::socketio::toString(socketManager_->version()) << std::endl;
     socket_ = &socketManager_->socket("/");
@@ -184,6 +187,18 @@ void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& sock
             QMetaObject::invokeMethod(context_.get(), [this] { rejoinAfterServerDisconnect(); }, Qt::QueuedConnection);
         }
     });
+    socket.on(ClientEvent::connectError, [this](const json::array& data) {
+        if (data.empty() || !data.front().is_string() || !refusesCredentials(data.front().get_string())) return;
+        // After the socket's own handlers: the owner may sign out and release this client. A
+        // connection made meanwhile (with another token) was not refused.
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this, refused = connections_] {
+                if (connections_ != refused) return;
+                if (auto handler = onCredentialsRefused) handler();
+            },
+            Qt::QueuedConnection);
+    });
     socket.on(ClientEvent::ping, [this](const json::array&) { serverDisconnects_ = 0; });
     for (std::size_t i = 0; i < kEventRows.size(); ++i) {
         socket.on(kEventRows[i].event, [this, i](const json::array& data) {
@@ -232,6 +247,16 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
 }
 
 void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }
+
+bool NuvloAIAgentSocketClient::refusesCredentials(std::string_view connectErrorMessage) {
+    // The server's middleware names the refusal in its message; the spellings servers use for it.
+    std::string lower(connectErrorMessage);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string_view word : {"unauthorized", "unauthorised"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
 
 QCoro::Task<json::array> NuvloAIAgentSocketClient::exchange(platform::socketio::Socket& socket, SocketEvent event,
                                                               json::array items, runtime::Duration timeout,

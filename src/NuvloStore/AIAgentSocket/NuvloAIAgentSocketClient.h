@@ -4,6 +4,7 @@
 
 #include <boost/json/array.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,6 +101,14 @@ public:
     NuvloAIAgentSocketLogger& logger() const { return *logger_; }
 
     EventHandler onEvents = [](IncomingMessage) -> QCoro::Task<void> { co_return; };
+    // Called on the main thread, after the status became error, when the server refuses the
+    // connection because it does not accept the token (its connect error says "unauthorized").
+    // The socket does not connect again by itself then; any other refusal or a lost connection
+    // never reaches this.
+    std::function<void()> onCredentialsRefused;
+
+    // Whether a server's connect error message refuses the credentials.
+    static bool refusesCredentials(std::string_view connectErrorMessage);
 
     // The requests. Each throws the errors its comment names, and the decoding error of an
     // acknowledgement of another shape (a time-out reads as one).
@@ -148,6 +157,7 @@ private:
     // Set by connect(), cleared by disconnect(): whether the owner wants the connection.
     bool wanted_ = false;
     int serverDisconnects_ = 0;  // since the last heartbeat of the server
+    std::uint64_t connections_ = 0;  // made by connect(), each with its token
     runtime::TimerHandle rejoin_;
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
     // Receiver of the queued hand-over of server events; gone with the client.

@@ -74,6 +74,9 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
             Qt::QueuedConnection);
     };
     socket_->onMessage = [this](const NuvloWebSocket::IncomingMessageType& message) { handleSocketMessage(message); };
+    // A session the service no longer accepts on either socket ends as one the API refuses.
+    socket_->onCredentialsRefused = [this] { credentialsRefused("the workspace websocket"); };
+    aiAgentSocket_->onCredentialsRefused = [this] { credentialsRefused("the AI agent socket"); };
     installObservers();
 }
 
@@ -177,6 +180,19 @@ bool NuvloStore::isSandboxApplication(std::string_view applicationID) {
 }
 
 void NuvloStore::logoutOnUnauthorized() { logout(isSandboxApplication(settings_.applicationID)); }
+
+void NuvloStore::credentialsRefused(std::string_view where) {
+    // Both sockets may refuse the same token one after the other: the first signs out.
+    const core::UserInfo* user = signedInUser();
+    if (!user) return;
+    logger_->warn("{} refused the sign-in; signing out", where);
+    // Not from inside the socket's own handler: the sign-out closes that socket. A sign-in made
+    // meanwhile (another token) is not the one refused.
+    queueOnMain([this, token = user->token] {
+        const core::UserInfo* current = signedInUser();
+        if (current && current->token == token) logoutOnUnauthorized();
+    });
+}
 
 // ----- Helpers -----
 

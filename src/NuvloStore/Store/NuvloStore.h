@@ -548,6 +548,8 @@ private:
     void onErrorChanged(const std::optional<NuvloStoreError>& value);
     void prepareViewListsOfGroups();
     void logoutOnUnauthorized();
+    // A socket refused the signed-in user's token: signed out as on a 401 of the API.
+    void credentialsRefused(std::string_view where);
     void handleSocketMessage(const socketsupport::IncomingMessageType& message);
     void connectWorkspaceSocket(const std::string& token, const std::string& userID);
     void closeWorkspaceSocket();

@@ -190,8 +190,13 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
             frame = co_await next;
         } catch (const WebSocketReceiveError& error) {
             runtime::logError(*logger, error);
+            if (alive.expired() || stream != stream_) co_return;
+            if (error.refusedCredentials()) {
+                credentialsRefused();
+                co_return;
+            }
             // The current connection ended by itself: the next one follows after the back-off.
-            if (!alive.expired() && stream == stream_) scheduleReconnect();
+            scheduleReconnect();
             co_return;
         }
         // A replaced or closed connection ends its loop: its frames are never applied.
@@ -326,6 +331,15 @@ void NuvloWebSocket::endConnection() {
     for (auto& [connectionID, timers] : timers_) timers.stopAll();
     // The leave is already on its way; the close follows it.
     if (stream_) stream_->close();
+}
+
+void NuvloWebSocket::credentialsRefused() {
+    logger_->error("The websocket service refused the sign-in; not connecting again with it");
+    active_ = false;
+    reconnectTimer_.cancel();
+    endConnection();
+    // A copy: the owner may replace the handler or end this client.
+    if (auto handler = onCredentialsRefused) handler();
 }
 
 void NuvloWebSocket::stopTimers() {

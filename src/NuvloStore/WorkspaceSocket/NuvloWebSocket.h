@@ -86,6 +86,12 @@ public:
 
     // Called on the main thread with every decoded incoming message; replaceable at any time.
     MessageHandler onMessage;
+    // Called on the main thread when the service refuses the token of the link (401 to the
+    // upgrade request). Connecting again with the same token would only be refused again, so no
+    // new connection follows until the next initSocket; the owner decides what the refusal
+    // means (the sign-in is over). A connection that fails any other way is tried again after
+    // the back-off and never reaches this.
+    std::function<void()> onCredentialsRefused;
 
     // Keeps the token and user ID and starts a new connection with them: a new stream whose
     // first envelope is connect. A previous connection is closed first.
@@ -137,6 +143,8 @@ private:
     void stopTimers();
     // Ends the current connection (leaving its room first) and keeps what the owner wants.
     void endConnection();
+    // The service refused the token: nothing more is tried with it, and the owner hears of it.
+    void credentialsRefused();
     void forgetWanted();
     // A new connection once the back-off since the previous attempt has passed (at once when
     // it has).

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUtf8StringView>
 #include <QWebSocket>
@@ -37,6 +38,17 @@ std::string describeCloseReason(const QString& reason) {
 
 std::string describeCloseCode(QWebSocketProtocol::CloseCode code) { return std::to_string(static_cast<int>(code)); }
 
+// The HTTP status the service answered the upgrade request with instead of switching protocols,
+// when the socket's error says so. The socket hands the status over only inside its error text
+// ("... Unhandled http status code: 401 (Unauthorized)."), so it is read from there.
+std::optional<int> handshakeStatusOf(const QString& errorText) {
+    static const QRegularExpression status(QStringLiteral("http status code: ([1-5][0-9][0-9])\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = status.match(errorText);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toInt();
+}
+
 }  // namespace
 
 WebSocketStream::WebSocketStream(QUrl url, QSslConfiguration tls)
@@ -63,7 +75,9 @@ WebSocketStream::WebSocketStream(QUrl url, QSslConfiguration tls)
     });
     QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
-                         transportError_ = runtime::redactText(socket_->errorString().toStdString());
+                         const QString errorText = socket_->errorString();
+                         if (!wasOpened_) handshakeStatus_ = handshakeStatusOf(errorText);
+                         transportError_ = runtime::redactText(errorText.toStdString());
                          // A connection that never opened reports no disconnection.
                          if (socket_->state() == QAbstractSocket::UnconnectedState) handleDisconnected();
                      });
@@ -194,7 +208,7 @@ void WebSocketStream::handleDisconnected() {
     } else {
         why = "The connection could not be opened" + (transportError_.empty() ? "" : ": " + transportError_);
     }
-    finish(std::make_exception_ptr(WebSocketReceiveError(why, closeCode)));
+    finish(std::make_exception_ptr(WebSocketReceiveError(why, closeCode, wasOpened_ ? std::nullopt : handshakeStatus_)));
 }
 
 void WebSocketStream::cancel() {

@@ -100,6 +100,8 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::string transportError_;
+    // The status of the service's answer to the upgrade request when it was not a switch.
+    std::optional<int> handshakeStatus_;
     std::deque<WebSocketFrame> received_;
     std::exception_ptr failure_;
     std::coroutine_handle<> reader_;

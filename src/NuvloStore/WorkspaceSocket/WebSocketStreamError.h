@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "OrvaneEssentials/DomainError.h"
@@ -21,11 +22,18 @@ public:
 
 // Receiving ended: the connection could not be opened, was closed or was lost. The text says
 // why (the close code and reason, or the transport's error); the code is the close code, 0 for
-// a connection that never opened. A new connection may succeed.
+// a connection that never opened. A new connection may succeed, except when the service
+// answered the upgrade request with a status of its own: `handshakeStatus` holds it then (401
+// when it refused the credentials in the link).
 class WebSocketReceiveError : public orvane::essentials::DomainError {
 public:
-    WebSocketReceiveError(const std::string& description, std::int64_t closeCode)
-        : DomainError("NuvloStore.WebSocketReceiveError", closeCode, description, true) {}
+    WebSocketReceiveError(const std::string& description, std::int64_t closeCode, std::optional<int> handshakeStatus = std::nullopt)
+        : DomainError("NuvloStore.WebSocketReceiveError", closeCode, description, true), handshakeStatus_(handshakeStatus) {}
+    const std::optional<int>& handshakeStatus() const noexcept { return handshakeStatus_; }
+    bool refusedCredentials() const noexcept { return handshakeStatus_ == 401; }
+
+private:
+    std::optional<int> handshakeStatus_;
 };
 
 }  // namespace nuvlo::store

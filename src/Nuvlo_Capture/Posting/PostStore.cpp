@@ -244,6 +244,15 @@ void PostStore::releaseIdleResources() {
 void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
     const PostError postError = postErrorOf(error);
     const std::string text = failureTextOf(postError, error);
+    if (awaitingSignIn_.erase(id) > 0) {
+        // Its account signed out while it was on its way (the service no longer accepted the
+        // session, or the user signed out): it waits on disk for that account's next sign-in,
+        // which carries it on. Nothing failed that the user has to act on.
+        runtime::logger("CaptureQueue")->info("the capture {} waits for its account's sign-in: {}", PostItem::idString(id), text);
+        // Its account is back already; the sign-in's resume passed it by while it was on its way.
+        if (kept_.contains(id)) scheduleResume();
+        return;
+    }
     if (const auto found = kept_.find(id); found != kept_.end() && itemAccount_[id] == account_) {
         found->second.failure = text;
         found->second.waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
@@ -639,6 +648,7 @@ void PostStore::followAccount() {
     postItems.modify([&](std::map<QUuid, PostItem>& items) {
         for (const auto& [id, capture] : kept_) items.erase(id);
     });
+    for (const auto& [id, capture] : kept_) awaitingSignIn_.insert(id);
     kept_.clear();
     pendingNew_.clear();
     resumeTimer_.cancel();
@@ -745,6 +755,7 @@ void PostStore::keep(const QUuid& id) {
 
 void PostStore::forget(const QUuid& id) {
     kept_.erase(id);
+    awaitingSignIn_.erase(id);
     if (!services_.queueFolder) return;
     try {
         services_.queueFolder->remove(id);
@@ -839,10 +850,23 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
             items.emplace(id, std::move(item));
         });
     }
-    updateItem(id, [](PostItem& item) {
+    updateItem(id, [&](PostItem& item) {
         item.status = PostItem::Status{};
         item.status.kind = PostItem::Status::Kind::uploading;
+        // The capture the user just sent again is the newest in the queue: the conversation
+        // shows its upload under it.
+        if (byUser) item.createdAt = clock_.currentDate();
     });
+    if (byUser) {
+        // Its row shows the capture on its way again, no longer its last failure; a new failure
+        // marks it again.
+        const std::string messageID = PostItem::idString(id);
+        nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+            for (Message& message : messages) {
+                if (message.messageID == messageID && message.authorType == Message::AuthorType::user) message.status = Message::Status::generating;
+            }
+        });
+    }
     try {
         const std::optional<core::UserInfo> user = nuvloStore->signedInUser();
         if (!user || user->user.id != account) throw PostError::unauthorize();
@@ -893,7 +917,10 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
         }
         capture = kept_.at(id);
 
-        if (capture.sendStarted) {
+        // A capture the agent answered without a post waits for the user: the user's Retry asks
+        // the agent again, and finding the message in the conversation says nothing of a post.
+        const bool answeredWithoutPost = byUser && capture.waitsForUser;
+        if (capture.sendStarted && !answeredWithoutPost) {
             // It may have arrived before the last attempt ended: sent again only when the
             // conversation does not hold it.
             bool found = false;

@@ -173,6 +173,9 @@ private:
     std::map<QUuid, QueuedCapture> kept_;
     std::map<QUuid, QueuedCapture> pendingNew_;
     std::set<QUuid> carrying_;
+    // Kept captures of an account that signed out: an attempt still on its way when that
+    // happened ends without a failure notice.
+    std::set<QUuid> awaitingSignIn_;
     // The account each capture was taken under; it is sent under no other.
     std::map<QUuid, std::string> itemAccount_;
     std::optional<std::string> account_;

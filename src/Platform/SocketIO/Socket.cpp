@@ -128,6 +128,8 @@ void Socket::handlePacket(SocketPacket& packet) {
             setStatus(SocketStatus::disconnected);
             if (alive.expired()) return;
             if (!fire(ClientEvent::error, textItem(message))) return;
+            // Told apart from the transport's errors: the server's own refusal and its reason.
+            if (!fire(ClientEvent::connectError, textItem(message))) return;
             manager_.socketLeft(*this);
             return;
         }

@@ -31,6 +31,7 @@ std::string_view toString(SocketStatus status) noexcept;
 enum class ClientEvent {
     connect,           // the namespace is connected; data: [namespace]
     error,             // data: [error text]
+    connectError,      // the server refused to join the namespace (after error); data: [its message]
     reconnect,         // reconnection starts after a lost connection; data: [reason]
     reconnectAttempt,  // one attempt starts; data: [attempt number]
     statusChange,      // data: [status text]

@@ -118,7 +118,7 @@ function seed() {
 }
 
 function install(service) {
-  const secret = crypto.randomBytes(32);
+  let secret = crypto.randomBytes(32);
   const state = service.state;
   service.onReset(() => { state.db = seed(); });
 
@@ -137,6 +137,14 @@ function install(service) {
     return token;
   };
   state.revokeToken = (token) => state.db.tokens.delete(token);
+  // What a service started with new secrets knows of the sessions it issued before: nothing.
+  // Tokens are signed with a new key from now on and none issued earlier is accepted.
+  state.renewSecrets = () => {
+    secret = crypto.randomBytes(32);
+    const forgotten = state.db.tokens.size;
+    state.db.tokens.clear();
+    return forgotten;
+  };
   state.findUserByToken = (token) => {
     const userId = state.db.tokens.get(token);
     return userId ? state.db.users.get(userId) || null : null;

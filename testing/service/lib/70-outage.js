@@ -6,6 +6,11 @@
 //
 // Control: POST /__control/outage {seconds} starts an outage of that length (the control
 // endpoint too is unreachable until it ends) -> {until: epoch milliseconds}. A reset ends it.
+//
+// A restart of the service is the same cut, and with newSecrets the service comes back with a
+// new signing key and without the sessions it had issued (every token is refused from then on:
+// 401 on the API and the websocket, "unauthorized" from the agent socket), while its data stays.
+// Control: POST /__control/restart {seconds, newSecrets} -> {until, forgottenTokens}.
 
 function install(service) {
   const sockets = new Set();
@@ -33,18 +38,30 @@ function install(service) {
     }
   };
 
-  service.onControl('outage', ({ seconds }) => {
-    const length = Number(seconds);
-    if (!(length > 0 && length <= 600)) return { error: 'seconds must be between 0 and 600' };
+  // Cuts every connection for `length` seconds (none are refused afterwards when it is 0).
+  const cut = (length) => {
     end();
     until = Date.now() + length * 1000;
-    timer = setTimeout(end, length * 1000);
+    if (length > 0) timer = setTimeout(end, length * 1000);
     // After this answer is on its way: the control's own connection is cut with the rest.
     setImmediate(() => {
       for (const socket of sockets) socket.destroy();
       sockets.clear();
     });
-    return { until };
+    return until;
+  };
+
+  service.onControl('outage', ({ seconds }) => {
+    const length = Number(seconds);
+    if (!(length > 0 && length <= 600)) return { error: 'seconds must be between 0 and 600' };
+    return { until: cut(length) };
+  });
+
+  service.onControl('restart', ({ seconds = 0, newSecrets = false } = {}) => {
+    const length = Number(seconds);
+    if (!(length >= 0 && length <= 600)) return { error: 'seconds must be between 0 and 600' };
+    const forgottenTokens = newSecrets ? service.state.renewSecrets() : 0;
+    return { until: cut(length), forgottenTokens };
   });
 }
 

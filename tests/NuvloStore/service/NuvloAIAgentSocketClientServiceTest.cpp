@@ -262,12 +262,40 @@ TEST_F(AIAgentSocket, ReconnectsAfterTheServerDropsTheConnection) {
     EXPECT_FALSE(startConversation(c).empty());
 }
 
-TEST_F(AIAgentSocket, RefusedTokenSetsTheErrorStatus) {
+TEST_F(AIAgentSocket, RefusedTokenSetsTheErrorStatusAndTellsTheOwnerOnce) {
     auto& c = makeClient();
+    int refusals = 0;
+    c.onCredentialsRefused = [&] {
+        EXPECT_EQ(c.status(), Status::error) << "the status is set before the owner hears of it";
+        ++refusals;
+    };
     c.connect("wrong-token", true);
     ASSERT_TRUE(waitUntil([&] { return c.status() == Status::error; }));
     EXPECT_NE(logLines.str().find("debug|socket connect error: [\"unauthorized\"]"), std::string::npos) << logLines.str();
     EXPECT_EQ(c.socket()->status(), nuvlo::platform::socketio::SocketStatus::disconnected);
+    EXPECT_TRUE(waitUntil([&] { return refusals == 1; }));
+    spin(500ms);
+    EXPECT_EQ(refusals, 1);
+}
+
+// The server away (dropped, restarting, cut off) is no refusal of the token: the owner hears
+// nothing, and the socket comes back by itself.
+TEST_F(AIAgentSocket, AServerAwayIsNoRefusalOfTheToken) {
+    nuvlo::runtime::ManualClock clock;
+    auto& c = connected(&clock);
+    int refusals = 0;
+    c.onCredentialsRefused = [&] { ++refusals; };
+    for (const char* away : {"agent/drop", "agent/restart"}) {
+        SCOPED_TRACE(away);
+        control(away);
+        ASSERT_TRUE(waitUntil([&] { return c.status() != Status::connected; }));
+        for (int turn = 0; turn < 20 && c.status() != Status::connected; ++turn) {
+            clock.advance(5s);
+            spin(100ms);
+        }
+        EXPECT_TRUE(waitUntil([&] { return c.status() == Status::connected; }));
+    }
+    EXPECT_EQ(refusals, 0);
 }
 
 TEST_F(AIAgentSocket, DisconnectEndsTheConnectionUntilTheNextConnect) {

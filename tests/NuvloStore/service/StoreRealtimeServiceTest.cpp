@@ -205,6 +205,64 @@ TEST_F(StoreRealtimeService, AReturnedNetworkReconnectsAtOnceWithTheSubscription
     ASSERT_TRUE(waitUntil([&] { return alice->nuvlos.get().contains(expected); })) << history();
 }
 
+// A session the service no longer accepts ends the sign-in at once, whichever socket meets the
+// refusal first; the service being away (an outage, a restart that keeps its secrets) signs
+// nobody out, and the sockets come back by themselves.
+TEST_F(StoreRealtimeService, ASocketRefusingTheSessionSignsOutAtOnceAServiceAwayDoesNot) {
+    const auto signedIn = [&] {
+        return alice->userInfo.get().state() == State::loaded && aliceServices.authMiddleware->token().has_value();
+    };
+    const auto reconnectedAfter = [&](const QJsonValue& before) {
+        return waitUntil([&] {
+            const auto connection = aliceConnection();
+            return !connection.isEmpty() && connection.value("connectionId") != before && listensToTeam(connection);
+        }, 30s);
+    };
+    const auto agentConnections = [] { return control("agent/connections").toObject().value("count").toInt(); };
+    joinAndSubscribe();
+    alice->connectAIAgentSocket(false, false);
+    ASSERT_TRUE(waitUntil([&] { return agentConnections() == 1; }));
+
+    struct Away {
+        const char* name;
+        const char* control;
+        QJsonObject input;
+        std::chrono::milliseconds unreachable;
+    };
+    for (const Away& away : {Away{"an outage", "outage", {{"seconds", 2}}, 2500ms},
+                             Away{"a restart with the same secrets", "restart", {{"seconds", 1}}, 1500ms}}) {
+        SCOPED_TRACE(away.name);
+        const auto before = aliceConnection().value("connectionId");
+        control(away.control, away.input);
+        support::spin(away.unreachable);  // the control endpoint too is away meanwhile
+        EXPECT_TRUE(reconnectedAfter(before));
+        EXPECT_TRUE(waitUntil([&] { return agentConnections() == 1; }, 30s)) << "the agent socket did not come back";
+        EXPECT_TRUE(signedIn());
+    }
+
+    // The sign-in is revoked: the open connections stay, and the agent socket, connecting again,
+    // is the first to be refused.
+    control("tokens/revoke", QJsonObject{{"email", support::kAliceEmail}});
+    alice->connectAIAgentSocket(true, false);
+    EXPECT_TRUE(waitUntil([&] { return !signedIn(); }, 5s)) << "the agent socket's refusal did not sign out";
+
+    // Signed in again, then the service comes back with new secrets: the websocket's new
+    // connection meets the 401.
+    runTask(alice->loginViaPassword(support::kAliceEmail, support::kAlicePassword));
+    runTask(alice->loadUserInfo());
+    ASSERT_TRUE(signedIn());
+    ASSERT_TRUE(waitUntil([&] { return !aliceConnection().isEmpty(); }));
+    const int refusedBefore = control("ws/frames").toObject().value("refused").toInt();
+    control("restart", QJsonObject{{"seconds", 0}, {"newSecrets", true}});
+    EXPECT_TRUE(waitUntil([&] { return !signedIn(); }, 5s)) << "the websocket's refusal did not sign out";
+    EXPECT_GE(control("ws/frames").toObject().value("refused").toInt(), refusedBefore + 1);
+    // Nothing goes on trying with the refused token.
+    support::spin(3s);
+    const int refusedAfter = control("ws/frames").toObject().value("refused").toInt();
+    support::spin(5s);
+    EXPECT_EQ(control("ws/frames").toObject().value("refused").toInt(), refusedAfter);
+}
+
 // A sign-in that changes the token while the user is being loaded: the load that was overtaken
 // ends its loading state instead of leaving the user (and the websocket) loading.
 TEST_F(StoreRealtimeService, ALoadOvertakenByANewTokenEndsItsLoading) {

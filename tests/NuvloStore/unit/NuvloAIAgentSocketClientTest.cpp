@@ -78,6 +78,19 @@ TEST(NuvloAIAgentSocketClient, RequestsWithoutASocket) {
     expectSocketNil(client.clearConversation({"c1"}));
 }
 
+// The messages servers refuse a token with, told apart from other refusals.
+TEST(NuvloAIAgentSocketClient, OnlyAnUnauthorizedConnectErrorRefusesTheCredentials) {
+    struct Case {
+        const char* message;
+        bool refuses;
+    };
+    for (const Case& refusal : {Case{"unauthorized", true}, Case{"Unauthorized", true}, Case{"jwt unauthorised: expired", true},
+                                Case{"Invalid namespace", false}, Case{"Connection refused", false},
+                                Case{"server full", false}, Case{"", false}}) {
+        EXPECT_EQ(NuvloAIAgentSocketClient::refusesCredentials(refusal.message), refusal.refuses) << refusal.message;
+    }
+}
+
 TEST(NuvloAIAgentSocketLogger, WritesTypedLinesAndNothingWhenOff) {
     CapturedLog captured;
     NuvloAIAgentSocketLogger logger(captured.logger);

@@ -601,6 +601,47 @@ TEST_F(NuvloWebSocketTest, IntervalsOfTheServiceAreKeptWithinBounds) {
     EXPECT_EQ(pathsSent(1), (std::vector<std::string>{"connect", "connect_hello"}));
 }
 
+// The service refuses the link's token (401 to the upgrade): the owner hears of it once and
+// nothing more is tried with that token; a new token connects again. Any other answer of the
+// service is tried again after the back-off, and the owner hears nothing.
+TEST_F(NuvloWebSocketTest, ARefusedTokenTellsTheOwnerOnceAndOtherRefusalsAreTriedAgain) {
+    struct Case {
+        int status;
+        QByteArray reason;
+        bool refusesCredentials;
+    };
+    for (const Case& answer : {Case{401, "Unauthorized", true}, Case{403, "Forbidden", false},
+                               Case{503, "Service Unavailable", false}}) {
+        SCOPED_TRACE(answer.status);
+        RefusingUpgradeServer refusing(answer.status, answer.reason);
+        NuvloWebSocket::Settings toRefusing = settings();
+        toRefusing.makeStream = [&](const QUrl&) { return std::make_shared<WebSocketStream>(refusing.url(), QSslConfiguration()); };
+        NuvloWebSocket client([](const NuvloWebSocket::IncomingMessageType&) {}, toRefusing);
+        int refusals = 0;
+        client.onCredentialsRefused = [&] { ++refusals; };
+        client.initSocket("tok", "u1");
+        ASSERT_TRUE(waitUntil([&] { return refusing.requests() == 1; }));
+        // Each wait is longer than the longest back-off; the answer arrives over the network.
+        for (int attempt = 2; attempt <= 3; ++attempt) {
+            spin(200ms);
+            advance(61s);
+            if (answer.refusesCredentials) continue;
+            EXPECT_TRUE(waitUntil([&] { return refusing.requests() >= attempt; })) << "not tried again";
+        }
+        if (answer.refusesCredentials) {
+            EXPECT_EQ(refusals, 1);
+            EXPECT_EQ(refusing.requests(), 1) << "tried again with a refused token";
+            EXPECT_FALSE(client.isActive());
+            client.initSocket("new-token", "u1");
+            EXPECT_TRUE(waitUntil([&] { return refusing.requests() == 2; })) << "a new token connects";
+        } else {
+            EXPECT_EQ(refusals, 0);
+            EXPECT_TRUE(client.isActive());
+        }
+        client.close();
+    }
+}
+
 TEST_F(NuvloWebSocketTest, DestroyingTheClientEndsItsConnections) {
     {
         auto local = std::make_unique<NuvloWebSocket>([](const NuvloWebSocket::IncomingMessageType&) {}, settings());

@@ -201,6 +201,35 @@ TEST_F(WebSocketStreamTest, AConnectionThatCannotOpenFailsTheReader) {
     EXPECT_NE(reader.error->find("could not be opened"), std::string::npos) << *reader.error;
 }
 
+// A service that answers the upgrade request with a status of its own: the reader's error
+// carries that status, and only a 401 is a refusal of the credentials. A connection that never
+// reached the service carries none.
+TEST_F(WebSocketStreamTest, AnUpgradeAnsweredWithAStatusFailsTheReaderWithThatStatus) {
+    struct Case {
+        int status;
+        QByteArray reason;
+        bool refusesCredentials;
+    };
+    for (const Case& answer : {Case{401, "Unauthorized", true}, Case{403, "Forbidden", false},
+                               Case{503, "Service Unavailable", false}, Case{502, "Bad Gateway", false}}) {
+        SCOPED_TRACE(answer.status);
+        RefusingUpgradeServer refusing(answer.status, answer.reason);
+        StreamReader ended;
+        auto stream = std::make_shared<WebSocketStream>(refusing.url(), QSslConfiguration());
+        auto reading = readAll(stream, ended);
+        ASSERT_TRUE(waitUntil([&] { return ended.ended; }));
+        ASSERT_TRUE(ended.error);
+        EXPECT_EQ(ended.handshakeStatus, answer.status) << *ended.error;
+        EXPECT_EQ(nuvlo::store::WebSocketReceiveError("", 0, ended.handshakeStatus).refusedCredentials(), answer.refusesCredentials);
+    }
+    QUrl closedPort = server.url();
+    closedPort.setPort(1);
+    auto unreachable = std::make_shared<WebSocketStream>(closedPort, QSslConfiguration());
+    auto reading = readAll(unreachable, reader);
+    ASSERT_TRUE(waitUntil([&] { return reader.ended; }));
+    EXPECT_EQ(reader.handshakeStatus, std::nullopt);
+}
+
 TEST_F(WebSocketStreamTest, TheLoggedLinkHidesTheToken) {
     QUrl withToken = server.url();
     withToken.setQuery("authToken=Bearer%20secret-token-value", QUrl::StrictMode);

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -82,6 +84,37 @@ private:
     QWebSocketServer server_;
 };
 
+// An HTTP peer that answers every websocket upgrade request with one status of its own instead
+// of switching protocols (as a service refusing the link's token answers 401), then closes.
+class RefusingUpgradeServer {
+public:
+    explicit RefusingUpgradeServer(int status, QByteArray reason) : status_(status), reason_(std::move(reason)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++requests_;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    socket->write("HTTP/1.1 " + QByteArray::number(status_) + " " + reason_ +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort())); }
+    // How many connections asked for an upgrade.
+    int requests() const { return requests_; }
+
+private:
+    int status_;
+    QByteArray reason_;
+    QTcpServer server_;
+    int requests_ = 0;
+};
+
 // Collects every log line of every component while it lives.
 class LogCapture {
 public:
@@ -114,6 +147,7 @@ private:
 struct StreamReader {
     std::vector<nuvlo::store::WebSocketFrame> frames;
     std::optional<std::string> error;
+    std::optional<int> handshakeStatus;  // of the error
     bool ended = false;
 };
 
@@ -128,6 +162,7 @@ inline QCoro::Task<void> readAll(std::shared_ptr<nuvlo::store::WebSocketStream> 
         }
     } catch (const nuvlo::store::WebSocketReceiveError& error) {
         reader.error = error.what();
+        reader.handshakeStatus = error.handshakeStatus();
     }
     reader.ended = true;
 }

@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Nuvlo_Capture/AISession/ConversationRows.h"
 #include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
@@ -25,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nuvlo::capture::CaptureQueueFolder;
+using nuvlo::capture::ConversationRows;
 using nuvlo::capture::PostItem;
 using nuvlo::capture::PostStore;
 using Kind = PostItem::Status::Kind;
@@ -185,6 +188,30 @@ TEST_F(KeptCaptures, AnotherAccountNeitherSeesNorSendsTheCapturesOfTheFirst) {
     EXPECT_EQ(store.sent.size(), 2u);
 }
 
+// The account signs out while a capture is on its way (the service no longer accepted the
+// session): the attempt that fails meanwhile is no failure for the user, the capture waits on
+// disk, and the account's next sign-in posts it.
+TEST_F(KeptCaptures, ACaptureOnItsWayWhenItsAccountSignsOutWaitsSilentlyAndPostsAfterTheSignIn) {
+    store.sendError = [&] {
+        store.user.reset();
+        store.signal.notify();
+        throw std::runtime_error("The AI agent did not answer in time.");
+    };
+    post();
+    store.sendError = nullptr;
+    EXPECT_EQ(keptFiles(), 1u) << "the capture waits on disk";
+    EXPECT_TRUE(notifications.sent.empty()) << "told of a failure: " << notifications.sent.back().body;
+    EXPECT_TRUE(run->postItems.get().empty()) << "shown while signed out";
+
+    store.serviceMessages = std::vector<Message>{};  // the send never arrived
+    store.signIn("user-1");
+    store.signal.notify();
+    ASSERT_TRUE(settle([&] { return keptFiles() == 0; })) << "not posted after the sign-in";
+    EXPECT_EQ(store.sent.size(), 2u);
+    ASSERT_EQ(notifications.sent.size(), 1u);
+    EXPECT_EQ(notifications.sent.back().subtitle, "Capture successfully!");
+}
+
 TEST_F(KeptCaptures, AFullQueueRefusesTheNewCaptureWithANotificationAndKeepsTheOthers) {
     store.sendError = [] { throw std::runtime_error("offline"); };
     for (int i = 0; i < 3; ++i) post();
@@ -225,6 +252,51 @@ TEST_F(KeptCaptures, ACaptureWaitingForTheUserShowsAfterARestartAndRemoveLetsItG
     EXPECT_EQ(keptFiles(), 0u);
     EXPECT_EQ(row(), nullptr);
     EXPECT_TRUE(run->postItems.get().empty());
+}
+
+// Retry of a waiting capture shows it going through its stages: its row stays, no longer marked
+// failed while it is on its way, and its item is the one the conversation shows uploading.
+TEST_F(KeptCaptures, RetryOfAWaitingCaptureShowsItsStagesInItsRow) {
+    store.reply = "I could not make a post of this.";
+    post();
+    store.reply = "[Your post](https://web.test/posts/1)";
+    store.loadConversation(kAgent);
+    run = makeRun();
+    const auto row = [&]() -> const Message* {
+        for (const Message& message : store.held(kAgent)) {
+            if (message.medias && !message.medias->empty()) return &message;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(settle([&] { return row() != nullptr; }));
+    const std::string id = row()->messageID;
+    ASSERT_EQ(row()->status, Message::Status::error);
+    // A capture taken after it, posted.
+    clock.advance(1h);
+    post();
+    ASSERT_EQ(run->postItems.get().size(), 2u);
+
+    std::vector<Kind> stages;
+    bool uploadShown = false;
+    std::optional<Message::Status> rowWhileUploading;
+    const auto watching = run->changed.subscribe([&] {
+        for (const auto& [itemID, item] : run->postItems.get()) {
+            if (item.messageID() != id) continue;
+            if (stages.empty() || stages.back() != item.status.kind) stages.push_back(item.status.kind);
+            if (item.status.kind == Kind::uploading) {
+                const auto shown = ConversationRows::displayedMessages(store.messages(kAgent), run->postItems.get());
+                uploadShown = !shown.empty() && shown.back().authorType == Message::AuthorType::system;
+                rowWhileUploading = row() ? std::optional(row()->status) : std::nullopt;
+            }
+        }
+    });
+    runTask(run->retry(id), &clock, 20ms);
+
+    EXPECT_EQ(stages, (std::vector<Kind>{Kind::uploading, Kind::posting, Kind::finished}));
+    EXPECT_TRUE(uploadShown) << "the conversation does not show the retried capture uploading";
+    ASSERT_TRUE(rowWhileUploading) << "the row went away";
+    EXPECT_NE(*rowWhileUploading, Message::Status::error) << "the row still shows the last failure";
+    EXPECT_EQ(keptFiles(), 0u);
 }
 
 }  // namespace
