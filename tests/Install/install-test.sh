@@ -135,6 +135,13 @@ depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
 for package in libc6 libqt6core6 libqt6webenginewidgets6 tesseract-ocr-eng xdg-utils; do
     grep -qxF "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
+# The recognition's default languages and its script detection come with a plain install.
+recommends=$(dpkg-deb --field "$deb" Recommends)
+recommended=$(tr ',|' '\n\n' <<<"$recommends" | sed -E 's/^ +//; s/[ (].*//')
+for package in tesseract-ocr-osd tesseract-ocr-chi-sim tesseract-ocr-chi-tra tesseract-ocr-fra tesseract-ocr-ita \
+               tesseract-ocr-deu tesseract-ocr-spa tesseract-ocr-por; do
+    grep -qxF "$package" <<<"$recommended" || fail "the package does not recommend $package: $recommends"
+done
 
 echo "== lintian"
 if ! lintian --fail-on error --display-info "$deb"; then
