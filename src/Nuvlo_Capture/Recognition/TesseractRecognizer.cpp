@@ -14,10 +14,12 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
 namespace nuvlo::capture {
 
@@ -60,9 +62,42 @@ void holdOpenMPToThisThread() {
     (void)held;
 }
 
+// The language data of Tesseract's orientation-and-script detection.
+const std::string kScriptDetection = "osd";
+
+// A line read with less confidence (Tesseract's mean word confidence, 0 to 100) is read again in
+// the other script's languages. A line in the right languages reads at 85 and more; one in the
+// wrong script's at 50 and less.
+constexpr int kSureLine = 75;
+
+bool isInstalled(const std::vector<std::string>& installed, const std::string& code) {
+    return std::find(installed.begin(), installed.end(), code) != installed.end();
+}
+
 struct LineBox {
     int left, top, width, height;
 };
+
+// The lines at `which`, one under the other on the page's background, for the script detection.
+QImage stacked(const QImage& gray, const std::vector<LineBox>& lines, const std::vector<std::size_t>& which) {
+    int width = 0, height = 0;
+    for (const std::size_t i : which) {
+        width = std::max(width, lines[i].width);
+        height += lines[i].height;
+    }
+    QImage stack(width, height, QImage::Format_Grayscale8);
+    // The corner of the first line is background: the layout pads every line.
+    stack.fill(gray.pixelColor(lines[which.front()].left, lines[which.front()].top));
+    int top = 0;
+    for (const std::size_t i : which) {
+        const LineBox& box = lines[i];
+        for (int row = 0; row < box.height; ++row) {
+            std::copy_n(gray.constScanLine(box.top + row) + box.left, box.width, stack.scanLine(top + row));
+        }
+        top += box.height;
+    }
+    return stack;
+}
 
 }  // namespace
 
@@ -92,24 +127,37 @@ std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
 }
 
 // Engines are made when first needed and kept until released; each is used by one thread at a
-// time.
+// time. Engines differ by the languages they load ("eng+fra", "chi_sim+chi_tra", "osd" for the
+// script detection); at most `limit` exist at once, an idle one of other languages making way for
+// the languages a reading needs.
 struct TesseractRecognizer::Engines {
     std::string dataPath;
-    std::string languages;
+    // Set: every capture is read in these languages; empty: each capture's scripts decide.
+    std::string pinned;
+    // The languages whose data is installed, and the user's own (Tesseract codes), which lead
+    // their script's list.
+    std::vector<std::string> installed;
+    std::vector<std::string> preferred;
+    std::function<void(const std::string&, const std::string&)> missingLanguage;
     int limit = 1;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable returned;
-    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> idle;
+    std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> idle;
     int made = 0;
     // Raised by each release: an engine taken out before it goes back unused.
     int generation = 0;
+    // The languages the latest reading used, and the scripts already said to lack their data.
+    std::string inUse;
+    std::set<std::string> reportedMissing;
     QThreadPool pool;  // reads line groups, one thread per engine
 
-    std::unique_ptr<tesseract::TessBaseAPI> make() const {
+    std::unique_ptr<tesseract::TessBaseAPI> make(const std::string& languages) const {
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
         // Tesseract reports resolution guesses and the like on stderr by default.
         engine->SetVariable("debug_file", "/dev/null");
-        if (engine->Init(dataPath.empty() ? nullptr : dataPath.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+        // The script detection has a model of the older engine only.
+        const auto mode = languages == kScriptDetection ? tesseract::OEM_TESSERACT_ONLY : tesseract::OEM_LSTM_ONLY;
+        if (engine->Init(dataPath.empty() ? nullptr : dataPath.c_str(), languages.c_str(), mode) != 0) {
             throw TextRecognitionError("text recognition could not load the language data \"" + languages + "\"");
         }
         return engine;
@@ -117,34 +165,50 @@ struct TesseractRecognizer::Engines {
 
     // On the thread that is about to use the engine; `takenIn` is set to the generation it is
     // taken out under, for release().
-    std::unique_ptr<tesseract::TessBaseAPI> acquire(int& takenIn) {
+    std::unique_ptr<tesseract::TessBaseAPI> acquire(const std::string& languages, int& takenIn) {
         holdOpenMPToThisThread();
         std::unique_lock lock(mutex);
-        returned.wait(lock, [&] { return !idle.empty() || made < limit; });
+        const auto anyIdle = [&] {
+            return std::any_of(idle.begin(), idle.end(), [](const auto& entry) { return !entry.second.empty(); });
+        };
+        returned.wait(lock, [&] { return !idle[languages].empty() || made < limit || anyIdle(); });
         takenIn = generation;
-        if (idle.empty()) {
-            ++made;
-            lock.unlock();
-            try {
-                return make();
-            } catch (...) {
-                std::lock_guard relock(mutex);
+        auto& same = idle[languages];
+        if (!same.empty()) {
+            auto engine = std::move(same.back());
+            same.pop_back();
+            return engine;
+        }
+        std::unique_ptr<tesseract::TessBaseAPI> evicted;
+        if (made >= limit) {
+            for (auto& [codes, engines] : idle) {
+                if (engines.empty()) continue;
+                evicted = std::move(engines.back());
+                engines.pop_back();
                 --made;
-                throw;
+                break;
             }
         }
-        auto engine = std::move(idle.back());
-        idle.pop_back();
-        return engine;
+        ++made;
+        lock.unlock();
+        evicted.reset();
+        try {
+            return make(languages);
+        } catch (...) {
+            std::lock_guard relock(mutex);
+            --made;
+            returned.notify_one();
+            throw;
+        }
     }
 
     // Hands the engine back; `generation` is the one it was taken out under.
-    void release(std::unique_ptr<tesseract::TessBaseAPI> engine, int takenIn) {
+    void release(std::unique_ptr<tesseract::TessBaseAPI> engine, const std::string& languages, int takenIn) {
         engine->Clear();
         {
             std::lock_guard lock(mutex);
             if (takenIn == generation) {
-                idle.push_back(std::move(engine));
+                idle[languages].push_back(std::move(engine));
             } else {
                 --made;
             }
@@ -155,13 +219,13 @@ struct TesseractRecognizer::Engines {
     }
 
     void dropIdle() {
-        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
+        std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> dropped;
         bool none = false;
         {
             std::lock_guard lock(mutex);
             ++generation;
             dropped.swap(idle);
-            made -= static_cast<int>(dropped.size());
+            for (const auto& entry : dropped) made -= static_cast<int>(entry.second.size());
             none = made == 0;
         }
         dropped.clear();
@@ -169,12 +233,28 @@ struct TesseractRecognizer::Engines {
         if (none) tesseract::TessBaseAPI::ClearPersistentCache();
         returned.notify_all();
     }
+
+    // The languages of `script`; where none is installed, says so (once a script) and reads the
+    // capture as Latin text.
+    std::string languagesFor(const std::string& script) {
+        std::string codes = ScriptLanguages::installedFor(script, installed, preferred);
+        if (!codes.empty()) return codes;
+        const std::string package = ScriptLanguages::packageFor(script);
+        bool first = false;
+        {
+            std::lock_guard lock(mutex);
+            first = !package.empty() && reportedMissing.insert(script).second;
+        }
+        if (first && missingLanguage) missingLanguage(script, package);
+        return ScriptLanguages::installedFor("Latin", installed, preferred);
+    }
 };
 
 TesseractRecognizer::TesseractRecognizer() : TesseractRecognizer(Options{}) {}
 
 TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_shared<Engines>()) {
     engines_->dataPath = options.dataPath;
+    engines_->missingLanguage = std::move(options.missingLanguage);
     // Reading the lines is most of a text-heavy capture's time and spreads evenly over the
     // engines; the engines' memory goes with the queue's idle release, so a core's worth of
     // engines costs memory only while captures come.
@@ -183,22 +263,28 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     engines_->pool.setExpiryTimeout(-1);
 
     // English always loads, so the other languages are checked against what this engine finds.
-    engines_->languages = "eng";
-    auto probe = engines_->make();
-    std::vector<std::string> installed;
-    probe->GetAvailableLanguagesAsVector(&installed);
+    auto probe = engines_->make("eng");
+    probe->GetAvailableLanguagesAsVector(&engines_->installed);
+    for (const auto& tag : RecognitionLanguages::automatic().tags) {
+        if (const std::string code = tesseractCode(tag); !code.empty()) engines_->preferred.push_back(code);
+    }
+    if (options.languages.tags.empty()) {
+        engines_->inUse = ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred);
+        return;
+    }
     std::string codes;
     for (const auto& tag : options.languages.tags) {
         const std::string code = tesseractCode(tag);
-        if (code.empty() || std::find(installed.begin(), installed.end(), code) == installed.end()) continue;
+        if (code.empty() || !isInstalled(engines_->installed, code)) continue;
         if (("+" + codes + "+").find("+" + code + "+") != std::string::npos) continue;
         codes += (codes.empty() ? "" : "+") + code;
     }
     if (codes.empty()) codes = "eng";
-    engines_->languages = codes;
+    engines_->pinned = codes;
+    engines_->inUse = codes;
     if (codes == "eng") {
         engines_->made = 1;
-        engines_->idle.push_back(std::move(probe));
+        engines_->idle["eng"].push_back(std::move(probe));
     }
 }
 
@@ -212,7 +298,12 @@ int TesseractRecognizer::engineCount() const {
     return engines_->made;
 }
 
-const std::string& TesseractRecognizer::languageCodes() const { return engines_->languages; }
+std::string TesseractRecognizer::languageCodes() const {
+    std::lock_guard lock(engines_->mutex);
+    return engines_->inUse;
+}
+
+std::vector<std::string> TesseractRecognizer::installedLanguages() const { return engines_->installed; }
 
 std::string TesseractRecognizer::recognizeBlocking(const QImage& image) { return read(engines_, image); }
 
@@ -223,11 +314,22 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
     };
 
+    // The languages the lines are read in first; lines those read poorly are read again in the
+    // second, when there is one.
+    std::string primary = engines->pinned;
+    std::string script;
+    if (primary.empty()) {
+        script = detectScript(engines, gray);
+        // Too little text to tell is most likely a few Latin words.
+        if (script.empty()) script = "Latin";
+        primary = engines->languagesFor(script);
+    }
+
     // One layout pass over the whole image finds the lines, in reading order.
     std::vector<LineBox> lines;
     {
         int generation = 0;
-        auto engine = engines->acquire(generation);
+        auto engine = engines->acquire(primary, generation);
         engine->SetPageSegMode(tesseract::PSM_AUTO);
         setImage(*engine);
         std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
@@ -246,38 +348,88 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 if (right > left && bottom > top) lines.push_back({left, top, right - left, bottom - top});
             } while (layout->Next(tesseract::RIL_TEXTLINE));
         }
-        engines->release(std::move(engine), generation);
+        engines->release(std::move(engine), primary, generation);
     }
     if (lines.empty()) return {};
 
-    // The lines are read in contiguous groups, a few per engine, so the engines stay busy.
     std::vector<std::string> texts(lines.size());
-    const std::size_t groups = std::min(lines.size(), static_cast<std::size_t>(engines->limit) * 3);
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (std::size_t g = 0; g < groups; ++g) ranges.emplace_back(lines.size() * g / groups, lines.size() * (g + 1) / groups);
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    QtConcurrent::blockingMap(&engines->pool, ranges, [&](const std::pair<std::size_t, std::size_t>& range) {
-        std::unique_ptr<tesseract::TessBaseAPI> engine;
-        int generation = 0;
-        try {
-            engine = engines->acquire(generation);
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            failure = std::current_exception();
-            return;
+    std::vector<int> confidence(lines.size(), -1);
+    // Reads the lines at `which` in `languages`, keeping a reading where it is surer than the one
+    // before. The lines are read in contiguous groups, a few per engine, so the engines stay busy.
+    const auto readLines = [&](const std::string& languages, const std::vector<std::size_t>& which) {
+        const std::size_t groups = std::min(which.size(), static_cast<std::size_t>(engines->limit) * 3);
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (std::size_t g = 0; g < groups; ++g) ranges.emplace_back(which.size() * g / groups, which.size() * (g + 1) / groups);
+        std::mutex failureMutex;
+        std::exception_ptr failure;
+        QtConcurrent::blockingMap(&engines->pool, ranges, [&](const std::pair<std::size_t, std::size_t>& range) {
+            std::unique_ptr<tesseract::TessBaseAPI> engine;
+            int generation = 0;
+            try {
+                engine = engines->acquire(languages, generation);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+                return;
+            }
+            engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            setImage(*engine);
+            for (std::size_t k = range.first; k < range.second; ++k) {
+                const std::size_t i = which[k];
+                const LineBox& box = lines[i];
+                engine->SetRectangle(box.left, box.top, box.width, box.height);
+                std::unique_ptr<char[]> text(engine->GetUTF8Text());
+                const int sure = engine->MeanTextConf();
+                if (sure > confidence[i]) {
+                    confidence[i] = sure;
+                    texts[i] = trimmed(text.get());
+                }
+            }
+            engines->release(std::move(engine), languages, generation);
+        });
+        if (failure) std::rethrow_exception(failure);
+    };
+    std::vector<std::size_t> all(lines.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    readLines(primary, all);
+    std::string used = primary;
+    if (engines->pinned.empty()) {
+        // Lines the main script's languages read poorly are most likely of another script: the
+        // detection looks at them alone, stacked, and they are read again in that script's
+        // languages. Latin text sits beside every other script (names, code, numbers), so it is
+        // the other script where the detection names the main one again.
+        std::vector<std::size_t> unsure;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (confidence[i] < kSureLine) unsure.push_back(i);
         }
-        engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        setImage(*engine);
-        for (std::size_t i = range.first; i < range.second; ++i) {
-            const LineBox& box = lines[i];
-            engine->SetRectangle(box.left, box.top, box.width, box.height);
-            std::unique_ptr<char[]> text(engine->GetUTF8Text());
-            texts[i] = trimmed(text.get());
+        if (!unsure.empty()) {
+            const std::string other = detectScript(engines, stacked(gray, lines, unsure));
+            std::vector<std::string> candidates;
+            if (!other.empty() && other != script) {
+                candidates.push_back(engines->languagesFor(other));
+            } else if (script != "Latin") {
+                candidates.push_back(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
+            } else if (other.empty()) {
+                // Too few shapes to tell (a line or two of joined script, as Arabic is): each
+                // installed script has a go at those lines, and the surest reading stays.
+                for (const auto& name : ScriptLanguages::scripts()) {
+                    const std::string codes = ScriptLanguages::installedFor(name, engines->installed, engines->preferred);
+                    if (!codes.empty() && std::find(candidates.begin(), candidates.end(), codes) == candidates.end()) {
+                        candidates.push_back(codes);
+                    }
+                }
+            }
+            for (const auto& secondary : candidates) {
+                if (secondary.empty() || secondary == primary) continue;
+                readLines(secondary, unsure);
+                used += "+" + secondary;
+            }
         }
-        engines->release(std::move(engine), generation);
-    });
-    if (failure) std::rethrow_exception(failure);
+    }
+    {
+        std::lock_guard lock(engines->mutex);
+        engines->inUse = used;
+    }
 
     std::string joined;
     for (const auto& text : texts) {
@@ -286,6 +438,24 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         joined += text;
     }
     return joined;
+}
+
+std::string TesseractRecognizer::detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray) {
+    // Without the detection's data every capture is read as Latin text.
+    if (!isInstalled(engines->installed, kScriptDetection)) return {};
+    int generation = 0;
+    auto engine = engines->acquire(kScriptDetection, generation);
+    engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+    int orientation = 0;
+    float orientationConfidence = 0;
+    const char* scriptName = nullptr;
+    float scriptConfidence = 0;
+    const bool found =
+        engine->DetectOrientationScript(&orientation, &orientationConfidence, &scriptName, &scriptConfidence);
+    std::string script = found && scriptName ? scriptName : "";
+    engines->release(std::move(engine), kScriptDetection, generation);
+    return script;
 }
 
 QCoro::Task<std::string> TesseractRecognizer::recognize(QImage image) {

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,16 +43,23 @@ struct RecognitionLanguages {
     static RecognitionLanguages fixedList();
 };
 
-// Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: one
-// layout pass finds the text lines, then the lines are read on several engines at once.
+// Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: the
+// script detection names the capture's main script, one layout pass finds the text lines, then
+// the lines are read on several engines at once in that script's languages, and those read
+// poorly again in the Latin ones (a capture mixing English and Chinese lines reads both).
 class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
-        RecognitionLanguages languages = RecognitionLanguages::automatic();
+        // The languages every capture is read in; empty: the scripts of each capture are
+        // detected and each read with its installed languages, the user's own first.
+        RecognitionLanguages languages;
         // Engines reading lines at the same time; 0: one per spare core, up to eight.
         int engines = 0;
         // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
         std::string dataPath;
+        // Told, on a recognition's thread, the first time a capture shows a script whose
+        // language data is not installed, with the Debian package that brings it.
+        std::function<void(const std::string& script, const std::string& package)> missingLanguage;
     };
 
     // Loads the engines; throws TextRecognitionError when no requested language has data.
@@ -70,8 +78,11 @@ public:
     // The same, blocking the calling thread (never the main thread).
     std::string recognizeBlocking(const QImage& image);
 
-    // The Tesseract language codes in use, joined with '+' ("eng+deu").
-    const std::string& languageCodes() const;
+    // The Tesseract language codes in use, joined with '+' ("eng+deu"): the pinned ones, or
+    // those the latest capture was read in.
+    std::string languageCodes() const;
+    // The Tesseract codes of the installed language data ("eng", "osd", "chi_sim", ...).
+    std::vector<std::string> installedLanguages() const;
 
     // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
     static std::string tesseractCode(const std::string& tag);
@@ -79,6 +90,9 @@ public:
 private:
     struct Engines;
     static std::string read(const std::shared_ptr<Engines>& engines, const QImage& image);
+    // The script most of the capture is in ("Latin", "Han", ...), as Tesseract names it; empty
+    // when there is too little text to tell or no data for the detection.
+    static std::string detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray);
     std::shared_ptr<Engines> engines_;
 };
 
