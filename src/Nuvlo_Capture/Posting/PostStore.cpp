@@ -438,6 +438,7 @@ QCoro::Task<TextRecognizer*> PostStore::recognizer() {
 QCoro::Task<std::string> PostStore::recogizeText(QImage image) {
     auto finding = recognizer();
     TextRecognizer* engine = co_await finding;
+    if (services_.pinnedLanguages) engine->pinLanguages(services_.pinnedLanguages());
     auto reading = engine->recognize(std::move(image));
     co_return co_await reading;
 }

@@ -46,6 +46,9 @@ public:
         // first capture needs its text read (the engines take tens of megabytes and a while to
         // load: not at start, and never on the main thread).
         TextRecognizer* recognizer = nullptr;
+        // The languages the user pinned the recognition to (Tesseract codes), asked before each
+        // capture is read; none: the recogniser detects them. Never asked when null.
+        std::function<std::vector<std::string>()> pinnedLanguages;
         CaptureUploader* uploader = nullptr;
         orvane::ui::UserNotificationCenter* notifications = nullptr;  // the shared center when null
         runtime::Clock* clock = nullptr;                               // the system clock when null

@@ -221,6 +221,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     queue.notifications = p.notificationCenter.get();
     queue.clock = &p.clock;
     queue.imageCache = &p.imageCache;
+    queue.pinnedLanguages = [settings = p.settings.get()] { return settings->pinnedRecognitionLanguages(); };
     if (ProgramTrace::enabled()) {
         queue.partTimed = [](std::string_view part, std::chrono::nanoseconds took) {
             char milliseconds[32];

@@ -305,6 +305,27 @@ std::string TesseractRecognizer::languageCodes() const {
 
 std::vector<std::string> TesseractRecognizer::installedLanguages() const { return engines_->installed; }
 
+std::vector<std::string> TesseractRecognizer::installedLanguageData(const std::string& dataPath) {
+    tesseract::TessBaseAPI engine;
+    engine.SetVariable("debug_file", "/dev/null");
+    std::vector<std::string> installed;
+    if (engine.Init(dataPath.empty() ? nullptr : dataPath.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) return installed;
+    engine.GetAvailableLanguagesAsVector(&installed);
+    return installed;
+}
+
+void TesseractRecognizer::pinLanguages(const std::vector<std::string>& codes) {
+    std::string joined;
+    for (const auto& code : codes) {
+        if (code == kScriptDetection || !isInstalled(engines_->installed, code)) continue;
+        if (("+" + joined + "+").find("+" + code + "+") != std::string::npos) continue;
+        joined += (joined.empty() ? "" : "+") + code;
+    }
+    std::lock_guard lock(engines_->mutex);
+    engines_->pinned = joined;
+    if (!joined.empty()) engines_->inUse = joined;
+}
+
 std::string TesseractRecognizer::recognizeBlocking(const QImage& image) { return read(engines_, image); }
 
 std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, const QImage& image) {
@@ -316,7 +337,12 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
 
     // The languages the lines are read in first; lines those read poorly are read again in the
     // second, when there is one.
-    std::string primary = engines->pinned;
+    std::string primary;
+    {
+        std::lock_guard lock(engines->mutex);
+        primary = engines->pinned;
+    }
+    const bool pinned = !primary.empty();
     std::string script;
     if (primary.empty()) {
         script = detectScript(engines, gray);
@@ -393,7 +419,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     readLines(primary, all);
     std::string used = primary;
-    if (engines->pinned.empty()) {
+    if (!pinned) {
         // Lines the main script's languages read poorly are most likely of another script: the
         // detection looks at them alone, stacked, and they are read again in that script's
         // languages. Latin text sits beside every other script (names, code, numbers), so it is

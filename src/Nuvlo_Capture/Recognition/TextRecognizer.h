@@ -29,6 +29,9 @@ public:
     // Lets go of what the recogniser keeps loaded between recognitions; the next recognition
     // loads it again.
     virtual void releaseEngines() {}
+    // Reads every capture from now on in these languages (Tesseract codes, "deu", "eng"); none:
+    // the recogniser chooses them itself.
+    virtual void pinLanguages(const std::vector<std::string>& codes) { (void)codes; }
 };
 
 // The languages a capture is read in.
@@ -73,6 +76,8 @@ public:
     // Drops every engine not reading now (each holds tens of megabytes); one still reading is
     // dropped when it is done. Safe from any thread.
     void releaseEngines() override;
+    // Codes without installed data are left out; when none is left, detection goes on.
+    void pinLanguages(const std::vector<std::string>& codes) override;
     // Engines loaded now, reading or not.
     int engineCount() const;
     // The same, blocking the calling thread (never the main thread).
@@ -83,6 +88,9 @@ public:
     std::string languageCodes() const;
     // The Tesseract codes of the installed language data ("eng", "osd", "chi_sim", ...).
     std::vector<std::string> installedLanguages() const;
+    // The same, without a recogniser: loads the English data for a moment (some tens of
+    // milliseconds); empty when not even that is installed.
+    static std::vector<std::string> installedLanguageData(const std::string& dataPath = {});
 
     // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
     static std::string tesseractCode(const std::string& tag);

@@ -2,9 +2,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
@@ -70,6 +73,26 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     }
     hotkeyText_->setText(QString::fromStdString(deps_.settings.captureHotkey().displayString()));
     column->addWidget(main);
+
+    auto* recognition = new FormSection(this);
+    recognition->setObjectName(QStringLiteral("RecognitionSection"));
+    recognition->setHeader(makeText(QStringLiteral("Text Recognition"), TextStyle::headline));
+    languagesEdit_ = new QLineEdit;
+    languagesEdit_->setObjectName(QStringLiteral("RecognitionLanguagesEdit"));
+    languagesEdit_->setPlaceholderText(QStringLiteral("Automatic"));
+    languagesEdit_->setToolTip(QStringLiteral("Language codes such as deu+eng; empty to detect them in each capture"));
+    connect(languagesEdit_, &QLineEdit::editingFinished, this, [this] { pinRecognitionLanguages(languagesEdit_->text()); });
+    recognition->addRow(makeTrailingRow(makeText(QStringLiteral("Languages")), languagesEdit_));
+    languagesInUse_ = makeText(QString(), TextStyle::footnote, true);
+    languagesInUse_->setObjectName(QStringLiteral("RecognitionLanguagesInUse"));
+    languagesInUse_->setTextFormat(Qt::PlainText);
+    languagesInUse_->setWordWrap(true);
+    recognition->addRow(languagesInUse_);
+    installedLanguages_ = deps_.installedLanguages ? deps_.installedLanguages() : TesseractRecognizer::installedLanguageData();
+    // The detection's own data reads no text.
+    std::erase(installedLanguages_, std::string("osd"));
+    showRecognitionLanguages();
+    column->addWidget(recognition);
 
     if (!UpdateChecker::isFake && deps_.updateChecker) {
         updates_ = new QWidget(this);
@@ -172,6 +195,44 @@ void GeneralSettingsView::showDesktopShortcut(const QString& problem) {
     removeDesktopShortcut_->setVisible(added);
     desktopShortcutProblem_->setText(problem);
     desktopShortcutProblem_->setVisible(!problem.isEmpty());
+}
+
+void GeneralSettingsView::pinRecognitionLanguages(const QString& text) {
+    std::vector<std::string> codes;
+    for (const QString& code : text.toLower().split(QRegularExpression(QStringLiteral("[+,\\s]+")), Qt::SkipEmptyParts)) {
+        codes.push_back(code.toStdString());
+    }
+    deps_.settings.setPinnedRecognitionLanguages(codes);
+    showRecognitionLanguages();
+}
+
+void GeneralSettingsView::showRecognitionLanguages() {
+    const auto join = [](const std::vector<std::string>& codes) {
+        QStringList names;
+        for (const auto& code : codes) names += QString::fromStdString(code);
+        return names.join(QLatin1Char('+'));
+    };
+    const std::vector<std::string> pinned = deps_.settings.pinnedRecognitionLanguages();
+    if (!languagesEdit_->hasFocus()) languagesEdit_->setText(join(pinned));
+    std::vector<std::string> used, missing;
+    for (const auto& code : pinned) {
+        (std::find(installedLanguages_.begin(), installedLanguages_.end(), code) != installedLanguages_.end() ? used : missing).push_back(code);
+    }
+    QString text;
+    if (used.empty()) {
+        text = QStringLiteral("Each capture's scripts are detected and read in the installed languages: %1.").arg(join(installedLanguages_));
+    } else {
+        text = QStringLiteral("Every capture is read in %1.").arg(join(used));
+    }
+    if (!missing.empty()) {
+        QStringList packages;
+        for (auto code : missing) {
+            std::replace(code.begin(), code.end(), '_', '-');
+            packages += QStringLiteral("tesseract-ocr-") + QString::fromStdString(code);
+        }
+        text += QStringLiteral(" Not installed: %1 (install %2).").arg(join(missing), packages.join(QStringLiteral(", ")));
+    }
+    languagesInUse_->setText(text);
 }
 
 void GeneralSettingsView::checkForUpdatesNow() {
