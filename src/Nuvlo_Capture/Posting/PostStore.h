@@ -39,6 +39,9 @@ class WindowManager;
 
 class PostStore : public CapturePoster {
 public:
+    // The key of a notice's information that names the language package its click installs.
+    static constexpr std::string_view kInstallLanguagePackageKey = "installLanguagePackage";
+
     using Message = core::AIAgentConversationSession::Message;
 
     struct Services {
@@ -71,6 +74,9 @@ public:
     };
 
     explicit PostStore(Services services);
+    // New language data was installed: the queue's own recogniser (which lists the installed data
+    // once) is made again by the next capture. A recognition running now ends as it began.
+    void languageDataInstalled();
     ~PostStore() override;
     PostStore(const PostStore&) = delete;
     PostStore& operator=(const PostStore&) = delete;
@@ -121,6 +127,7 @@ private:
     void updateItem(const QUuid& id, const std::function<void(PostItem&)>& change);
     bool contains(const QUuid& id) const { return postItems.get().contains(id); }
     void fail(const QUuid& id, const std::exception_ptr& error);
+    void notifyMissingLanguage(const std::string& script, const std::string& package);
     void notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo);
     void timed(std::string_view part, std::chrono::steady_clock::time_point since) const;
     // A capture entered the queue, or ended (posted or failed).
@@ -131,6 +138,8 @@ private:
     Services services_;
     runtime::Clock& clock_;
     std::shared_ptr<OwnRecognizer> ownRecognizer_;
+    // Gone with the queue: a recognition thread's word for the main thread checks it first.
+    std::shared_ptr<PostStore*> alive_ = std::make_shared<PostStore*>(this);
     // When each item's recognition and upload were both done, until its message is sent.
     std::map<QUuid, std::chrono::steady_clock::time_point> sendStartedAt_;
     int capturesInQueue_ = 0;
