@@ -128,8 +128,8 @@ std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
 
 // Engines are made when first needed and kept until released; each is used by one thread at a
 // time. Engines differ by the languages they load ("eng+fra", "chi_sim+chi_tra", "osd" for the
-// script detection); at most `limit` exist at once, an idle one of other languages making way for
-// the languages a reading needs.
+// script detection); at most `limit` read at once. Idle engines of each language list are kept
+// until the release, so captures in the same languages do not load them again.
 struct TesseractRecognizer::Engines {
     std::string dataPath;
     // Set: every capture is read in these languages; empty: each capture's scripts decide.
@@ -144,6 +144,7 @@ struct TesseractRecognizer::Engines {
     std::condition_variable returned;
     std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> idle;
     int made = 0;
+    int busy = 0;
     // Raised by each release: an engine taken out before it goes back unused.
     int generation = 0;
     // The languages the latest reading used, and the scripts already said to lack their data.
@@ -168,10 +169,8 @@ struct TesseractRecognizer::Engines {
     std::unique_ptr<tesseract::TessBaseAPI> acquire(const std::string& languages, int& takenIn) {
         holdOpenMPToThisThread();
         std::unique_lock lock(mutex);
-        const auto anyIdle = [&] {
-            return std::any_of(idle.begin(), idle.end(), [](const auto& entry) { return !entry.second.empty(); });
-        };
-        returned.wait(lock, [&] { return !idle[languages].empty() || made < limit || anyIdle(); });
+        returned.wait(lock, [&] { return busy < limit; });
+        ++busy;
         takenIn = generation;
         auto& same = idle[languages];
         if (!same.empty()) {
@@ -179,24 +178,14 @@ struct TesseractRecognizer::Engines {
             same.pop_back();
             return engine;
         }
-        std::unique_ptr<tesseract::TessBaseAPI> evicted;
-        if (made >= limit) {
-            for (auto& [codes, engines] : idle) {
-                if (engines.empty()) continue;
-                evicted = std::move(engines.back());
-                engines.pop_back();
-                --made;
-                break;
-            }
-        }
         ++made;
         lock.unlock();
-        evicted.reset();
         try {
             return make(languages);
         } catch (...) {
             std::lock_guard relock(mutex);
             --made;
+            --busy;
             returned.notify_one();
             throw;
         }
@@ -207,6 +196,7 @@ struct TesseractRecognizer::Engines {
         engine->Clear();
         {
             std::lock_guard lock(mutex);
+            --busy;
             if (takenIn == generation) {
                 idle[languages].push_back(std::move(engine));
             } else {
@@ -344,7 +334,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     }
     const bool pinned = !primary.empty();
     std::string script;
-    if (primary.empty()) {
+    if (!pinned) {
+        // Latin and Cyrillic lines look alike to each other's languages (each reads the other
+        // with confidence), so the page's main script is detected before any line is read.
         script = detectScript(engines, gray);
         // Too little text to tell is most likely a few Latin words.
         if (script.empty()) script = "Latin";
@@ -422,8 +414,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     if (!pinned) {
         // Lines the main script's languages read poorly are most likely of another script: the
         // detection looks at them alone, stacked, and they are read again in that script's
-        // languages. Latin text sits beside every other script (names, code, numbers), so it is
-        // the other script where the detection names the main one again.
+        // languages (a capture mixing English and Chinese lines reads both). Latin text sits
+        // beside every other script (names, code, numbers), so it is the other script where the
+        // detection names the main one again.
         std::vector<std::size_t> unsure;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (confidence[i] < kSureLine) unsure.push_back(i);

@@ -47,9 +47,10 @@ struct RecognitionLanguages {
 };
 
 // Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: the
-// script detection names the capture's main script, one layout pass finds the text lines, then
-// the lines are read on several engines at once in that script's languages, and those read
-// poorly again in the Latin ones (a capture mixing English and Chinese lines reads both).
+// script detection names the capture's main script, one layout pass finds the text lines, the
+// lines are read on several engines at once in that script's installed languages (the user's own
+// first), and the lines those read poorly go to the script detection again, alone, and are read
+// in their own script's languages.
 class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
