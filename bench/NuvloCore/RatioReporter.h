@@ -16,7 +16,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.error_occurred) continue;
+            if (failedOrSkipped(run)) continue;
             const std::string& name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 times_[name] = run.GetAdjustedCPUTime();
@@ -37,6 +37,17 @@ public:
     }
 
 private:
+    // Google Benchmark 1.8 replaced the run's error flag with a skip state (an error or a
+    // message); 1.7 has the flag alone.
+    template <typename R>
+    static bool failedOrSkipped(const R& run) {
+        if constexpr (requires { run.skipped; }) {
+            return static_cast<bool>(run.skipped);
+        } else {
+            return run.error_occurred;
+        }
+    }
+
     std::map<std::string, double> times_;
     std::map<std::string, bool> medians_;
 };

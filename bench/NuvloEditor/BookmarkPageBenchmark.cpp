@@ -25,7 +25,7 @@ QByteArray pageWithOneTag(int attributes) {
 void readPage(benchmark::State& state, int attributes) {
     const QByteArray page = pageWithOneTag(attributes);
     for (auto _ : state) {
-        const auto facts = nuvlo::editor::readWebPageFacts(page);
+        auto facts = nuvlo::editor::readWebPageFacts(page);
         benchmark::DoNotOptimize(facts);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));

@@ -2,8 +2,10 @@
 // full captures of a 1920x1080 screen of text (region, recognition, upload, post), and its
 // resident (RSS) and proportional (PSS) memory is read from /proc/<pid>/smaps_rollup at idle
 // after sign-in, after captures 1, 10, 25 and 50 (each once the capture's notification came and
-// the program settled), after a 60 s rest, and once the program's idle release has passed (the
-// recognition engines and the PNG writer's buffers are let go two minutes after the last capture).
+// the program settled), and after a 65 s rest, once the program's idle release has passed (the
+// recognition engines, the PNG writer's buffers, the overlay windows and the screen capture's
+// shared memory are let go a minute after the last capture). Then one more capture shows what
+// the release costs: its Enter to notification against the warm captures' median.
 // Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh.
 //
 //   bench_CaptureDayMemoryBenchmark [captures=50]
@@ -68,12 +70,18 @@ int main(int argc, char** argv) {
             if (!read("after capture " + std::to_string(index))) return 1;
         }
     }
-    nuvlo::testing::spin(60s);
-    if (!read("after a 60 s rest")) return 1;
-    // The release comes two minutes after the last capture ended; the 60 s rest and the settling
-    // after the last capture count towards it.
-    nuvlo::testing::spin(70s);
-    if (!read("after the idle release (130 s)")) return 1;
+    // The release comes a minute after the last capture ended; the settling after the last
+    // capture counts towards it, the 5 s over it keep the reading clear of the release itself.
+    nuvlo::testing::spin(65s);
+    if (!read("after a 65 s rest")) return 1;
+    std::string failure;
+    const auto reloaded = program.capture(text, failure);
+    if (!reloaded) {
+        std::fprintf(stderr, "capture after the release: %s\n%s\n", failure.c_str(), program.trace().c_str());
+        return 1;
+    }
+    nuvlo::testing::spin(2s);
+    if (!read("after the capture that reloads")) return 1;
 
     std::printf("Memory of nuvlo-capture over %d full captures of a %dx%d screen of text (Enter to notification median %.0f ms)\n",
                 captures, text.pictureSize().width(), text.pictureSize().height(), median(times));
@@ -88,8 +96,9 @@ int main(int argc, char** argv) {
         return MemoryReading{};
     };
     const MemoryReading idle = rows.front().memory;
-    const MemoryReading rest = find("after a 60 s rest");
-    const MemoryReading released = rows.back().memory;
+    const MemoryReading rest = find("after a 65 s rest");
+    std::printf("reload after the idle release: Enter to notification %.0f ms against the warm median %.0f ms (%+.0f ms)\n",
+                reloaded->enterToNotificationMs, median(times), reloaded->enterToNotificationMs - median(times));
     std::printf("idle RSS / target 50 MiB: %.2f\n", mebibytes(idle.rssKiB) / 50.0);
     if (captures >= 25) {
         const MemoryReading at25 = find("after capture 25");
@@ -97,7 +106,6 @@ int main(int argc, char** argv) {
         std::printf("growth from capture 25 to %d: RSS %+.1f MiB, PSS %+.1f MiB (target none)\n", captures,
                     mebibytes(atEnd.rssKiB - at25.rssKiB), mebibytes(atEnd.pssKiB - at25.pssKiB));
     }
-    std::printf("after the idle release, RSS over idle: %+.1f MiB (target at most +10)\n", mebibytes(released.rssKiB - idle.rssKiB));
-    std::printf("after the 60 s rest, RSS over idle: %+.1f MiB (target at most +10)\n", mebibytes(rest.rssKiB - idle.rssKiB));
+    std::printf("after the 65 s rest, RSS over idle: %+.1f MiB (target at most +10)\n", mebibytes(rest.rssKiB - idle.rssKiB));
     return 0;
 }

@@ -77,7 +77,7 @@ void BM_Ours(benchmark::State& state, const std::string& kind) {
     const QImage& source = image(kind);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto file = nuvlo::capture::PngWriter::encode(source);
+        auto file = nuvlo::capture::PngWriter::encode(source);
         if (!file) state.SkipWithError("encoding failed");
         bytes = file ? static_cast<std::size_t>(file->size()) : 0;
         benchmark::DoNotOptimize(file);
@@ -94,7 +94,7 @@ void BM_OursOneThread(benchmark::State& state, const std::string& kind) {
     options.pool = &single;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto file = nuvlo::capture::PngWriter::encode(source, options);
+        auto file = nuvlo::capture::PngWriter::encode(source, options);
         if (!file) state.SkipWithError("encoding failed");
         bytes = file ? static_cast<std::size_t>(file->size()) : 0;
         benchmark::DoNotOptimize(file);
@@ -107,7 +107,7 @@ void BM_Libpng(benchmark::State& state, const std::string& kind, int level) {
     const QImage& source = image(kind);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto file = encodeWithLibpng(source, level);
+        auto file = encodeWithLibpng(source, level);
         if (file.empty()) state.SkipWithError("encoding failed");
         bytes = file.size();
         benchmark::DoNotOptimize(file);

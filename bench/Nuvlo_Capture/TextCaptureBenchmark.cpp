@@ -10,7 +10,7 @@
 //
 //   bench_TextCaptureBenchmark [captures=9]
 //
-// Target: median at most 800 ms on a quiet machine (`uptime`).
+// Target: median at most 600 ms on a quiet machine (`uptime`).
 #include <QApplication>
 
 #include <cstdio>
@@ -83,6 +83,6 @@ int main(int argc, char** argv) {
     printParts("later captures                   ", later);
     std::vector<double> whole;
     for (const auto& capture : later) whole.push_back(capture.enterToNotificationMs);
-    std::printf("median Enter to notification / target 800 ms: %.2f\n", median(whole) / 800.0);
+    std::printf("median Enter to notification / target 600 ms: %.2f\n", median(whole) / 600.0);
     return 0;
 }

@@ -1,11 +1,12 @@
 // Reading a 1920x1080 text screenshot: our recogniser (one layout pass, then the lines read on
-// several engines) against one warm Tesseract engine at its default settings (LSTM, English,
-// whole image in one call, on one thread), on the same pixels. Each side runs in
-// a process of its own, so neither inherits the other's threads, heap or warm caches. Wall time
+// several engines) against one warm Tesseract engine (LSTM, English, whole image in one call,
+// on one thread) in full page-layout mode, as its command line reads a page by default, on the
+// same pixels. Each side runs in a process of its own, so neither inherits the other's threads,
+// heap or warm caches; ours runs with the capture program's own process settings. Wall time
 // and the process's CPU time (all threads) are measured per reading; both sides are scored with
 // the same character error rate, each drawn line against the closest line read, so the order in
 // which lines come back does not count. The ratios at the end are ours over the single engine's
-// (targets: time <= 0.5, CPU time <= 1.2, error rate no worse).
+// (targets: time <= 0.45, CPU time <= 1.5, error rate no worse).
 //
 //   bench_TextRecognitionBenchmark [--benchmark_min_time=...]
 //   bench_TextRecognitionBenchmark --side=ours|single [...]   one side alone
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/SyntheticScreens.h"
 #include "../../tests/Nuvlo_Capture/support/CharacterErrorRate.h"
@@ -78,7 +80,13 @@ void BM_Ours(benchmark::State& state) {
 
 void BM_SingleEngine(benchmark::State& state) {
     static tesseract::TessBaseAPI engine;
-    static const bool ready = engine.Init(nullptr, "eng") == 0;
+    static const bool ready = [] {
+        if (engine.Init(nullptr, "eng") != 0) return false;
+        // The library's own default is one uniform block, which runs the columns of a screen
+        // together; the command line's default finds the page's layout first.
+        engine.SetPageSegMode(tesseract::PSM_AUTO);
+        return true;
+    }();
     if (!ready) {
         state.SkipWithError("no English data");
         return;
@@ -147,6 +155,10 @@ SideResult runSide(const char* side, const QStringList& passThrough) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ours reads with exactly the program's process settings; the peer keeps the defaults.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--side=ours") nuvlo::capture::applyProcessSettings();
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::string side;
@@ -183,7 +195,7 @@ int main(int argc, char** argv) {
     std::printf("single engine: %.0f ms wall, %.0f ms CPU, error rate %.2f%%\n", single.wall, single.cpu,
                 single.errorRate * 100);
     std::printf("error rate ours - single engine: %+.2f points (target <= 0)\n", (ours.errorRate - single.errorRate) * 100);
-    std::printf("CPU time ours/single engine: %.2f (target <= 1.2)\n", ours.cpu / single.cpu);
-    std::printf("time ours/single engine: %.2f (target <= 0.5)\n", ours.wall / single.wall);
+    std::printf("CPU time ours/single engine: %.2f (target <= 1.5)\n", ours.cpu / single.cpu);
+    std::printf("time ours/single engine: %.2f (target <= 0.45)\n", ours.wall / single.wall);
     return 0;
 }

@@ -2,7 +2,8 @@
 # The capture road of the real program, signed in against the local service, on an Xvfb and a
 # private session bus of its own (the service's fixed ports: holds the machine's test lock):
 # Enter to notification for a full screen of text with its parts, then memory over a day of
-# captures (50 of them, a 60 s rest, the idle release; about six minutes).
+# captures (50 of them, a 65 s rest that passes the idle release, one capture that reloads; about
+# five minutes).
 #   bash bench/Nuvlo_Capture/capture-road-benchmark.sh [captures=9] [day-captures=50, 0: none]
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -8,6 +8,9 @@
 # start_sway, start_gnome and start_plasma keep the Wayland session's environment apart in
 # NUVLO_WAYLAND_ENV;
 # run_in_wayland runs a command in it.
+# NUVLO_SESSION_SCALE (default 1) is the display scale start_sway, start_gnome and start_plasma
+# give their outputs: one factor (1.25, 1.5, 2), or for sway one per output ("1.5,1"). The
+# session's commands see it in NUVLO_SESSION_SCALE too.
 
 NUVLO_STARTED_PIDS=()
 
@@ -181,7 +184,8 @@ prepare_wayland_state() {
         "$state/keyring/data" "$state/runtime/keyring"
     chmod 700 "$state/runtime" "$state/runtime/keyring"
     NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
-        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland)
+        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland
+        NUVLO_SESSION_SCALE="${NUVLO_SESSION_SCALE:-1}")
     if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
         mkdir -p "$state/service"
         cp "$NUVLO_EXTRA_CA_FILE" "$state/service/ca.pem" || return 1
@@ -260,8 +264,17 @@ start_sway() {
     done
     needs_libexec xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-permission-store || return 1
     prepare_wayland_state "$state" || return 1
-    printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" \
-        "output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0" "$extra" \
+    # At scale 1 the outputs are placed; scaled, sway lays them side by side at their sizes in
+    # points, whatever those come to.
+    local scales first second
+    IFS=, read -r first second <<<"${NUVLO_SESSION_SCALE:-1}"
+    second=${second:-$first}
+    if [[ "$first" == 1 && "$second" == 1 ]]; then
+        scales=("output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0")
+    else
+        scales=("output HEADLESS-1 mode 1280x720 scale $first" "output HEADLESS-2 mode 1024x768 scale $second")
+    fi
+    printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
 
@@ -365,7 +378,10 @@ start_plasma() {
         kwin="$state/kwin_wayland"
         run_in_wayland "$kwin" --version >/dev/null 2>&1 || { echo "kwin_wayland does not start as $NUVLO_WAYLAND_USER" >&2; return 1; }
     fi
-    spawn_in_wayland "$kwin" --virtual --width 1920 --height 1080 --xwayland --no-lockscreen --socket wayland-0 \
+    # Scaled, the virtual screen keeps its 1920x1080 points at the scale's pixels.
+    local scale=()
+    [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]] || scale=(--scale "$NUVLO_SESSION_SCALE")
+    spawn_in_wayland "$kwin" --virtual --width 1920 --height 1080 "${scale[@]}" --xwayland --no-lockscreen --socket wayland-0 \
         >>"$state/kwin.log" 2>&1 &
     local started=$!
     NUVLO_STARTED_PIDS+=("$started")

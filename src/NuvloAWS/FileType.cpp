@@ -60,7 +60,7 @@ std::string FileType::objectKey(runtime::Date now, std::string_view fileExtensio
         if (placeholder == "uuid") {
             key += core::makeUUIDString();
         } else if (placeholder == "time") {
-            key += std::to_string(static_cast<std::int64_t>(now.secondsSince1970() * 1000.0));
+            key += std::to_string(static_cast<std::int64_t>(keyTime_.value_or(now).secondsSince1970() * 1000.0));
         } else {
             const auto& value = values_.at(static_cast<std::size_t>(placeholder.front() - '0'));
             requireSegment(value);

@@ -11,6 +11,7 @@
 
 #include "NuvloAuth/URLQueryItems.h"
 #include "NuvloAuth/WebAuthenticationSessionError.h"
+#include "NuvloRuntime/DumpRateLimiter.h"
 #include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/Redaction.h"
 
@@ -73,11 +74,20 @@ bool isCallbackAddress(std::string_view url) {
     return path.empty() || path == "/";
 }
 
-void drop(std::string_view url, const char* reason) {
-    log()->error("Dropped a sign-in callback ({}): {}", reason, runtime::redactURL(url));
-}
+// Enough of a dropped callback to tell which address it was; its query is a page's to fill.
+constexpr std::size_t kShownCallbackLength = 256;
 
 }  // namespace
+
+// Any page the user has open may send callbacks, as many and as long as it likes: a drop is
+// told with the link cut short, a few times, then once a minute with a count of the rest.
+void WebAuthenticationSession::drop(std::string_view url, const char* reason) {
+    const auto heldBack = drops_.admit();
+    if (!heldBack) return;
+    // Redacted whole before the cut, so the cut never shows the start of a secret as harmless.
+    log()->warn("Dropped a sign-in callback ({}): {}", reason,
+                runtime::DumpRateLimiter::shown(runtime::redactURL(url), *heldBack, kShownCallbackLength));
+}
 
 struct WebAuthenticationSession::Pending {
     std::string scheme;  // lowercase
@@ -89,7 +99,12 @@ struct WebAuthenticationSession::Pending {
 
 WebAuthenticationSession::WebAuthenticationSession(BrowserLauncher launcher, runtime::Clock& clock,
                                                    runtime::Duration timeLimit)
-    : launcher_(std::move(launcher)), clock_(clock), timeLimit_(timeLimit) {}
+    : launcher_(std::move(launcher)),
+      clock_(clock),
+      timeLimit_(timeLimit),
+      drops_(clock, [](int heldBack) {
+          log()->warn("Dropped sign-in callbacks {}", runtime::DumpRateLimiter::heldBackText(heldBack, "drops"));
+      }) {}
 
 WebAuthenticationSession::~WebAuthenticationSession() {
     if (pending_) {

@@ -9,7 +9,7 @@
 //   - with the pending sign-in's scheme, on the address "<scheme>://callback", and
 //   - with exactly one `state` query item equal to the random one this session added to the
 //     sign-in address (the service echoes it).
-// Everything else is dropped and logged without its secrets. Main thread.
+// Everything else is dropped and logged without its secrets, cut short and paced. Main thread.
 
 #include <QUrl>
 
@@ -23,6 +23,7 @@
 
 #include "NuvloAuth/BrowserLauncher.h"
 #include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/DumpRateLimiter.h"
 
 namespace nuvlo::auth {
 
@@ -66,11 +67,13 @@ private:
 
     void finish(std::unique_ptr<Pending> pending, std::optional<std::string> url, std::exception_ptr error);
     void expire();
+    void drop(std::string_view url, const char* reason);
 
     BrowserLauncher launcher_;
     runtime::Clock& clock_;
     runtime::Duration timeLimit_;
     std::unique_ptr<Pending> pending_;
+    runtime::DumpRateLimiter drops_;
 };
 
 }  // namespace nuvlo::auth

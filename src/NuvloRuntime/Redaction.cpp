@@ -29,13 +29,54 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
     return true;
 }
 
-bool containsAny(std::string_view loweredName, std::initializer_list<std::string_view> parts) {
-    return std::any_of(parts.begin(), parts.end(),
-                       [&](std::string_view part) { return loweredName.find(part) != std::string_view::npos; });
-}
+// --- the names whose values are secrets -------------------------------------------------------
 
-bool equalsAny(std::string_view loweredName, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), loweredName) != names.end();
+constexpr unsigned placeBit(NamePlace place) { return 1u << static_cast<unsigned>(place); }
+constexpr unsigned kEverywhere = placeBit(NamePlace::header) | placeBit(NamePlace::query) |
+                                 placeBit(NamePlace::json) | placeBit(NamePlace::text);
+// Not as a header: a header of that name is harmless or not a thing.
+constexpr unsigned kNames = placeBit(NamePlace::query) | placeBit(NamePlace::json) | placeBit(NamePlace::text);
+
+struct SecretName {
+    std::string_view name;  // lower case, without "-" and "_"
+    bool part;              // also as part of a longer name ("refreshToken", "X-Api-Key")
+    unsigned places;        // where the name counts
+    unsigned textOnlyPlaces = 0;  // where only a string value under it is a secret
+};
+
+// The one list. Each entry stands for what this system's own payloads, links and headers carry:
+// bearer, refresh, session and device tokens, passwords, the analytics write key, sign-up and
+// sign-in codes, the object storage's access key, secret key and signatures.
+constexpr std::array kSecretNames{
+    SecretName{"token", true, kEverywhere},
+    SecretName{"secret", true, kEverywhere},
+    SecretName{"password", true, kEverywhere},
+    SecretName{"apikey", true, kEverywhere},
+    SecretName{"writekey", true, kEverywhere},
+    SecretName{"authorization", false, kEverywhere},
+    SecretName{"proxyauthorization", false, kEverywhere},
+    SecretName{"cookie", false, kEverywhere},
+    SecretName{"setcookie", false, kEverywhere},
+    SecretName{"credential", true, kNames},
+    SecretName{"signature", true, kNames},
+    SecretName{"accesskeyid", true, kNames},
+    SecretName{"sig", false, kNames},
+    SecretName{"pwd", false, kNames},
+    SecretName{"passwd", false, kNames},
+    SecretName{"auth", false, kNames},
+    SecretName{"otp", false, kNames},
+    SecretName{"verifycode", false, kNames},
+    SecretName{"code", false, placeBit(NamePlace::query) | placeBit(NamePlace::json), placeBit(NamePlace::json)},
+};
+
+// The name as the table spells it.
+std::string tableForm(std::string_view name) {
+    std::string result;
+    result.reserve(name.size());
+    for (const char c : name) {
+        if (c != '-' && c != '_') result += lowerASCII(c);
+    }
+    return result;
 }
 
 int hexDigit(char c) {
@@ -77,7 +118,7 @@ std::string redactParameters(std::string_view parameters) {
         const std::string_view pair = parameters.substr(start, end - start);
         const std::size_t equals = pair.find('=');
         if (equals != std::string_view::npos && equals + 1 < pair.size() &&
-            isSensitiveName(percentDecoded(pair.substr(0, equals)), true)) {
+            secrecyOf(percentDecoded(pair.substr(0, equals)), NamePlace::query) != Secrecy::none) {
             result.append(pair.substr(0, equals + 1));
             result.append(kRedactedMarker);
         } else {
@@ -220,9 +261,9 @@ public:
         while (at != std::string_view::npos) {
             std::size_t next = at + 1;
             if (text_[at] == ':') {
-                if (const auto key = keyBefore(at)) next = redactValue(at + 1, key->form, key->sensitive);
+                if (const auto key = keyBefore(at)) next = redactValue(at + 1, key->form, key->secrecy);
             } else if (const auto pair = pairKeyAfter(at + 1)) {
-                next = redactValue(pair->valueSearchStart, pair->form, pair->sensitive);
+                next = redactValue(pair->valueSearchStart, pair->form, pair->secrecy);
             }
             at = text_.find_first_of(":[", std::max(next, at + 1));
         }
@@ -233,7 +274,7 @@ public:
 private:
     struct Key {
         QuoteForm form;
-        bool sensitive;
+        Secrecy secrecy;
         std::size_t valueSearchStart = 0;
     };
 
@@ -267,7 +308,7 @@ private:
              open != std::string_view::npos && open < keyEnd; open = open == 0 ? std::string_view::npos : text_.rfind(quote, open - 1)) {
             if (*form == QuoteForm::single && keyEnd - open > kSingleQuotedKeyLimit) return std::nullopt;
             if (quoteForm(text_, open) != form) continue;
-            return Key{*form, isSensitiveName(decodedKey(text_.substr(open + 1, keyEnd - open - 1), *form), false)};
+            return Key{*form, secrecyOf(decodedKey(text_.substr(open + 1, keyEnd - open - 1), *form), NamePlace::json)};
         }
         return std::nullopt;
     }
@@ -289,17 +330,18 @@ private:
         std::size_t j = close + 1;
         while (j < text_.size() && isAnySpace(text_[j])) ++j;
         if (j >= text_.size() || text_[j] != ',') return std::nullopt;
-        const bool sensitive = isSensitiveName(decodedKey(text_.substr(i + 1, contentEnd(close, *form) - i - 1), *form), false);
-        return Key{*form, sensitive, j + 1};
+        const Secrecy secrecy = secrecyOf(decodedKey(text_.substr(i + 1, contentEnd(close, *form) - i - 1), *form), NamePlace::json);
+        return Key{*form, secrecy, j + 1};
     }
 
-    // Redacts the value that follows `from` when the key is sensitive, whatever its shape (a
-    // string, a number, an array or an object); returns where the search for the next key goes on.
-    std::size_t redactValue(std::size_t from, QuoteForm form, bool sensitive) {
-        if (!sensitive) return from;
+    // Redacts the value that follows `from` when the key's value is a secret: whatever its shape
+    // (a string, a number, an array or an object), or only a string for a key of text values;
+    // returns where the search for the next key goes on.
+    std::size_t redactValue(std::size_t from, QuoteForm form, Secrecy secrecy) {
+        if (secrecy == Secrecy::none) return from;
         std::size_t j = from;
         while (j < text_.size() && isAnySpace(text_[j])) ++j;
-        if (j < text_.size() && (text_[j] == '[' || text_[j] == '{')) {
+        if (secrecy == Secrecy::whole && j < text_.size() && (text_[j] == '[' || text_[j] == '{')) {
             const std::size_t end = bracketedEnd(j, form);
             replace(j, end);
             return end;
@@ -318,6 +360,7 @@ private:
             replace(valueStart, valueEnd);
             return close == std::string_view::npos ? text_.size() : close + 1;
         }
+        if (secrecy == Secrecy::textValues) return j;
         std::size_t end = j;
         while (end < text_.size() && (isAlnumASCII(text_[end]) || text_[end] == '-' || text_[end] == '+' || text_[end] == '.')) {
             ++end;
@@ -497,7 +540,8 @@ std::string redactNameValuePairs(std::string_view text) {
         const std::size_t valueEnd = scannedValueEnd;
         const std::string_view value = text.substr(equals + 1, valueEnd - equals - 1);
         if (value.empty() || isMarker(value)) continue;
-        if (!isSensitiveName(percentDecoded(text.substr(nameStart, equals - nameStart)), inQuery)) continue;
+        const NamePlace place = inQuery ? NamePlace::query : NamePlace::text;
+        if (secrecyOf(percentDecoded(text.substr(nameStart, equals - nameStart)), place) == Secrecy::none) continue;
         result.append(text.substr(copied, equals + 1 - copied));
         result.append(kRedactedMarker);
         copied = valueEnd;
@@ -509,21 +553,20 @@ std::string redactNameValuePairs(std::string_view text) {
 
 }  // namespace
 
+Secrecy secrecyOf(std::string_view name, NamePlace place) {
+    const std::string key = tableForm(name);
+    for (const SecretName& entry : kSecretNames) {
+        if ((entry.places & placeBit(place)) == 0) continue;
+        if (entry.part ? key.find(entry.name) == std::string::npos : key != entry.name) continue;
+        return (entry.textOnlyPlaces & placeBit(place)) != 0 ? Secrecy::textValues : Secrecy::whole;
+    }
+    return Secrecy::none;
+}
+
 bool isSensitiveHeader(std::string_view name) {
     while (!name.empty() && isAnySpace(name.front())) name.remove_prefix(1);
     while (!name.empty() && isAnySpace(name.back())) name.remove_suffix(1);
-    const std::string lower = lowered(name);
-    return equalsAny(lower, {"authorization", "proxy-authorization", "cookie", "set-cookie", "x-amz-security-token"}) ||
-           containsAny(lower, {"token", "secret", "password", "api-key", "apikey", "api_key"});
-}
-
-bool isSensitiveName(std::string_view name, bool inQuery) {
-    const std::string lower = lowered(name);
-    if (inQuery && lower == "code") return true;
-    return equalsAny(lower, {"sig", "pwd", "passwd", "auth", "authorization", "proxy-authorization", "cookie",
-                             "set-cookie"}) ||
-           containsAny(lower, {"token", "password", "secret", "credential", "signature", "apikey", "api_key",
-                               "api-key"});
+    return secrecyOf(name, NamePlace::header) != Secrecy::none;
 }
 
 std::string redactHeader(std::string_view name, std::string_view value) {

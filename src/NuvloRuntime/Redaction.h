@@ -13,15 +13,31 @@ namespace nuvlo::runtime {
 // Stands where a secret was.
 inline constexpr std::string_view kRedactedMarker = "<redacted>";
 
-// Authorization, Proxy-Authorization, Cookie, Set-Cookie, X-Amz-Security-Token and any header
-// whose name speaks of a token, secret, password or API key; case-insensitive.
-bool isSensitiveHeader(std::string_view name);
+// Where a name stands: what of a name counts depends on it.
+enum class NamePlace {
+    header,  // an HTTP header line
+    query,   // a link's query or fragment, a form, or a name=value pair that starts a text
+    json,    // a key of JSON (or a dictionary dump), or the name of a ["name", "value"] pair
+    text,    // a name=value pair in the middle of other text
+};
 
-// Query, form and JSON names whose values are credentials: token, access_token, refresh_token,
-// password, client_secret, X-Amz-Signature, X-Amz-Credential, X-Amz-Security-Token, ...;
-// case-insensitive. `code` (an authorization code) counts in links and forms only, where
-// `inQuery` is true: as a JSON key it names status and reaction codes.
-bool isSensitiveName(std::string_view name, bool inQuery = true);
+// What of the value under a name is a secret.
+enum class Secrecy {
+    none,
+    whole,       // the value, whatever its shape
+    textValues,  // a string value only: the same name holds harmless numbers elsewhere
+};
+
+// Looks `name` up in the one table of the names whose values are secrets (tokens, passwords,
+// keys, sign-in codes, cookies, the authorization headers and the object storage's
+// credentials), without regard to case and to "-" and "_" ("writeKey", "write_key" and
+// "WRITE-KEY" are one name). `code` is a sign-up or sign-in code in links, forms and JSON text,
+// and a status in JSON numbers and in prose ("HTTP status code=401").
+Secrecy secrecyOf(std::string_view name, NamePlace place);
+
+// Whether the header's value is a secret (secrecyOf at NamePlace::header), spaces around the
+// name ignored.
+bool isSensitiveHeader(std::string_view name);
 
 // The value as it may be logged: unchanged for harmless headers; for a sensitive one the marker,
 // after the authentication scheme where the value starts with one ("Bearer <redacted>").

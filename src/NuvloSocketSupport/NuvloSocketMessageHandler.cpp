@@ -150,8 +150,15 @@ void logFrame(spdlog::logger& logger, const PathRow& row, std::string_view id, s
 
 }  // namespace
 
-NuvloSocketMessageHandler::NuvloSocketMessageHandler(const runtime::Clock& clock)
-    : logger_(runtime::logger("NuvloSocketMessageHandler")), dumps_(clock) {}
+NuvloSocketMessageHandler::NuvloSocketMessageHandler(runtime::Clock& clock)
+    : logger_(runtime::logger("NuvloSocketMessageHandler")),
+      dumps_(clock,
+             [logger = logger_](int heldBack) {
+                 logger->error("Unreadable frames {}", runtime::DumpRateLimiter::heldBackText(heldBack));
+             }),
+      skippedChanges_(clock, [logger = logger_](int heldBack) {
+          logger->info("Skipped {} more change(s) without a case for their event", heldBack);
+      }) {}
 
 NuvloSocketMessageHandler::~NuvloSocketMessageHandler() = default;
 
@@ -163,7 +170,10 @@ void NuvloSocketMessageHandler::handleMessage(std::string_view text, const Event
         notify != nullptr && notify->message.data) {
         for (const auto& element : *notify->message.data) {
             for (const auto& skipped : element.skipped) {
-                logger_->info("Skipped change {}: no case for the event {}", skipped.code, skipped.event);
+                const auto heldBack = skippedChanges_.admit();
+                if (!heldBack) continue;
+                logger_->info("Skipped change {}: no case for the event {}{}", skipped.code, skipped.event,
+                              *heldBack > 0 ? " " + runtime::DumpRateLimiter::heldBackText(*heldBack, "lines") : "");
             }
         }
     }

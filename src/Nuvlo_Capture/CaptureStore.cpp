@@ -1,6 +1,8 @@
 #include "Nuvlo_Capture/CaptureStore.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -53,6 +55,7 @@ CaptureStore::CaptureStore(platformgui::ScreenCapture& screenCapture, platformgu
 
 CaptureStore::~CaptureStore() {
     screenCapture_.setPermissionPromptHandler({});
+    putAway_.clear();  // the program ends: nothing comes back
     closeAllOverlayWindows();
     releaseKept_.cancel();
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
@@ -70,9 +73,14 @@ void CaptureStore::post(const char* name) { emit notificationPosted(QString::fro
 void CaptureStore::startCapture() { auto started = capture(); }
 
 QCoro::Task<void> CaptureStore::capture() {
-    if (!windows_.empty() || freezing_) co_return;
+    if (freezing_) co_return;
+    if (!windows_.empty()) {
+        closeAllOverlayWindows();
+        co_return;
+    }
     freezing_ = true;
     releaseKept_.cancel();
+    keyboardHold_.hold();
     std::vector<platformgui::MonitorImage> monitors;
     try {
         auto freezing = screenCapture_.captureMonitors();
@@ -82,20 +90,44 @@ QCoro::Task<void> CaptureStore::capture() {
         // why: the capture was asked for and nothing else would show.
         runtime::logger("Capture")->error("Capture cancelled: {}", error.what());
         freezing_ = false;
+        keyboardHold_.release();
         emit captureFailed(QString::fromStdString(error.description()));
         co_return;
     }
     freezing_ = false;
     const bool everyMonitorHasAScreen =
         std::all_of(monitors.begin(), monitors.end(), [](const auto& monitor) { return monitor.screen && !monitor.image.isNull(); });
-    if (monitors.empty() || !everyMonitorHasAScreen || !windows_.empty()) co_return;
+    if (monitors.empty() || !everyMonitorHasAScreen || !windows_.empty()) {
+        if (windows_.empty()) keyboardHold_.release();
+        co_return;
+    }
 
     previousFocus_ = QGuiApplication::focusWindow();
-    // The application's other windows give way to the capture; overlays have no name and stay.
-    closeWindows({});
+    // The application's other windows give way to the capture (overlays have no name and stay),
+    // and come back when it ends.
+    putAway_ = putAwayWindows();
     for (const auto& monitor : monitors) openOverlayWindow(monitor);
+    giveKeyboardToAnOverlay();
     // What no monitor took belongs to a monitor that is gone or has changed.
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) window->deleteLater();
+}
+
+void CaptureStore::giveKeyboardToAnOverlay() {
+    if (windows_.empty()) {
+        keyboardHold_.release();
+        return;
+    }
+    // The overlay under the pointer, where the user looks; any overlay passes the keys on to the
+    // one that holds the selection.
+    CaptureOverlayWindow* chosen = windows_.front();
+    if (QScreen* pointer = QGuiApplication::screenAt(QCursor::pos())) {
+        for (CaptureOverlayWindow* window : windows_) {
+            if (window->monitorScreen() == pointer) chosen = window;
+        }
+    }
+    // Shown already (mapped, on X11): the grab is granted now, before the overlay's first frame.
+    chosen->view().takeKeyboard();
+    keyboardHold_.handOver(chosen->windowHandle());
 }
 
 void CaptureStore::releaseKeptOverlays() {
@@ -165,9 +197,11 @@ void CaptureStore::closeAllOverlayWindows() {
 
 void CaptureStore::captureEndedOnEveryMonitor() {
     overlayCheck_.cancel();
+    bringBack(std::exchange(putAway_, {}));
     // Give the keyboard back to the window that had it before the capture, when it is still there.
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();
+    keyboardHold_.release();
     releaseKept_ = clock_.schedule(keptLifetime_, [this] { releaseKeptOverlays(); });
     emit captureEnded();
 }

@@ -11,8 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "Nuvlo_Capture/App/WindowHelpers.h"
 #include "Nuvlo_Capture/CaptureContext.h"
 #include "NuvloRuntime/TimerHandle.h"
+#include "PlatformGui/Backends/X11KeyboardHold.h"
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
 
 namespace nuvlo::capture {
@@ -21,7 +23,11 @@ class CaptureOverlayWindow;
 class CopyDoneCard;
 
 // Starts and ends captures: freezes every monitor, lays one overlay window over each and keeps
-// them until the capture ends. Closing any overlay (its own actions, or the system) closes all
+// them until the capture ends. The application's other windows are hidden meanwhile and shown
+// again, where they were, however the capture ends. From the moment a capture is asked for, the
+// keyboard is the capture's: held for the program while the monitors are read, then taken by an
+// overlay as it is shown, with the keys pressed meanwhile delivered to it; Escape pressed right
+// after the hotkey ends the capture it began. Closing any overlay (its own actions, or the system) closes all
 // of them; so does the session waking from sleep, and a focus change after which a different
 // number of overlays is on screen than the store holds. Main thread only.
 //
@@ -35,7 +41,7 @@ public:
     static constexpr const char* kWillBeginCaptureProcess = "WillBeginCaptureProcess";
     static constexpr const char* kDidBeginCaptureProcess = "DidBeginCaptureProcess";
     static constexpr const char* kDidPerfromCaptureOnScreen = "DidPerfromCaptureOnScreen";
-    static constexpr std::chrono::milliseconds kKeptOverlayLifetime = std::chrono::minutes(3);
+    static constexpr std::chrono::milliseconds kKeptOverlayLifetime = std::chrono::minutes(1);
 
     // `systemBus` carries the login manager's sleep signal (tests pass a private bus).
     CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,
@@ -51,7 +57,8 @@ public:
     // visible, exposed windows titled "Capture Overlay".
     void setOnScreenOverlayCounter(std::function<int()> counter) { onScreenOverlays_ = std::move(counter); }
 
-    // Returns at once; does nothing while a capture is on screen or being taken.
+    // Returns at once. Asked again while a capture is on screen, it ends that capture (the hotkey
+    // pressed twice leaves, as Escape does); while the monitors are being read, it does nothing.
     void startCapture();
     // The same, for callers that wait for the overlays to be open.
     QCoro::Task<void> capture();
@@ -85,6 +92,7 @@ private slots:
 
 private:
     void openOverlayWindow(const platformgui::MonitorImage& monitor);
+    void giveKeyboardToAnOverlay();
     void releaseKeptOverlays();
     void overlayWillClose(CaptureOverlayWindow* window);
     void scheduleOverlayCheck();
@@ -101,7 +109,10 @@ private:
     std::chrono::milliseconds keptLifetime_ = kKeptOverlayLifetime;
     runtime::TimerHandle releaseKept_;
     bool freezing_ = false;
+    platformgui::X11KeyboardHold keyboardHold_;
     QPointer<QWindow> previousFocus_;
+    // The application's windows the running capture hid, to show again when it ends.
+    std::vector<PutAwayWindow> putAway_;
     std::function<int()> onScreenOverlays_;
     runtime::TimerHandle overlayCheck_;
     QPointer<CopyDoneCard> copyCard_;

@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +16,11 @@
 
 #include "NuvloDeployment.h"
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
+#include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Nuvlo_Capture/Program/ProgramTrace.h"
 #include "Nuvlo_Capture/Program/TerminationSignals.h"
 #include "Nuvlo_Capture/Program/WindowContents.h"
+#include "Nuvlo_Capture/Shell/ImageHandOver.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
 #include "Platform/LocalSocket/InstanceMessage.h"
@@ -27,6 +28,7 @@
 #include "Platform/LocalSocket/ProcessArguments.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstance.h"
+#include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/Hotkey/HotkeyText.h"
 #include "PlatformGui/PlatformServices.h"
 
@@ -56,6 +58,17 @@ struct CommandLine {
 
     // Without an application object yet, Qt cannot name the program in the usage line.
     QString help() const { return parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nuvlo-capture")); }
+    // --help-all: Qt's own command-line options are not taken here (the program reads its whole
+    // command line itself); Qt takes the same settings from the environment.
+    QString helpAll() const {
+        return help() + QStringLiteral(
+                            "\nQt's settings, from the environment:\n"
+                            "  QT_QPA_PLATFORM         The display system: xcb (X11) or wayland; chosen from the session when unset.\n"
+                            "  DISPLAY                 The X display to show on.\n"
+                            "  WAYLAND_DISPLAY         The Wayland compositor to show on.\n"
+                            "  QT_SCALE_FACTOR         A scale for every window, on top of the screens' own.\n"
+                            "  QT_QPA_PLATFORMTHEME    The desktop's look: gtk3, xdgdesktopportal, ...\n");
+    }
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Captures a part of the screen into your workspace; it lives in the tray."));
@@ -90,23 +103,10 @@ void chooseLogLevel(const CommandLine& commandLine) {
     }
 }
 
-// glibc's defaults suit short programs, not a tray program that handles a screen-sized capture
-// now and then. By default the threshold above which a block gets its own mapping rises to the
-// size of the largest block freed so far, so after the first capture every later capture's
-// pixels, PNG and recognition buffers come from the heaps and stay there after they are freed;
-// and every worker thread (the encoding and recognition pools) gets a heap of its own, each
-// holding such leftovers. A fixed threshold sends every block of a megabyte or more to its own
-// mapping, returned to the system on free; two heaps are plenty for a program that waits for
-// the user most of the time.
-void tuneAllocatorForLongRun() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_ARENA_MAX, 2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    tuneAllocatorForLongRun();
+    nuvlo::capture::applyProcessSettings();
     CommandLine commandLine;
     {
         QStringList arguments;
@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
                          commandLine.help().toLocal8Bit().constData());
             return 2;
         }
+    }
+    // Answered before anything needs a display.
+    if (commandLine.parser.isSet(QStringLiteral("help-all"))) {
+        std::printf("%s", commandLine.helpAll().toLocal8Bit().constData());
+        return 0;
     }
     if (commandLine.parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", commandLine.help().toLocal8Bit().constData());
@@ -129,6 +134,9 @@ int main(int argc, char** argv) {
     nuvlo::capture::ProgramTrace::enabled();
     NuvloEnv::setEnv(environmentOf(nuvlo::deployment::applicationID));
 
+    // Before Qt takes it from the environment: what the desktop gave this start to show a window
+    // with, for the running instance when this start hands its request over.
+    const std::string activationToken = nuvlo::platformgui::activationTokenOfThisStart();
     // In a Wayland session Qt's Wayland platform, so the overlays cover each output themselves.
     nuvlo::platformgui::choosePreferredQtPlatform();
     // No shared GL contexts asked for here: they load the GL driver at every start. The web
@@ -144,12 +152,20 @@ int main(int argc, char** argv) {
     nuvlo::platform::InstanceMessage message;
     message.arguments = withoutLogLevel(nuvlo::platform::takeProcessArguments(argc, argv));
     message.workingDirectory = QDir::currentPath().toStdString();
+    if (!activationToken.empty()) message.activationToken = activationToken;
     nuvlo::platform::LaunchCommand command;
     try {
         command = nuvlo::platform::parseLaunchCommand(message.arguments, *message.workingDirectory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "nuvlo-capture: %s\n%s", error.what(), commandLine.help().toLocal8Bit().constData());
         return 2;
+    }
+    // Files that cannot be sent are refused here, where the one who named them reads the answer.
+    if (command.kind == nuvlo::platform::LaunchCommand::Kind::upload) {
+        if (const std::string problem = nuvlo::capture::handOverProblem(command.files); !problem.empty()) {
+            std::fprintf(stderr, "nuvlo-capture: nothing sent: %s\n", problem.c_str());
+            return 1;
+        }
     }
 
     std::unique_ptr<nuvlo::platform::SingleInstance> instance;
@@ -167,7 +183,7 @@ int main(int argc, char** argv) {
     nuvlo::capture::registerWindowContents(capture);
     instance->server().setHandler([&capture, &log](nuvlo::platform::InstanceMessage received) {
         try {
-            capture.handle(nuvlo::platform::parseLaunchCommand(received));
+            capture.handleHandedOver(nuvlo::platform::parseLaunchCommand(received), received.activationToken.value_or(""));
         } catch (const std::exception& error) {
             nuvlo::runtime::logError(*log, error, "a request of a later start");
         }

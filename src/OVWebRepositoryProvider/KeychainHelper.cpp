@@ -199,8 +199,8 @@ void KeychainHelper::setShared(std::shared_ptr<KeychainHelper> helper) { sharedK
 
 KeychainHelper::KeychainHelper() : logger_(nuvlo::runtime::logger("KeychainHelper")) {}
 
-void KeychainHelper::logReadFailure(const std::string& service) const {
-    logger_->error("Read data from service({}) failed", service);
+void KeychainHelper::logUndecodable(const std::string& service) const {
+    logger_->error("The stored item of service({}) cannot be read back; it is ignored", service);
 }
 
 QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, std::string account) {
@@ -209,8 +209,9 @@ QCoro::Task<void> KeychainHelper::save(std::string data, std::string service, st
         return store(data, service, account, cancellable);
     };
     const Outcome outcome = co_await onSecretStoreQueue(std::move(job), callTimeout_);
-    if (outcome.status != success) logger_->error("Error: {}", outcome.status);
+    // An item that is already there is saved as well; only a real failure is an error.
     if (outcome.status != success && outcome.status != duplicateItem) {
+        logger_->error("Cannot save the secret ({}): {}", outcome.status, outcome.message);
         throw KeychainError(outcome.status, "Cannot save the secret: " + outcome.message);
     }
 }

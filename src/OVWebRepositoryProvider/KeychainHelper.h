@@ -70,7 +70,7 @@ public:
     QCoro::Task<void> deleteItem(std::string service, std::string account);
 
 private:
-    void logReadFailure(const std::string& service) const;
+    void logUndecodable(const std::string& service) const;
 
     std::shared_ptr<spdlog::logger> logger_;
     std::chrono::milliseconds callTimeout_ = kDefaultCallTimeout;
@@ -89,14 +89,13 @@ QCoro::Task<void> KeychainHelper::saveValue(T value, std::string service, std::s
 
 template <class T>
 QCoro::Task<std::optional<T>> KeychainHelper::read(std::string service, std::string account) {
+    // No item is the normal state of a user who never signed in: nothing to report.
     const std::optional<std::string> data = co_await read(service, account);
-    if (!data) {
-        logReadFailure(service);
-        co_return std::nullopt;
-    }
+    if (!data) co_return std::nullopt;
     try {
         co_return nuvlo::core::coding::decodeJSON<T>(*data);
     } catch (const nuvlo::core::coding::DecodingError&) {
+        logUndecodable(service);
         co_return std::nullopt;
     }
 }

@@ -38,15 +38,6 @@ entry_value() {
     sed -n "s/^$2=//p" "$1"
 }
 
-# Debian 12's desktop-file-validate predates version 1.5 of the entry format and refuses that
-# number; the entries use no key newer than 1.0, so a 1.5 entry is validated as a 1.4 one.
-validate_entry() {
-    local copy=$work/validate/${1##*/}
-    mkdir -p "$work/validate"
-    sed 's/^Version=1\.5$/Version=1.4/' "$1" >"$copy"
-    desktop-file-validate "$copy"
-}
-
 # Checks the installed tree under <root>/usr: file places, entry contents, icon sizes.
 check_tree() {
     local root=$1 what=$2
@@ -64,9 +55,15 @@ check_tree() {
             fail "$what: missing ${entry#"$root"/}"
             continue
         fi
-        validate_entry "$entry" || fail "$what: desktop-file-validate rejects ${entry#"$root"/}"
         [[ $(entry_value "$entry" Type) == Application ]] || fail "$what: ${entry#"$root"/} is not an application entry"
     done
+    # Every entry the installation puts anywhere, as the distribution's own checker reads it.
+    local validated=0
+    while IFS= read -r -d '' entry; do
+        desktop-file-validate "$entry" || fail "$what: desktop-file-validate rejects ${entry#"$root"/}"
+        validated=$((validated + 1))
+    done < <(find "$root" -name '*.desktop' -print0)
+    ((validated >= 3)) || fail "$what: only $validated desktop entries were found to validate"
     local metainfo=$share/metainfo/$id.metainfo.xml
     if [[ ! -f $metainfo ]]; then
         fail "$what: missing ${metainfo#"$root"/}"
@@ -79,7 +76,9 @@ check_tree() {
     fi
     if [[ -f $app ]]; then
         [[ $(entry_value "$app" Exec) == "/usr/bin/nuvlo-capture %u" ]] || fail "$what: application entry Exec is '$(entry_value "$app" Exec)'"
+        # Both spellings of the scheme: the generic xdg-open looks the handler up as the URL spells it.
         [[ $(entry_value "$app" MimeType) == *"x-scheme-handler/${scheme,,};"* ]] || fail "$what: application entry does not handle ${scheme,,}:"
+        [[ $(entry_value "$app" MimeType) == *"x-scheme-handler/$scheme;"* ]] || fail "$what: application entry does not handle $scheme:"
         [[ $(entry_value "$app" Icon) == "$id" ]] || fail "$what: application entry does not name the icon $id"
         [[ -z $(entry_value "$app" NoDisplay) ]] || fail "$what: application entry is hidden from the menus"
     fi
@@ -132,8 +131,9 @@ dpkg-deb --info "$deb"
 # library names.
 depends=$(dpkg-deb --field "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
+# A library's package may carry the t64 suffix of Debian 13's 64-bit time transition.
 for package in libc6 libqt6core6 libqt6webenginewidgets6 tesseract-ocr-eng xdg-utils; do
-    grep -qxF "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
+    grep -qxE "${package//./\\.}(t64)?" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 # The recognition's default languages and its script detection come with a plain install.
 recommends=$(dpkg-deb --field "$deb" Recommends)

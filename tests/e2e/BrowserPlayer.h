@@ -1,10 +1,7 @@
 #pragma once
 
-// The user's browser, played by the test: it loads the service's sign-in page that the program
-// asked the desktop to open, fills in the user's e-mail and password, submits the form and
-// returns where the page redirects to (the program's own scheme, which the desktop hands to a
-// second start of the program). It also fetches what a user would look at over https (a post's
-// image), trusting the local service's test CA only.
+// What a user would look at over https (a post's image), fetched by the test, trusting the
+// local service's test CA only. (The sign-in goes through a real browser: ChromiumBrowser.)
 
 #include <QByteArray>
 #include <QImage>
@@ -23,9 +20,14 @@ public:
 
 class BrowserPlayer {
 public:
-    // The redirect's target after signing in on `page`; throws BrowserError when the page does
-    // not load or does not redirect.
-    QString signIn(const QUrl& page, const QString& email, const QString& password);
+    struct Answer {
+        int status = 0;
+        QString contentType;
+        QByteArray body;
+    };
+    // The answer to a GET, whatever its status (redirects are not followed); throws BrowserError
+    // when none comes.
+    Answer get(const QUrl& url);
     // The body of a GET; throws BrowserError unless the answer is 200.
     QByteArray fetch(const QUrl& url);
     // The picture such a GET answers, as 32-bit RGB; a null image when the body is no picture.

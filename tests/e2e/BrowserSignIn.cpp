@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "NuvloStore/service/StoreServiceSupport.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "e2e/BrowserPlayer.h"
+#include "e2e/ChromiumBrowser.h"
 #include "e2e/Desktop.h"
 #include "support/LocalService.h"
 #include "support/ProgramUnderTest.h"
@@ -30,7 +32,7 @@ void clearKeyring() {
     ASSERT_TRUE(support::waitUntil([&] { return !store.hasRunningTasks(); }));
 }
 
-void BrowserSignIn::signIn(const QString& screenshot) {
+void BrowserSignIn::signIn(const QString& screenshot, const char* email, const char* password) {
     const QStringList onboarding = desktop::waitForWindows(kOnboarding, 1);
     ASSERT_EQ(onboarding.size(), 1);
     const qsizetype asked = program_.opened().size();
@@ -41,10 +43,22 @@ void BrowserSignIn::signIn(const QString& screenshot) {
     ASSERT_TRUE(page) << "Login with browser opened no page";
     const QUrl pageURL(*page);
     EXPECT_EQ(pageURL.path(), QStringLiteral("/app/authorization"));
-    const QString callback = browser_.signIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
-    ASSERT_TRUE(callback.contains(QStringLiteral("://callback?"))) << callback.toStdString();
+    // The page in the browser: it signs in and sends the browser on to the program's scheme,
+    // which the browser hands to the desktop's opener.
+    ChromiumBrowser browser(program_.environment());
+    browser.allowScheme(pageURL, QUrlQuery(pageURL).queryItemValue(QStringLiteral("third_party")));
+    const qsizetype openedBefore = program_.opened().size();
+    try {
+        browser.submitSignIn(pageURL, QString::fromLatin1(email), QString::fromLatin1(password));
+    } catch (const BrowserError& error) {
+        FAIL() << error.what();
+    }
+    const std::optional<QString> callback = program_.waitForOpened(openedBefore, 20s);
+    ASSERT_TRUE(callback) << "the browser handed nothing to the desktop after the sign-in; its console:\n"
+                          << browser.consoleErrors().toStdString();
+    ASSERT_TRUE(callback->contains(QStringLiteral("://callback?"))) << callback->toStdString();
     program_.markSeen();
-    ASSERT_EQ(program_.startAgain({callback}), 0);
+    ASSERT_EQ(program_.startAgain({*callback}), 0);
     ASSERT_TRUE(program_.waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish loading";
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The sign-in a new user goes through in the end-to-end runs: Alice of the local service, the
-// onboarding's "Login with browser", the played browser, and the callback handed back to the
-// program through its scheme, as the desktop does; then the welcome page's "Getting started!".
+// onboarding's "Login with browser", the page in Chromium, and the callback the browser hands to
+// the desktop's opener given back to the program through its scheme, as the desktop does; then
+// the welcome page's "Getting started!".
 // The steps report through GoogleTest: callers wrap them in ASSERT_NO_FATAL_FAILURE.
 
 #include <QString>
@@ -16,10 +17,10 @@ class ProgramUnderTest;
 
 namespace nuvlo::e2e {
 
-class BrowserPlayer;
-
 inline constexpr const char* kAliceEmail = "alice@nuvlo.test";
 inline constexpr const char* kAlicePassword = "alice-local-password";
+inline constexpr const char* kBobEmail = "bob@nuvlo.test";
+inline constexpr const char* kBobPassword = "bob-local-password";
 // The tray menu as the program's trace writes it: signed in with everything loaded, and signed out.
 inline const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
 inline const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
@@ -34,18 +35,17 @@ public:
     // through the window manager where one does.
     using GiveFocus = std::function<void(const QString& window)>;
 
-    BrowserSignIn(nuvlo::testing::ProgramUnderTest& program, BrowserPlayer& browser, GiveFocus giveFocus)
-        : program_(program), browser_(browser), giveFocus_(std::move(giveFocus)) {}
+    BrowserSignIn(nuvlo::testing::ProgramUnderTest& program, GiveFocus giveFocus)
+        : program_(program), giveFocus_(std::move(giveFocus)) {}
 
-    // From the onboarding's sign-in page to the loaded tray menu; the page is kept as the
-    // screenshot `screenshot`.
-    void signIn(const QString& screenshot);
+    // From the onboarding's sign-in page to the loaded tray menu, as Alice unless told; the page
+    // is kept as the screenshot `screenshot`. The program must run with the stand-in opener.
+    void signIn(const QString& screenshot, const char* email = kAliceEmail, const char* password = kAlicePassword);
     // "Getting started!" on the welcome page closes the onboarding.
     void closeWelcomePage();
 
 private:
     nuvlo::testing::ProgramUnderTest& program_;
-    BrowserPlayer& browser_;
     GiveFocus giveFocus_;
 };
 

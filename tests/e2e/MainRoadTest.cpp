@@ -1,7 +1,7 @@
 // The main road as a new user meets it, end to end: the real nuvlo-capture on the test X display
 // (two monitors), the private session bus with its keyring, a notification server and a tray
 // host of the test's own, and the local service. The test is the user: it presses keys and drags
-// with real input events, plays the browser for the sign-in, and reads what happened from the
+// with real input events, signs in through Chromium, and reads what happened from the
 // program's trace, the notification server, the service's record and the service's state.
 //
 // At the end the run prints its figures (hotkey to overlay painted on both monitors, Enter to
@@ -10,7 +10,11 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
@@ -23,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -363,7 +368,7 @@ protected:
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
     // No window manager runs: the test gives the onboarding the keyboard itself.
-    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { desktop::focus(window); }};
+    BrowserSignIn browserSignIn{*program, [](const QString& window) { desktop::focus(window); }};
 };
 
 TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
@@ -657,6 +662,194 @@ TEST_F(MainRoad, AServerRestartDuringASessionLeavesCapturesPosting) {
     const auto next = waitForNotification(before);
     ASSERT_TRUE(next) << "no notification of the capture after the restart";
     EXPECT_TRUE(isSuccess(*next)) << next->summary.toStdString() << " / " << next->body.toStdString();
+}
+
+// The capture queue kept on disk, with the real program killed and started again as a crash or
+// a power cut would do it.
+class KeptCaptures : public MainRoad {
+public:
+    const QColor kPatch{200, 40, 170};
+    const QRect kPatchArea{1500, 880, 60, 60};
+    const QPoint kFrom{1510, 890};
+    const QPoint kTo{1540, 920};
+
+    QString accountFolder(const char* userID = "u-alice") const {
+        return program->stateFolder() + "/nuvlo-capture/queue/a-" +
+               QString::fromLatin1(QByteArray(userID).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    }
+    QStringList keptItems(const char* userID = "u-alice") const {
+        return QDir(accountFolder(userID)).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
+    QJsonObject keptItem() const {
+        const QStringList items = keptItems();
+        if (items.isEmpty()) return {};
+        QFile file(accountFolder() + "/" + items.first());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    static QJsonArray agentCaptures() { return support::control("agent/captures").toObject().value("captures").toArray(); }
+
+    // Hotkey, a drag over the patch, Enter: handed over to the queue.
+    void capturePatch() {
+        program->markSeen();
+        ASSERT_GE(openOverlayWithHotkey(), 0);
+        desktop::drag(0, kFrom, kTo);
+        desktop::key(QStringLiteral("Return"));
+        ASSERT_TRUE(program->waitForTrace("capture-ended"));
+    }
+
+    // The service holds the capture exactly once: one stored picture of the patch, one
+    // capture message and one post link answering it.
+    void expectPostedOnce(const char* user = "u-alice") {
+        EXPECT_TRUE(support::waitUntil([] {
+            const QJsonArray captures = agentCaptures();
+            return captures.size() == 1 && !captures[0].toObject().value("replies").toArray().isEmpty();
+        }, 90s)) << "the capture was not posted";
+        support::spin(3s);  // long enough for a second copy to arrive, if one were on its way
+        const QJsonArray captures = agentCaptures();
+        ASSERT_EQ(captures.size(), 1) << "one capture message";
+        const QJsonObject capture = captures[0].toObject();
+        EXPECT_EQ(capture.value("user").toString(), QString::fromLatin1(user));
+        const QJsonArray replies = capture.value("replies").toArray();
+        ASSERT_EQ(replies.size(), 1) << "one reply, so one post";
+        EXPECT_TRUE(replies[0].toString().startsWith("[Capture](")) << replies[0].toString().toStdString();
+        const QJsonArray objects = support::control("storage-objects").toArray();
+        ASSERT_EQ(objects.size(), 1) << "the picture stored once, under one key";
+        const QImage stored = browser.fetchPicture(QUrl(QString::fromStdString(support::storedObjectURL(objects[0].toObject()))));
+        EXPECT_LE(std::abs(stored.width() - (kTo.x() - kFrom.x())), 1) << stored.width();
+        EXPECT_LE(std::abs(stored.height() - (kTo.y() - kFrom.y())), 1) << stored.height();
+        EXPECT_EQ(pixelsOf(stored, kPatch), stored.width() * stored.height()) << "the stored picture is the patch";
+        EXPECT_TRUE(support::waitUntil([&] { return keptItems().isEmpty(); }, 10s)) << "the posted capture left the disk";
+    }
+};
+
+// Killed at each stage of a capture and started again: every capture ends posted exactly once,
+// with its picture, and without a click.
+TEST_F(KeptCaptures, KilledAtEachStageThenRestartedEveryCaptureIsPostedOnce) {
+    struct Stage {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<bool(KeptCaptures&)> killNow;
+    };
+    const std::vector<Stage> stages = {
+        {"after the PNG is written",
+         [] { support::control("fault", {{"role", "resource"}, {"method", "PUT"}, {"mode", "delay"}, {"delayMs", 20000}, {"count", 1}}); },
+         [](KeptCaptures& t) { return !t.keptItem().isEmpty(); }},
+        {"during the upload",
+         [] { support::control("fault", {{"role", "resource"}, {"method", "PUT"}, {"mode", "delay"}, {"delayMs", 20000}, {"count", 1}}); },
+         [](KeptCaptures& t) { return !t.keptItem().isEmpty() && requestsTo("resource", "PUT") >= 1; }},
+        {"after the upload, before the send",
+         [] { support::control("agent/restart", {{"awayMs", 60000}}); },
+         [](KeptCaptures& t) {
+             return t.keptItem().value("uploadedURLs").toArray().size() == 1 && support::control("storage-objects").toArray().size() == 1;
+         }},
+        {"after the send, before the reply",
+         [] { support::control("agent/acks", {{"mode", "delay"}, {"delayMs", 30000}, {"count", 1}}); },
+         [](KeptCaptures& t) { return t.keptItem().value("sendStarted").toBool() && agentCaptures().size() == 1; }},
+    };
+    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        support::resetService();
+        ASSERT_NO_FATAL_FAILURE(clearKeyring());
+        ASSERT_NO_FATAL_FAILURE(startSignedIn());
+        support::clearRecordedRequests();
+        stage.arrange();
+        ASSERT_NO_FATAL_FAILURE(capturePatch());
+        ASSERT_TRUE(support::waitUntil([&] { return stage.killNow(*this); }, 30s)) << "the capture never reached the stage";
+        ASSERT_EQ(program->kill(), 0);
+        const QJsonObject kept = keptItem();
+        ASSERT_FALSE(kept.isEmpty()) << "nothing kept on disk";
+        std::fprintf(stderr, "  (killed %s: kept at stage %s)\n", stage.name, kept.value("stage").toString().toUtf8().constData());
+        support::control("agent/acks", {{"mode", "normal"}});
+        support::control("agent/restart", {{"awayMs", 0}});
+
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_NO_FATAL_FAILURE(expectPostedOnce());
+        program->stop();
+    }
+}
+
+TEST_F(KeptCaptures, QueueFilesAreOwnerOnlyGoAfterPostingAndACorruptOneIsSetAside) {
+    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
+    // A truncated item of an earlier run waits in the folder.
+    ASSERT_TRUE(QDir().mkpath(accountFolder()));
+    const QString corrupt = accountFolder() + "/0F3C7E1A-0000-4000-8000-000000000001.json";
+    {
+        QFile file(corrupt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "id": "0F3C7E1A-0000-4000-8000-0000)");
+    }
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    EXPECT_TRUE(support::waitUntil([&] { return QFile::exists(corrupt + ".set-aside"); }, 10s)) << "the corrupt item was not set aside";
+    EXPECT_TRUE(program->traceText().find("set aside the queued capture") != std::string::npos) << "no log line for it";
+
+    support::control("fault", {{"role", "resource"}, {"method", "PUT"}, {"mode", "delay"}, {"delayMs", 5000}, {"count", 1}});
+    ASSERT_NO_FATAL_FAILURE(capturePatch());
+    ASSERT_TRUE(support::waitUntil([&] { return !keptItems().isEmpty(); }, 10s));
+    const auto ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                          QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(accountFolder()).permissions() & everyone, ownerOnlyFolder);
+    EXPECT_EQ(QFileInfo(QFileInfo(accountFolder()).path()).permissions() & everyone, ownerOnlyFolder);
+    for (const QFileInfo& file : QDir(accountFolder()).entryInfoList({"*.json", "*.png"}, QDir::Files)) {
+        EXPECT_EQ(file.permissions() & everyone, QFile::ReadOwner | QFile::WriteOwner) << file.fileName().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectPostedOnce());
+}
+
+// The service away while three captures are taken, then back: all three post by themselves.
+TEST_F(KeptCaptures, CapturesTakenWhileTheServiceIsAwayPostWhenItIsBack) {
+    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
+    support::control("agent/restart", {{"awayMs", 600000}});
+    for (int capture = 0; capture < 3; ++capture) {
+        ASSERT_NO_FATAL_FAILURE(capturePatch());
+        support::spin(500ms);
+    }
+    ASSERT_TRUE(support::waitUntil([&] { return keptItems().size() == 3; }, 20s)) << keptItems().size();
+    support::spin(5s);
+    EXPECT_EQ(agentCaptures().size(), 0);
+    // Back.
+    support::control("storage-fail", {{"clear", true}});
+    support::control("agent/restart", {{"awayMs", 0}});
+    EXPECT_TRUE(support::waitUntil([&] { return keptItems().isEmpty(); }, 120s)) << keptItems().size() << " captures still wait";
+    const QJsonArray captures = agentCaptures();
+    EXPECT_EQ(captures.size(), 3);
+    for (const QJsonValue& capture : captures) EXPECT_EQ(capture.toObject().value("replies").toArray().size(), 1);
+}
+
+// A capture waiting under one account is neither sent nor kept in sight under the next one; back
+// under the first, it posts.
+TEST_F(KeptCaptures, ACaptureOfOneAccountWaitsThroughAnotherAndPostsUnderItsOwn) {
+    PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
+    const std::size_t before = notifications->notifications().size();
+    ASSERT_NO_FATAL_FAILURE(capturePatch());
+    const auto failed = waitForNotification(before, 60s);
+    ASSERT_TRUE(failed) << "no notification of the failed upload";
+    EXPECT_TRUE(isFailure(*failed)) << failed->body.toStdString();
+    ASSERT_EQ(keptItems().size(), 1);
+
+    program->markSeen();
+    logoutThroughSettings();
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu)) << "not signed out";
+    support::control("storage-fail", {{"clear", true}});
+    ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in-bob"), kBobEmail, kBobPassword));
+    // Longer than the queue's first wait before it tries again.
+    support::spin(12s);
+    EXPECT_EQ(agentCaptures().size(), 0) << "a capture of Alice's went out under Bob";
+    EXPECT_EQ(support::control("storage-objects").toArray().size(), 0) << "a picture of Alice's was stored under Bob";
+    EXPECT_EQ(keptItems("u-alice").size(), 1) << "Alice's capture still waits";
+    EXPECT_EQ(keptItems("u-bob").size(), 0);
+
+    program->markSeen();
+    logoutThroughSettings();
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu)) << "Bob not signed out";
+    ASSERT_NO_FATAL_FAILURE(browserSignIn.signIn(QStringLiteral("onboarding-sign-in-again")));
+    ASSERT_NO_FATAL_FAILURE(expectPostedOnce("u-alice"));
 }
 
 }  // namespace

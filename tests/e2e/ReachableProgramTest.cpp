@@ -2,11 +2,14 @@
 // legacy XEmbed tray (trayer, as on many lightweight desktops) and a status-notifier host (the
 // test's own watcher on the private session bus). A real window manager (openbox) closes and
 // minimises the program's windows as a user's desktop does. The real program runs against the
-// local service; the test presses keys with xdotool, clicks the tray, plays the browser for the
-// sign-in and reads what happened from the X server, the bus and the program's trace.
+// local service; the test presses keys with xdotool, clicks the tray, signs in through Chromium
+// and reads what happened from the X server, the bus and the program's trace.
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWidget>
 #include <QStandardPaths>
 #include <QRegularExpression>
 
@@ -16,8 +19,10 @@
 
 #include "e2e/BrowserPlayer.h"
 #include "e2e/BrowserSignIn.h"
+#include "e2e/ChromiumBrowser.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
+#include "support/KeptSignIn.h"
 #include "support/LocalService.h"
 #include "support/ProgramUnderTest.h"
 #include "support/RunTask.h"
@@ -165,9 +170,8 @@ protected:
     std::unique_ptr<Companion> xembedTray;
     std::unique_ptr<TrayHost> statusNotifierHost;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
-    BrowserPlayer browser;
     // The window manager hands the keyboard to the window it activates.
-    BrowserSignIn browserSignIn{*program, browser, [](const QString& window) { activate(window); }};
+    BrowserSignIn browserSignIn{*program, [](const QString& window) { activate(window); }};
     int signIns = 0;
 };
 
@@ -261,6 +265,137 @@ TEST_P(ReachableProgram, TheTrayIconStaysAndEveryWindowComesBackHoweverItWasClos
     EXPECT_TRUE(iconShown()) << "no tray icon after signing in again";
 }
 
+// The program's windows on a desktop with a window manager (openbox) and a status-notifier tray:
+// what a capture hides comes back where it was, and a start of the program while it runs, or a
+// sign-in finished in the browser, brings its window to the front over another program's.
+class ReachableWindows : public ReachableProgram {
+protected:
+    // Another program's window, given the keyboard through the window manager, as the browser or
+    // a terminal has it when the user turns to the program from there.
+    QString activateOtherProgram() {
+        if (!otherProgram) {
+            otherProgram = std::make_unique<QWidget>();
+            otherProgram->setWindowTitle(QStringLiteral("Another program"));
+            otherProgram->setGeometry(1200, 600, 500, 300);
+            otherProgram->show();
+        }
+        const QStringList found = waitForWindows(QStringLiteral("^Another program$"), 1);
+        if (found.isEmpty()) return {};
+        activate(found[0]);
+        return found[0];
+    }
+    static QString activeWindow() { return desktop::xdotool({"getactivewindow"}); }
+    // The window's place on the screen, as the window manager keeps it.
+    static QString placeOf(const QString& window) {
+        const QString geometry = desktop::xdotool({"getwindowgeometry", window});
+        return QRegularExpression(R"(Position: (-?\d+,-?\d+))").match(geometry).captured(1);
+    }
+
+    std::unique_ptr<QWidget> otherProgram;
+};
+
+TEST_P(ReachableWindows, WhatTheCaptureHidComesBackWhereItWasHoweverTheCaptureEnds) {
+    ASSERT_TRUE(support::keepSignIn(true));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
+
+    // A second start shows the capture queue, in front of the program the user came from.
+    const QString other = activateOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+    program->markSeen();
+    ASSERT_EQ(program->startAgain({}), 0);
+    QStringList session = waitForWindows(kAISession, 1);
+    ASSERT_EQ(session.size(), 1) << "a second start did not show the capture queue";
+    EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == session[0]; }, 5s))
+        << "the capture queue stayed behind the other program; active: " << activeWindow().toStdString();
+
+    chooseInTray(QStringLiteral("Settings"));
+    const QStringList settings = waitForWindows(QStringLiteral(" settings$"), 1);
+    ASSERT_EQ(settings.size(), 1);
+    // Where the user put them, apart from where they first opened.
+    desktop::xdotool({"windowmove", "--sync", session[0], "60", "90"});
+    desktop::xdotool({"windowmove", "--sync", settings[0], "700", "140"});
+    support::spin(300ms);
+    const QString sessionPlace = placeOf(session[0]);
+    const QString settingsPlace = placeOf(settings[0]);
+
+    struct Ending {
+        const char* name;
+        const char* keys;
+        bool selects;
+    };
+    const Ending endings[] = {{"Escape", "Escape", false}, {"copy", "ctrl+c", true}, {"send", "Return", true}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        activate(settings[0]);
+        program->markSeen();
+        desktop::key(QStringLiteral("super+shift+a"));
+        ASSERT_TRUE(program->waitForTrace("notification DidBeginCaptureProcess"));
+        ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
+        EXPECT_TRUE(desktop::windows(kAISession).isEmpty()) << "the capture queue stayed over the capture";
+        EXPECT_TRUE(desktop::windows(QStringLiteral(" settings$")).isEmpty()) << "the settings stayed over the capture";
+        if (ending.selects) desktop::drag(0, QPoint(300, 300), QPoint(500, 420));
+        desktop::key(QString::fromLatin1(ending.keys));
+        ASSERT_TRUE(program->waitForTrace("capture-ended"));
+        EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the capture queue did not come back";
+        EXPECT_EQ(waitForWindows(QStringLiteral(" settings$"), 1).size(), 1) << "the settings did not come back";
+        support::spin(500ms);
+        EXPECT_EQ(placeOf(session[0]), sessionPlace);
+        EXPECT_EQ(placeOf(settings[0]), settingsPlace);
+        desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("windows-back-after-%1").arg(ending.name));
+    }
+    EXPECT_TRUE(program->waitForTrace("capture-part upload \\S+")) << "the send uploaded nothing";
+}
+
+TEST_P(ReachableWindows, AStartWhileItRunsAndTheBrowsersCallbackBringTheOnboardingToTheFront) {
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForTrace(kSignedOutMenu));
+    QStringList onboarding = waitForWindows(kOnboarding, 1);
+    ASSERT_EQ(onboarding.size(), 1);
+
+    // Signed out, a second start shows the onboarding over the program the user came from,
+    // closed or not.
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed" : "behind another window");
+        if (closedFirst) {
+            closeWithWindowManager(onboarding[0]);
+            ASSERT_TRUE(waitUntilGone(kOnboarding));
+        }
+        ASSERT_FALSE(activateOtherProgram().isEmpty());
+        ASSERT_EQ(program->startAgain({}), 0);
+        onboarding = waitForWindows(kOnboarding, 1);
+        ASSERT_EQ(onboarding.size(), 1) << "a second start did not show the onboarding";
+        EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == onboarding[0]; }, 5s))
+            << "the onboarding stayed behind; active: " << activeWindow().toStdString();
+    }
+
+    // The sign-in: the browser has the keyboard when its callback comes.
+    activate(onboarding[0]);
+    const qsizetype asked = program->opened().size();
+    desktop::key(QStringLiteral("space"));
+    const std::optional<QString> page = program->waitForOpened(asked);
+    ASSERT_TRUE(page) << "Login with browser opened no page";
+    const QUrl pageURL(*page);
+    nuvlo::e2e::ChromiumBrowser chromium(program->environment());
+    chromium.allowScheme(pageURL, QUrlQuery(pageURL).queryItemValue(QStringLiteral("third_party")));
+    const qsizetype openedBefore = program->opened().size();
+    try {
+        chromium.submitSignIn(pageURL, QString::fromLatin1(kAliceEmail), QString::fromLatin1(kAlicePassword));
+    } catch (const nuvlo::e2e::BrowserError& error) {
+        FAIL() << error.what();
+    }
+    const std::optional<QString> callback = program->waitForOpened(openedBefore, 20s);
+    ASSERT_TRUE(callback) << "the browser handed nothing to the desktop after the sign-in; its console:\n"
+                          << chromium.consoleErrors().toStdString();
+    ASSERT_FALSE(activateOtherProgram().isEmpty());
+    program->markSeen();
+    ASSERT_EQ(program->startAgain({*callback}), 0);
+    ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish";
+    EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == onboarding[0]; }, 5s))
+        << "the onboarding stayed behind the browser; active: " << activeWindow().toStdString();
+    desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("onboarding-in-front-after-sign-in"));
+}
+
 // No browser can be opened: the onboarding says so instead of waiting for a sign-in that never comes.
 TEST(ReachableSignIn, AnOpenerThatFailsIsShownToTheUser) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test needs the test X display";
@@ -281,6 +416,9 @@ TEST(ReachableSignIn, AnOpenerThatFailsIsShownToTheUser) {
     if (!alert.isEmpty()) desktop::saveScreenshot(desktop::grabWindow(alert[0]), QStringLiteral("reachable-browser-failed"));
     program.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Tray, ReachableWindows, ::testing::Values(TrayKind::statusNotifier),
+                         [](const ::testing::TestParamInfo<TrayKind>&) { return std::string("StatusNotifierHost"); });
 
 INSTANTIATE_TEST_SUITE_P(Trays, ReachableProgram, ::testing::Values(TrayKind::xembed, TrayKind::statusNotifier),
                          [](const ::testing::TestParamInfo<TrayKind>& info) {

@@ -18,7 +18,7 @@ QRegularExpression traceLine(const QString& pattern) {
 
 ProgramUnderTest::ProgramUnderTest(ProgramDesktop desktop) {
     environment_ = QProcessEnvironment::systemEnvironment();
-    for (const char* folder : {"config", "data", "cache"}) {
+    for (const char* folder : {"config", "data", "cache", "state"}) {
         QDir(home_.path()).mkdir(folder);
         environment_.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(folder).toUpper()), home_.filePath(folder));
     }
@@ -62,6 +62,12 @@ ProgramUnderTest::~ProgramUnderTest() {
 
 // Built afresh on each call: suites read it while their own constants are initialised.
 QString ProgramUnderTest::executable() { return QStringLiteral(NUVLO_BUILD_DIR "/src/Nuvlo_Capture/nuvlo-capture"); }
+
+int ProgramUnderTest::kill() {
+    process_.kill();
+    process_.waitForFinished(10000);
+    return process_.exitStatus() == QProcess::CrashExit ? 0 : -1;
+}
 
 bool ProgramUnderTest::start() {
     process_.start(executable(), {});

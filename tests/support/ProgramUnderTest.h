@@ -41,8 +41,13 @@ public:
 
     // The program's file, for commands that start it as the desktop does.
     static QString executable();
+    // The environment the program runs in (its folders, and the stand-in opener on the PATH), for
+    // what the desktop starts beside it: a browser that hands links back through the opener.
+    const QProcessEnvironment& environment() const { return environment_; }
     // The program's XDG configuration folder (its settings are in a folder of their own below).
     QString configFolder() const { return home_.filePath(QStringLiteral("config")); }
+    // The program's XDG state folder.
+    QString stateFolder() const { return home_.filePath(QStringLiteral("state")); }
 
     // Starts the program (again, after stop()); false when it could not start (errorString()).
     bool start();
@@ -67,6 +72,9 @@ public:
     int startAgain(const QStringList& arguments);
     // Ends the program as a desktop session does; its exit status, or -1.
     int stop();
+    // Ends the program at once, as a crash or a power cut would (SIGKILL): nothing of it runs
+    // after; 0 when it ended so.
+    int kill();
 
     // With the stand-in opener: what the program asked the desktop to open, oldest first.
     QStringList opened() const;

@@ -168,14 +168,20 @@ struct Coder<Date> {
 // Any JSON value, kept as it came.
 template <>
 struct Coder<boost::json::value> {
-    static boost::json::value decode(const ValueReader& reader) { return reader.json(); }
+    // A copy keeps its source's memory resource; the decoded value must own its memory, since
+    // the tree it came from may live in an arena freed when decoding ends.
+    static boost::json::value decode(const ValueReader& reader) {
+        return boost::json::value(reader.json(), boost::json::storage_ptr());
+    }
     static boost::json::value encode(const boost::json::value& value) { return value; }
     static void write(std::string& out, const boost::json::value& value) { appendJSON(out, value); }
 };
 
 template <>
 struct Coder<boost::json::object> {
-    static boost::json::object decode(const ValueReader& reader) { return reader.object(); }
+    static boost::json::object decode(const ValueReader& reader) {
+        return boost::json::object(reader.object(), boost::json::storage_ptr());
+    }
     static boost::json::value encode(const boost::json::object& value) { return value; }
 };
 

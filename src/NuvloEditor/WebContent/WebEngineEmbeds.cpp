@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QWebEnginePermission>
+#endif
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -77,9 +80,19 @@ public:
             // Never a second view: the program opens a web address in the browser, anything else nowhere.
             if (openLink) openLink(request.requestedUrl());
         });
+        denyEveryPermission();
+    }
+
+    // An embed asks for nothing (camera, location, notifications): every request is refused.
+    // Qt 6.8 brought permission objects and deprecated the per-feature signal Qt 6.4 has alone.
+    void denyEveryPermission() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        connect(this, &QWebEnginePage::permissionRequested, this, [](QWebEnginePermission permission) { permission.deny(); });
+#else
         connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
             setFeaturePermission(origin, feature, PermissionDeniedByUser);
         });
+#endif
     }
 
     void loadHost() {

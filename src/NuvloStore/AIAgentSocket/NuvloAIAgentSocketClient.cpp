@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QUrl>
 
+#include <array>
 #include <coroutine>
 #include <iostream>
+#include <optional>
 
 #include "NuvloCore/Coding/JSONText.h"
 #include "NuvloCore/NuvloEnv.h"
@@ -50,6 +52,31 @@ private:
     AckResult result_;
 };
 
+// The socket's events that are logged (at debug level, with their data when `withData`) and the
+// status each sets.
+struct EventRow {
+    ClientEvent event;
+    std::string_view text;
+    bool withData;
+    std::optional<NuvloAIAgentSocketClient::Status> status;
+};
+using Status = NuvloAIAgentSocketClient::Status;
+constexpr std::array kEventRows{
+    EventRow{ClientEvent::connect, "socket connected", false, Status::connected},
+    EventRow{ClientEvent::error, "socket connect error: ", true, Status::error},
+    EventRow{ClientEvent::reconnect, "socket reconnecting...", false, Status::reconnecting},
+    EventRow{ClientEvent::statusChange, "socket status changed: ", true, std::nullopt},
+    EventRow{ClientEvent::disconnect, "socket status disconnected: ", true, Status::disconnected},
+    EventRow{ClientEvent::websocketUpgrade, "socket websocketUpgraded: ", true, std::nullopt},
+    EventRow{ClientEvent::ping, "socket did send ping: ", true, std::nullopt},
+    EventRow{ClientEvent::pong, "socket did send pong: ", true, std::nullopt},
+};
+
+// A server pings every half minute or so, and every ping of such a server is logged; one that
+// pings (or drops the namespace) without pause gets ten lines and then one each ten seconds.
+constexpr int kEventLineBurst = 10;
+constexpr runtime::Duration kEventLinePeriod{10'000};
+
 }  // namespace
 
 std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept {
@@ -68,8 +95,18 @@ NuvloAIAgentSocketClient::NuvloAIAgentSocketClient(Settings settings)
     : settings_(std::move(settings)),
       clock_(settings_.clock != nullptr ? *settings_.clock : platform::systemClock()),
       logger_(std::make_shared<NuvloAIAgentSocketLogger>(settings_.systemLog)),
-      context_(std::make_unique<QObject>()) {
+      context_(std::make_unique<QObject>()),
+      dumpLimiter_(clock_, [logger = logger_](int heldBack) {
+          logger->logErrorMessage([heldBack] { return runtime::DumpRateLimiter::heldBackText(heldBack); },
+                                  "onExternalMessage");
+      }) {
     if (!settings_.aiActionDomain) settings_.aiActionDomain = [] { return core::NuvloEnv::aiActionDomain(); };
+    for (const EventRow& row : kEventRows) {
+        eventLines_.push_back(std::make_unique<runtime::DumpRateLimiter>(
+            clock_, kEventLineBurst, kEventLinePeriod, [logger = logger_, text = row.text](int heldBack) {
+                logger->logDebug(std::string(text) + runtime::DumpRateLimiter::heldBackText(heldBack, "lines"));
+            }));
+    }
 }
 
 NuvloAIAgentSocketClient::~NuvloAIAgentSocketClient() = default;
@@ -138,22 +175,6 @@ void NuvloAIAgentSocketClient::rejoinAfterServerDisconnect() {
 }
 
 void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& socket) {
-    struct Row {
-        ClientEvent event;
-        std::string_view text;
-        bool withData;
-        std::optional<Status> status;
-    };
-    static constexpr std::array rows{
-        Row{ClientEvent::connect, "socket connected", false, Status::connected},
-        Row{ClientEvent::error, "socket connect error: ", true, Status::error},
-        Row{ClientEvent::reconnect, "socket reconnecting...", false, Status::reconnecting},
-        Row{ClientEvent::statusChange, "socket status changed: ", true, std::nullopt},
-        Row{ClientEvent::disconnect, "socket status disconnected: ", true, Status::disconnected},
-        Row{ClientEvent::websocketUpgrade, "socket websocketUpgraded: ", true, std::nullopt},
-        Row{ClientEvent::ping, "socket did send ping: ", true, std::nullopt},
-        Row{ClientEvent::pong, "socket did send pong: ", true, std::nullopt},
-    };
     // A server that ends the namespace (as a stopping or restarting server does) does not end
     // the owner's wish for the connection: the namespace is joined again, and the manager's own
     // reconnection covers the time the server is away. A refused connection (connect error) is
@@ -164,11 +185,16 @@ void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& sock
         }
     });
     socket.on(ClientEvent::ping, [this](const json::array&) { serverDisconnects_ = 0; });
-    for (const Row& row : rows) {
-        socket.on(row.event, [this, row](const json::array& data) {
+    for (std::size_t i = 0; i < kEventRows.size(); ++i) {
+        socket.on(kEventRows[i].event, [this, i](const json::array& data) {
+            const EventRow& row = kEventRows[i];
             if (logger_->log()) {
-                logger_->logDebug(row.withData ? std::string(row.text) + core::coding::serializeJSON(data)
-                                               : std::string(row.text));
+                if (const auto heldBack = eventLines_[i]->admit()) {
+                    std::string line(row.text);
+                    if (row.withData) line += core::coding::serializeJSON(data);
+                    if (*heldBack > 0) line += " " + runtime::DumpRateLimiter::heldBackText(*heldBack, "lines");
+                    logger_->logDebug(line);
+                }
             }
             if (row.status) setStatus(*row.status);
         });
@@ -180,13 +206,20 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
     try {
         update = decodeUpdateMessage(items);
     } catch (const std::exception& error) {
-        if (const auto heldBack = dumpLimiter_.admit()) {
-            // The error text may quote the event; it is shown as the log would show it.
-            std::string dump = runtime::DumpRateLimiter::shown(dumpError(error), *heldBack);
-            if (dump.back() != '\n') dump += '\n';
-            std::cout << dump << std::flush;
-        }
-        logger_->logError(error, "onExternalMessage");
+        // One admission for the dump and the log line: a server that sends such events without
+        // pause gets a few of each, then one a minute with the count of the rest.
+        const auto heldBack = dumpLimiter_.admit();
+        if (!heldBack) return;
+        // The error text may quote the event; it is shown as the log would show it.
+        std::string dump = runtime::DumpRateLimiter::shown(dumpError(error), *heldBack);
+        if (dump.back() != '\n') dump += '\n';
+        std::cout << dump << std::flush;
+        logger_->logErrorMessage(
+            [&] {
+                return runtime::DumpRateLimiter::shown(describeError(error), *heldBack,
+                                                       runtime::DumpRateLimiter::kDumpTextLimit);
+            },
+            "onExternalMessage");
         return;
     }
     // Each event is handed over in a task of its own, after this handler has returned.

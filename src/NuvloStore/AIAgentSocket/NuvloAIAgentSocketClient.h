@@ -152,8 +152,11 @@ private:
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
     // Receiver of the queued hand-over of server events; gone with the client.
     std::unique_ptr<QObject> context_;
-    // Bounds the dumps of undecodable server events on standard output.
-    runtime::DumpRateLimiter dumpLimiter_{clock_};
+    // The lines the server's packets cause: undecodable events (and their dumps on standard
+    // output), and the socket's own events (a ping, a disconnection) one limiter each. A server
+    // that sends them without pause gets a few shown, then a count of the rest.
+    runtime::DumpRateLimiter dumpLimiter_;
+    std::vector<std::unique_ptr<runtime::DumpRateLimiter>> eventLines_;
 };
 
 std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept;

@@ -57,7 +57,17 @@ NuvloStoreError NuvloStoreError::lodableError(LoadableError error) {
 }
 
 NuvloStoreError NuvloStoreError::unexpected(std::exception_ptr error) {
-    NuvloStoreError result(Kind::unexpected, "Unexpected error: " + orvane::essentials::errorDescription(error));
+    // A typed failure of another layer (a connection that failed, an answer the API refused)
+    // says what went wrong in its own sentence; only what nobody described is called unexpected.
+    bool described = false;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const orvane::essentials::DomainError& typed) {
+        described = typed.what()[0] != '\0';
+    } catch (...) {
+    }
+    const std::string description = orvane::essentials::errorDescription(error);
+    NuvloStoreError result(Kind::unexpected, described ? description : "Unexpected error: " + description);
     result.underlying_ = std::move(error);
     return result;
 }

@@ -58,7 +58,14 @@ NuvloWebSocket::NuvloWebSocket(MessageHandler handler, Settings settings)
     : onMessage(std::move(handler)),
       settings_(std::move(settings)),
       clock_(settings_.clock != nullptr ? *settings_.clock : platform::systemClock()),
-      logger_(runtime::logger("NuvloWebSocket")) {
+      logger_(runtime::logger("NuvloWebSocket")),
+      binaryFrames_(clock_,
+                    [logger = logger_](int heldBack) {
+                        logger->error("Ignoring binary frames {}", runtime::DumpRateLimiter::heldBackText(heldBack));
+                    }),
+      invalidConnectData_(clock_, [logger = logger_](int heldBack) {
+          logger->error("Connect acknowledgements with invalid data {}", runtime::DumpRateLimiter::heldBackText(heldBack));
+      }) {
     if (!settings_.wsDomain) settings_.wsDomain = [] { return core::NuvloEnv::wsDomain(); };
     if (!settings_.makeStream) {
         settings_.makeStream = [](const QUrl& url) {
@@ -190,7 +197,10 @@ QCoro::Task<void> NuvloWebSocket::receive(std::shared_ptr<WebSocketStream> strea
         // A replaced or closed connection ends its loop: its frames are never applied.
         if (!frame || alive.expired() || stream != stream_) co_return;
         if (frame->kind == WebSocketFrame::Kind::binary) {
-            logger->error("Ignoring a binary frame of {} bytes", frame->data.size());
+            if (const auto heldBack = binaryFrames_.admit()) {
+                logger->error("{}", runtime::DumpRateLimiter::shown(
+                                        "Ignoring a binary frame of " + std::to_string(frame->data.size()) + " bytes", *heldBack));
+            }
             continue;
         }
         // The owner's handler may end this client; the next turn checks before touching it.
@@ -217,7 +227,7 @@ void NuvloWebSocket::handleEvent(const IncomingMessageType& message) {
 void NuvloWebSocket::handleConnectSuccess(const IncomingMessageType::ConnectSuccess& success) {
     const auto& data = success.message.data;
     if (!data || data->empty()) {
-        logger_->error("invalid data");
+        if (const auto heldBack = invalidConnectData_.admit()) logger_->error("{}", runtime::DumpRateLimiter::shown("invalid data", *heldBack));
         return;
     }
     stopTimers();

@@ -14,6 +14,7 @@
 #include "NuvloSocketSupport/IncomingMessageType.h"
 #include "NuvloSocketSupport/MessageType.h"
 #include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/DumpRateLimiter.h"
 
 class QUrl;
 
@@ -145,6 +146,10 @@ private:
     runtime::Clock& clock_;
     std::unique_ptr<socketsupport::NuvloSocketMessageHandler> ownHandler_;
     std::shared_ptr<spdlog::logger> logger_;
+    // The lines the service's frames cause: a peer that sends such frames without pause gets a
+    // few shown, then one a minute and a count of the rest.
+    runtime::DumpRateLimiter binaryFrames_;
+    runtime::DumpRateLimiter invalidConnectData_;
     std::shared_ptr<WebSocketStream> stream_;
     std::vector<std::weak_ptr<WebSocketStream>> startedStreams_;
     std::optional<std::string> token_;

@@ -17,6 +17,7 @@
 #include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloRuntime/Logging.h"
 #include "NuvloRuntime/Redaction.h"
+#include "Platform/Network/WebSocketErrorSignal.h"
 #include "Platform/Network/WebSocketLimits.h"
 
 namespace nuvlo::store {
@@ -60,7 +61,7 @@ WebSocketStream::WebSocketStream(QUrl url, QSslConfiguration tls)
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) {
         receive({WebSocketFrame::Kind::binary, data.toStdString()});
     });
-    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+    QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
                          transportError_ = runtime::redactText(socket_->errorString().toStdString());
                          // A connection that never opened reports no disconnection.
@@ -157,11 +158,16 @@ void WebSocketStream::flushQueue() {
     // of frames sent after the connection opened.
     auto queued = std::exchange(messageQueue_, {});
     for (const auto& frame : queued) {
-        logger_->error("send queued message: {}", frame.description);
+        logger_->info("send queued message: {}", frame.description);
         logger_->debug("send queued message body: {}", frame.text);
         const qint64 sent = socket_->sendTextMessage(QString::fromStdString(frame.text));
         // The first failure ends the flush; the rest is not sent.
-        if (sent != static_cast<qint64>(frame.text.size())) return;
+        if (sent != static_cast<qint64>(frame.text.size())) {
+            logger_->error("sending a queued message failed ({} more not sent): {}",
+                           queued.size() - static_cast<std::size_t>(&frame - queued.data()) - 1,
+                           runtime::redactText(socket_->errorString().toStdString()));
+            return;
+        }
     }
     socket_->flush();
 }

@@ -141,6 +141,18 @@ QWidget* MessageRowView::makeErrorLine() {
     }
     retry_->setObjectName("retryButton");
     layout->addWidget(retry_);
+    // A capture kept on disk stays until it is posted: Remove is the user's way to let it go.
+    if (shape_ == Shape::capture && postStore->isKept(itemID)) {
+        auto* remove = new QPushButton(QString::fromLatin1(kRemoveText), line);
+        remove->setObjectName("removeButton");
+        remove->setFlat(true);
+        remove->setCursor(Qt::PointingHandCursor);
+        QPalette palette = remove->palette();
+        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+        remove->setPalette(palette);
+        connect(remove, &QPushButton::clicked, this, [postStore, itemID] { postStore->remove(itemID); });
+        layout->addWidget(remove);
+    }
     layout->addStretch();
     return line;
 }

@@ -24,6 +24,7 @@ public:
 
     static constexpr const char* kErrorText = "Something went wrong!";
     static constexpr const char* kRetryText = "Retry";
+    static constexpr const char* kRemoveText = "Remove";
     static constexpr int kErrorIndent = 42;
 
     enum class Shape { skeleton, capture, cards };

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -34,6 +36,58 @@ void closeWindows(const std::vector<std::string>& titles) {
         if (isClosableApplicationWindow(widget)) candidates.push_back(widget);
     }
     for (QWidget* window : windowsNotTitled(candidates, titles)) window->close();
+}
+
+namespace {
+
+// While a window is hidden Qt does not know the window manager's frame around it, and places it
+// by the frame or by the content depending on how the window was first positioned: shown again,
+// it may stand off by the frame. Once shown the frame is known, and the position set again is
+// exact.
+void correctPositionOnceShown(QWindow* window, QPoint position, int attemptsLeft = 40) {
+    QTimer::singleShot(25, window, [window, position, attemptsLeft] {
+        if (!window->isVisible()) return;
+        if (!window->isExposed()) {
+            if (attemptsLeft > 0) correctPositionOnceShown(window, position, attemptsLeft - 1);
+            return;
+        }
+        if (window->position() != position) window->setPosition(position);
+    });
+}
+
+}  // namespace
+
+std::vector<PutAwayWindow> putAwayWindows() {
+    std::vector<PutAwayWindow> putAway;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isClosableApplicationWindow(widget)) putAway.push_back({widget, widget->geometry().topLeft()});
+    }
+    for (const PutAwayWindow& entry : putAway) entry.window->hide();
+    return putAway;
+}
+
+void bringBack(const std::vector<PutAwayWindow>& windows) {
+    // Windows of their own first, then the dialogs over them, so a dialog finds its window shown.
+    for (const bool dialogs : {false, true}) {
+        for (const PutAwayWindow& entry : windows) {
+            QWidget* window = entry.window.data();
+            // Closed for good meanwhile (destroyed), or already shown again by someone else.
+            if (!window || window->isVisible() || (window->parentWidget() != nullptr) != dialogs) continue;
+            // A window shown again without a position of its own is placed anew by the window
+            // manager (openbox does). Set on the window itself, the position counts even where
+            // Qt believes the window is there already, which a widget's move() would skip.
+            QWindow* handle = window->windowHandle();
+            if (handle) {
+                handle->setPosition(entry.position);
+            } else {
+                window->move(entry.position);
+            }
+            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            window->show();
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            if (handle) correctPositionOnceShown(handle, entry.position);
+        }
+    }
 }
 
 void presentWindow(QWidget* window) {

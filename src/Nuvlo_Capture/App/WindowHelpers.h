@@ -6,10 +6,12 @@
 // is a top-level window of the program too (named, visible, docked in the panel), and closing it
 // would take the icon out of the panel for the rest of the run.
 
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
 #include <string>
 #include <vector>
-
-class QWidget;
 
 namespace nuvlo::capture {
 
@@ -21,9 +23,22 @@ bool isClosableApplicationWindow(const QWidget* window);
 std::vector<QWidget*> windowsNotTitled(const std::vector<QWidget*>& windows, const std::vector<std::string>& titles);
 
 // Closes every identified window of the application that can take the keyboard and is visible,
-// unless its title is one of `titles`. The capture closes them all before its overlays open; a
-// sign-out keeps "Onboarding".
+// unless its title is one of `titles`. A sign-out keeps "Onboarding".
 void closeWindows(const std::vector<std::string>& titles);
+
+// A window the capture put out of its way, and where it stood (its content's top-left corner,
+// inside the window manager's frame).
+struct PutAwayWindow {
+    QPointer<QWidget> window;
+    QPoint position;
+};
+
+// Hides the windows closeWindows({}) would close, without closing them (their pages, fields and
+// open dialogs stay as they are), and says which they were, in stacking order as Qt lists them.
+std::vector<PutAwayWindow> putAwayWindows();
+// Shows again, where they stood, the windows put away that still exist and are still hidden;
+// none of them takes the keyboard.
+void bringBack(const std::vector<PutAwayWindow>& windows);
 
 // Brings a window to the user however it was left: hidden by its close button, minimised, or
 // behind others.

@@ -5,11 +5,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iterator>
 
 #include "Nuvlo_Capture/CaptureContext.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
@@ -52,6 +56,31 @@ QPixmap captureCross() {
     return cross;
 }
 
+// What an arrow key does to the selection: plain (or with Shift) it moves the whole selection;
+// with Ctrl it moves the right or bottom edge, with Alt the left or top edge.
+struct ArrowStep {
+    Qt::Key key;
+    QPointF direction;
+    SelectionGrip withControl;
+    SelectionGrip withAlt;
+};
+constexpr ArrowStep kArrowSteps[] = {
+    {Qt::Key_Left, {-1, 0}, SelectionGrip::trailing, SelectionGrip::leading},
+    {Qt::Key_Right, {1, 0}, SelectionGrip::trailing, SelectionGrip::leading},
+    {Qt::Key_Up, {0, -1}, SelectionGrip::bottom, SelectionGrip::top},
+    {Qt::Key_Down, {0, 1}, SelectionGrip::bottom, SelectionGrip::top},
+};
+constexpr int kShiftStepPixels = 10;
+
+QLabel* overlayCaption(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7); border-radius: 12px; padding: 12px 20px; }"));
+    return label;
+}
+
 }  // namespace
 
 CaptureOverlayView::CaptureOverlayView(platformgui::MonitorImage monitor, CaptureContext& context, QWidget* parent)
@@ -79,8 +108,14 @@ qreal CaptureOverlayView::dimming() const {
 
 void CaptureOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // The picture is drawn scaled to points, so the shared pixels are never copied for us.
-    painter.drawImage(QRectF(rect()), monitor_.image);
+    // The picture at its own density, the shared pixels never copied for us: where the window's
+    // ratio is the picture's (X11 at any factor, Wayland at whole scales) each pixel lands on its
+    // own device pixel; elsewhere the window's buffer resamples it for the screen only. A window
+    // that Qt rounded a fraction of a pixel past the picture shows black there, never stale pixels.
+    const qreal density = monitor_.devicePixelRatio > 0 ? monitor_.devicePixelRatio : 1.0;
+    const QRectF picture(QPointF(), QSizeF(monitor_.image.size()) / density);
+    if (!picture.contains(QRectF(rect()))) painter.fillRect(rect(), Qt::black);
+    painter.drawImage(picture, monitor_.image);
     // The shade around the selection as up to four bands: plain rectangles take the painter's
     // fast fill, where a path with a hole is rasterised span by span over the whole monitor.
     const QColor shade(0, 0, 0, qRound(255 * dimming()));
@@ -104,16 +139,66 @@ void CaptureOverlayView::paintEvent(QPaintEvent*) {
     for (SelectionGrip grip : kSelectionHandles) {
         painter.drawEllipse(handleCenter(grip, selection), kHandleDiameter / 2, kHandleDiameter / 2);
     }
+    const QString readout = sizeReadout();
+    if (readout.isEmpty()) return;
+    const QRectF box = sizeReadoutRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 180));
+    painter.drawRoundedRect(box, 4, 4);
+    painter.setPen(Qt::white);
+    painter.setFont(readoutFont());
+    painter.drawText(box, Qt::AlignCenter, readout);
+}
+
+QString CaptureOverlayView::sizeReadout() const {
+    if (!hasSelection(tracker_.selection())) return {};
+    // The pixels copy and send cut, so the number is the size of the picture the user gets.
+    const auto pixels = pixelCropRect(tracker_.selection(), monitor_.devicePixelRatio, monitor_.image.size());
+    const QSize size = pixels ? pixels->size() : QSize(0, 0);
+    return QStringLiteral("%1 \u00d7 %2").arg(size.width()).arg(size.height());
+}
+
+QRectF CaptureOverlayView::sizeReadoutRect() const {
+    const QRectF selection = tracker_.selection();
+    const QFontMetricsF metrics(readoutFont());
+    const QSizeF box(metrics.horizontalAdvance(sizeReadout()) + 12, metrics.height() + 6);
+    constexpr qreal gap = 6;
+    // Above the selection's top-left corner; inside it where the monitor's top edge leaves no room.
+    QPointF origin(selection.left(), selection.top() - gap - box.height());
+    if (origin.y() < 0) origin.setY(selection.top() + gap);
+    origin.setX(std::clamp(origin.x(), qreal(0), std::max(qreal(0), width() - box.width())));
+    return {origin, box};
+}
+
+QFont CaptureOverlayView::readoutFont() const {
+    QFont font = this->font();
+    font.setPixelSize(12);
+    return font;
+}
+
+QPointF CaptureOverlayView::exactPointerPosition(QPointF reported) const {
+    const qreal density = monitor_.devicePixelRatio;
+    if (density == 1.0 || !(density > 0) || !monitor_.pointerPixel) return reported;
+    const std::optional<QPoint> pixel = monitor_.pointerPixel();
+    if (!pixel) return reported;
+    // The pixel's own edge in points: the selection rule turns it back into exactly this pixel.
+    const QPointF exact = QPointF(*pixel) / density;
+    // Rounding moves a point by half a point at most. Farther off, the event is not the pointer
+    // the server knows (a synthesized one, or the pointer has gone on since): keep the event's.
+    const QPointF off = exact - reported;
+    if (std::abs(off.x()) >= 1 || std::abs(off.y()) >= 1) return reported;
+    return exact;
 }
 
 void CaptureOverlayView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    tracker_.press(event->position());
+    tracker_.press(exactPointerPosition(event->position()));
 }
 
 void CaptureOverlayView::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF position = event->position();
+    QPointF position = event->position();
     if (tracker_.isDragging()) {
+        position = exactPointerPosition(position);
         tracker_.move(position);
         selectionChanged();
     }
@@ -124,10 +209,11 @@ void CaptureOverlayView::mouseMoveEvent(QMouseEvent* event) {
 void CaptureOverlayView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !tracker_.isDragging()) return;
     const bool wasFirst = tracker_.isFirstCapture();
-    tracker_.release(event->position());
+    const QPointF position = exactPointerPosition(event->position());
+    tracker_.release(position);
     selectionChanged();
     if (wasFirst && !tracker_.isFirstCapture()) unsetCursor();
-    updateCursor(event->position());
+    updateCursor(position);
 }
 
 void CaptureOverlayView::selectionChanged() {
@@ -207,7 +293,7 @@ void CaptureOverlayView::setHover(bool hover) {
     const bool wasActive = hover_ && !tracker_.isPrevented();
     hover_ = hover;
     if (!pointerMonitor_ && !pointerMonitorRetired_) pointerMonitor_ = true;
-    if (!wasActive && hover_ && !tracker_.isPrevented()) takeFocus();
+    if (!wasActive && hover_ && !tracker_.isPrevented()) takeKeyboard();
     update();
 }
 
@@ -219,22 +305,7 @@ void CaptureOverlayView::captureBeganOnSomeMonitor() {
     update();
 }
 
-void CaptureOverlayView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (focusedOnce_ || !context_.clock) return;
-    focusedOnce_ = true;
-    focusTimer_ = context_.clock->schedule(100ms, [this] { focusIfUnderPointer(true); });
-}
-
-void CaptureOverlayView::focusIfUnderPointer(bool followUp) {
-    QScreen* under = QGuiApplication::screenAt(QCursor::pos());
-    QScreen* mine = monitor_.screen;
-    if (under != mine) return;
-    takeFocus();
-    if (followUp) focusFollowUpTimer_ = context_.clock->schedule(200ms, [this] { takeFocus(); });
-}
-
-void CaptureOverlayView::takeFocus() {
+void CaptureOverlayView::takeKeyboard() {
     QWidget* overlay = window();
     overlay->raise();
     overlay->activateWindow();
@@ -282,6 +353,10 @@ void CaptureOverlayView::keyPressEvent(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Escape) {
         cancel();
+    } else if (event->key() == Qt::Key_Question) {
+        toggleKeyList();
+    } else if (stepSelection(*event)) {
+        selectionChanged();
     } else if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
         copyToClipboard();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -289,6 +364,44 @@ void CaptureOverlayView::keyPressEvent(QKeyEvent* event) {
     } else {
         QWidget::keyPressEvent(event);
     }
+}
+
+bool CaptureOverlayView::stepSelection(const QKeyEvent& event) {
+    const auto* arrow = std::find_if(std::begin(kArrowSteps), std::end(kArrowSteps), [&](const ArrowStep& step) { return step.key == event.key(); });
+    if (arrow == std::end(kArrowSteps)) return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // One device pixel is 1/scale of a point: steps count the picture's pixels, not points.
+    const int pixels = modifiers.testFlag(Qt::ShiftModifier) ? kShiftStepPixels : 1;
+    const QPointF translation = arrow->direction * pixels / monitor_.devicePixelRatio;
+    SelectionGrip grip = SelectionGrip::center;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        grip = arrow->withControl;
+    } else if (modifiers.testFlag(Qt::AltModifier)) {
+        grip = arrow->withAlt;
+    }
+    return tracker_.step(grip, translation);
+}
+
+QString CaptureOverlayView::keyList() const { return keyList_ && keyList_->isVisible() ? keyList_->text() : QString(); }
+
+void CaptureOverlayView::toggleKeyList() {
+    if (keyList_ && keyList_->isVisible()) {
+        keyList_->hide();
+        return;
+    }
+    if (!keyList_) {
+        keyList_ = overlayCaption(this);
+        keyList_->setText(QStringLiteral("Drag to select an area\n"
+                                         "Arrows: move the selection by a pixel (Shift: by ten)\n"
+                                         "Ctrl+arrows: move the right or bottom edge\n"
+                                         "Alt+arrows: move the left or top edge\n"
+                                         "Return: send \u00b7 Ctrl+C: copy \u00b7 Escape: leave\n"
+                                         "?: show or hide these keys"));
+    }
+    keyList_->adjustSize();
+    keyList_->move((width() - keyList_->width()) / 2, (height() - keyList_->height()) / 2);
+    keyList_->show();
+    keyList_->raise();
 }
 
 std::optional<QImage> CaptureOverlayView::croppedSelection() const {
@@ -306,8 +419,6 @@ void CaptureOverlayView::overlayClosing() {
     closed_ = true;
     if (QWidget::keyboardGrabber() == this) releaseKeyboard();
     hintTimer_.cancel();
-    focusTimer_.cancel();
-    focusFollowUpTimer_.cancel();
     grabRetryTimer_.cancel();
     pointerMonitor_ = false;
 }
@@ -322,12 +433,8 @@ QString CaptureOverlayView::hint() const { return hint_ && hint_->isVisible() ? 
 void CaptureOverlayView::showNothingSelectedHint() {
     // Made on first use: a styled label costs the first frame time it does not need.
     if (!hint_) {
-        hint_ = new QLabel(this);
-        hint_->setTextFormat(Qt::PlainText);
+        hint_ = overlayCaption(this);
         hint_->setAlignment(Qt::AlignCenter);
-        hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hint_->setStyleSheet(
-            QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7); border-radius: 12px; padding: 12px 20px; }"));
     }
     hint_->setText(QStringLiteral("Drag to select an area first"));
     hint_->adjustSize();

@@ -20,11 +20,22 @@ QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<QSizeF
     return {x, toolbarOffsetY(selection, monitorHeight), capsule.width(), capsule.height()};
 }
 
+namespace {
+
+// The pixel boundary at or before `points` (see pixelCropRect).
+double pixelEdge(qreal points, qreal scale) {
+    constexpr double kOnBoundary = 1.0 / 64;
+    return std::floor(points * scale + kOnBoundary);
+}
+
+}  // namespace
+
 std::optional<QRect> pixelCropRect(const QRectF& selection, qreal scale, QSize image) {
     if (!(scale > 0)) scale = 1;
-    const double left = std::floor(selection.x() * scale), top = std::floor(selection.y() * scale);
-    const double right = std::ceil((selection.x() + selection.width()) * scale);
-    const double bottom = std::ceil((selection.y() + selection.height()) * scale);
+    const QRectF normal = selection.normalized();
+    const double left = pixelEdge(normal.left(), scale), top = pixelEdge(normal.top(), scale);
+    const double right = pixelEdge(normal.left() + normal.width(), scale);
+    const double bottom = pixelEdge(normal.top() + normal.height(), scale);
     if (!(right > left) || !(bottom > top)) return std::nullopt;
     const double clampedLeft = std::max(left, 0.0), clampedTop = std::max(top, 0.0);
     const double clampedRight = std::min(right, double(image.width())), clampedBottom = std::min(bottom, double(image.height()));

@@ -36,6 +36,12 @@ void SelectionTracker::release(QPointF location) {
     selectingActive_ = adjustingActive_ = false;
 }
 
+bool SelectionTracker::step(SelectionGrip grip, QPointF translation) {
+    if (firstCapture_ || prevented_ || pressed_ || !hasSelection(selection_)) return false;
+    selection_ = adjustedSelection(grip, selection_, selection_, translation, monitor_);
+    return true;
+}
+
 void SelectionTracker::changeSelecting(QPointF translation) {
     if (!firstCapture_ || prevented_) return;
     if (!didBeginCapture_) {

@@ -30,6 +30,10 @@ public:
         if (!didBeginCapture_) prevented_ = true;
     }
     void setMonitorSize(std::optional<QSizeF> size) { monitor_ = size; }
+    // A keyboard step once the first selection is made: moves the selection (center) or the
+    // edges `grip` holds by `translation`, within the limits of an adjusting drag. False when
+    // there is nothing to change (no selection yet, another overlay holds it, a drag is on).
+    bool step(SelectionGrip grip, QPointF translation);
     // Used before the first drag (a preview or a restored selection).
     void setSelection(const QRectF& selection) { selection_ = selection; }
 

@@ -36,6 +36,10 @@ public:
     // Changes, in place, the messages that entry carries (Loadable::mutateData): nothing happens
     // when there is no entry or it carries no list. True when `change` ran.
     virtual bool mutateMessages(const std::string& agentConfigID, const std::function<void(std::vector<Message>&)>& change) = 0;
+    // The newest messages of the conversation kept under `agentConfigID` as the service holds
+    // them now (asked of it, not the copy held here, which also shows what was never sent).
+    // Throws the store's errors when the service cannot be asked.
+    virtual QCoro::Task<std::vector<Message>> recentMessages(std::string agentConfigID) = 0;
     // Fires after every change of the store.
     virtual runtime::ChangeSignal& changed() = 0;
     // Adds the message to the conversation kept under `agentConfigID`, sends it to the agent and

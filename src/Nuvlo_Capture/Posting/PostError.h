@@ -20,8 +20,12 @@ public:
         invalidReturnLink,    // the agent's reply is not one link
         conversationTimedOut, // the AI conversation did not load within the time limit
         nothingToRetry,       // Retry of an item whose pixels are no longer kept (it was posted)
+        queueFull,            // the queue on disk holds as many captures or bytes as it may
+        earlier,              // a failure kept on disk from an earlier attempt, with its text
     };
 
+    // Another component's failure: described by its own text when it is a typed error of the
+    // project, "Unexpected error: <text>" otherwise.
     static PostError unexpected(std::exception_ptr error);
     static PostError nuvloStoreNil() { return PostError(Kind::nuvloStoreNil); }
     static PostError unauthorize() { return PostError(Kind::unauthorize); }
@@ -31,6 +35,8 @@ public:
     static PostError invalidReturnLink() { return PostError(Kind::invalidReturnLink); }
     static PostError conversationTimedOut() { return PostError(Kind::conversationTimedOut); }
     static PostError nothingToRetry() { return PostError(Kind::nothingToRetry); }
+    static PostError queueFull() { return PostError(Kind::queueFull); }
+    static PostError earlier(std::string description) { return PostError(Kind::earlier, std::move(description), {}); }
 
     Kind kind() const noexcept { return kind_; }
     const std::exception_ptr& wrapped() const noexcept { return wrapped_; }
@@ -38,6 +44,8 @@ public:
 
     // The description of any error: its own text for a PostError and any std::exception.
     static std::string describe(const std::exception_ptr& error);
+    // Whether `error` is one of the project's typed errors with a description of its own.
+    static bool isDescribedFailure(const std::exception_ptr& error);
 
     bool operator==(const PostError& other) const { return kind_ == other.kind_ && description() == other.description(); }
 

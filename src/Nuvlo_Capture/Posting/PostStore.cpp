@@ -11,17 +11,21 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <coroutine>
+#include <set>
 #include <cstdio>
 #include <utility>
 
 #include "Nuvlo_Capture/App/ModuleConstants.h"
 #include "Nuvlo_Capture/Png/PngWriter.h"
 #include "Nuvlo_Capture/Posting/CaptureMessage.h"
+#include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "NuvloCore/NuvloEnv.h"
+#include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/Runtime/SystemClock.h"
 
@@ -29,7 +33,23 @@ namespace nuvlo::capture {
 
 namespace {
 
-constexpr const char* kNotificationTitle = "Nuvlo Cpature";
+// The typed failure a capture's attempt ended with (anything else is an unexpected one), and the
+// text the queue shows for it.
+PostError postErrorOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostError& e) {
+        return e;
+    } catch (...) {
+    }
+    return PostError::unexpected(error);
+}
+
+std::string failureTextOf(const PostError& postError, const std::exception_ptr& error) {
+    return postError.kind() == PostError::Kind::unexpected ? PostError::describe(error) : postError.description();
+}
+
+constexpr const char* kNotificationTitle = "Nuvlo Capture";
 
 // Suspends until `ready()` holds after a change of the store, or until the time limit runs out;
 // gives whether it became ready. Resumes on a turn of its own, never inside the store's
@@ -233,15 +253,17 @@ void PostStore::releaseIdleResources() {
 }
 
 void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
-    PostError postError = PostError::unexpected(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostError& e) {
-        postError = e;
-    } catch (...) {
+    const PostError postError = postErrorOf(error);
+    const std::string text = failureTextOf(postError, error);
+    if (const auto found = kept_.find(id); found != kept_.end() && itemAccount_[id] == account_) {
+        found->second.failure = text;
+        found->second.waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
+        keep(id);
+        if (!found->second.waitsForUser) scheduleResume();
+        notify("Capture failed!", text + (found->second.waitsForUser ? "" : " It is kept and will be sent when it can."), {});
+    } else {
+        notify("Capture failed!", text, {});
     }
-    const std::string text = postError.kind() == PostError::Kind::unexpected ? PostError::describe(error) : postError.description();
-    notify("Capture failed!", text, {});
     updateItem(id, [&](PostItem& item) { item.status = PostItem::Status::failed(postError); });
     services_.dump(failureDump("post", id, postError.description()));
 }
@@ -249,10 +271,23 @@ void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
 QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, core::WorkspaceData workspace,
                                   core::GroupData group) {
     if (images.empty()) co_return;
+    if (services_.queueFolder && account_) {
+        // Refused before anything is made of it: the captures already waiting are never dropped
+        // to make room, and the user hears at once that this one was not kept.
+        const CaptureQueueFolder::Usage usage = services_.queueFolder->usage();
+        if (usage.captures >= services_.maxQueuedCaptures || usage.bytes >= services_.maxQueuedBytes) {
+            notify("Capture failed!", PostError::queueFull().description(), {});
+            co_return;
+        }
+    }
     captureStarted();
     const InQueue inQueue([this] { captureEnded(); });
     const auto started = Steady::now();
     const QUuid id = QUuid::createUuid();
+    // Carried by this task until it ends: a resume of the kept queue meanwhile (another
+    // capture's back-off, the network returning) must not send it a second time.
+    carrying_.insert(id);
+    const InQueue carried([this, id] { carrying_.erase(id); });
     PostItem item;
     item.id = id;
     item.cgImages = images;
@@ -270,6 +305,17 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
         if (!contains(id)) throw PostError::noPostItem();
         updateItem(id, [&](PostItem& it) { it.userInputText = text; });
         updateItem(id, [&](PostItem& it) { it.status.kind = PostItem::Status::Kind::uploading; });
+        itemAccount_[id] = user->user.id;
+        if (services_.queueFolder && account_ == user->user.id) {
+            // Written to disk as soon as its PNG files exist (uploadImages).
+            QueuedCapture capture;
+            capture.id = id;
+            capture.createdAtMs = static_cast<std::int64_t>(clock_.currentDate().secondsSince1970() * 1000.0);
+            capture.text = text;
+            capture.destination = {workspace.workspaceID, workspace.userMemberInfo.memberID, group.groupID, group.isWorkspacePublic};
+            for (const QImage& image : images) capture.pictures.push_back({image.width(), image.height()});
+            pendingNew_[id] = std::move(capture);
+        }
 
         // The user's message shows in the conversation at once, with the images held locally.
         Message userMessage = Message::fromUserCards({}, Message::Status::done, std::string(captureMessageSource));
@@ -294,6 +340,10 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
         }
         co_await recognition;
         const auto bothDone = Steady::now();
+        if (const auto found = kept_.find(id); found != kept_.end() && contains(id)) {
+            found->second.recognizedTexts = postItems.get().at(id).visionRecognizedTexts;
+            keep(id);
+        }
         if (uploadFailure) {
             groupFailure = true;
             std::rethrow_exception(uploadFailure);
@@ -312,6 +362,7 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
         failure = std::current_exception();
     }
     sendStartedAt_.erase(id);
+    pendingNew_.erase(id);
     timed("total", started);
     if (!failure) co_return;
     if (groupFailure && messageShown && nuvloStore) {
@@ -330,6 +381,13 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
 }
 
 QCoro::Task<void> PostStore::retry(std::string itemID) {
+    // A kept capture goes on where it stopped, under its own ID: its pictures keep their
+    // addresses and the conversation is asked whether its message already arrived.
+    if (const QUuid kept = QUuid::fromString(QString::fromStdString(itemID)); !kept.isNull() && kept_.contains(kept)) {
+        auto resuming = resume(kept, true);
+        co_await resuming;
+        co_return;
+    }
     if (!appStore) co_return;
     std::optional<core::WorkspaceData> workspace = appStore->currentWorkspace();
     std::optional<core::GroupData> group = appStore->currentGroup();
@@ -350,7 +408,19 @@ QCoro::Task<void> PostStore::retry(std::string itemID) {
 
 bool PostStore::canRetry(const std::string& itemID) const {
     const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
-    return !id.isNull() && contains(id) && !postItems.get().at(id).cgImages.empty();
+    return !id.isNull() && contains(id) && (kept_.contains(id) || !postItems.get().at(id).cgImages.empty());
+}
+
+void PostStore::remove(const std::string& itemID) {
+    const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
+    if (id.isNull()) return;
+    if (kept_.contains(id)) forget(id);
+    postItems.modify([&](std::map<QUuid, PostItem>& items) { items.erase(id); });
+    if (nuvloStore) {
+        nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+            std::erase_if(messages, [&](const Message& message) { return message.messageID == itemID; });
+        });
+    }
 }
 
 std::optional<std::string> PostStore::failureText(const std::string& itemID) const {
@@ -385,7 +455,18 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
 
     auto waiting = waitForConversation();
     co_await waiting;
+    // Never under another account than the one the capture was taken under.
+    if (const auto account = itemAccount_.find(itemID); account != itemAccount_.end()) {
+        const std::optional<core::UserInfo> user = nuvloStore->signedInUser();
+        if (!user || user->user.id != account->second) throw PostError::unauthorize();
+    }
     updateItem(itemID, [](PostItem& item) { item.status.kind = PostItem::Status::Kind::posting; });
+    if (const auto found = kept_.find(itemID); found != kept_.end()) {
+        // From here on the message may arrive even when no answer comes back: a later attempt
+        // looks for it in the conversation first.
+        found->second.sendStarted = true;
+        keep(itemID);
+    }
 
     if (const auto found = sendStartedAt_.find(itemID); found != sendStartedAt_.end()) {
         timed("send", found->second);
@@ -403,11 +484,19 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
         // The user hears of it: without a link the capture did not become a post.
         const PostError error = PostError::invalidReturnLink();
         updateItem(itemID, [&](PostItem& item) { item.status = PostItem::Status::failed(error); });
+        if (const auto found = kept_.find(itemID); found != kept_.end()) {
+            // The agent has the message and answered it: sending it again by itself would only
+            // ask the same; the user decides with Retry or Remove.
+            found->second.failure = error.description();
+            found->second.waitsForUser = true;
+            keep(itemID);
+        }
         notify("Capture failed!", error.description(), {});
         services_.dump(failureDump("post", itemID, error.description()));
         co_return;
     }
-    notify("Capture successfully!", "Tap to view detail on " + services_.webAppDomain,
+    if (kept_.contains(itemID)) forget(itemID);
+    notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
            {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     updateItem(itemID, [&](PostItem& item) { item.postURL = *link; });
     // A post is never sent again: its pixels and their encodings (several megabytes for each
@@ -493,6 +582,29 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
     if (encodings.size() != images.size()) throw PostError::getImageDataFailed();
     timed("png", encodingStarted);
     updateItem(itemID, [&](PostItem& item) { item.imagesData = encodings; });
+    if (const auto pending = pendingNew_.find(itemID); pending != pendingNew_.end() && services_.queueFolder) {
+        QueuedCapture capture = std::move(pending->second);
+        pendingNew_.erase(pending);
+        std::int64_t bytes = 0;
+        for (const QByteArray& encoding : encodings) bytes += encoding.size();
+        if (services_.queueFolder->usage().bytes + bytes > services_.maxQueuedBytes) throw PostError::queueFull();
+        const QString folder = services_.queueFolder->accountFolder();
+        QFuture<std::string> saving = QtConcurrent::run([folder, capture, encodings]() -> std::string {
+            try {
+                CaptureQueueFolder::saveNew(folder, capture, encodings);
+                return {};
+            } catch (const std::exception& error) {
+                return error.what();
+            }
+        });
+        const std::string failure = co_await saving;
+        if (failure.empty() && services_.queueFolder->accountFolder() == folder) {
+            kept_[itemID] = std::move(capture);
+        } else if (!failure.empty()) {
+            // The capture still goes out from memory; only a crash before its post would lose it.
+            runtime::logger("CaptureQueue")->error("the capture could not be kept on disk: {}", failure);
+        }
+    }
 
     if (!services_.uploader) throw PostError::unexpected(std::make_exception_ptr(std::logic_error("no uploader")));
     UploadedImageCache& cache = imageCache();
@@ -500,6 +612,9 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
     Steady::duration uploading{};
     for (std::size_t i = 0; i < images.size(); ++i) {
         aws::FileType fileType = aws::FileType::resource(user.id, workspace.workspaceID, "caputre_" + std::to_string(i));
+        if (const auto found = kept_.find(itemID); found != kept_.end()) {
+            fileType = fileType.keyedAt(runtime::Date::fromSecondsSince1970(static_cast<double>(found->second.createdAtMs) / 1000.0));
+        }
         const auto uploadStarted = Steady::now();
         auto upload = services_.uploader->upload(encodings[i], std::move(fileType), "png");
         const QUrl url = co_await upload;
@@ -508,9 +623,337 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
         QImage small = co_await scaling;
         cache.insert(url.toString(QUrl::FullyEncoded), std::move(small));
         urls.push_back(url);
+        if (const auto found = kept_.find(itemID); found != kept_.end() && found->second.uploadedURLs.size() == i) {
+            found->second.uploadedURLs.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            keep(itemID);
+        }
     }
     if (services_.partTimed) services_.partTimed("upload", uploading);
     co_return urls;
+}
+
+void PostStore::start() {
+    if (!services_.queueFolder || !nuvloStore) return;
+    resumeWait_ = services_.firstResumeWait;
+    storeChanges_ = nuvloStore->changed().subscribe([this] { followAccount(); });
+    followAccount();
+}
+
+void PostStore::resumeNow() {
+    if (!services_.queueFolder) return;
+    resumeWait_ = services_.firstResumeWait;
+    resumeTimer_.cancel();
+    resumeScheduled_ = false;
+    resumeAll();
+}
+
+bool PostStore::sameAccount() const {
+    const std::optional<core::UserInfo> user = nuvloStore ? nuvloStore->signedInUser() : std::nullopt;
+    return user && account_ && user->user.id == *account_;
+}
+
+void PostStore::followAccount() {
+    const std::optional<core::UserInfo> user = nuvloStore ? nuvloStore->signedInUser() : std::nullopt;
+    std::optional<std::string> account;
+    if (user && !user->user.id.empty()) account = user->user.id;
+    if (account == account_) return;
+    // The previous account's captures leave the window; their files stay for its next sign-in.
+    postItems.modify([&](std::map<QUuid, PostItem>& items) {
+        for (const auto& [id, capture] : kept_) items.erase(id);
+    });
+    kept_.clear();
+    pendingNew_.clear();
+    resumeTimer_.cancel();
+    resumeScheduled_ = false;
+    account_ = account;
+    services_.queueFolder->setAccount(account);
+    if (!account) return;
+    std::vector<QueuedCapture> loaded;
+    try {
+        loaded = services_.queueFolder->load();
+    } catch (const std::exception& error) {
+        runtime::logger("CaptureQueue")->error("the kept captures could not be read: {}", error.what());
+    }
+    postItems.modify([&](std::map<QUuid, PostItem>& items) {
+        for (const QueuedCapture& capture : loaded) {
+            PostItem item;
+            item.id = capture.id;
+            item.userInputText = capture.text;
+            item.createdAt = runtime::Date::fromSecondsSince1970(static_cast<double>(capture.createdAtMs) / 1000.0);
+            if (capture.failure) item.status = PostItem::Status::failed(PostError::earlier(*capture.failure));
+            if (capture.recognizedTexts) item.visionRecognizedTexts = *capture.recognizedTexts;
+            items.insert_or_assign(capture.id, std::move(item));
+        }
+    });
+    for (QueuedCapture& capture : loaded) {
+        itemAccount_[capture.id] = *account;
+        kept_.emplace(capture.id, std::move(capture));
+    }
+    resumeWait_ = services_.firstResumeWait;
+    resumeAll();
+    // What waits for the user is not tried again by itself: its row, with Retry and Remove,
+    // shows once the conversation has loaded.
+    for (const auto& [id, capture] : kept_) {
+        if (!capture.waitsForUser) continue;
+        auto showing = showWaitingRow(id);
+    }
+}
+
+QCoro::Task<void> PostStore::showWaitingRow(QUuid id) {
+    const auto loaded = [this] {
+        return nuvloStore && nuvloStore->messages(services_.agentConfigID).state() == orvane::essentials::LoadableState::loaded;
+    };
+    ChangeWait wait(nuvloStore->changed(), clock_, services_.conversationWait, loaded);
+    if (!co_await wait.awaiter() || !kept_.contains(id)) co_return;
+    std::vector<QByteArray> pngs;
+    try {
+        for (std::size_t i = 0; i < kept_.at(id).pictures.size(); ++i) pngs.push_back(services_.queueFolder->picture(id, i));
+    } catch (const std::exception& error) {
+        runtime::logger("CaptureQueue")->warn("the kept capture {} cannot be shown: {}", PostItem::idString(id), error.what());
+        co_return;
+    }
+    QFuture<std::vector<PostStore::Message::Media>> copying = QtConcurrent::run([pngs] {
+        std::vector<PostStore::Message::Media> medias;
+        for (const QByteArray& png : pngs) medias.push_back(PostStore::Message::Media::image(rgbaCopy(QImage::fromData(png, "PNG"))));
+        return medias;
+    });
+    Message row = Message::fromUserCards({}, Message::Status::error, std::string(captureMessageSource));
+    row.messageID = PostItem::idString(id);
+    row.actionCards.clear();
+    row.medias = co_await copying;
+    if (!kept_.contains(id) || !nuvloStore) co_return;
+    nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+        for (const Message& message : messages) {
+            if (message.messageID == row.messageID) return;
+        }
+        messages.push_back(row);
+    });
+}
+
+void PostStore::resumeAll() {
+    std::vector<QUuid> ids;
+    for (const auto& [id, capture] : kept_) {
+        if (!capture.waitsForUser && !carrying_.contains(id)) ids.push_back(id);
+    }
+    // Oldest first: the conversation keeps the order they were taken in.
+    std::sort(ids.begin(), ids.end(), [&](const QUuid& a, const QUuid& b) { return kept_.at(a).createdAtMs < kept_.at(b).createdAtMs; });
+    [](PostStore* self, std::vector<QUuid> order) -> QCoro::Task<void> {
+        for (const QUuid& id : order) {
+            auto resuming = self->resume(id, false);
+            co_await resuming;
+        }
+    }(this, std::move(ids));
+}
+
+void PostStore::scheduleResume() {
+    if (resumeScheduled_) return;
+    resumeScheduled_ = true;
+    resumeTimer_ = clock_.schedule(resumeWait_, [this] {
+        resumeScheduled_ = false;
+        resumeAll();
+    });
+    resumeWait_ = std::min(resumeWait_ * 2, services_.longestResumeWait);
+}
+
+void PostStore::keep(const QUuid& id) {
+    const auto found = kept_.find(id);
+    if (found == kept_.end() || !services_.queueFolder) return;
+    try {
+        services_.queueFolder->save(found->second);
+    } catch (const std::exception& error) {
+        runtime::logger("CaptureQueue")->error("the capture {} could not be kept: {}", PostItem::idString(id), error.what());
+    }
+}
+
+void PostStore::forget(const QUuid& id) {
+    kept_.erase(id);
+    if (!services_.queueFolder) return;
+    try {
+        services_.queueFolder->remove(id);
+    } catch (const std::exception& error) {
+        runtime::logger("CaptureQueue")->error("the posted capture {} could not be removed: {}", PostItem::idString(id), error.what());
+    }
+    resumeWait_ = services_.firstResumeWait;
+}
+
+void PostStore::showKeptRow(const QUuid& id, std::vector<QImage> images) {
+    if (!nuvloStore) return;
+    const std::string messageID = PostItem::idString(id);
+    const auto held = nuvloStore->messages(services_.agentConfigID).data();
+    if (!held) return;
+    for (const Message& message : *held) {
+        if (message.messageID == messageID) return;
+    }
+    [](PostStore* self, std::string messageID, std::vector<QImage> pictures) -> QCoro::Task<void> {
+        Message row = Message::fromUserCards({}, Message::Status::done, std::string(captureMessageSource));
+        row.messageID = messageID;
+        row.actionCards.clear();
+        auto copying = localMedias(std::move(pictures));
+        row.medias = co_await copying;
+        if (!self->nuvloStore) co_return;
+        self->nuvloStore->mutateMessages(self->services_.agentConfigID, [&](std::vector<Message>& messages) {
+            for (const Message& message : messages) {
+                if (message.messageID == messageID) return;
+            }
+            messages.push_back(row);
+        });
+    }(this, messageID, std::move(images));
+}
+
+QCoro::Task<std::optional<std::string>> PostStore::findSent(const QueuedCapture& capture, bool& found) {
+    found = false;
+    auto fetching = nuvloStore->recentMessages(services_.agentConfigID);
+    const std::vector<Message> messages = co_await fetching;
+    const std::string messageID = PostItem::idString(capture.id);
+    // An address is compared without its query (the message adds the picture's size there).
+    const auto base = [](const std::string& url) { return url.substr(0, url.find('?')); };
+    std::set<std::string> addresses;
+    for (const std::string& url : capture.uploadedURLs) addresses.insert(base(url));
+    for (const Message& message : messages) {
+        if (message.authorType != Message::AuthorType::user) continue;
+        bool same = message.messageID == messageID;
+        for (const Message::Media& media : message.medias.value_or(std::vector<Message::Media>{})) {
+            const auto* url = std::get_if<std::string>(&media.value);
+            if (url && addresses.contains(base(*url))) same = true;
+        }
+        if (!same) continue;
+        found = true;
+        for (const Message& reply : messages) {
+            if (reply.authorType != Message::AuthorType::assistant || reply.replyToMessageID != message.messageID) continue;
+            if (const std::optional<QUrl> link = postLinkOfReply(reply.text)) co_return link->toString(QUrl::FullyEncoded).toStdString();
+        }
+    }
+    co_return std::nullopt;
+}
+
+void PostStore::finishPosted(const QUuid& id, const std::optional<QUrl>& link) {
+    forget(id);
+    if (link) {
+        notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
+               {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
+    } else {
+        notify("Capture successfully!", "The capture reached the AI agent.", {});
+    }
+    updateItem(id, [&](PostItem& item) {
+        if (link) item.postURL = *link;
+        item.status = PostItem::Status{};
+        item.status.kind = PostItem::Status::Kind::finished;
+    });
+}
+
+QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
+    if (carrying_.contains(id) || !kept_.contains(id) || !nuvloStore || !account_) co_return;
+    if (!byUser && kept_.at(id).waitsForUser) co_return;
+    carrying_.insert(id);
+    captureStarted();
+    const InQueue inQueue([this, id] {
+        carrying_.erase(id);
+        captureEnded();
+    });
+    const std::string account = *account_;
+    itemAccount_[id] = account;
+    if (!contains(id)) {
+        postItems.modify([&](std::map<QUuid, PostItem>& items) {
+            PostItem item;
+            item.id = id;
+            item.userInputText = kept_.at(id).text;
+            item.createdAt = clock_.currentDate();
+            items.emplace(id, std::move(item));
+        });
+    }
+    updateItem(id, [](PostItem& item) {
+        item.status = PostItem::Status{};
+        item.status.kind = PostItem::Status::Kind::uploading;
+    });
+    try {
+        const std::optional<core::UserInfo> user = nuvloStore->signedInUser();
+        if (!user || user->user.id != account) throw PostError::unauthorize();
+        QueuedCapture capture = kept_.at(id);
+        std::vector<QByteArray> pngs;
+        for (std::size_t i = 0; i < capture.pictures.size(); ++i) pngs.push_back(services_.queueFolder->picture(id, i));
+        QFuture<std::vector<QImage>> decoding = QtConcurrent::run([pngs] {
+            std::vector<QImage> decoded;
+            for (const QByteArray& png : pngs) decoded.push_back(QImage::fromData(png, "PNG"));
+            return decoded;
+        });
+        const std::vector<QImage> images = co_await decoding;
+        if (std::any_of(images.begin(), images.end(), [](const QImage& image) { return image.isNull(); })) {
+            throw PostError::getImageDataFailed();
+        }
+        showKeptRow(id, images);
+        core::WorkspaceData workspace;
+        workspace.workspaceID = capture.destination.workspaceID;
+        workspace.userMemberInfo.memberID = capture.destination.memberID;
+        core::GroupData group;
+        group.groupID = capture.destination.groupID;
+        group.isWorkspacePublic = capture.destination.isWorkspacePublic;
+
+        // The pictures not stored yet, under the same keys as before.
+        const runtime::Date keyTime = runtime::Date::fromSecondsSince1970(static_cast<double>(capture.createdAtMs) / 1000.0);
+        for (std::size_t i = capture.uploadedURLs.size(); i < pngs.size(); ++i) {
+            if (!sameAccount() || !services_.uploader) throw PostError::unauthorize();
+            aws::FileType fileType =
+                aws::FileType::resource(user->user.id, workspace.workspaceID, "caputre_" + std::to_string(i)).keyedAt(keyTime);
+            auto upload = services_.uploader->upload(pngs[i], std::move(fileType), "png");
+            const QUrl url = co_await upload;
+            auto scaling = cacheCopy(images[i]);
+            QImage small = co_await scaling;
+            imageCache().insert(url.toString(QUrl::FullyEncoded), std::move(small));
+            if (!kept_.contains(id)) co_return;  // removed meanwhile
+            kept_.at(id).uploadedURLs.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            keep(id);
+        }
+        if (!kept_.at(id).recognizedTexts) {
+            updateItem(id, [](PostItem& item) { item.visionRecognizedTexts.clear(); });
+            auto recognition = recognizeImages(images, id);
+            co_await recognition;
+            if (!kept_.contains(id) || !contains(id)) co_return;
+            kept_.at(id).recognizedTexts = postItems.get().at(id).visionRecognizedTexts;
+            keep(id);
+        } else {
+            updateItem(id, [&](PostItem& item) { item.visionRecognizedTexts = *kept_.at(id).recognizedTexts; });
+        }
+        capture = kept_.at(id);
+
+        if (capture.sendStarted) {
+            // It may have arrived before the last attempt ended: sent again only when the
+            // conversation does not hold it.
+            bool found = false;
+            auto looking = findSent(capture, found);
+            const std::optional<std::string> link = co_await looking;
+            if (found) {
+                finishPosted(id, link ? std::optional<QUrl>(QUrl(QString::fromStdString(*link))) : std::nullopt);
+                co_return;
+            }
+        }
+        Message userMessage = Message::fromUserCards({}, Message::Status::done, std::string(captureMessageSource));
+        userMessage.messageID = PostItem::idString(id);
+        userMessage.actionCards.clear();
+        kept_.at(id).failure.reset();
+        kept_.at(id).waitsForUser = false;
+        auto sending = sendCaptureMessage(userMessage, id, capture.uploadedURLs, images, workspace, group);
+        co_await sending;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (byUser) {
+            fail(id, error);
+        } else if (kept_.contains(id) && account_ == account) {
+            // Tried again later without a word: the item shows the failure meanwhile.
+            const PostError postError = postErrorOf(error);
+            kept_.at(id).failure = failureTextOf(postError, error);
+            kept_.at(id).waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
+            keep(id);
+            updateItem(id, [&](PostItem& item) { item.status = PostItem::Status::failed(postError); });
+            services_.dump(failureDump("resume", id, postError.description()));
+            if (!kept_.at(id).waitsForUser) scheduleResume();
+        }
+        const std::string messageID = PostItem::idString(id);
+        nuvloStore->mutateMessages(services_.agentConfigID, [&](std::vector<Message>& messages) {
+            for (Message& message : messages) {
+                if (message.messageID == messageID && message.authorType == Message::AuthorType::user) message.status = Message::Status::error;
+            }
+        });
+    }
 }
 
 }  // namespace nuvlo::capture

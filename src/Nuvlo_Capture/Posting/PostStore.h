@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Nuvlo_Capture/CaptureEnvironment.h"
 #include "Nuvlo_Capture/Posting/CaptureConversationStore.h"
 #include "Nuvlo_Capture/Posting/PostItem.h"
+#include "Nuvlo_Capture/Posting/QueuedCapture.h"
 #include "NuvloRuntime/Clock.h"
 #include "NuvloRuntime/Published.h"
 #include "NuvloRuntime/TimerHandle.h"
@@ -32,6 +34,7 @@ class UserNotificationCenter;
 
 namespace nuvlo::capture {
 
+class CaptureQueueFolder;
 class CaptureUploader;
 class TextRecognizer;
 class UploadedImageCache;
@@ -65,12 +68,23 @@ public:
         // How long after the queue's last capture ends the recognition engines and the PNG
         // writer's buffers are let go (the next capture loads them again): a tray program idles
         // for hours between bursts of captures.
-        runtime::Duration releaseAfterIdle = std::chrono::minutes(2);
+        runtime::Duration releaseAfterIdle = std::chrono::minutes(1);
         // Told how long each part of a capture took, on the system's steady clock: "recognition",
         // "png", "upload", "send" (from the later of recognition and upload to the message
         // handed to the store, with the wait for the conversation), "answer" (until the
         // agent's reply), "total". Nothing when null.
         std::function<void(std::string_view part, std::chrono::nanoseconds took)> partTimed;
+        // Where captures wait on disk until their post link has come back; nothing is kept
+        // when null. Set: start() loads the signed-in account's captures and carries them on.
+        CaptureQueueFolder* queueFolder = nullptr;
+        // The queue on disk holds at most this many captures and bytes per account; a capture
+        // that would go over is refused with a notification, nothing kept is ever dropped.
+        int maxQueuedCaptures = 50;
+        std::int64_t maxQueuedBytes = std::int64_t(256) << 20;
+        // Kept captures whose attempt failed are tried again after this wait, doubled after each
+        // failure up to the longest; at once on sign-in, network return and resume.
+        runtime::Duration firstResumeWait = std::chrono::seconds(5);
+        runtime::Duration longestResumeWait = std::chrono::minutes(5);
     };
 
     explicit PostStore(Services services);
@@ -96,8 +110,19 @@ public:
     // Sends a kept capture again; throws PostError::nothingToRetry, and keeps the item, when its
     // pixels were let go (a posted item).
     virtual QCoro::Task<void> retry(std::string itemID);
-    // Whether Retry can send the item again: it is in the queue and still holds its pixels.
+    // Whether Retry can send the item again: it is in the queue and still holds its pixels
+    // (in memory or on disk).
     virtual bool canRetry(const std::string& itemID) const;
+    // Whether the capture waits on disk (it survives a restart until it is posted or removed).
+    bool isKept(const std::string& itemID) const { return kept_.contains(QUuid::fromString(QString::fromStdString(itemID))); }
+    // Takes a capture out of the queue, from memory and disk, with its row in the conversation.
+    void remove(const std::string& itemID);
+
+    // Follows the signed-in account (its captures on disk are loaded and carried on; another
+    // account's are let go) from now on. Call once the stores are connected.
+    void start();
+    // The network is back or the machine woke up: kept captures are tried again at once.
+    void resumeNow();
     // The failure text of a failed item in the queue.
     std::optional<std::string> failureText(const std::string& itemID) const;
     // Where the uploads leave their in-memory copies; the conversation reads them from here
@@ -134,6 +159,18 @@ private:
     void captureStarted();
     void captureEnded();
     void releaseIdleResources();
+    // The queue on disk.
+    void followAccount();
+    void resumeAll();
+    void scheduleResume();
+    QCoro::Task<void> resume(QUuid id, bool byUser);
+    QCoro::Task<std::optional<std::string>> findSent(const QueuedCapture& capture, bool& found);
+    void keep(const QUuid& id);
+    void forget(const QUuid& id);
+    bool sameAccount() const;
+    void showKeptRow(const QUuid& id, std::vector<QImage> images);
+    QCoro::Task<void> showWaitingRow(QUuid id);
+    void finishPosted(const QUuid& id, const std::optional<QUrl>& link);
 
     Services services_;
     runtime::Clock& clock_;
@@ -144,6 +181,17 @@ private:
     std::map<QUuid, std::chrono::steady_clock::time_point> sendStartedAt_;
     int capturesInQueue_ = 0;
     runtime::TimerHandle releaseTimer_;
+    // The captures of the current account kept on disk, and those a task is carrying now.
+    std::map<QUuid, QueuedCapture> kept_;
+    std::map<QUuid, QueuedCapture> pendingNew_;
+    std::set<QUuid> carrying_;
+    // The account each capture was taken under; it is sent under no other.
+    std::map<QUuid, std::string> itemAccount_;
+    std::optional<std::string> account_;
+    runtime::Subscription storeChanges_;
+    runtime::TimerHandle resumeTimer_;
+    runtime::Duration resumeWait_{};
+    bool resumeScheduled_ = false;
 };
 
 }  // namespace nuvlo::capture

@@ -3,6 +3,8 @@
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Store/NuvloStoreSendAIMessage.h"
 
+#include <stdexcept>
+
 namespace nuvlo::capture {
 
 std::optional<core::UserInfo> StoreConversation::signedInUser() const {
@@ -29,6 +31,19 @@ bool StoreConversation::mutateMessages(const std::string& agentConfigID,
         state.conversationMessages[agentConfigID].mutateData(change);
     });
     return true;
+}
+
+QCoro::Task<std::vector<CaptureConversationStore::Message>> StoreConversation::recentMessages(std::string agentConfigID) {
+    const auto& ids = store_.aiAgentState.get().conversationIDs;
+    const auto found = ids.find(agentConfigID);
+    if (found == ids.end() || found->second.empty()) throw std::runtime_error("the AI conversation has not started");
+    store::ListConversationMessagesConfig request;
+    request.limit = 200;
+    request.conversationID = found->second;
+    request.type = store::ListConversationMessagesConfig::ListType::chat;
+    auto listing = store_.aiAgentSocket().listConversationMessages(std::move(request));
+    std::vector<Message> messages = co_await std::move(listing);
+    co_return messages;
 }
 
 runtime::ChangeSignal& StoreConversation::changed() {

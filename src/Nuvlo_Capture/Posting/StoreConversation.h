@@ -21,6 +21,7 @@ public:
     Messages messages(const std::string& agentConfigID) const override;
     bool mutateMessages(const std::string& agentConfigID,
                         const std::function<void(std::vector<Message>&)>& change) override;
+    QCoro::Task<std::vector<Message>> recentMessages(std::string agentConfigID) override;
     runtime::ChangeSignal& changed() override;
     QCoro::Task<std::string> sendAIMessage(Message message, std::string agentConfigID, ConversationType conversationType,
                                            std::string workspaceID, std::string groupID, std::string memberID,

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
+#include <QWidget>
+#include <QWindow>
 
 #include <spdlog/spdlog.h>
 
@@ -25,6 +27,7 @@
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
+#include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Recognition/LanguagePackageInstaller.h"
 #include "Nuvlo_Capture/Posting/StoreConversation.h"
@@ -59,6 +62,7 @@
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "Platform/Updates/UpdateFeedSource.h"
+#include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "PlatformGui/Browser/WebBrowser.h"
 #include "PlatformGui/Clipboard/ClipboardPasteboard.h"
@@ -139,6 +143,7 @@ struct CaptureApplication::Parts {
     std::unique_ptr<AppStore> appStore;
     std::unique_ptr<PermissionStore> permissionStore;
     std::unique_ptr<StoreConversation> conversation;
+    std::unique_ptr<CaptureQueueFolder> queueFolder;
     std::unique_ptr<PostStore> postStore;
     std::unique_ptr<LanguagePackageInstaller> languageInstaller;
     std::unique_ptr<WindowManager> windowManager;
@@ -214,6 +219,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     p.networkReturn = std::make_unique<store::NetworkReturnWatcher>(QDBusConnection::systemBus(), [this] {
         ProgramTrace::write("network-returned");
         parts_->nuvloStore->reconnectRealtime();
+        parts_->postStore->resumeNow();
     });
     p.appStore = std::make_unique<AppStore>(&defaults);
     p.permissionStore = std::make_unique<PermissionStore>(sessionPermissionProbes(p.platform));
@@ -224,6 +230,8 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     queue.clock = &p.clock;
     queue.imageCache = &p.imageCache;
     queue.pinnedLanguages = [settings = p.settings.get()] { return settings->pinnedRecognitionLanguages(); };
+    p.queueFolder = std::make_unique<CaptureQueueFolder>(CaptureQueueFolder::defaultRoot(QCoreApplication::applicationName()));
+    queue.queueFolder = p.queueFolder.get();
     if (ProgramTrace::enabled()) {
         queue.partTimed = [](std::string_view part, std::chrono::nanoseconds took) {
             char milliseconds[32];
@@ -430,8 +438,15 @@ void CaptureApplication::start() {
     connectStores();
 
     // A failure the store publishes goes to the log as it is; nothing else reacts to it here.
+    // "Unauthorized" is no failure: it is how the store says that nobody is signed in (a first
+    // start, a sign-out, a sign-in the service no longer accepts), which the onboarding handles.
     p.storeErrors = p.nuvloStore->error.subscribe([](const std::optional<store::NuvloStoreError>& error) {
-        if (error) runtime::logError(*log(), *error, "NuvloStore error");
+        if (!error) return;
+        if (error->kind() == store::NuvloStoreError::Kind::unauthorized) {
+            log()->info("NuvloStore: not signed in ({})", error->what());
+            return;
+        }
+        runtime::logError(*log(), *error, "NuvloStore error");
     });
     p.storeChanges = p.nuvloStore->changed.subscribe([this] {
         Parts& parts = *parts_;
@@ -451,7 +466,9 @@ void CaptureApplication::start() {
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                          [this](QNetworkInformation::Reachability reachability) {
-                             if (reachability == QNetworkInformation::Reachability::Online) parts_->session->restartBootstrapNow();
+                             if (reachability != QNetworkInformation::Reachability::Online) return;
+                             parts_->session->restartBootstrapNow();
+                             parts_->postStore->resumeNow();
                          });
     }
 
@@ -459,13 +476,17 @@ void CaptureApplication::start() {
     if (!p.platform.tray->isAvailable()) log()->info("no status icon host in this session: the capture hotkey and the windows still work");
     p.trayController->start();
     p.session->start();
+    // After the session: the kept captures follow the account it loads.
+    p.postStore->start();
     ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
                                      " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
     emit ready();
 }
 
 void CaptureApplication::prepareForSleep(bool sleeping) {
-    if (!sleeping) parts_->session->restartBootstrapNow();
+    if (sleeping) return;
+    parts_->session->restartBootstrapNow();
+    parts_->postStore->resumeNow();
 }
 
 void CaptureApplication::handle(const platform::LaunchCommand& command) {
@@ -489,6 +510,24 @@ void CaptureApplication::handle(const platform::LaunchCommand& command) {
             if (!p.webSession->handleCallback(command.url)) log()->info("a sign-in callback arrived that no sign-in waits for");
             return;
     }
+}
+
+void CaptureApplication::handleHandedOver(const platform::LaunchCommand& command, const std::string& activationToken) {
+    using Kind = platform::LaunchCommand::Kind;
+    Parts& p = *parts_;
+    std::optional<AppWindow> shown;
+    if (command.kind == Kind::show) {
+        shown = appWindowFromRawValue(p.session->showProgram());
+    } else {
+        handle(command);
+        // The onboarding shows how the sign-in ended; the browser has the keyboard meanwhile.
+        if (command.kind == Kind::openURL) shown = AppWindow::onboarding;
+    }
+    if (!shown) return;
+    QWidget* window = p.windowManager->window(*shown);
+    if (!window || !window->isVisible() || !window->windowHandle()) return;
+    ProgramTrace::write("bring-to-front", std::string(rawValue(*shown)));
+    platformgui::bringToFront(*window->windowHandle(), activationToken);
 }
 
 void CaptureApplication::upload(std::vector<std::string> files) {

@@ -62,9 +62,14 @@ public:
     // Shows the tray icon, grabs the hotkey and starts the first user load. Once.
     void start();
 
-    // A request of this start or of a later one: show (nothing to do: the tray icon is there),
-    // a capture, image files to send, a sign-in callback.
+    // A request of this start: show (nothing to do: the tray icon is there), a capture, image
+    // files to send, a sign-in callback.
     void handle(const platform::LaunchCommand& command);
+    // The same request from a later start, which the user made while this one runs: a plain
+    // start shows the program (the capture queue, or the onboarding when signed out), and the
+    // window a sign-in callback finishes in comes to the front over the browser. They come
+    // forward with the later start's `activationToken` (see platformgui::bringToFront).
+    void handleHandedOver(const platform::LaunchCommand& command, const std::string& activationToken);
 
     // The views of the application's windows are registered by whoever builds them; a window
     // without a view shows an empty one.

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -49,6 +50,24 @@ bool readAll(int descriptor, std::int64_t limit, QByteArray& bytes) {
 }
 
 }  // namespace
+
+std::string handOverProblem(const std::vector<std::string>& paths, std::int64_t limit) {
+    for (const std::string& path : paths) {
+        OpenFile file;
+        file.descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (file.descriptor < 0) return path + ": " + std::strerror(errno);
+        struct stat status {};
+        if (::fstat(file.descriptor, &status) != 0) return path + ": " + std::strerror(errno);
+        if (!S_ISREG(status.st_mode)) return path + ": not a regular file";
+        if (status.st_size > limit) continue;
+        QFile opened;
+        if (!opened.open(file.descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return path + ": cannot be read";
+        // Told by its content, whatever the file's name says.
+        QImageReader reader(&opened);
+        if (!reader.canRead()) return path + ": not an image (PNG, JPEG, GIF, BMP and the like)";
+    }
+    return {};
+}
 
 HandedImages readHandedImages(const std::vector<std::string>& paths, std::int64_t limit) {
     HandedImages result;

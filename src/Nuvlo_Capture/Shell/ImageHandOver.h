@@ -39,6 +39,13 @@ struct HandedImages {
     std::vector<QImage> images;  // in the order of the files
 };
 
+// Why the files a start names for a hand-over cannot be sent, checked by that start itself, so a
+// mistake shows on its terminal and no window of the running program opens for it: a file that
+// cannot be opened as a regular file, or whose content is no image the program can decode. Files
+// over `limit` pass: the running program answers those with its size alert. Empty when every file
+// may go. Reads only the start of each file.
+std::string handOverProblem(const std::vector<std::string>& paths, std::int64_t limit = kLargestHandedFile);
+
 // Opens, checks, reads and decodes; blocking, so run it on a worker.
 HandedImages readHandedImages(const std::vector<std::string>& paths, std::int64_t limit = kLargestHandedFile);
 

@@ -71,6 +71,8 @@ void ShellDelegate::hotkeyWillCancelChange() {
     announceHotkeyState();
 }
 
+bool ShellDelegate::isHotkeyHeldElsewhere(const HotkeyValue& hotkey) const { return deps_.hotkey.isHeldByAnotherProgram(hotkey.chord()); }
+
 void ShellDelegate::hotkeyDidChange() {
     registerCaptureHotkey();
     // The desktop's entry was added for the old key: it goes, and the settings page offers the

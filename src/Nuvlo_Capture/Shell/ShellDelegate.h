@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Nuvlo_Capture/Shell/HotkeyValue.h"
 #include "Nuvlo_Capture/Shell/TrayMenu.h"
 #include "PlatformGui/Hotkey/DesktopShortcutSettings.h"
 #include "PlatformGui/Hotkey/GlobalHotkey.h"
@@ -66,6 +67,8 @@ public:
     void hotkeyWillCancelChange();
     // A new hotkey is stored.
     void hotkeyDidChange();
+    // Whether another program holds `hotkey` system-wide, so it would never reach us.
+    bool isHotkeyHeldElsewhere(const HotkeyValue& hotkey) const;
 
     // A capture notification was clicked: its "link" opens when it is an http(s) link to the web
     // application.

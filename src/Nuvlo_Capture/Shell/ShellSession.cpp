@@ -205,6 +205,18 @@ void ShellSession::handleCaptureKeydown() {
     onNextTurn([this] { deps_.windows.startCapture(); });
 }
 
+std::string_view ShellSession::showProgram() {
+    const auto& userInfo = deps_.store.userInfo();
+    const bool signedIn = userInfo.state() == LoadableState::loaded && userInfo.data() && *userInfo.data();
+    const bool stillLoading = userInfo.state() == LoadableState::isLoading || userInfo.state() == LoadableState::notRequested;
+    const bool signedOut = !signedIn && !stillLoading;
+    // While the user still loads the queue opens: a kept sign-in is the common case, and a load
+    // that fails brings the onboarding itself.
+    const std::string_view window = signedOut ? kOnboardingWindow : kAISessionWindow;
+    deps_.windows.open(window);
+    return window;
+}
+
 void ShellSession::aiSocketStatusDidChange(AISocketStatus status) {
     auto workspace = currentWorkspace();
     if (!workspace || status != AISocketStatus::connected) return;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "NuvloRuntime/Clock.h"
 #include "NuvloRuntime/Published.h"
@@ -72,6 +73,10 @@ public:
     void didSignOut();
     QCoro::Task<void> requestPermissionIfNeeded();
     void handleCaptureKeydown();
+    // Another start of the program while it runs: the user looks for it, so its window shows (the
+    // capture queue when signed in, the onboarding when signed out). The identifier of the window
+    // opened.
+    std::string_view showProgram();
     void aiSocketStatusDidChange(AISocketStatus status);
     QCoro::Task<void> startAIConversation(core::WorkspaceData workspace);
     QCoro::Task<void> refreshWorkspaces();

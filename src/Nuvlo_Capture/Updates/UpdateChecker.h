@@ -64,7 +64,7 @@ public:
     UpdateChecker& operator=(const UpdateChecker&) = delete;
 
     runtime::ChangeSignal changed;
-    // The settings page's "Automatically checks updates"; setting it passes the value on.
+    // The settings page's "Check for updates automatically"; setting it passes the value on.
     runtime::Published<bool> automaticallyChecksForUpdates{changed, false};
     runtime::Published<bool> automaticallyDownloadsUpdates{changed, false};
     runtime::Published<double> updateCheckInterval{changed, 0.0};  // seconds

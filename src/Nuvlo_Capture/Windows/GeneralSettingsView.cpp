@@ -140,7 +140,8 @@ void GeneralSettingsView::beginHotkeyChange() {
     if (recorder_ && recorder_->isVisible()) return;
     deps_.shellDelegate.hotkeyWillBeginChange();
     delete recorder_;
-    recorder_ = new HotkeyRecorderDialog(deps_.settings.captureHotkey(), this);
+    recorder_ = new HotkeyRecorderDialog(deps_.settings.captureHotkey(), this,
+                                         [this](const HotkeyValue& hotkey) { return deps_.shellDelegate.isHotkeyHeldElsewhere(hotkey); });
     recorder_->setWindowModality(Qt::WindowModal);
     connect(recorder_, &QDialog::finished, this, [this](int result) { finishHotkeyChange(result == QDialog::Accepted); });
     recorder_->open();
@@ -293,7 +294,7 @@ void GeneralSettingsView::rebuildUpdates() {
         footer->setWordWrap(true);
         section->setFooter(footer);
     } else {
-        auto* automatic = new QCheckBox(QStringLiteral("Automatically checks updates"));
+        auto* automatic = new QCheckBox(QStringLiteral("Check for updates automatically"));
         automatic->setObjectName(QStringLiteral("AutomaticUpdatesCheckBox"));
         automatic->setChecked(checker.automaticallyChecksForUpdates.get());
         connect(automatic, &QCheckBox::toggled, this, [this](bool on) {

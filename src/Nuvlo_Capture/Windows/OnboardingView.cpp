@@ -221,7 +221,7 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     shadow->setOffset(0, 0);
     guide->setGraphicsEffect(shadow);
     guideColumn->addWidget(guide);
-    QLabel* tip = makeText(QStringLiteral("Tap the button on the menubar and take your first capture now!"),
+    QLabel* tip = makeText(QStringLiteral("Click the icon in the tray, or press the hotkey, and take your first capture now!"),
                            TextStyle::body, false, guideBlock);
     tip->setWordWrap(true);
     tip->setAlignment(Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "OrvaneUI/Buttons/RadioButton.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,9 +24,9 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     if (const auto* text = qobject_cast<QLabel*>(label_)) radio_->setAccessibleName(text->text());
     radio_->setChecked(isOn);
     reported_ = isOn;
-    // The radio button is alone in its parent, so Qt's exclusivity keeps a click on a checked
-    // one from unchecking it, which is what a radio choice needs.
-    connect(radio_, &QRadioButton::clicked, this, [this](bool checked) { write(checked); });
+    // Alone in its parent, Qt's exclusivity has no group to hold it on: a click on the circle of
+    // a checked one would uncheck it. A radio choice is only ever made, so any click turns it on.
+    connect(radio_, &QRadioButton::clicked, this, [this] { write(true); });
     label_->installEventFilter(this);
     setFocusProxy(radio_);
     dress();
@@ -34,11 +35,15 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
 RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget* parent)
     : RadioButton(isOn, spacing, makePlainLabel(title), parent) {}
 
-// Qt draws the radio button; the kit gives its dot the accent colour. Only that role is set, so
-// the rest still follows the palette around it.
+// Qt draws the radio button; the kit gives its dot the accent colour while it can be used. Only
+// that role is set, and not for the disabled state, so a disabled radio's dot stays the
+// palette's dimmed text like the rest of a disabled control.
 void RadioButton::dress() {
     QPalette palette = radio_->palette();
-    palette.setColor(QPalette::Text, accentColor());
+    palette.setColor(QPalette::Active, QPalette::Text, accentColor());
+    palette.setColor(QPalette::Inactive, QPalette::Text, accentColor());
+    palette.setColor(QPalette::Disabled, QPalette::Text, parentWidget() ? parentWidget()->palette().color(QPalette::Disabled, QPalette::Text)
+                                                                         : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     radio_->setPalette(palette);
 }
 

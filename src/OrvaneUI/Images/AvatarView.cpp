@@ -1,5 +1,7 @@
 #include "OrvaneUI/Images/AvatarView.h"
 
+#include <QFontMetricsF>
+
 #include <QPainter>
 
 #include <algorithm>
@@ -111,7 +113,13 @@ void AvatarView::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(shapePath(config_->shape, side), config_->bgColor);
     if (!fallbackView_) {
-        painter.setFont(fallbackFont());
+        // A longer text (a "+100" counter) is made smaller until it fits inside the shape, with a
+        // little room on each side, rather than being cut at the edges.
+        QFont font = fallbackFont();
+        const qreal room = side * 0.8;
+        const qreal wide = QFontMetricsF(font).horizontalAdvance(name_);
+        if (wide > room && wide > 0) font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * room / wide))));
+        painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(square, Qt::AlignCenter, name_);
     }

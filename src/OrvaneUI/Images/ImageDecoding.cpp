@@ -8,8 +8,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -74,31 +77,64 @@ QCoro::Task<QImage> decodeImageInBackground(QByteArray bytes, ImageLimits limits
     co_return image;
 }
 
+namespace {
+
+// File systems whose files are made up as they are read: their sizes say nothing (often 0), and
+// reading one can be endless or have effects. A picked image never lives there.
+bool isSyntheticFileSystem(int descriptor) {
+    struct statfs system {};
+    if (::fstatfs(descriptor, &system) != 0) return true;
+    constexpr unsigned long kSynthetic[] = {
+        0x9fa0,      // proc
+        0x62656572,  // sysfs
+        0x64626720,  // debugfs
+        0x74726163,  // tracefs
+        0x73636673,  // securityfs
+        0x27e0eb,    // cgroup
+        0x63677270,  // cgroup2
+        0xcafe4a11,  // bpf
+        0x6165676c,  // pstore
+        0xde5e81e4,  // efivarfs
+        0x62656570,  // configfs
+    };
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return std::find(std::begin(kSynthetic), std::end(kSynthetic), type) != std::end(kSynthetic);
+}
+
+}  // namespace
+
 QByteArray readImageFile(const QString& path, const ImageLimits& limits) {
     using Kind = ImageLoadError::Kind;
     // Opened without blocking (a FIFO would wait for a writer) and checked on the opened
     // descriptor, so a path swapped after a check still cannot make us read a device or a pipe.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) throw ImageLoadError(Kind::unreadableFile, "cannot open " + path.toStdString());
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
+        throw ImageLoadError(Kind::unreadableFile, "cannot read " + path.toStdString());
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || isSyntheticFileSystem(descriptor)) {
         throw ImageLoadError(Kind::unreadableFile, path.toStdString() + " is no regular file");
     }
     if (status.st_size > limits.maxBytes) {
-        ::close(descriptor);
         throw ImageLoadError(Kind::tooLarge, path.toStdString() + " is larger than an image may be");
     }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        throw ImageLoadError(Kind::unreadableFile, "cannot read " + path.toStdString());
+    // Exactly what the file says it holds, and nothing reserved beyond it.
+    const auto size = static_cast<qsizetype>(status.st_size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < size) {
+        const qint64 read = file.read(bytes.data() + filled, size - filled);
+        if (read <= 0) break;
+        filled += static_cast<qsizetype>(read);
     }
-    QByteArray bytes = file.read(limits.maxBytes + 1);
-    if (bytes.size() > limits.maxBytes) throw ImageLoadError(Kind::tooLarge, path.toStdString() + " grew while read");
-    if (file.error() != QFileDevice::NoError) {
-        throw ImageLoadError(Kind::unreadableFile, "cannot read " + path.toStdString());
-    }
+    if (file.error() != QFileDevice::NoError) throw ImageLoadError(Kind::unreadableFile, "cannot read " + path.toStdString());
+    if (filled < size) bytes.truncate(filled);  // shrank while read: what is there
+    // A file that yields more than its size claims is no ordinary file (or grew while read).
+    char more = 0;
+    if (file.read(&more, 1) > 0) throw ImageLoadError(Kind::unreadableFile, path.toStdString() + " holds more than its size says");
     return bytes;
 }
 

@@ -25,7 +25,9 @@ QImage decodeImage(const QByteArray& bytes, const ImageLimits& limits = {});
 // The same on a worker thread, awaited from the calling (main) thread.
 QCoro::Task<QImage> decodeImageInBackground(QByteArray bytes, ImageLimits limits = {});
 
-// Reads a local file for decoding: a regular file only, its size checked on the opened file.
+// Reads a local file for decoding: a regular file only (not on a file system like /proc or /sys
+// whose files are made up as they are read), its size checked on the opened file and exactly
+// that many bytes read; a file that yields more than its size is refused.
 // Throws ImageLoadError (unreadableFile or tooLarge).
 QByteArray readImageFile(const QString& path, const ImageLimits& limits = {});
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -37,13 +38,23 @@ struct ImageItem {
     static ImageItem fromFile(const QString& path, QByteArray data, const ImageLimits& limits = {});
 };
 
+// What one pick may bring in all together, beyond each image's own limits: a handful of small
+// files that each decode to a huge canvas, or thousands of tiny ones, must not take the
+// machine's memory or minutes of work. A pick over any of these is refused as a whole
+// (ImageItemTransferError) before more is read.
+struct ImageSetLimits {
+    qsizetype maxCount = 100;
+    std::int64_t maxBytes = 256LL * 1024 * 1024;
+    std::int64_t maxPixels = 120'000'000;  // 480 MB as 32-bit pixels
+};
+
 // Reading and decoding run on a worker thread; the results arrive on the calling thread.
 //
 // Library photos, in order: a file that cannot be read yields nothing and is skipped; one that
 // does not decode fails the whole pick (ImageItemTransferError).
-QCoro::Task<std::vector<ImageItem>> importLibraryPhotos(QStringList paths, ImageLimits limits = {});
+QCoro::Task<std::vector<ImageItem>> importLibraryPhotos(QStringList paths, ImageLimits limits = {}, ImageSetLimits setLimits = {});
 // Files from disk, in order: unreadable ones (not a regular file, too large, gone) are left
 // out; the others are delivered, decoded or not.
-QCoro::Task<std::vector<ImageItem>> importDiskFiles(QStringList paths, ImageLimits limits = {});
+QCoro::Task<std::vector<ImageItem>> importDiskFiles(QStringList paths, ImageLimits limits = {}, ImageSetLimits setLimits = {});
 
 }  // namespace orvane::ui

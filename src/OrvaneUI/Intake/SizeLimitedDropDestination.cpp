@@ -68,20 +68,36 @@ void SizeLimitedDropDestination::refuseForSize() {
     emit alertShown();
 }
 
+namespace {
+
+// What is dropped here is copied, never moved: answering Move to a source that offers it would
+// have a file manager delete the user's file. A drag that offers no copy is not taken.
+bool acceptAsCopy(QDropEvent* event) {
+    if (!event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 bool SizeLimitedDropDestination::eventFilter(QObject* watched, QEvent* event) {
     if (watched != target_) return false;
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* enter = static_cast<QDragEnterEvent*>(event);
         if (!accepts(enter->mimeData())) return false;
-        enter->acceptProposedAction();
+        if (!acceptAsCopy(enter)) return true;
         setTargeted(true);
         return true;
     }
     case QEvent::DragMove: {
         auto* move = static_cast<QDragMoveEvent*>(event);
         if (!accepts(move->mimeData())) return false;
-        move->acceptProposedAction();
+        acceptAsCopy(move);
         return true;
     }
     case QEvent::DragLeave:
@@ -91,10 +107,14 @@ bool SizeLimitedDropDestination::eventFilter(QObject* watched, QEvent* event) {
         auto* drop = static_cast<QDropEvent*>(event);
         setTargeted(false);
         if (!accepts(drop->mimeData())) return false;
+        if (!drop->possibleActions().testFlag(Qt::CopyAction)) {
+            drop->ignore();
+            return true;
+        }
         const bool accepted =
             action_ && action_(*drop->mimeData(), drop->position().toPoint(), DropSizeCheck(QPointer(this)));
         if (accepted) {
-            drop->acceptProposedAction();
+            acceptAsCopy(drop);
         } else {
             drop->setDropAction(Qt::IgnoreAction);
             drop->ignore();

@@ -33,7 +33,8 @@ FlexStackMeasure measureFlexRows(std::optional<qreal> width, const std::vector<Q
             x = 0;
         }
         rows.back().push_back(static_cast<int>(i));
-        x += w + horizontalSpacing;
+        // A hidden item (measured empty) takes no room, nor a gap.
+        if (!sizes[i].isEmpty()) x += w + horizontalSpacing;
     }
     qreal total = 0;
     for (const auto& row : rows) total += rowHeight(row, sizes) + verticalSpacing;
@@ -53,7 +54,7 @@ std::vector<QRectF> placeFlexRows(QPointF origin, const std::vector<std::vector<
             if (index < 0 || static_cast<std::size_t>(index) >= sizes.size()) continue;
             const QSizeF& size = sizes[static_cast<std::size_t>(index)];
             placed[static_cast<std::size_t>(index)] = QRectF(QPointF(x, y), size);
-            x += size.width() + horizontalSpacing;
+            if (!size.isEmpty()) x += size.width() + horizontalSpacing;
         }
         if (r + 1 < rows.size()) y += rowHeight(rows[r], sizes) + verticalSpacing;
     }
@@ -121,8 +122,13 @@ QSize FlexStack::sizeHint() const {
     const std::vector<QSizeF> sizes = preferredSizes();
     const FlexStackMeasure& row = measure(std::nullopt);
     qreal width = 0;
-    for (const QSizeF& size : sizes) width += size.width();
-    if (!sizes.empty()) width += horizontalSpacing_ * static_cast<qreal>(sizes.size() - 1);
+    int shown = 0;
+    for (const QSizeF& size : sizes) {
+        if (size.isEmpty()) continue;
+        width += size.width();
+        ++shown;
+    }
+    if (shown > 0) width += horizontalSpacing_ * static_cast<qreal>(shown - 1);
     const QMargins margins = contentsMargins();
     return QSize(qCeil(width), qCeil(row.size.height())) + QSize(margins.left() + margins.right(),
                                                                   margins.top() + margins.bottom());

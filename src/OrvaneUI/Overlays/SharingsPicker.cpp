@@ -13,6 +13,9 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "NuvloRuntime/Logging.h"
 
 #include "OrvaneUI/Overlays/ErrorsView.h"
@@ -39,6 +42,42 @@ class SharingError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Copies the file at `source` to `target` through a temporary file beside the target that
+// replaces it only once complete: a failed copy leaves whatever the target held untouched, and
+// saving a file onto itself (by any path) is refused before anything is written.
+void saveFileCopy(const QString& source, const QString& target) {
+    // Opened without waiting on a pipe, and only a regular file is copied.
+    const int descriptor = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) throw SharingError("The file could not be saved: " + QFileInfo(source).fileName().toStdString() + " cannot be read.");
+    QFile input;
+    input.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat sourceStatus {};
+    if (::fstat(descriptor, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
+        throw SharingError("The file could not be saved: it is no regular file.");
+    }
+    struct stat targetStatus {};
+    if (::stat(QFile::encodeName(target).constData(), &targetStatus) == 0 && targetStatus.st_dev == sourceStatus.st_dev &&
+        targetStatus.st_ino == sourceStatus.st_ino) {
+        throw SharingError("The file cannot be saved over itself; choose another name or folder.");
+    }
+    QSaveFile output(target);
+    if (!output.open(QIODevice::WriteOnly)) throw SharingError("The file could not be saved: " + output.errorString().toStdString());
+    constexpr qint64 kChunk = 1 << 20;
+    while (true) {
+        const QByteArray chunk = input.read(kChunk);
+        if (input.error() != QFileDevice::NoError) {
+            output.cancelWriting();
+            throw SharingError("The file could not be saved: " + input.errorString().toStdString());
+        }
+        if (chunk.isEmpty()) break;
+        if (output.write(chunk) != chunk.size()) {
+            output.cancelWriting();
+            throw SharingError("The file could not be saved: " + output.errorString().toStdString());
+        }
+    }
+    if (!output.commit()) throw SharingError("The file could not be saved: " + output.errorString().toStdString());
+}
 
 }  // namespace
 
@@ -141,9 +180,7 @@ void SharingsPicker::saveAs() {
     if (target.isEmpty()) return;
     try {
         if (isFile(item)) {
-            QFile::remove(target);
-            QFile source(item.toUrl().toLocalFile());
-            if (!source.copy(target)) throw SharingError("The file could not be saved: " + source.errorString().toStdString());
+            saveFileCopy(item.toUrl().toLocalFile(), target);
         } else {
             QSaveFile file(target);
             QByteArray bytes = item.typeId() == QMetaType::QImage ? QByteArray() : lineOf(item).toUtf8();

@@ -6,7 +6,9 @@
 //   "Open With Default Application" each link or file with the program the desktop picks;
 //   "Send by Email…"                a draft for the mail program through the desktop portal, with
 //                                   the files attached and texts and links in its body;
-//   "Save As…"                      the item written where the user chooses.
+//   "Save As…"                      the item written where the user chooses; a file there is
+//                                   replaced only once the new one is complete, and a file
+//                                   item is never saved over itself.
 // Linux desktops have no sharing sheet of their own: these are the ways they do offer. The flag
 // turns false when the menu closes, whether something was chosen or not. A failure (no portal,
 // a file that cannot be written) shows in an alert titled "Error", as plain text.

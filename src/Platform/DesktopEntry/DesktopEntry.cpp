@@ -90,8 +90,11 @@ std::vector<std::string> mimeTypes(const DesktopEntry& entry) {
     std::vector<std::string> types;
     for (const auto& scheme : entry.schemes) {
         check(isScheme(scheme), "\"" + scheme + "\" is not a URL scheme.");
-        // Schemes are case-insensitive; browsers and xdg-open look the handler up in lowercase.
+        // Schemes are case-insensitive and browsers look the handler up in lowercase, but the
+        // generic xdg-open (a session without a desktop environment) asks for the scheme as the
+        // URL spells it and compares exactly: the entry answers to both spellings.
         types.push_back("x-scheme-handler/" + lowercase(scheme));
+        if (scheme != lowercase(scheme)) types.push_back("x-scheme-handler/" + scheme);
     }
     return types;
 }
@@ -143,7 +146,9 @@ std::string desktopEntryText(const DesktopEntry& entry) {
 
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
-    text += "Version=1.5\n";
+    // The newest version of the format that the validators of current distributions all know
+    // (Debian 12's refuses 1.5); nothing newer than 1.0 is used.
+    text += "Version=1.4\n";
     text += "Name=" + escapedString(entry.name) + "\n";
     text += "Exec=" + command + "\n";
     text += "Terminal=false\n";

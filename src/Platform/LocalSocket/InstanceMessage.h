@@ -4,7 +4,8 @@
 // On the socket each record is one frame: its length as four bytes (big-endian), then that many
 // bytes of compact JSON. A frame longer than kMaxInstanceFrame is refused unread.
 //
-//     {"version":1,"arguments":["nuvlocapture://callback?token=..."],"workingDirectory":"/home/a"}
+//     {"version":1,"arguments":["nuvlocapture://callback?token=..."],"workingDirectory":"/home/a",
+//      "activationToken":"launcher-42_TIME123456"}
 //     {"version":1,"accepted":true}
 
 #include <cstddef>
@@ -27,12 +28,17 @@ struct InstanceMessage {
     std::vector<std::string> arguments;
     // Where the second start ran, so relative file arguments can be resolved.
     std::optional<std::string> workingDirectory;
+    // What the desktop gave the second start to bring a window forward with (the startup ID on
+    // X11, the activation token on Wayland): the running instance shows its window with it, as
+    // the answer to the user's own action.
+    std::optional<std::string> activationToken;
 
     static constexpr auto codingFields() {
         using namespace core::coding;
         return std::tuple{required("version", &InstanceMessage::version),
                           required("arguments", &InstanceMessage::arguments),
-                          optional("workingDirectory", &InstanceMessage::workingDirectory)};
+                          optional("workingDirectory", &InstanceMessage::workingDirectory),
+                          optional("activationToken", &InstanceMessage::activationToken)};
     }
 };
 

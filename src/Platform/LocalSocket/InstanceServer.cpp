@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,6 +38,12 @@ const std::shared_ptr<spdlog::logger>& log() {
                               "Cannot listen at " + path.toStdString() + ": " + step + ": " + std::strerror(error));
 }
 
+// Bytes the peer has sent that nobody has read yet.
+bool hasUnreadBytes(int descriptor) {
+    int unread = 0;
+    return descriptor >= 0 && ::ioctl(descriptor, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 }  // namespace
 
 struct InstanceServer::Connection {
@@ -43,6 +51,7 @@ struct InstanceServer::Connection {
     std::uint64_t order = 0;  // lower: accepted earlier
     runtime::TimerHandle deadline;
     runtime::TimerHandle idle;
+    bool spoke = false;  // has sent a byte: no longer held to the idle limit
     bool finished = false;
 };
 
@@ -54,7 +63,11 @@ InstanceServer::InstanceServer(const QString& socketPath, uid_t trustedUser, run
       readLimit_(readLimit),
       idleLimit_(idleLimit),
       context_(std::make_unique<QObject>()),
-      handler_(std::make_shared<Handler>()) {
+      handler_(std::make_shared<Handler>()),
+      refusals_(clock, [](int heldBack) {
+          log()->error("Refused connections or messages on the instance socket {}",
+                       runtime::DumpRateLimiter::heldBackText(heldBack, "refusals"));
+      }) {
     const QByteArray path = QFile::encodeName(socketPath_);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -95,6 +108,16 @@ void InstanceServer::setHandler(Handler handler) { *handler_ = std::move(handler
 
 void InstanceServer::accept() {
     for (;;) {
+        if (connections_.size() >= kMaxClients) {
+            if (!connectionWaiting()) return;
+            if (!closeOldestSilent()) {
+                // Every open connection is sending its message: the next waits its turn in the
+                // listen queue, and accepting resumes as one is done.
+                notifier_->setEnabled(false);
+                waitingForRoom_ = true;
+                return;
+            }
+        }
         const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor >= 0) {
             take(descriptor);
@@ -105,6 +128,39 @@ void InstanceServer::accept() {
         if (error != EAGAIN && error != EWOULDBLOCK) pauseAccepting(error);
         return;
     }
+}
+
+bool InstanceServer::connectionWaiting() const {
+    pollfd listener{listener_, POLLIN, 0};
+    return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
+}
+
+// The silent connection that has waited longest makes room: a later start sends its message at
+// once, so the connections a flood keeps open are the old silent ones. One whose message has
+// arrived but is not read yet is not silent.
+bool InstanceServer::closeOldestSilent() {
+    QLocalSocket* oldest = nullptr;
+    std::uint64_t oldestOrder = 0;
+    for (auto& [socket, connection] : connections_) {
+        if (connection->finished) continue;
+        if (!connection->spoke && hasUnreadBytes(static_cast<int>(socket->socketDescriptor()))) {
+            connection->spoke = true;
+            connection->idle.cancel();
+        }
+        if (connection->spoke) continue;
+        if (oldest == nullptr || connection->order < oldestOrder) {
+            oldest = socket;
+            oldestOrder = connection->order;
+        }
+    }
+    if (oldest == nullptr) return false;
+    if (const auto heldBack = refusals_.admit()) {
+        log()->error("Too many connections to the instance socket at once; closing the oldest silent one{}",
+                     *heldBack > 0 ? " " + runtime::DumpRateLimiter::heldBackText(*heldBack, "refusals") : "");
+    }
+    // Closed without an answer: an honest start takes that as "try again".
+    close(oldest);
+    return true;
 }
 
 // Out of descriptors or memory: the waiting connection stays queued and the listener would wake
@@ -121,20 +177,15 @@ void InstanceServer::pauseAccepting(int error) {
 void InstanceServer::take(int descriptor) {
     const auto peer = peerUserID(descriptor);
     if (!peer || *peer != trustedUser_) {
-        log()->error("Refused a connection to the instance socket from user {}",
-                     peer ? std::to_string(*peer) : std::string("unknown"));
+        if (const auto heldBack = refusals_.admit()) {
+            log()->error("Refused a connection to the instance socket from user {}{}",
+                         peer ? std::to_string(*peer) : std::string("unknown"),
+                         *heldBack > 0 ? " " + runtime::DumpRateLimiter::heldBackText(*heldBack, "refusals") : "");
+        }
         ::close(descriptor);
         return;
     }
-    if (connections_.size() >= kMaxClients) {
-        // The one waiting longest makes room: a later start sends its message at once, so the
-        // connections a flood keeps open are the old ones.
-        const auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
-            return a.second->order < b.second->order;
-        });
-        log()->error("Too many connections to the instance socket at once; closing the oldest");
-        close(oldest->first);
-    }
+    const bool spoke = hasUnreadBytes(descriptor);
     auto* socket = new QLocalSocket(context_.get());
     if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
         ::close(descriptor);
@@ -143,17 +194,18 @@ void InstanceServer::take(int descriptor) {
     }
     auto connection = std::make_unique<Connection>();
     connection->order = ++accepted_;
+    connection->spoke = spoke;
     connection->deadline = clock_.schedule(readLimit_, [this, socket] {
         finish(socket, false, "the message did not arrive in time");
     });
     connections_.emplace(socket, std::move(connection));
-    resetIdleTimer(socket);
+    if (!spoke) armIdleTimer(socket);
     QObject::connect(socket, &QLocalSocket::readyRead, context_.get(), [this, socket] { read(socket); });
     QObject::connect(socket, &QLocalSocket::disconnected, context_.get(), [this, socket] { close(socket); });
     if (socket->bytesAvailable() > 0) read(socket);
 }
 
-void InstanceServer::resetIdleTimer(QLocalSocket* socket) {
+void InstanceServer::armIdleTimer(QLocalSocket* socket) {
     const auto found = connections_.find(socket);
     if (found == connections_.end()) return;
     found->second->idle = clock_.schedule(idleLimit_, [this, socket] {
@@ -166,7 +218,11 @@ void InstanceServer::read(QLocalSocket* socket) {
     if (found == connections_.end() || found->second->finished) return;
     Connection& connection = *found->second;
     const QByteArray bytes = socket->readAll();
-    if (!bytes.isEmpty()) resetIdleTimer(socket);
+    if (!bytes.isEmpty() && !connection.spoke) {
+        // Honest starts send their message in one write; a slow one is still sending it.
+        connection.spoke = true;
+        connection.idle.cancel();
+    }
     switch (connection.reader.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         case InstanceFrameReader::State::incomplete: return;
         case InstanceFrameReader::State::tooLarge: return finish(socket, false, "the message is larger than allowed");
@@ -196,7 +252,12 @@ void InstanceServer::finish(QLocalSocket* socket, bool accepted, const char* rea
     found->second->finished = true;
     found->second->deadline.cancel();
     found->second->idle.cancel();
-    if (!accepted) log()->error("Refused a message on the instance socket: {}", reason);
+    if (!accepted) {
+        if (const auto heldBack = refusals_.admit()) {
+            log()->error("Refused a message on the instance socket: {}{}", reason,
+                         *heldBack > 0 ? " " + runtime::DumpRateLimiter::heldBackText(*heldBack, "refusals") : "");
+        }
+    }
     const std::string reply = encodeInstanceFrame(InstanceReply{kInstanceMessageVersion, accepted});
     socket->write(reply.data(), static_cast<qint64>(reply.size()));
     socket->flush();
@@ -212,6 +273,11 @@ void InstanceServer::close(QLocalSocket* socket) {
     QObject::disconnect(socket, nullptr, context_.get(), nullptr);
     socket->abort();
     socket->deleteLater();
+    if (waitingForRoom_) {
+        // The notifier reports the connections still queued on the next turn of the event loop.
+        waitingForRoom_ = false;
+        notifier_->setEnabled(true);
+    }
 }
 
 }  // namespace nuvlo::platform

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include "NuvloRuntime/DumpRateLimiter.h"
 #include "NuvloRuntime/TimerHandle.h"
 #include "Platform/LocalSocket/InstanceMessage.h"
 
@@ -30,9 +31,15 @@ namespace nuvlo::platform {
 // messages are logged without their content and answered with "not accepted". Main thread.
 //
 // Later starts of the program and sign-in callbacks arrive here, so a local process must not be
-// able to shut it: at most kMaxClients connections are open at once (a new one closes the one
-// that has waited longest), a connection silent for `idleLimit` is closed, and a failed accept
-// (out of file descriptors, say) only pauses accepting for a moment; the socket keeps listening.
+// able to shut it, and a start that is merely slow (the machine is busy) must still be heard:
+//   - a connection that has sent nothing for `idleLimit` is closed; once it has sent a byte it
+//     has the rest of `readLimit` for its message;
+//   - at most kMaxClients connections are open at once. A new one closes the silent one that has
+//     waited longest (its start, if honest, connects again); when every open one is sending its
+//     message, new ones wait in the listen queue until one is done;
+//   - a failed accept (out of file descriptors, say) only pauses accepting for a moment; the
+//     socket keeps listening.
+// Refusals a local process causes are logged a few at a time, then once a minute with a count.
 class InstanceServer {
 public:
     using Handler = std::function<void(InstanceMessage)>;
@@ -62,10 +69,12 @@ private:
     struct Connection;
 
     void accept();
+    bool connectionWaiting() const;
+    bool closeOldestSilent();
     void pauseAccepting(int error);
     void take(int descriptor);
     void read(QLocalSocket* socket);
-    void resetIdleTimer(QLocalSocket* socket);
+    void armIdleTimer(QLocalSocket* socket);
     void finish(QLocalSocket* socket, bool accepted, const char* reason);
     void close(QLocalSocket* socket);
 
@@ -78,9 +87,11 @@ private:
     std::unique_ptr<QObject> context_;  // parent of the sockets and owner of the signal connections
     std::unique_ptr<QSocketNotifier> notifier_;
     runtime::TimerHandle acceptRetry_;
+    bool waitingForRoom_ = false;  // accepting stopped until a connection is done
     std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
     std::uint64_t accepted_ = 0;
     std::shared_ptr<Handler> handler_;
+    runtime::DumpRateLimiter refusals_;
 };
 
 }  // namespace nuvlo::platform

@@ -28,7 +28,10 @@ public:
     struct Options {
         QString directory;           // made private (0700) if missing; see defaultInstanceDirectory
         uid_t owner = ::getuid();    // whose folder, socket and processes are trusted
-        std::chrono::milliseconds forwardTimeout = std::chrono::seconds(5);
+        // Long enough for a start on a busy machine, where the instance may take seconds to get
+        // to each of many starts; an instance that answers none is rare, and the start that
+        // meets one has nobody waiting on it but the desktop.
+        std::chrono::milliseconds forwardTimeout = std::chrono::seconds(20);
         runtime::Clock* clock = nullptr;  // the system clock when null
     };
 

@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QWebSocket>
 
+#include "Platform/Network/WebSocketErrorSignal.h"
 #include "Platform/Network/WebSocketLimits.h"
 #include "Platform/SocketIO/PacketError.h"
 #include "NuvloRuntime/Redaction.h"
@@ -27,7 +28,16 @@ void invokeCallback(Callback callback, Args&&... args) {
 }  // namespace
 
 Engine::Engine(runtime::Clock& clock, SocketLogger* logger, Callbacks callbacks)
-    : clock_(clock), logger_(logger), callbacks_(std::move(callbacks)) {}
+    : clock_(clock),
+      logger_(logger),
+      callbacks_(std::move(callbacks)),
+      binaryFrames_(clock, [logger](int heldBack) {
+          if (logger) {
+              logger->logErrorMessage(
+                  [heldBack] { return "Ignoring binary frames " + runtime::DumpRateLimiter::heldBackText(heldBack); },
+                  kLogType);
+          }
+      }) {}
 
 Engine::~Engine() { releaseSocket(false); }
 
@@ -46,9 +56,11 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     QObject::connect(socket_, &QWebSocket::textMessageReceived, context,
                      [this](const QString& text) { handleText(text); });
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray&) {
-        logError("Ignoring a binary frame");
+        if (const auto heldBack = binaryFrames_.admit()) {
+            logError(runtime::DumpRateLimiter::shown("Ignoring a binary frame", *heldBack));
+        }
     });
-    QObject::connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context,
+    QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
                          fail("transport error", runtime::redactText(socket_->errorString().toStdString()));
                      });

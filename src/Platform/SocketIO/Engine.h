@@ -14,6 +14,7 @@
 #include <utility>  // before Clock.h: TimerHandle.h uses std::exchange
 
 #include "NuvloRuntime/Clock.h"
+#include "NuvloRuntime/DumpRateLimiter.h"
 #include "Platform/SocketIO/EnginePacket.h"
 
 class QWebSocket;
@@ -92,6 +93,9 @@ private:
     int reading_ = 0;
     runtime::TimerHandle openTimer_;
     runtime::TimerHandle heartbeatTimer_;
+    // The server decides how many binary frames it sends: a few are logged, then one a minute
+    // and a count of the rest.
+    runtime::DumpRateLimiter binaryFrames_;
 };
 
 }  // namespace nuvlo::platform::socketio

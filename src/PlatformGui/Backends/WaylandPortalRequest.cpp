@@ -84,7 +84,9 @@ QCoro::Task<std::optional<PortalResponse>> WaylandPortalRequest::response(std::c
         auto waiting = qCoro(this, &WaylandPortalRequest::answered, timeout);
         co_await std::move(waiting);
     }
-    co_return answer_;
+    // A copy: the answer stays with the request for whoever asks next (a member handed to
+    // co_return as it is would be moved out).
+    co_return std::optional<PortalResponse>(answer_);
 }
 
 }  // namespace nuvlo::platformgui

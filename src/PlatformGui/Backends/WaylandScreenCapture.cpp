@@ -62,12 +62,31 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The scale the compositor rendered the picture at. Measured, the picture's size over the
+// layout's is a hair off the scale (sway at 1.5 lays 1280 pixels out as 853 points), and that
+// hair, multiplied across a monitor, would move a selection's far edge by a pixel. Compositors
+// scale in 120ths (what Wayland's fractional scale speaks), so the measure is taken as the
+// nearest 120th when that explains the picture's size to within the pixel each output's edge
+// may round by; otherwise as measured.
+double pictureScale(QSize picture, const QRect& box, std::size_t outputCount) {
+    const double measured = double(picture.width()) / box.width();
+    const double stepped = std::round(measured * 120) / 120;
+    const double slack = double(std::max<std::size_t>(outputCount, 2));
+    const bool explains = std::abs(stepped * box.width() - picture.width()) <= slack &&
+                          std::abs(stepped * box.height() - picture.height()) <= slack;
+    return explains && stepped > 0 ? stepped : measured;
+}
+
+}  // namespace
+
 std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::vector<WaylandOutput>& outputs) {
     if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
     if (desktop.isNull()) fail(PlatformGuiError::Code::captureFailed, "The desktop picture is empty");
     QRect box;
     for (const WaylandOutput& output : outputs) {
-        if (output.logical.isEmpty() || output.scale <= 0) fail(PlatformGuiError::Code::captureFailed, "Output " + output.name + " has no area");
+        if (output.logical.isEmpty()) fail(PlatformGuiError::Code::captureFailed, "Output " + output.name + " has no area");
         box |= output.logical;
     }
     const double densityX = double(desktop.width()) / box.width();
@@ -78,19 +97,28 @@ std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::ve
         fail(PlatformGuiError::Code::captureFailed, "The desktop picture (" + sizeText(desktop.size()) +
                                                          ") does not match the outputs' layout (" + sizeText(box.size()) + ")");
     }
+    const double scale = pictureScale(desktop.size(), box, outputs.size());
+    // Where a boundary between outputs falls in the picture; the layout's own edges are the
+    // picture's, which the compositor may have rounded either way.
+    const auto cutX = [&](int x) {
+        if (x <= box.left()) return 0;
+        if (x >= box.left() + box.width()) return desktop.width();
+        return std::min(int(std::lround((x - box.left()) * scale)), desktop.width());
+    };
+    const auto cutY = [&](int y) {
+        if (y <= box.top()) return 0;
+        if (y >= box.top() + box.height()) return desktop.height();
+        return std::min(int(std::lround((y - box.top()) * scale)), desktop.height());
+    };
     std::vector<MonitorImage> images;
     images.reserve(outputs.size());
     for (const WaylandOutput& output : outputs) {
         const QRect& r = output.logical;
-        const int left = int(std::lround((r.left() - box.left()) * densityX));
-        const int top = int(std::lround((r.top() - box.top()) * densityY));
-        const int right = int(std::lround((r.left() + r.width() - box.left()) * densityX));
-        const int bottom = int(std::lround((r.top() + r.height() - box.top()) * densityY));
-        QImage piece = desktop.copy(QRect(left, top, right - left, bottom - top)).convertToFormat(QImage::Format_RGB32);
-        const QSize native(int(std::lround(r.width() * output.scale)), int(std::lround(r.height() * output.scale)));
-        // A lower-scale output in a picture rendered at a higher scale: back to its own pixels.
-        if (piece.size() != native) piece = piece.scaled(native, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        images.push_back({output.screen, output.name, r, output.scale, std::move(piece)});
+        const QRect cut(QPoint(cutX(r.left()), cutY(r.top())), QPoint(cutX(r.left() + r.width()) - 1, cutY(r.top() + r.height()) - 1));
+        // The picture's own pixels at the picture's density, whatever the output's scale: an
+        // output of lower scale than the picture's keeps the pixels the compositor rendered for
+        // it, and Qt's ratio (2 on a fractional output with Qt 6.4) plays no part.
+        images.push_back({output.screen, output.name, r, scale, desktop.copy(cut).convertToFormat(QImage::Format_RGB32)});
     }
     return images;
 }

@@ -16,7 +16,7 @@
 namespace nuvlo::platformgui {
 
 // One output as the compositor lays it out: `logical` in the desktop's logical coordinates,
-// `scale` the output's own scale (its native pixels are logical size times scale).
+// `scale` what Qt reports as its ratio (not used for the pixels: Qt 6.4 says 2 at 1.25 and 1.5).
 struct WaylandOutput {
     QPointer<QScreen> screen;
     QString name;
@@ -24,10 +24,13 @@ struct WaylandOutput {
     qreal scale = 1.0;
 };
 
-// Cuts the portal's picture of the whole desktop into one picture per output. The picture covers
-// the outputs' bounding box at one uniform density (compositors render it at the largest output
-// scale); each piece comes back at its output's native pixel size. Throws captureFailed when the
-// picture does not fit the layout, so a capture is never cut from the wrong place.
+// Cuts the portal's picture of the whole desktop into one picture per output, by the outputs'
+// logical geometry and the picture's own density (its size over the layout's). The picture
+// covers the outputs' bounding box at one uniform density (compositors render it at the largest
+// output scale); each piece keeps the picture's pixels, never resampled, and carries that
+// density as its pixels per point, so an output of lower scale comes at the picture's density.
+// Throws captureFailed when the picture does not fit the layout, so a capture is never cut from
+// the wrong place.
 std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::vector<WaylandOutput>& outputs);
 
 // Screen capture of a Wayland session through the desktop portal's Screenshot interface, asked

@@ -101,6 +101,45 @@ std::uint16_t X11GlobalHotkey::numLockMask() const {
     return 0;
 }
 
+std::vector<X11GlobalHotkey::Grab> X11GlobalHotkey::grabsFor(const HotkeyChord& chord) const {
+    KeySymbols symbols(xcb_key_symbols_alloc(connection_));
+    if (!symbols) throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "The X server's keyboard map cannot be read");
+    const std::vector<std::uint8_t> keycodes = keycodesOf(symbols.get(), chord.keySymbol);
+    const std::uint16_t modifiers = maskOf(chord.modifiers);
+    const std::uint16_t numLock = numLockMask();
+    const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock, std::uint16_t(numLock | XCB_MOD_MASK_LOCK)};
+    std::vector<Grab> grabs;
+    for (const std::uint32_t root : roots(connection_)) {
+        for (const std::uint8_t keycode : keycodes) {
+            for (std::size_t i = 0; i < std::size(locks); ++i) {
+                if (i >= 2 && numLock == 0) break;  // no Num Lock on this keymap
+                grabs.push_back({root, keycode, std::uint16_t(modifiers | locks[i])});
+            }
+        }
+    }
+    return grabs;
+}
+
+X11GlobalHotkey::GrabOutcome X11GlobalHotkey::makeGrabs(const std::vector<Grab>& grabs, std::uint8_t keyboardMode) {
+    GrabOutcome outcome;
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Grab& grab : grabs) {
+        cookies.push_back(
+            xcb_grab_key_checked(connection_, 1, grab.root, grab.modifiers, grab.keycode, XCB_GRAB_MODE_ASYNC, keyboardMode));
+    }
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection_, cookies[i]), &std::free);
+        if (!error) {
+            outcome.made.push_back(grabs[i]);
+        } else if (error->error_code == kBadAccess) {
+            outcome.taken = true;
+        } else if (outcome.otherFailure.empty()) {
+            outcome.otherFailure = "The X server refused the key grab (error " + std::to_string(error->error_code) + ")";
+        }
+    }
+    return outcome;
+}
+
 void X11GlobalHotkey::grab(const HotkeyChord& chord) {
     release();
     chord_ = chord;
@@ -110,49 +149,46 @@ void X11GlobalHotkey::grab(const HotkeyChord& chord) {
     if (modifiers == 0 && !isStandaloneKeySymbol(chord.keySymbol)) {
         throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "A system-wide hotkey needs at least one modifier");
     }
-    KeySymbols symbols(xcb_key_symbols_alloc(connection_));
-    if (!symbols) throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, "The X server's keyboard map cannot be read");
-    const std::vector<std::uint8_t> keycodes = keycodesOf(symbols.get(), chord.keySymbol);
-    if (keycodes.empty()) {
+    const std::vector<Grab> wanted = grabsFor(chord);
+    if (wanted.empty()) {
         throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession,
                                "The keyboard has no key for the hotkey's symbol " + std::to_string(chord.keySymbol));
     }
-    const std::uint16_t numLock = numLockMask();
-    const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock, std::uint16_t(numLock | XCB_MOD_MASK_LOCK)};
-
-    std::vector<Grab> made;
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const std::uint32_t root : roots(connection_)) {
-        for (const std::uint8_t keycode : keycodes) {
-            for (std::size_t i = 0; i < std::size(locks); ++i) {
-                if (i >= 2 && numLock == 0) break;  // no Num Lock on this keymap
-                const auto mask = std::uint16_t(modifiers | locks[i]);
-                cookies.push_back(xcb_grab_key_checked(connection_, 1, root, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-                made.push_back({root, keycode, mask});
-            }
-        }
-    }
-    bool taken = false;
-    std::string otherFailure;
-    for (const xcb_void_cookie_t cookie : cookies) {
-        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection_, cookie), &std::free);
-        if (!error) continue;
-        if (error->error_code == kBadAccess) {
-            taken = true;
-        } else if (otherFailure.empty()) {
-            otherFailure = "The X server refused the key grab (error " + std::to_string(error->error_code) + ")";
-        }
-    }
-    if (taken || !otherFailure.empty()) {
+    // The hotkey's grab freezes the keyboard at the chord (released on the program's next turn).
+    GrabOutcome outcome = makeGrabs(wanted, XCB_GRAB_MODE_SYNC);
+    if (outcome.taken || !outcome.otherFailure.empty()) {
         // Grabs that did succeed go again, so no part of the chord stays held by us.
-        ungrab(made);
-        if (taken) throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "Another program already uses this key combination");
-        throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, otherFailure);
+        ungrab(outcome.made);
+        if (outcome.taken) throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "Another program already uses this key combination");
+        throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, outcome.otherFailure);
     }
-    grabs_ = std::move(made);
-    keycodes_ = keycodes;
+    grabs_ = std::move(outcome.made);
+    keycodes_.clear();
+    for (const Grab& made : grabs_) {
+        if (std::find(keycodes_.begin(), keycodes_.end(), made.keycode) == keycodes_.end()) keycodes_.push_back(made.keycode);
+    }
     modifiers_ = modifiers;
-    ignoredLocks_ = std::uint16_t(XCB_MOD_MASK_LOCK | numLock);
+    ignoredLocks_ = std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask());
+}
+
+bool X11GlobalHotkey::isHeldByAnotherProgram(const HotkeyChord& chord) {
+    if (chord_ && *chord_ == chord && !grabs_.empty()) return false;
+    std::vector<Grab> wanted;
+    try {
+        wanted = grabsFor(chord);
+    } catch (const PlatformGuiError&) {
+        return false;  // no keyboard map to tell by
+    }
+    // A grab of ours on the same keys (another chord held now) is no other program's.
+    std::erase_if(wanted, [this](const Grab& grab) {
+        return std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& held) {
+            return held.root == grab.root && held.keycode == grab.keycode && held.modifiers == grab.modifiers;
+        });
+    });
+    // A probe never freezes the keyboard: nothing would let it go on if the key came meanwhile.
+    const GrabOutcome outcome = makeGrabs(wanted, XCB_GRAB_MODE_ASYNC);
+    ungrab(outcome.made);
+    return outcome.taken;
 }
 
 void X11GlobalHotkey::ungrab(const std::vector<Grab>& grabs) {
@@ -209,6 +245,13 @@ bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* messa
     const std::uint16_t held = press->state & 0xFF & ~ignoredLocks_;
     if (held != modifiers_) return false;
     if (handler_) handler_();
+    // The server holds back every key after the chord until told to go on: what the chord opens
+    // on its next turn (the capture, which then takes the keyboard) gets the keys typed meanwhile
+    // instead of the program that had the focus. Posted after the handler's own next-turn work.
+    QTimer::singleShot(0, context_.get(), [this] {
+        xcb_allow_events(connection_, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "PlatformGui/Hotkey/GlobalHotkey.h"
@@ -19,7 +20,9 @@ namespace nuvlo::platformgui {
 // connection so the key presses arrive with Qt's events, where a native event filter picks them
 // out. Each chord is grabbed four times, with and without Num Lock and Caps Lock, because the
 // server matches the lock modifiers exactly. A grab another client already holds fails with
-// BadAccess: then nothing of the new chord stays grabbed and hotkeyTaken is thrown.
+// BadAccess: then nothing of the new chord stays grabbed and hotkeyTaken is thrown. The grab
+// freezes the keyboard at the chord until the program's next turn, so the keys typed right after
+// it reach what the chord opens.
 //
 // A grab holds key codes, not symbols: when the keyboard map changes (another layout, xmodmap),
 // the chord's symbol may move to other keys. Every change of the map (the core MappingNotify, or
@@ -36,6 +39,9 @@ public:
     void grab(const HotkeyChord& chord) override;
     void release() override;
     void setPressedHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+    // Grabs the chord for a moment on every root window and lets it go: the server refuses a
+    // grab another client holds (BadAccess). The chord we hold ourselves counts as free.
+    bool isHeldByAnotherProgram(const HotkeyChord& chord) override;
 
     bool isGrabbed() const noexcept { return !keycodes_.empty(); }
     // The keys the chord is grabbed on now.
@@ -57,6 +63,16 @@ private:
     bool isKeyboardMapChange(const void* event) const;
     std::uint16_t numLockMask() const;
     void ungrab(const std::vector<Grab>& grabs);
+    // The passive grabs `chord` needs (every root, every key of its symbol, with and without the
+    // lock modifiers); empty when the keyboard map has no key for it.
+    std::vector<Grab> grabsFor(const HotkeyChord& chord) const;
+    // Makes the grabs; those the server refused with BadAccess, the first other error.
+    struct GrabOutcome {
+        std::vector<Grab> made;
+        bool taken = false;
+        std::string otherFailure;
+    };
+    GrabOutcome makeGrabs(const std::vector<Grab>& grabs, std::uint8_t keyboardMode);
 
     xcb_connection_t* connection_;
     std::function<void()> handler_;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <qpa/qplatformscreen.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -58,6 +59,13 @@ bool serverSharesMemory(xcb_connection_t* connection) {
 }
 
 void freeReply(void* reply) { std::free(reply); }
+
+// As Qt turns a screen's device pixels into points: the top-left corner stays in pixels, the
+// size is divided by the ratio and rounded to whole points.
+QRect logicalGeometry(const QRect& native, qreal ratio) {
+    if (!(ratio > 0)) ratio = 1;
+    return {native.topLeft(), QSize(static_cast<int>(std::lround(native.width() / ratio)), static_cast<int>(std::lround(native.height() / ratio)))};
+}
 
 struct Pending {
     const X11MonitorRegion* region = nullptr;
@@ -175,6 +183,29 @@ std::shared_ptr<X11ScreenCapture::KeptSegment> X11ScreenCapture::segmentFor(xcb_
     return segment;
 }
 
+namespace {
+
+// The pointer's pixel in a monitor whose pixels begin at `origin` of `root`, asked of the server
+// on Qt's own connection (one round trip): the position in the server's own pixels, not Qt's
+// rounded points. The connection is looked up on every call, so a reader kept past the
+// application's connection answers nothing rather than using a closed one.
+std::function<std::optional<QPoint>()> pointerPixelReader(xcb_window_t root, QPoint origin) {
+    return [root, origin]() -> std::optional<QPoint> {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection || xcb_connection_has_error(connection)) return std::nullopt;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+        if (!reply) return std::nullopt;
+        const bool onThisScreen = reply->same_screen;
+        const QPoint pixel(reply->root_x - origin.x(), reply->root_y - origin.y());
+        std::free(reply);
+        if (!onThisScreen) return std::nullopt;
+        return pixel;
+    };
+}
+
+}  // namespace
+
 std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connection_t* connection) {
     const std::size_t rootCount = rootScreens(connection).size();
     int defaultScreen = 0;
@@ -196,11 +227,16 @@ std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connecti
         while (desktop < desktops.size() && !desktops[desktop].contains(screen)) ++desktop;
         if (desktop == desktops.size()) desktops.push_back(screen->virtualSiblings());
         if (desktop >= rootOrder.size()) fail("Qt shows more desktops than the X server has screens");
+        // The monitor's pixels as the server reports them (RandR's monitor, or the root window
+        // without RandR), never a scaled logical size: Qt rounds that to whole points, and the
+        // rounded size times the ratio can end a pixel past the root (853 x 1.5 = 1279.5).
+        const QRect native = screen->handle() ? screen->handle()->geometry() : QRect();
+        // The ratio Qt maps this screen's windows and pointer positions with. With several X
+        // screens of one name, Qt 6.4 sizes a screen's logical geometry with its own factor but
+        // maps its windows with another's: the overlay's size in points comes from the pixels
+        // and the ratio Qt really applies, so the window covers exactly the monitor's pixels.
         const qreal ratio = screen->devicePixelRatio();
-        const QRect logical = screen->geometry();
-        // Qt keeps a scaled screen's top-left corner in device pixels and scales only its size.
-        const QRect native(logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
-                                                    static_cast<int>(std::lround(logical.height() * ratio))));
+        const QRect logical = logicalGeometry(native, ratio);
         regions.push_back({screen, screen->name(), rootOrder[desktop], native, logical, ratio});
     }
     return regions;
@@ -298,7 +334,9 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
     std::vector<MonitorImage> images;
     images.reserve(pending.size());
     for (Pending& p : pending) {
-        images.push_back({p.region->screen, p.region->name, p.region->logical, p.region->devicePixelRatio, std::move(p.image)});
+        images.push_back({p.region->screen, p.region->name, p.region->logical, p.region->devicePixelRatio, std::move(p.image),
+                          // Only on Qt's connection: the one the overlays' pointer events come through.
+                          connection_ ? nullptr : pointerPixelReader(p.root, p.region->native.topLeft())});
     }
     return images;
 }

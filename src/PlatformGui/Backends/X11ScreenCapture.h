@@ -21,9 +21,9 @@ struct X11MonitorRegion {
     QPointer<QScreen> screen;
     QString name;
     int rootIndex = 0;        // which X screen (root window) shows it
-    QRect native;             // pixels, in that root window
-    QRect logical;            // the QScreen's geometry
-    qreal devicePixelRatio = 1.0;
+    QRect native;             // pixels, in that root window, as the server reports them
+    QRect logical;            // the same monitor in points, as Qt maps the screen's windows
+    qreal devicePixelRatio = 1.0;  // pixels per point of Qt's mapping (QT_SCALE_FACTOR and the like)
 };
 
 // Screen capture of an X11 session: each monitor read once from its root window at native

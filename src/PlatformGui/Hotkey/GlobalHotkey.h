@@ -24,6 +24,10 @@ public:
     virtual void grab(const HotkeyChord& chord) = 0;
     virtual void release() = 0;
     virtual void setPressedHandler(std::function<void()> handler) = 0;
+    // Whether another program (the window manager, the desktop's own shortcuts) holds `chord`
+    // system-wide now. Such a key never reaches a window of ours while it is held, and cannot
+    // become our hotkey. False where the session cannot tell.
+    virtual bool isHeldByAnotherProgram(const HotkeyChord&) { return false; }
     // When the session gives no global shortcut to programs, the command the user binds to a
     // shortcut in the desktop's own settings instead (for the settings page to show); empty when
     // `grab` works.

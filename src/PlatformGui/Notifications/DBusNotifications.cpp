@@ -87,7 +87,10 @@ QCoro::Task<bool> DBusNotifications::isAvailable() {
 }
 
 QCoro::Task<QStringList> DBusNotifications::capabilities() {
-    if (capabilities_) co_return *capabilities_;
+    // The cached list is handed out as a copy: co_return of a member lvalue would move it out of
+    // the cache (the task's promise takes what it is given by forwarding reference), and every
+    // later notification would go out as if the server could do nothing.
+    if (capabilities_) co_return QStringList(*capabilities_);
     const QDBusMessage question =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     const QDBusMessage answer = co_await reply(connection_, question);
@@ -97,7 +100,7 @@ QCoro::Task<QStringList> DBusNotifications::capabilities() {
         co_return QStringList();
     }
     capabilities_ = answer.arguments().front().toStringList();
-    co_return *capabilities_;
+    co_return QStringList(*capabilities_);
 }
 
 QCoro::Task<std::uint32_t> DBusNotifications::send(Notification notification) {

@@ -43,7 +43,10 @@ ${hidden}
     headers: {
       'content-type': 'text/html; charset=utf-8',
       'cache-control': 'no-store',
-      'content-security-policy': "default-src 'none'; form-action 'self'",
+      // form-action also governs where the submission may be redirected, so the application's
+      // own scheme (validated above: a bare RFC 3986 scheme, nothing that could end the
+      // directive) is allowed beside the page's origin, and nothing else.
+      'content-security-policy': `default-src 'none'; form-action 'self' ${scheme}:`,
       'x-frame-options': 'DENY',
     },
   };

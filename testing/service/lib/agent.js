@@ -25,12 +25,17 @@
 //   mute                           stop the heartbeat of the open connections (they fall silent)
 //   heartbeat {pingInterval, pingTimeout}            for connections opened from now on
 //   push {data}                    emit "updateMessage" with the given data item to everyone
+//   flood {data, count, kind}      what a hostile server does, `count` times (1000) to every
+//                                  connection: "updateMessage" with the data item (kind event),
+//                                  a binary frame (binary) or a ping (ping)
 //   seedMessages {conversationId, count}   append `count` finished messages to a conversation
 //   streaming {steps, intervalMs}  partial updates of a reply before the final one (3) and the
 //                                  time between two updates (20 ms)
 //   restart {awayMs}               what a server restart does to its clients: every namespace is
 //                                  ended by the server, then connections fail for awayMs (500)
 //   connections                    -> {count}
+//   captures                       -> {captures: [{messageId, medias, user, replies}]} every
+//                                  capture message held, with its replies' texts
 //   reply {text, count}            the next `count` captures (1) are answered with `text` and
 //                                  become no post, as an agent that did not file one answers
 //   silence {count}                the next `count` new messages (1) are stored and never
@@ -256,7 +261,11 @@ function install(service) {
     const postId = createPost({
       workspaceId: payload.workspaceId, groupId: payload.channelId, authorId: payload.memberId, blocks,
     });
-    return `[Capture](https://${webHost}/${encodeURIComponent(payload.workspaceId)}/${encodeURIComponent(postId)})`;
+    const reply = `[Capture](https://${webHost}/${encodeURIComponent(payload.workspaceId)}/${encodeURIComponent(postId)})`;
+    // The post's page shows what the assistant answered to it.
+    const post = service.state.db?.posts?.get(postId);
+    if (post) post.assistantReply = reply;
+    return reply;
   }
 
   service.onUpgrade('web', (req, socket, head) => {
@@ -432,6 +441,19 @@ function install(service) {
     io.of('/').emit('updateMessage', data);
     return { ok: true };
   });
+  service.onControl('agent/flood', ({ data = {}, count = 1000, kind = 'event' } = {}) => {
+    const payload = Buffer.from([1, 2, 3, 4]);
+    let sent = 0;
+    for (const socket of io.of('/').sockets.values()) {
+      for (let index = 0; index < count; index += 1) {
+        if (kind === 'binary') socket.conn.write(payload);
+        else if (kind === 'ping') socket.conn.sendPacket('ping');
+        else socket.emit('updateMessage', data);
+        sent += 1;
+      }
+    }
+    return { sent };
+  });
   service.onControl('agent/seedMessages', ({ conversationId, count = 0 } = {}) => {
     const conversation = conversations.get(conversationId);
     if (!conversation) return { error: `no conversation ${conversationId}` };
@@ -466,6 +488,20 @@ function install(service) {
     return { ended };
   });
   service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
+  // Every capture message the agent holds, with the texts of the replies to it and the user it
+  // came from.
+  service.onControl('agent/captures', () => {
+    const captures = [];
+    for (const conversation of conversations.values()) {
+      for (const message of conversation.messages) {
+        if (!isCapture(message) || message.author !== 'user') continue;
+        const replies = conversation.messages.filter((m) => m.author === 'assistant' && m.replyToMessageId === message.messageId);
+        captures.push({ messageId: message.messageId, medias: message.medias, user: conversation.key.split('|')[0],
+          replies: replies.map((m) => m.text) });
+      }
+    }
+    return { captures };
+  });
 }
 
 module.exports = { install };

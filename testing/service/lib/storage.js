@@ -10,7 +10,8 @@
 //
 // Controls: POST /__control/storage-fail {count=1, mode='error'|'drop', status=503,
 // code='SlowDown', message} makes the next uploads fail that way (drop: the connection is closed
-// after the body was read, without an answer); POST /__control/storage-objects {} lists what is
+// after the body was read, without an answer), and {clear: true} forgets those still pending;
+// POST /__control/storage-objects {} lists what is
 // stored (bucket, key, contentType, size, etag).
 
 const crypto = require('crypto');
@@ -154,7 +155,9 @@ function install(service) {
   });
   service.onControl('storage-fail', (input) => {
     const state = objectStorageState(service);
-    const count = Number(input.count ?? 1);
+    // {clear: true} forgets the failures still pending: the storage is back.
+    if (input.clear) state.failures.length = 0;
+    const count = Number(input.count ?? (input.clear ? 0 : 1));
     for (let i = 0; i < count; i++) {
       state.failures.push({
         mode: input.mode || 'error',

@@ -5,6 +5,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -129,6 +130,37 @@ TEST_F(BrowserSignIn, CallbacksThatDoNotAnswerThePendingSignInAreDroppedWithoutE
     for (const char* secret : {"unsolicited-secret", "forged-secret", "good"}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
     }
+}
+
+TEST_F(BrowserSignIn, AFloodOfLongForgedCallbacksWritesLittleToTheLogAndLeavesTheSignInPending) {
+    auto signIn = helper.loginViaBrowser("NuvloCapture");
+    LogCapture log;
+    // What a page that opens the program's links in a loop sends: 200 callbacks of 56 KiB each.
+    const std::string padding(56 * 1024, 'p');
+    for (int i = 0; i < 200; ++i) {
+        const std::string url = i % 2 == 0 ? callback("forged-secret-" + padding, "0123456789abcdef0123456789abcdef")
+                                           : "nuvlocapture://elsewhere/" + padding + "?token=forged-secret";
+        EXPECT_FALSE(session.handleCallback(url));
+    }
+    std::string text = log.text();
+    EXPECT_LT(text.size(), 3u * 1024u) << "a few short lines, not " << text.size() << " bytes";
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_EQ(lines, 5);
+    EXPECT_NE(text.find("[warning] Dropped a sign-in callback (its state is not the pending sign-in's): "
+                        "nuvlocapture://callback?token=<redacted>&state="),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("bytes cut]"), std::string::npos) << text;
+
+    // The rest is counted once their minute is over.
+    clock.advance(60s);
+    text = log.text();
+    EXPECT_NE(text.find("Dropped sign-in callbacks (195 similar drops not shown)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("forged-secret"), std::string::npos) << text;
+
+    EXPECT_TRUE(session.isPending());
+    EXPECT_TRUE(session.handleCallback(callback("good", browser.lastState())));
+    EXPECT_EQ(runTask(std::move(signIn)), "good");
 }
 
 TEST_F(BrowserSignIn, OnlyTheCallbackAddressWithThisSignInsStateInItsQueryIsTaken) {

@@ -126,7 +126,7 @@ TEST(DocumentBlockEquality, FollowsCaseAndEveryStoredField) {
     const NuvloBlock plain = NuvloBlock::ListBlock{.id = "l"};
     EXPECT_NE(first, plain);
     const NuvloBlock byAnn = NuvloBlock::ChecklistBlock{.id = "c", .userDefinedValue = {{.operatorID = "ann"}}};
-    const NuvloBlock byNobody = NuvloBlock::ChecklistBlock{.id = "c", .userDefinedValue = {{}}};
+    const NuvloBlock byNobody = NuvloBlock::ChecklistBlock{.id = "c", .userDefinedValue = block::CheckboxBlockValue{}};
     EXPECT_NE(byAnn, byNobody);
 
     const std::unordered_set<NuvloBlock> set{a, indented, heading, quote, nest, first, plain, byAnn, byNobody, a};

@@ -65,6 +65,16 @@ struct Switch {
     static constexpr auto codingFields() { return std::tuple{required<UpDown>("state", &Switch::on)}; }
 };
 
+struct Envelope {
+    std::string kind;
+    std::optional<boost::json::value> payload;
+    boost::json::object extras;
+    static constexpr auto codingFields() {
+        return std::tuple{required("kind", &Envelope::kind), optional("payload", &Envelope::payload),
+                          required("extras", &Envelope::extras)};
+    }
+};
+
 }  // namespace
 
 template <>
@@ -225,6 +235,31 @@ TEST(JSONCoding, MapsAndOptionalElements) {
     EXPECT_EQ(map.at("a"), 1);
     EXPECT_FALSE(map.at("b"));
     EXPECT_EQ(encodeJSON(map), R"({"a":1,"b":null})");
+}
+
+// Raw JSON fields are read out of trees that live in an arena freed when decoding ends; what
+// the caller gets must not point into it. Both the event decoder (which builds such a tree for
+// these fields) and the tree decoder over an arena are read, and the values used after.
+TEST(JSONCoding, RawJSONFieldsOwnTheirMemoryAfterDecoding) {
+    const std::string text = R"({"kind":"k","payload":{"list":[1,"two",{"deep":"text long enough to allocate"}]},)"
+                             R"("extras":{"note":"another string that lives on the heap"}})";
+    const auto check = [](const Envelope& decoded) {
+        ASSERT_TRUE(decoded.payload);
+        EXPECT_EQ(decoded.payload->storage().get(), boost::json::storage_ptr().get());
+        EXPECT_EQ(decoded.extras.storage().get(), boost::json::storage_ptr().get());
+        EXPECT_EQ(serializeJSON(*decoded.payload), R"({"list":[1,"two",{"deep":"text long enough to allocate"}]})");
+        EXPECT_EQ(decoded.extras.at("note").as_string(), "another string that lives on the heap");
+    };
+    Envelope events;
+    ASSERT_TRUE(decodeFromEvents(text, events));
+    check(events);
+    check(decodeJSON<Envelope>(text));
+    Envelope fromArena;
+    {
+        boost::json::monotonic_resource arena;
+        fromArena = decodeValue<Envelope>(parseJSON(text, &arena));
+    }
+    check(fromArena);
 }
 
 TEST(Identifier, UUIDTextIsUpperCaseVersion4) {

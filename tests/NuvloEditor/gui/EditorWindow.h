@@ -63,7 +63,12 @@ public:
         layout->addWidget(stretch, 1);
         window.resize(width, 480);
         window.show();
+        // Makes the window Qt's active one at once, whatever the display server does with focus;
+        // activateWindow(), which Qt 6.5 offers instead, only asks the window manager.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(&window);
+        QT_WARNING_POP
         settle();
     }
     ~EditorWindow() { QApplication::setPalette(editorPalette(false)); }

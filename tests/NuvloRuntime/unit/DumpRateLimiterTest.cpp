@@ -28,6 +28,34 @@ TEST(DumpRateLimiter, PrintsABurstThenOnePerPeriodCountingWhatItHeldBack) {
     EXPECT_EQ(limiter.admit(), std::nullopt);
 }
 
+TEST(DumpRateLimiter, AFloodThatStopsIsSummedUpWhenItsPeriodEnds) {
+    ManualClock clock;
+    std::vector<int> summaries;
+    DumpRateLimiter limiter(clock, 2, Duration(10'000), [&](int heldBack) { summaries.push_back(heldBack); });
+    int shown = 0;
+    for (int i = 0; i < 500; ++i) shown += limiter.admit().has_value() ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+    clock.advance(Duration(9'999));
+    EXPECT_TRUE(summaries.empty());
+    clock.advance(Duration(1));
+    EXPECT_EQ(summaries, std::vector<int>{498});
+
+    // A flood that goes on: the summary took the period's line, the next line waits a period.
+    EXPECT_EQ(limiter.admit(), std::nullopt);
+    clock.advance(Duration(10'000));
+    EXPECT_EQ(summaries, (std::vector<int>{498, 1}));
+    clock.advance(Duration(60'000));
+    EXPECT_EQ(summaries.size(), 2u);  // nothing held back, nothing said
+    EXPECT_EQ(limiter.admit(), 0);
+
+    // Lines held back when the limiter ends (its connection closed) are counted then.
+    {
+        DumpRateLimiter ending(clock, 1, Duration(10'000), [&](int heldBack) { summaries.push_back(heldBack); });
+        for (int i = 0; i < 7; ++i) ending.admit();
+    }
+    EXPECT_EQ(summaries.back(), 6);
+}
+
 TEST(DumpRateLimiter, ShowsADumpRedactedCutAndWithWhatWasHeldBack) {
     EXPECT_EQ(DumpRateLimiter::shown(R"({"token":"S"})", 0), R"({"token":"<redacted>"})");
     EXPECT_EQ(DumpRateLimiter::shown("bad frame", 3), "bad frame (3 similar errors not shown)");

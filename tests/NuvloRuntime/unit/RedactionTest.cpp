@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Basic information is shown", "Basic information is shown"},
         Case{"Authorization: Bearer abc\r\nAccept: */*\r\nCookie: a=b",
              "Authorization: Bearer <redacted>\r\nAccept: */*\r\nCookie: <redacted>"},
-        Case{R"({"token":"abc","name":"n","refreshToken" : "def","password":"p\"q","code":"thumbsup"})",
-             R"({"token":"<redacted>","name":"n","refreshToken" : "<redacted>","password":"<redacted>","code":"thumbsup"})"},
+        Case{R"({"token":"abc","name":"n","refreshToken" : "def","password":"p\"q","code":"481516"})",
+             R"({"token":"<redacted>","name":"n","refreshToken" : "<redacted>","password":"<redacted>","code":"<redacted>"})"},
+        // A number under "code" is a status; a code to sign in with is text.
+        Case{R"({"code":404,"message":"not found","codes":["a"]})", R"({"code":404,"message":"not found","codes":["a"]})"},
         Case{R"({"Credentials":{"AccessKeyId":"AKIA","SecretKey":"s3cr","SessionToken":"st"}})",
              R"({"Credentials":<redacted>})"},
-        Case{R"({"Keys":{"AccessKeyId":"AKIA","SecretKey":"s3cr"}})", R"({"Keys":{"AccessKeyId":"AKIA","SecretKey":"<redacted>"}})"},
+        Case{R"({"Keys":{"AccessKeyId":"AKIA","SecretKey":"s3cr","Expiration":1}})",
+             R"({"Keys":{"AccessKeyId":"<redacted>","SecretKey":"<redacted>","Expiration":1}})"},
         Case{R"(body "{\"accessToken\":\"abc\",\"id\":\"1\"}")",
              R"(body "{\"accessToken\":\"<redacted>\",\"id\":\"1\"}")"},
         Case{"open https://u:p@h/cb?token=t1 now", "open https://h/cb?token=<redacted> now"},
@@ -136,6 +140,62 @@ INSTANTIATE_TEST_SUITE_P(
         // Text that once took quadratic time still comes out right.
         Case{"a=a=token=x=y&b=1", "a=a=token=<redacted>&b=1"},
         Case{"", ""}));
+
+// Every key of this system's own payloads, links and headers that carries a secret, as its wire
+// table spells it: a payload holding it keeps everything but the secret, however the key is
+// written ("writeKey", "writekey", "WRITEKEY", "write_key").
+TEST(Redaction, EverySecretOfTheWireTablesIsHiddenWhateverTheCaseOfItsKey) {
+    struct Row {
+        const char* key;
+        const char* where;  // which payload carries it
+    };
+    const Row rows[] = {
+        {"token", "the sign-in callback, the user and token records, the agent socket's query"},
+        {"access_token", "the sign-in answer"},
+        {"refresh_token", "the sign-in answer"},
+        {"authToken", "the workspace socket's query"},
+        {"authorization", "the workspace socket's envelope"},
+        {"deviceToken", "the push registration"},
+        {"password", "the password sign-in and sign-up forms"},
+        {"code", "the sign-up forms"},
+        {"otp", "a one-time sign-in code"},
+        {"verifyCode", "a verification code"},
+        {"writeKey", "the analytics settings"},
+        {"AccessKeyId", "the object storage's credentials"},
+        {"SecretKey", "the object storage's credentials"},
+        {"SessionToken", "the object storage's credentials"},
+        {"X-Amz-Credential", "a signed object link"},
+        {"X-Amz-Signature", "a signed object link"},
+        {"X-Amz-Security-Token", "a signed object link"},
+    };
+    const auto variants = [](const std::string& key) {
+        std::string lower, upper, snake;
+        for (const char c : key) {
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (std::isupper(static_cast<unsigned char>(c)) && !snake.empty() && snake.back() != '_' && snake.back() != '-') {
+                snake += '_';
+            }
+            snake += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return std::vector<std::string>{key, lower, upper, snake};
+    };
+    const std::string secret = "Zq7-secret-481516";
+    for (const Row& row : rows) {
+        for (const std::string& key : variants(row.key)) {
+            SCOPED_TRACE(key + " (" + row.where + ")");
+            EXPECT_EQ(redactText(R"({"id":"keep-1",")" + key + R"(":")" + secret + R"(","n":2})"),
+                      R"({"id":"keep-1",")" + key + R"(":"<redacted>","n":2})");
+            EXPECT_EQ(redactText(R"(body "{\")" + key + R"(\":\")" + secret + R"(\"}")"),
+                      R"(body "{\")" + key + R"(\":\"<redacted>\"}")");
+            EXPECT_EQ(redactURL("https://h/p?id=keep-1&" + key + "=" + secret), "https://h/p?id=keep-1&" + key + "=<redacted>");
+            EXPECT_EQ(redactText(key + "=" + secret + "&id=keep-1"), key + "=<redacted>&id=keep-1");
+        }
+    }
+    // Numbers are secrets under every key but "code", where they are statuses.
+    EXPECT_EQ(redactText(R"({"otp":481516,"verify_code":2342,"code":401})"),
+              R"({"otp":<redacted>,"verify_code":<redacted>,"code":401})");
+}
 
 TEST(Redaction, TextRedactionIsStableWhenAppliedTwice) {
     const std::string once = redactText(

@@ -171,7 +171,7 @@ struct Handled {
 Handled handle(const std::string& text) {
     const ComponentLog log("NuvloSocketMessageHandler");
     Handled result;
-    const nuvlo::runtime::ManualClock clock;
+    nuvlo::runtime::ManualClock clock;
     NuvloSocketMessageHandler(clock).handleMessage(
         text, [&](IncomingMessageType event) { result.events.push_back(std::move(event)); });
     result.log = log.records();

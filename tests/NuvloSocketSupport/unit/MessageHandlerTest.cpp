@@ -24,7 +24,7 @@ struct Handled {
 
 Handled handle(const std::string& text) {
     const ComponentLog log("NuvloSocketMessageHandler");
-    const nuvlo::runtime::ManualClock clock;
+    nuvlo::runtime::ManualClock clock;
     const NuvloSocketMessageHandler handler(clock);
     Handled result;
     ::testing::internal::CaptureStdout();
@@ -147,7 +147,7 @@ TEST(SocketMessageHandler, AChangeOfAnUnknownKindIsLoggedAndTheOthersArrive) {
 }
 
 TEST(SocketMessageHandler, HandlesFramesIndependently) {
-    const nuvlo::runtime::ManualClock clock;
+    nuvlo::runtime::ManualClock clock;
     const NuvloSocketMessageHandler handler(clock);
     std::vector<IncomingMessagePath> paths;
     const auto collect = [&](IncomingMessageType event) { paths.push_back(event.path()); };

@@ -80,9 +80,8 @@ TEST_F(AuthMiddleware, ClearingForgetsAtOnceAndDeletesTheItem) {
     EXPECT_FALSE(runTask(middleware.loadAuthInfo()));
     std::vector<std::string> texts;
     for (const auto& record : sink->records()) texts.push_back("[" + record.logger + "] " + record.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "[KeychainHelper] Read data from service(" + NuvloAuthMiddleware::keychainService() + ") failed",
-                         "[AuthMiddleware] no auth info."}));
+    // Signed out is a normal state: said once, and not as an error.
+    EXPECT_EQ(texts, (std::vector<std::string>{"[AuthMiddleware] no auth info."}));
 }
 
 // A sign-out followed at once by a sign-in, and the other way round, reach the keychain in the

@@ -295,31 +295,55 @@ TEST_F(AIAgentSocket, UndecodableServerEventsAreLoggedAndDropped) {
     EXPECT_EQ(c.status(), Status::connected);
 }
 
-TEST_F(AIAgentSocket, AFloodOfUndecodableEventsPrintsOnlyTheFirstDumpsAndNoSecretTheyQuote) {
-    auto& c = connected();
-    std::ostringstream dump;
-    auto* previous = std::cout.rdbuf(dump.rdbuf());
+// A server that sends what the client cannot use without pause: each kind writes its burst of
+// lines, and the rest is counted in one line when the connection ends (or a minute has passed).
+TEST_F(AIAgentSocket, AFloodOfAnyKindFromTheServerWritesAFewLinesThenACount) {
     // The decoding error quotes the unknown card version, which here is a credential.
     const QJsonObject message{{"messageId", "m1"}, {"cardVersion", "Bearer sk-FLOODSECRET-1"}};
     const QJsonObject event{{"replyToMessageId", "r1"}, {"messages", QJsonArray{message}}};
-    constexpr int kEvents = 20;
-    for (int i = 0; i < kEvents; ++i) control("agent/push", {{"data", QJsonObject{{"arguments", QJsonArray{event}}}}});
-    const auto errorLines = [&] {
-        const std::string text = logLines.str();
-        int count = 0;
-        for (auto at = text.find("onExternalMessage"); at != std::string::npos; at = text.find("onExternalMessage", at + 1)) ++count;
-        return count;
+    struct Row {
+        const char* kind;
+        std::string line;  // how each shown line starts
+        int shown;
+        std::string summary;
     };
-    const bool allSeen = waitUntil([&] { return errorLines() >= kEvents; });
-    std::cout.rdbuf(previous);
-    ASSERT_TRUE(allSeen) << errorLines();
-    const std::string text = dump.str();
-    int dumps = 0;
-    for (auto at = text.find("DecodingError."); at != std::string::npos; at = text.find("DecodingError.", at + 1)) ++dumps;
-    EXPECT_EQ(dumps, 5) << text;
-    EXPECT_NE(text.find("invalid String value Bearer <redacted>"), std::string::npos) << text;
-    EXPECT_EQ(text.find("FLOODSECRET"), std::string::npos) << text;
-    EXPECT_EQ(c.status(), Status::connected);
+    constexpr int kFlood = 2000;
+    const Row rows[] = {
+        {"event", "error|onExternalMessage: ", 5, "error|onExternalMessage: (1995 similar errors not shown)"},
+        {"binary", "error|SocketEngine: Ignoring a binary frame", 5,
+         "error|SocketEngine: Ignoring binary frames (1995 similar errors not shown)"},
+        {"ping", "debug|socket did send ping: ", 10, "debug|socket did send ping: (1990 similar lines not shown)"},
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        int found = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        logLines.str("");
+        auto& c = connected();
+        std::ostringstream dump;
+        auto* previous = std::cout.rdbuf(dump.rdbuf());
+        control("agent/flood", {{"kind", row.kind}, {"count", kFlood}, {"data", QJsonObject{{"arguments", QJsonArray{event}}}}});
+        // Answered after every frame of the flood has arrived.
+        const auto agents = runTask(c.listPublishedAgentConfigs());
+        std::cout.rdbuf(previous);
+        EXPECT_FALSE(agents.empty());
+        EXPECT_EQ(c.status(), Status::connected);
+        std::string text = logLines.str();
+        EXPECT_EQ(count(text, "\n" + row.line) + (text.rfind(row.line, 0) == 0 ? 1 : 0), row.shown) << text.substr(0, 4000);
+        EXPECT_LT(text.size(), 20'000u);
+        if (std::string(row.kind) == "event") {
+            EXPECT_EQ(count(dump.str(), "DecodingError."), 5) << dump.str();
+            EXPECT_NE(dump.str().find("invalid String value Bearer <redacted>"), std::string::npos) << dump.str();
+            EXPECT_EQ(dump.str().find("FLOODSECRET"), std::string::npos);
+            EXPECT_EQ(text.find("FLOODSECRET"), std::string::npos);
+        }
+        client.reset();
+        text = logLines.str();
+        EXPECT_NE(text.find(row.summary), std::string::npos) << text.substr(0, 4000);
+    }
 }
 
 // The token is in the connection URL only: no log line, at any level, shows it.

@@ -267,7 +267,9 @@ TEST_F(StoreService, FailuresReadAsTheStoreReportsThem) {
     fault("/auth/sendcode", {{"mode", "status"}, {"status", 500}});
     runTask(store->sendSignupCodePublishingError("x@nuvlo.test"));
     EXPECT_EQ(store->historyErrors.get().size(), 5u);
-    EXPECT_EQ(std::string(store->historyErrors.get().back().what()).rfind("Unexpected error: ", 0), 0u);
+    // The API's own description of the failure, not one called unexpected.
+    EXPECT_EQ(std::string(store->historyErrors.get().back().what()).rfind("Unexpected HTTP code: 500, ", 0), 0u)
+        << history();
 }
 
 TEST_F(StoreService, GroupChanges) {

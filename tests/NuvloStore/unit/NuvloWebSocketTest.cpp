@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,60 @@ TEST_F(NuvloWebSocketTest, APeerFloodingUnreadableFramesGetsAFewCutDumpsThenOneA
     EXPECT_LT(loggedBytes, 5u * 5'000);
     EXPECT_LT(standardOutput.size(), 5u * 5'000);
     EXPECT_EQ(received.back(), IncomingMessagePath::changeNotify);
+}
+
+// Every line a frame of the service causes is paced: a flood of each kind writes the burst, and
+// the rest is counted in one line once its minute is over.
+TEST_F(NuvloWebSocketTest, APeerFloodingAnyKindOfFrameGetsAFewLinesThenACount) {
+    struct Row {
+        const char* what;
+        std::function<void(QWebSocket&)> send;
+        bool reachesOwner;  // the frame decodes and is passed on
+        const char* logger;
+        spdlog::level::level_enum level;
+        std::string line;     // in each shown line
+        std::string summary;  // the count of the rest
+    };
+    const std::string skipped = R"({"id":"k","action":"notification","path":"change_notify","data":[{"codes":{"n1":)"
+                                R"({"version":1,"latestChangeEvent":{"event":"SomethingNew"},"trigger":{}}}}]})";
+    const std::vector<Row> rows{
+        {"binary frames", [](QWebSocket& peer) { peer.sendBinaryMessage("binary"); }, false, "NuvloWebSocket",
+         spdlog::level::err, "Ignoring a binary frame of 6 bytes", "Ignoring binary frames (295 similar errors not shown)"},
+        {"connect acknowledgements without settings",
+         [](QWebSocket& peer) {
+             peer.sendTextMessage(QStringLiteral(R"({"id":"s1","action":"message","path":"connect_success","data":[]})"));
+         },
+         true, "NuvloWebSocket", spdlog::level::err, "invalid data",
+         "Connect acknowledgements with invalid data (295 similar errors not shown)"},
+        {"changes of an unknown event", [&](QWebSocket& peer) { peer.sendTextMessage(QString::fromStdString(skipped)); },
+         true, "NuvloSocketMessageHandler", spdlog::level::info, "Skipped change n1: no case for the event SomethingNew",
+         "Skipped 295 more change(s) without a case for their event"},
+        {"frames that are not JSON", [](QWebSocket& peer) { peer.sendTextMessage(QStringLiteral("not json")); }, false,
+         "NuvloSocketMessageHandler", spdlog::level::err, "{}", "Unreadable frames (295 similar errors not shown)"},
+    };
+    constexpr int kFrames = 300;
+    auto& peer = connect();
+    const auto lines = [&](const Row& row) {
+        int count = 0;
+        for (const auto& record : log.records(row.logger)) {
+            if (record.level == row.level && record.text.rfind(row.line, 0) == 0) ++count;
+        }
+        return count;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = received.size();
+        for (int i = 0; i < kFrames; ++i) row.send(*peer.socket);
+        peer.socket->sendTextMessage(QString::fromStdString(kChangeNotify));  // arrives after the flood
+        const std::size_t expected = before + (row.reachesOwner ? kFrames : 0) + 1;
+        ASSERT_TRUE(waitUntil([&] { return received.size() >= expected; })) << received.size() - before;
+        EXPECT_EQ(lines(row), 5);
+    }
+    advance(60s);
+    for (const Row& row : rows) {
+        EXPECT_TRUE(log.contains(row.logger, row.level, row.summary)) << row.what;
+        EXPECT_EQ(lines(row), 5) << row.what;
+    }
 }
 
 TEST_F(NuvloWebSocketTest, TheHandlerCanBeReplacedAndHelloAcksWithoutDataDoNotRestartTheCountdown) {

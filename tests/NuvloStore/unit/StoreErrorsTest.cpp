@@ -63,8 +63,12 @@ TEST(StoreErrors, WrappingKeepsStoreErrorsAndWrapsTheRest) {
     const auto api = orvane::web::APIError::httpCode(500, "boom", std::nullopt);
     const auto wrapped = NuvloStoreError::from(api);
     EXPECT_EQ(wrapped.kind(), NuvloStoreError::Kind::unexpected);
-    EXPECT_EQ(std::string(wrapped.what()), "Unexpected error: " + std::string(api.what()));
+    // The API's typed error says what failed; anything untyped is called unexpected.
+    EXPECT_EQ(std::string(wrapped.what()), std::string(api.what()));
     EXPECT_NE(wrapped.underlying(), nullptr);
+    const auto untyped = NuvloStoreError::from(std::make_exception_ptr(std::runtime_error("disk full")));
+    EXPECT_EQ(untyped.kind(), NuvloStoreError::Kind::unexpected);
+    EXPECT_STREQ(untyped.what(), "Unexpected error: disk full");
 }
 
 TEST(StoreRememberedValues, TextForms) {

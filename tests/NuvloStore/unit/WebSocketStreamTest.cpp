@@ -52,7 +52,7 @@ TEST_F(WebSocketStreamTest, HoldsMessagesBackUntilTheConnectionOpensThenSendsThe
     std::vector<std::string> queued;
     for (const auto& record : lines) {
         if (record.text.rfind("send queued message: ", 0) == 0) {
-            EXPECT_EQ(record.level, spdlog::level::err);
+            EXPECT_EQ(record.level, spdlog::level::info);
             queued.push_back(record.text);
         }
     }

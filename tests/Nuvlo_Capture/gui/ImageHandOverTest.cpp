@@ -142,7 +142,45 @@ TEST(ImageHandOver, OneRefusedFileRefusesTheWholeHandOver) {
         // A refusal is told to the user, naming the file; a hand-over that was sent tells nothing.
         const bool refused = c.calls.back() == "SizeExceedLimitAlert";
         ASSERT_EQ(recorder.told.size(), refused ? 1u : 0u) << c.name;
-        if (refused) EXPECT_NE(recorder.told[0].find(folder.path.string()), std::string::npos) << recorder.told[0];
+        if (refused) {
+            EXPECT_NE(recorder.told[0].find(folder.path.string()), std::string::npos) << recorder.told[0];
+        }
+    }
+}
+
+// The start that names the files says what is wrong with them before any window opens; what is
+// too large stays the running program's to answer with its size alert.
+TEST(ImageHandOver, TheNamingStartRefusesWhatIsNoImageByItsContent) {
+    Folder folder;
+    const auto picture = folder.write("picture.png", png(4, 4, Qt::green));
+    const auto pictureNamedAsText = folder.write("notes.txt", png(4, 4, Qt::blue));
+    const auto text = folder.write("report.png", QByteArray("Quarterly report\nnothing to see\n"));
+    const auto empty = folder.write("empty.png", QByteArray());
+    const auto oversized = folder.write("over.png", QByteArray(int(kLargestHandedFile + 1), '\0'));
+    const std::string pipe = (folder.path / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = (folder.path / "gone.png").string();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string problemNames;  // the file the problem names; empty: no problem
+    };
+    const Case cases[] = {
+        {"pictures, whatever their names", {picture, pictureNamedAsText}, ""},
+        {"text named as a picture", {picture, text}, text},
+        {"an empty file", {empty}, empty},
+        {"too large is the running program's to say", {oversized, picture}, ""},
+        {"a pipe is never read", {pipe}, pipe},
+        {"a missing file", {picture, missing}, missing},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = handOverProblem(c.files);
+        if (c.problemNames.empty()) {
+            EXPECT_EQ(problem, "") << c.name;
+        } else {
+            EXPECT_TRUE(problem.starts_with(c.problemNames + ": ")) << c.name << ": " << problem;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 
 #include "Nuvlo_Capture/App/WindowManager.h"
@@ -64,6 +65,22 @@ TEST_P(WindowScreenshotsTest, Onboarding) {
     auto window = framed(makeOnboardingView(WindowManager::SharedObjects{}, dependencies()), 800, 500);
     settle();
     saveScreenshot(window.get(), name("onboarding-sign-in"));
+    // The cover's window is a neutral one: none of the red, amber and green buttons of another
+    // system's title bars.
+    const QImage signIn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QColor foreign : {QColor(0xF87171), QColor(0xFBBF24), QColor(0x34D399)}) {
+        int near = 0;
+        for (int y = 0; y < signIn.height(); ++y) {
+            for (int x = 0; x < signIn.width(); ++x) {
+                const QColor pixel = signIn.pixelColor(x, y);
+                if (std::abs(pixel.red() - foreign.red()) + std::abs(pixel.green() - foreign.green()) +
+                        std::abs(pixel.blue() - foreign.blue()) < 30) {
+                    ++near;
+                }
+            }
+        }
+        EXPECT_EQ(near, 0) << foreign.name().toStdString();
+    }
     // Waiting on the browser: the spinner, where the user goes on, and the way to call it off.
     store.delays["login"] = 1h;
     auto* view = window->findChild<OnboardingView*>();

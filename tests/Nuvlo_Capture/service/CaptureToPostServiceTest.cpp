@@ -34,6 +34,7 @@
 #include "Platform/Runtime/UserDefaults.h"
 #include "PlatformGui/Notifications/DBusNotifications.h"
 #include "PlatformGui/dbus/TestNotificationServer.h"
+#include "e2e/BrowserPlayer.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
 
@@ -204,38 +205,72 @@ protected:
     std::unique_ptr<PostStore> queue;
 };
 
-TEST_F(CaptureToPostService, TheAgentsReplyLinksThePostThatHoldsTheCaptureAndTheNotificationOpensIt) {
+TEST_F(CaptureToPostService, EachReplyLinksThePostThatHoldsItsCaptureAndEachNotificationOpensIt) {
+    // Two captures in a row: the second must be as complete as the first (its notification too,
+    // which goes out with the capabilities the first one asked for).
     startConversation();
     PostStore& posting = makeQueue();
-    support::runTask(posting.post("", {drawnText()}, teamWorkspace(), general), 120s);
+    const std::vector<QString> lines{"Invoices are due next Tuesday.", "Lunch moves to Friday."};
+    for (const QString& line : lines) support::runTask(posting.post("", {drawnText(line)}, teamWorkspace(), general), 120s);
 
-    const PostItem& item = onlyItem();
-    ASSERT_EQ(item.status.kind, PostItem::Status::Kind::finished)
-        << (item.status.error ? item.status.error->description() : std::string());
-    ASSERT_TRUE(item.postURL.has_value());
-    const QJsonObject post = postOf(item);
-    EXPECT_EQ(post["workspaceId"].toString(), "w-team");
-    EXPECT_EQ(post["groupId"].toString(), "g-general");
-    bool hasImage = false;
-    QString text;
-    for (const auto& block : post["blocks"].toArray()) {
-        const QJsonObject object = block.toObject();
-        if (object["type"].toString() == "image") hasImage = true;
-        for (const auto& element : object["elements"].toArray()) text += element.toObject()["text"].toString();
+    ASSERT_EQ(queue->postItems.get().size(), lines.size());
+    const auto& notes = shown(lines.size());
+    ASSERT_EQ(notes.size(), lines.size());
+    std::vector<QUrl> links;
+    for (const auto& [id, item] : queue->postItems.get()) {
+        ASSERT_EQ(item.status.kind, PostItem::Status::Kind::finished)
+            << (item.status.error ? item.status.error->description() : std::string());
+        ASSERT_TRUE(item.postURL.has_value());
+        links.push_back(*item.postURL);
     }
-    EXPECT_TRUE(hasImage);
-    EXPECT_TRUE(text.contains("Invoices are due next Tuesday.")) << text.toStdString();
+    QStringList postTexts;
+    for (const QUrl& link : links) {
+        SCOPED_TRACE(link.toString().toStdString());
+        const QString postID = link.path().section('/', -1);
+        const QJsonObject post = support::control("posts/get", QJsonObject{{"nuvloId", postID}}).toObject()["post"].toObject();
+        EXPECT_EQ(post["workspaceId"].toString(), "w-team");
+        EXPECT_EQ(post["groupId"].toString(), "g-general");
+        QString imageURL;
+        QString text;
+        for (const auto& block : post["blocks"].toArray()) {
+            const QJsonObject object = block.toObject();
+            if (object["type"].toString() == "image") imageURL = object["userDefinedValue"].toObject()["url"].toString();
+            for (const auto& element : object["elements"].toArray()) text += element.toObject()["text"].toString();
+        }
+        EXPECT_FALSE(imageURL.isEmpty());
+        postTexts << text;
 
-    // One notification, across the bus; clicking it gives back the post's link.
-    const auto& notes = shown(1);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].summary, "Nuvlo Cpature");
-    EXPECT_EQ(notes[0].body,
-              QString::fromStdString("Capture successfully!\nTap to view detail on " + support::serviceHost("web")));
-    EXPECT_TRUE(notes[0].actions.contains("default"));
-    server->invokeAction(notes[0].id, "default");
-    ASSERT_TRUE(support::waitUntil([&] { return !clicks.userInfos.empty(); }));
-    EXPECT_EQ(clicks.userInfos[0].at("link"), item.postURL->toString(QUrl::FullyEncoded).toStdString());
+        // The link opens the post's page on the web host: the capture, its text, the reply.
+        nuvlo::e2e::BrowserPlayer browser;
+        const auto page = browser.get(link);
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(page.contentType.startsWith("text/html")) << page.contentType.toStdString();
+        const QString html = QString::fromUtf8(page.body);
+        EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"%1\"").arg(imageURL))) << html.toStdString();
+        EXPECT_TRUE(html.contains(text.toHtmlEscaped())) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("[Capture](%1)").arg(link.toString()))) << html.toStdString();
+    }
+    for (const QString& line : lines) {
+        EXPECT_EQ(postTexts.filter(line).size(), 1) << line.toStdString() << " in " << postTexts.join(" | ").toStdString();
+    }
+
+    // One notification a capture, across the bus, each with the action that opens its post.
+    for (const RecordedNotification& note : notes) {
+        EXPECT_EQ(note.summary, "Nuvlo Capture");
+        EXPECT_EQ(note.body, QString::fromStdString("Capture successfully!\nClick to view detail on " + support::serviceHost("web")));
+        EXPECT_EQ(note.actions, (QStringList{"default", "Open"}));
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        server->invokeAction(notes[i].id, "default");
+        ASSERT_TRUE(support::waitUntil([&] { return clicks.userInfos.size() > i; }));
+    }
+    QStringList clicked;
+    for (const auto& userInfo : clicks.userInfos) clicked << QString::fromStdString(userInfo.at("link"));
+    QStringList expected;
+    for (const QUrl& link : links) expected << link.toString(QUrl::FullyEncoded);
+    clicked.sort();
+    expected.sort();
+    EXPECT_EQ(clicked, expected);
     EXPECT_TRUE(dumps.empty());
 }
 
@@ -252,14 +287,15 @@ TEST_F(CaptureToPostService, ARefusedUploadFailsTheItemAndItsRetryGoesToTheCurre
     ASSERT_EQ(failed.status.kind, PostItem::Status::Kind::failed);
     ASSERT_TRUE(failed.status.error.has_value());
     EXPECT_EQ(failed.status.error->kind(), PostError::Kind::unexpected);
-    // The notification carries the storage's own text; the item shows it behind the prefix.
+    // The notification and the item carry the storage's own text: a typed failure that says
+    // what went wrong is not called unexpected.
     const auto& failures = shown(1);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].summary, "Nuvlo Cpature");
+    EXPECT_EQ(failures[0].summary, "Nuvlo Capture");
     ASSERT_TRUE(failures[0].body.startsWith("Capture failed!\n")) << failures[0].body.toStdString();
     const std::string reason = failures[0].body.mid(QString("Capture failed!\n").size()).toStdString();
     EXPECT_NE(reason.find("The capture bucket refused the upload."), std::string::npos) << reason;
-    EXPECT_EQ(failed.status.error->description(), "Unexpected error: " + reason);
+    EXPECT_EQ(failed.status.error->description(), reason);
     EXPECT_TRUE(support::control("storage-objects").toArray().isEmpty());
     // The message that showed the capture in the conversation is marked as failed.
     const std::string failedID = PostItem::idString(failed.id);
@@ -332,7 +368,7 @@ TEST_F(CaptureToPostService, AReplyWithoutALinkFailsTheCaptureAndSaysSo) {
     EXPECT_FALSE(item.postURL.has_value());
     const auto& notes = shown(1);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].summary, "Nuvlo Cpature");
+    EXPECT_EQ(notes[0].summary, "Nuvlo Capture");
     EXPECT_EQ(notes[0].body, "Capture failed!\nThe link returned by server is invalid.");
 }
 

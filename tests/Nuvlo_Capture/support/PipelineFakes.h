@@ -54,6 +54,17 @@ public:
         return true;
     }
     runtime::ChangeSignal& changed() override { return signal; }
+    // What the service holds: every message sent, unless `serviceMessages` says otherwise.
+    std::optional<std::vector<Message>> serviceMessages;
+    QCoro::Task<std::vector<Message>> recentMessages(std::string) override {
+        std::vector<Message> held;
+        if (serviceMessages) {
+            held = *serviceMessages;
+        } else {
+            for (const SentMessage& one : sent) held.push_back(one.message);
+        }
+        co_return held;
+    }
     QCoro::Task<std::string> sendAIMessage(Message message, std::string agentConfigID, ConversationType conversationType,
                                            std::string workspaceID, std::string groupID, std::string memberID,
                                            bool isTeamGroup) override {
@@ -127,6 +138,8 @@ public:
         QByteArray data;
         std::vector<std::string> fileTypeValues;
         std::string extension;
+        // The object key the file type makes now (fixed when the queue fixed its time).
+        std::string key;
     };
     std::vector<Upload> uploads;
     // The upload with this index (from 0) fails.
@@ -135,7 +148,7 @@ public:
 
     QCoro::Task<QUrl> upload(QByteArray data, aws::FileType fileType, std::string fileExtension) override {
         const std::size_t index = uploads.size();
-        uploads.push_back({data, fileType.values(), fileExtension});
+        uploads.push_back({data, fileType.values(), fileExtension, fileType.objectKey(runtime::Date::now(), fileExtension)});
         if (failAt && *failAt == index) throw StorageFailure("The bucket refused the upload.");
         co_return QUrl(QString::fromStdString(host + "upload/" + std::to_string(index) + "/" + fileType.values().back() + "." +
                                               fileExtension));

@@ -19,6 +19,7 @@
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/support/PipelineFakes.h"
 #include "NuvloRuntime/ManualClock.h"
+#include "OrvaneEssentials/DomainError.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "support/RunTask.h"
 
@@ -146,9 +147,9 @@ TEST_F(CapturePipeline, ACaptureBecomesAPostWithItsLinksTextsAndNotification) {
     EXPECT_EQ(store.held(kAgent)[0].messageID, item.messageID());
 
     ASSERT_EQ(notifications.sent.size(), 1u);
-    EXPECT_EQ(notifications.sent[0].title, "Nuvlo Cpature");
+    EXPECT_EQ(notifications.sent[0].title, "Nuvlo Capture");
     EXPECT_EQ(notifications.sent[0].subtitle, "Capture successfully!");
-    EXPECT_EQ(notifications.sent[0].body, "Tap to view detail on web.test");
+    EXPECT_EQ(notifications.sent[0].body, "Click to view detail on web.test");
     EXPECT_EQ(notifications.sent[0].userInfo, (std::map<std::string, std::string>{{"link", "https://web.test/posts/1"}}));
 
     // Small copies for the conversation view: 400 points wide, proportionally high.
@@ -216,7 +217,7 @@ TEST_F(CapturePipeline, FailedChecksLeaveAFailedItemWithoutTextAndNotify) {
         EXPECT_FALSE(item.userInputText.has_value());
         EXPECT_TRUE(item.imagesData.empty());
         ASSERT_EQ(notifications.sent.size(), 1u);
-        EXPECT_EQ(notifications.sent[0].title, "Nuvlo Cpature");
+        EXPECT_EQ(notifications.sent[0].title, "Nuvlo Capture");
         EXPECT_EQ(notifications.sent[0].subtitle, "Capture failed!");
         EXPECT_EQ(notifications.sent[0].body, c.body);
         EXPECT_TRUE(store.held(kAgent).empty());
@@ -398,7 +399,7 @@ TEST_F(CapturePipeline, TwoCapturesAreTwoItemsThatMoveOnTheirOwn) {
 // the queue has stayed empty for the set time: not while a capture runs, and a capture that comes
 // before the time starts the wait again.
 TEST_F(CapturePipeline, EnginesAndPngBuffersAreLetGoOnlyAfterTheQueueStaysEmpty) {
-    const auto wait = std::chrono::minutes(2);
+    const auto wait = std::chrono::minutes(1);
     // runTask moves the clock on in steps while a capture runs, and may take a step or two after
     // it ends: the checks keep a second's margin either side of the wait.
     const auto margin = std::chrono::seconds(1);
@@ -543,6 +544,12 @@ TEST(PostError, DescriptionsAreTheTextsUsersSee) {
         {PostError::conversationTimedOut(), "The AI conversation did not load in time."},
         {PostError::nothingToRetry(), "This capture can't be sent again: its image is no longer kept."},
         {PostError::unexpected(std::make_exception_ptr(std::runtime_error("disk full"))), "Unexpected error: disk full"},
+        // A typed failure says what went wrong itself: no "Unexpected error" before a refused
+        // connection.
+        {PostError::unexpected(std::make_exception_ptr(orvane::essentials::DomainError(
+             "HTTP", 1, "Connection refused by 127.0.0.1:18444."))),
+         "Connection refused by 127.0.0.1:18444."},
+        {PostError::unexpected(std::make_exception_ptr(orvane::essentials::DomainError("HTTP", 1, ""))), "Unexpected error: "},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(error.description(), text);
 }

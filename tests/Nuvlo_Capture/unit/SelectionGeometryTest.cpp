@@ -173,13 +173,33 @@ TEST(ResultGeometry, PixelCropFollowsTheMonitorScale) {
     const Case cases[] = {
         {{10, 20, 100, 50}, 2, {3840, 2160}, QRect(20, 40, 200, 100)},
         {{10, 20, 100, 50}, 1, {1920, 1080}, QRect(10, 20, 100, 50)},
-        {{10.25, 20.5, 10, 10}, 1.5, {3000, 2000}, QRect(15, 30, 16, 16)},  // whole pixels covering the selection
+        {{10.25, 20.5, 10, 10}, 1.5, {3000, 2000}, QRect(15, 30, 15, 15)},  // each edge to the boundary at or before it
         {{1900, 1000, 100, 100}, 1, {1920, 1080}, QRect(1900, 1000, 20, 80)},  // cut to the image
         {{10, 20, 100, 0}, 2, {3840, 2160}, std::nullopt},                    // a line has no pixels
         {{2000, 20, 100, 10}, 1, {1920, 1080}, std::nullopt},                 // off the image
         {{10, 20, 100, 50}, 0, {1920, 1080}, QRect(10, 20, 100, 50)},         // unknown scale counts as 1
     };
     for (const auto& c : cases) EXPECT_EQ(pixelCropRect(c.selection, c.scale, c.image), c.expected) << describe(c.selection);
+}
+
+// A pointer on a pixel reports that pixel's position in points, which need not multiply back
+// exactly (437 / 1.25 * 1.25 may come out a hair under 437): the drag still holds the pixels from
+// the press's pixel up to the release's, the same on every edge, at every scale.
+TEST(ResultGeometry, ADragBetweenTwoPixelsHoldsExactlyThePixelsBetweenThem) {
+    const QPoint press(375, 250), release(625, 437);
+    for (const qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 3.0}) {
+        const QRectF selection(QPointF(press) / scale, QPointF(release) / scale);
+        EXPECT_EQ(pixelCropRect(selection, scale, {3840, 2160}), QRect(press, QSize(250, 187))) << scale;
+        // Dragged the other way round, and a pixel further: the same rule on both edges.
+        const QRectF backwards(QPointF(release + QPoint(1, 1)) / scale, QPointF(press + QPoint(1, 1)) / scale);
+        EXPECT_EQ(pixelCropRect(backwards, scale, {3840, 2160}), QRect(press + QPoint(1, 1), QSize(250, 187))) << scale;
+    }
+    for (int pixel = 0; pixel < 2000; ++pixel) {
+        for (const qreal scale : {1.25, 1.5, 1.75}) {
+            const QRectF selection(QPointF(pixel, pixel) / scale, QPointF(pixel + 1, pixel + 1) / scale);
+            ASSERT_EQ(pixelCropRect(selection, scale, {3840, 2160}), QRect(pixel, pixel, 1, 1)) << pixel << " at " << scale;
+        }
+    }
 }
 
 TEST(ResultGeometry, CopyCardCentredAQuarterAboveTheBottom) {

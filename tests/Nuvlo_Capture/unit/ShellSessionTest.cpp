@@ -316,6 +316,27 @@ TEST_F(ShellSessionTest, TheCaptureHotkeyNeedsLoadedStatePermissionAndWorkspaceA
     EXPECT_EQ(windows.opened.back(), "permissionRequest");
 }
 
+TEST_F(ShellSessionTest, AnotherStartShowsTheCaptureQueueSignedInAndTheOnboardingSignedOut) {
+    struct Case {
+        const char* name;
+        ShellStore::UserInfoState user;
+        std::string_view window;
+    };
+    const Case cases[] = {
+        {"signed in", ShellStore::UserInfoState::loaded(user("u-1", "Ada")), kAISessionWindow},
+        {"still loading a kept sign-in", ShellStore::UserInfoState::isLoading(), kAISessionWindow},
+        {"loaded without a user", ShellStore::UserInfoState::loaded(std::optional<UserInfo>()), kOnboardingWindow},
+        {"the load failed", ShellStore::UserInfoState::failed(std::nullopt, offline()), kOnboardingWindow},
+    };
+    for (const Case& c : cases) {
+        store.user.set(c.user);
+        windows.opened.clear();
+        EXPECT_EQ(session.showProgram(), c.window) << c.name;
+        EXPECT_EQ(windows.opened, std::vector<std::string>{std::string(c.window)}) << c.name;
+        EXPECT_EQ(windows.captures, 0) << c.name;
+    }
+}
+
 TEST_F(ShellSessionTest, EveryConnectionStartsTheConversationOfTheCurrentWorkspace) {
     session.start();
     settle();

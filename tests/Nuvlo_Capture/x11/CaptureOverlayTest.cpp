@@ -11,8 +11,11 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <memory>
 
 #include "PlatformGui/x11/X11Pattern.h"
 #include "PlatformGui/x11/X11Selection.h"
@@ -28,6 +31,8 @@
 #include "PlatformGui/Backends/X11ScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
 #include "PlatformGui/PlatformGuiError.h"
+#include "Platform/Runtime/SystemClock.h"
+#include "support/PatternWindow.h"
 
 namespace {
 
@@ -101,6 +106,32 @@ private:
     nuvlo::platformgui::ScreenCapture& inner_;
 };
 
+// The pixels a drag from `press` to `release` (points) holds at `scale`: from the pixel under the
+// press up to the one under the release.
+QRect pixelsBetween(QPointF press, QPointF release, qreal scale) {
+    return {QPoint(int(press.x() * scale), int(press.y() * scale)), QPoint(int(release.x() * scale) - 1, int(release.y() * scale) - 1)};
+}
+
+// Where the X server has a window, in its root's pixels.
+QRect serverGeometry(const QWidget* window) {
+    xcb_connection_t* connection = nuvlo::testing::qtXcbConnection();
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_window_t(window->winId())), nullptr), std::free);
+    if (!reply) return {};
+    return {reply->x, reply->y, reply->width, reply->height};
+}
+
+std::string rectText(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
+// Runs a helper program to its end; false when it could not run or failed.
+bool runHelper(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
@@ -116,7 +147,7 @@ protected:
     void SetUp() override {
         ASSERT_GE(QGuiApplication::screens().size(), 2) << "the X server should show two monitors";
         regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
-        // The scaled run checks that a selection in points cuts the right device pixels.
+        // The scaled runs check that a selection in points cuts the right device pixels.
         if (const QByteArray scale = qgetenv("NUVLO_EXPECT_SCALE"); !scale.isEmpty()) {
             for (const auto& region : regions) ASSERT_EQ(region.devicePixelRatio, scale.toDouble());
         }
@@ -190,17 +221,22 @@ TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         ASSERT_TRUE(monitor.screen);
         EXPECT_EQ(window->windowHandle()->screen(), monitor.screen.data());
-        EXPECT_EQ(window->frameGeometry(), monitor.screen->geometry());
+        EXPECT_EQ(window->frameGeometry(), monitor.geometry);
+        // Every pixel of the monitor is the overlay's, however Qt rounds the monitor to points.
+        EXPECT_TRUE(serverGeometry(window).contains(regions[i].native)) << rectText(serverGeometry(window));
+        EXPECT_EQ(monitor.image.size(), regions[i].native.size());
         EXPECT_EQ(nuvlo::testing::patternMismatches(monitor.image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
         // The overlay shows the very pixels the capture read, not a copy of them.
         EXPECT_EQ(monitor.image.constBits(), sharing.last[i].image.constBits());
     }
     EXPECT_FALSE(viewOn(0).toolbar().isVisible());
 
-    // A second start while the overlays are up changes nothing.
-    const auto before = store->windows();
+    // A second start while the overlays are up (the hotkey pressed again) ends the capture.
+    bool ended = false;
+    QObject::connect(store.get(), &CaptureStore::captureEnded, [&] { ended = true; });
     runTask(store->capture());
-    EXPECT_EQ(store->windows(), before);
+    EXPECT_TRUE(store->windows().empty());
+    EXPECT_TRUE(ended);
     EXPECT_EQ(notifications.size(), 4u);
 }
 
@@ -288,21 +324,116 @@ TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPi
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
-    const qreal scale = regions[1].devicePixelRatio;
-    ASSERT_EQ(copied.size(), QSize(qRound(220 * scale), qRound(170 * scale)));
-    EXPECT_EQ(nuvlo::testing::patternMismatches(
-                  copied, regions[1].rootIndex, regions[1].native.topLeft() + QPoint(qRound(120 * scale), qRound(70 * scale))),
-              0);
+    const QRect pixels = pixelsBetween({120, 70}, {340, 240}, regions[1].devicePixelRatio);
+    ASSERT_EQ(copied.size(), pixels.size());
+    EXPECT_EQ(nuvlo::testing::patternMismatches(copied, regions[1].rootIndex, regions[1].native.topLeft() + pixels.topLeft()), 0);
 
     // The card: centred across the monitor, a quarter of its height above the bottom, gone after 1 s.
     ASSERT_NE(store->copyCard(), nullptr);
-    EXPECT_EQ(store->copyCard()->geometry(), copyCardFrameOn(1));
+    // Within a point: at a fractional factor Qt rounds the card window's pixels back to points.
+    const QRect card = store->copyCard()->geometry(), expectedCard = copyCardFrameOn(1);
+    for (const QPoint corner : {card.topLeft() - expectedCard.topLeft(), card.bottomRight() - expectedCard.bottomRight()}) {
+        EXPECT_LE(std::max(std::abs(corner.x()), std::abs(corner.y())), 1) << rectText(card) << " for " << rectText(expectedCard);
+    }
     QTest::qWait(50);
     saveScreenshot("copied");
     clock.advance(999ms);
     EXPECT_TRUE(store->copyCard() && store->copyCard()->isVisible());
     clock.advance(1ms);
     EXPECT_TRUE(waitFor([&] { return store->copyCard() == nullptr; }));
+}
+
+// Each channel of the frozen pixel under `shade` black, as the overlay paints it.
+QRgb shaded(QRgb pixel, qreal shade) {
+    const int alpha = qRound(255 * shade);
+    const auto channel = [&](int value) { return (value * (255 - alpha) + 127) / 255; };
+    return qRgb(channel(qRed(pixel)), channel(qGreen(pixel)), channel(qBlue(pixel)));
+}
+
+// The user's own pointer, moved by the X server in its pixels: Qt turns them into points at its
+// own factor, and the selection must come back to exactly the pixels the pointer went over (at
+// 1.25, pixels 375,250 to 625,437 are 300,200 to 349.6 points, delivered as 350: 250x187 pixels).
+// Qt 6.4 rounds pointer positions to whole points, so at 1.5 and 2 the overlay asks the server
+// where the pointer is; the odd pixels here are the ones whole points miss at those factors.
+TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPixelIsCovered) {
+    startAndWaitForOverlays();
+    const int monitor = 1;
+    const nuvlo::platformgui::X11MonitorRegion& region = regions[monitor];
+    const QString screen = QString::number(region.rootIndex);
+    const QPoint press(375, 250), release(625, 437);
+    const auto at = [&](QPoint pixel) { return QStringList{"mousemove", "--screen", screen, QString::number(pixel.x()), QString::number(pixel.y())}; };
+    // The pointer goes back to the first screen whatever happens, as the other tests expect it.
+    struct PointerBack {
+        ~PointerBack() { runHelper("xdotool", {"mousemove", "--screen", "0", "960", "540"}); }
+    } pointerBack;
+    // The overlay asks the server where the pointer is as it handles each event, so the pointer
+    // rests on the press and on the release until the overlay has had them, as a hand does.
+    CaptureOverlayView& view = viewOn(monitor);
+    ASSERT_TRUE(runHelper("xdotool", at(press) + QStringList{"mousedown", "1"}));
+    ASSERT_TRUE(waitFor([&] { return view.tracker().isDragging(); }));
+    ASSERT_TRUE(runHelper("xdotool", at((press + release) / 2) + at(release)));
+    QTest::qWait(100);
+    ASSERT_TRUE(runHelper("xdotool", {"mouseup", "1"}));
+    ASSERT_TRUE(waitFor([&] { return !view.tracker().isDragging() && hasSelection(view.selection()); }));
+    // Drawn where the pointer was: the selection's corners are the pointer's pixels' edges.
+    const qreal scale = region.devicePixelRatio;
+    EXPECT_NEAR(view.selection().left() * scale, press.x(), 0.01);
+    EXPECT_NEAR(view.selection().top() * scale, press.y(), 0.01);
+    EXPECT_NEAR((view.selection().left() + view.selection().width()) * scale, release.x(), 0.01);
+    EXPECT_NEAR((view.selection().top() + view.selection().height()) * scale, release.y(), 0.01);
+    ASSERT_TRUE(waitFor([&] { return viewOn(0).tracker().isPrevented(); }));
+    viewOn(0).update();
+    view.update();
+    QTest::qWait(100);
+
+    // Read back from the server: no pixel of any monitor shows anything but its overlay, dimmed
+    // to half but inside the selection. The selection's frame, handles, toolbar and size readout are
+    // left out.
+    X11ScreenCapture reader;
+    const auto shown = runTask(reader.captureMonitors());
+    ASSERT_EQ(shown.size(), regions.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        shown[i].image.save(QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture/real-drag-") + QString::number(i) + ".png");
+        ASSERT_EQ(shown[i].image.size(), regions[i].native.size());
+        // Empty rectangles on the other monitor (QRect::contains would take a null one turned
+        // inside out for a real one).
+        QRect frame, inside, toolbar, readout;
+        if (int(i) == monitor) {
+            const QRect selected(press, release - QPoint(1, 1));
+            const int reach = int(std::ceil((kHandleDiameter / 2 + kFramePadding) * scale)) + 1;
+            frame = selected.adjusted(-reach, -reach, reach, reach);
+            inside = selected.adjusted(reach, reach, -reach, -reach);
+            // The capsule and its soft shadow.
+            const QRectF bar = QRectF(view.toolbar().geometry()).adjusted(-12, -12, 12, 12);
+            toolbar = QRectF(bar.topLeft() * scale, bar.size() * scale).toAlignedRect();
+            // The selection's size readout beside it.
+            const QRectF box = view.sizeReadoutRect().adjusted(-1, -1, 1, 1);
+            readout = QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect();
+        }
+        int wrong = 0;
+        for (int y = 0; y < shown[i].image.height(); ++y) {
+            for (int x = 0; x < shown[i].image.width(); ++x) {
+                const QPoint p(x, y);
+                if ((toolbar.isValid() && toolbar.contains(p)) || (readout.isValid() && readout.contains(p)) ||
+                    (frame.isValid() && frame.contains(p) && !inside.contains(p))) {
+                    continue;
+                }
+                const QRgb frozen = nuvlo::testing::patternPixel(regions[i].rootIndex, regions[i].native.x() + x, regions[i].native.y() + y);
+                const QRgb expected = inside.isValid() && inside.contains(p) ? frozen : shaded(frozen, 0.5);
+                if (!nuvlo::testing::near(shown[i].image.pixel(p), expected, 1) && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown[i].image.pixel(p) << " for " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return store->windows().empty(); }));
+    const QImage copied = QImage::fromData(nuvlo::testing::X11SelectionReader().read("image/png"), "PNG");
+    ASSERT_EQ(copied.size(), QSize(250, 187));
+    EXPECT_EQ(nuvlo::testing::patternMismatches(copied, region.rootIndex, region.native.topLeft() + press), 0);
 }
 
 TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFocus) {
@@ -314,11 +445,13 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     ASSERT_TRUE(QTest::qWaitForWindowActive(&previous));
     QWidget named;
     named.setObjectName("aiSession");
+    named.move(300, 200);
     named.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&named));
+    const QPoint namedPosition = named.pos();
 
     startAndWaitForOverlays();
-    EXPECT_FALSE(named.isVisible());
+    EXPECT_FALSE(named.isVisible()) << "the application's window did not give way to the capture";
     EXPECT_TRUE(previous.isVisible());
     CaptureOverlayView& view = viewOn(0);
     clock.advance(100ms);  // the overlay under the pointer takes the keyboard
@@ -336,13 +469,10 @@ TEST_F(CaptureOverlayTest, EscapeLeavesEvenWithTheToolbarOffScreenAndRestoresFoc
     EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
     EXPECT_TRUE(waitFor([&] { return previous.isActiveWindow(); }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-// Runs a helper program to its end; false when it could not run or failed.
-bool runHelper(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // The window the capture put away is back where it was, and left the keyboard where it was.
+    EXPECT_TRUE(named.isVisible()) << "the capture did not bring back the window it hid";
+    EXPECT_EQ(named.pos(), namedPosition);
+    EXPECT_TRUE(previous.isActiveWindow());
 }
 
 TEST_F(CaptureOverlayTest, AtTheRightEdgeEveryButtonIsOnTheMonitorAndCopyOffersTheEncodedPNG) {
@@ -385,6 +515,30 @@ TEST_F(CaptureOverlayTest, AtTheRightEdgeEveryButtonIsOnTheMonitorAndCopyOffersT
     EXPECT_EQ(reader.read("image/png"), encoded);
 }
 
+// A window of another X client holding the input focus, as a window manager may leave it: keys
+// go there unless the capture holds the keyboard.
+class ForeignFocus {
+public:
+    ForeignFocus() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(connection_, window);
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~ForeignFocus() { xcb_disconnect(connection_); }
+    ForeignFocus(const ForeignFocus&) = delete;
+    ForeignFocus& operator=(const ForeignFocus&) = delete;
+    bool isConnected() const { return xcb_connection_has_error(connection_) == 0; }
+
+private:
+    xcb_connection_t* connection_;
+};
+
 TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus) {
     startAndWaitForOverlays();
     CaptureOverlayView& view = viewOn(0);
@@ -393,22 +547,131 @@ TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus
     ASSERT_TRUE(waitFor([&] { return view.window()->isActiveWindow(); }));
 
     // Another client's window takes the input focus, as a window manager may decide.
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const xcb_window_t window = xcb_generate_id(other);
-    const uint32_t overrideRedirect = 1;
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    xcb_map_window(other, window);
-    xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    ForeignFocus other;
+    ASSERT_TRUE(other.isConnected());
 
     ASSERT_TRUE(runHelper("xdotool", {"key", "Escape"}));
     EXPECT_TRUE(waitFor([&] { return store->windows().empty(); }));
     EXPECT_EQ(analytics.events, std::vector<std::string>{"CANCEL_CAPTURE_RESULT"});
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "the grab ends with the capture";
-    xcb_disconnect(other);
+}
+
+// The keys of a user who answers the capture at once: pressed on the keyboard (xdotool, through
+// the X server) as soon as the overlays are mapped, before or while their first frame is drawn,
+// with another program holding the focus and the pointer on the other monitor. Each reaches the
+// capture, on freshly made overlay windows and on kept ones alike, with the program's own timers
+// running in real time.
+TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
+    CaptureStore realTime(sharing, clipboard, nuvlo::platform::systemClock(), privateBus());
+    realTime.setStores(&postStore, &appStore, &windowManager);
+    realTime.setAnalytics(&analytics);
+    ForeignFocus other;
+    ASSERT_TRUE(other.isConnected());
+    // Xvfb aborts when this program disconnects with the pointer left on its second screen.
+    struct PointerBack {
+        ~PointerBack() { runHelper("xdotool", {"mousemove", "--screen", "0", "10", "10"}); }
+    } pointerBack;
+    ASSERT_TRUE(runHelper("xdotool", {"mousemove", "--screen", "1", "700", "500"}));
+
+    struct Case {
+        const char* key;
+        const char* recorded;
+        bool endsTheCapture;  // Return over no selection leaves the hint instead
+    };
+    const Case cases[] = {{"Escape", "CANCEL_CAPTURE_RESULT", true}, {"Return", "SEND_CAPTURE_RESULT", false}};
+    for (const Case& keyCase : cases) {
+        const int tries = keyCase.endsTheCapture ? 50 : 10;
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            // Every other capture finds the last one's windows let go, and makes new ones.
+            const bool fresh = attempt % 2 == 0;
+            SCOPED_TRACE(std::string(keyCase.key) + " try " + std::to_string(attempt) + (fresh ? " new" : " reused"));
+            ASSERT_TRUE(waitFor([&] { return !fresh || realTime.keptWindows().empty(); }));
+            auto kept = realTime.keptWindows();
+            std::sort(kept.begin(), kept.end());
+            analytics.events.clear();
+            realTime.setKeptOverlayLifetime(fresh ? CaptureStore::kKeptOverlayLifetime : 0ms);
+            runTask(realTime.capture());
+            ASSERT_EQ(realTime.windows().size(), 2u);
+            if (!fresh) {
+                auto shown = realTime.windows();
+                std::sort(shown.begin(), shown.end());
+                EXPECT_EQ(shown, kept);
+            }
+            ASSERT_TRUE(runHelper("xdotool", {"key", keyCase.key}));
+            EXPECT_TRUE(waitFor([&] { return !analytics.events.empty(); }, 2000)) << "the key was lost";
+            EXPECT_EQ(analytics.events, std::vector<std::string>{keyCase.recorded});
+            if (keyCase.endsTheCapture) {
+                EXPECT_TRUE(waitFor([&] { return realTime.windows().empty(); }));
+            }
+            realTime.closeAllOverlayWindows();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Once selected, the keyboard (xdotool's keys through the X server) adjusts the selection in the
+// picture's pixels, whatever the monitor's scale; the readout beside it gives the size copy cuts.
+TEST_F(CaptureOverlayTest, ArrowKeysMoveAndResizeTheSelectionByPixelsWithItsSizeBesideIt) {
+    startAndWaitForOverlays();
+    CaptureOverlayView& view = viewOn(0);
+    const qreal scale = regions[0].devicePixelRatio;
+    EXPECT_EQ(view.sizeReadout(), "");
+    dragOn(view, {100, 200}, {300, 300});
+    ASSERT_TRUE(waitFor([&] { return viewOn(1).tracker().isPrevented(); }));
+    const auto inPixels = [&] {
+        const QRectF s = view.selection();
+        return QRect(qRound(s.x() * scale), qRound(s.y() * scale), qRound(s.width() * scale), qRound(s.height() * scale));
+    };
+    QRect expected(qRound(100 * scale), qRound(200 * scale), qRound(200 * scale), qRound(100 * scale));
+    ASSERT_EQ(inPixels(), expected);
+    EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+
+    struct Step {
+        const char* keys;
+        QMargins change;  // left, top, right, bottom edges moved by so many pixels (right and down positive)
+    };
+    const Step steps[] = {
+        {"Right", {1, 0, 1, 0}},          {"shift+Down", {0, 10, 0, 10}},   {"ctrl+Right", {0, 0, 1, 0}},
+        {"ctrl+shift+Up", {0, 0, 0, -10}}, {"ctrl+Left", {0, 0, -1, 0}},     {"alt+Left", {-1, 0, 0, 0}},
+        {"alt+shift+Up", {0, -10, 0, 0}}, {"alt+Down", {0, 1, 0, 0}},        {"shift+Left", {-10, 0, -10, 0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        expected = QRect(QPoint(expected.left() + step.change.left(), expected.top() + step.change.top()),
+                         QPoint(expected.right() + step.change.right(), expected.bottom() + step.change.bottom()));
+        ASSERT_TRUE(runHelper("xdotool", {"key", step.keys}));
+        EXPECT_TRUE(waitFor([&] { return inPixels() == expected; }, 2000)) << "selection in pixels " << inPixels().x() << ","
+                                                                            << inPixels().y() << " " << inPixels().width() << "x"
+                                                                            << inPixels().height();
+        EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+    }
+    EXPECT_EQ(store->windows().size(), 2u) << "no key left the capture";
+
+    // "?" lists the keys, and hides them again.
+    ASSERT_TRUE(runHelper("xdotool", {"key", "question"}));
+    ASSERT_TRUE(waitFor([&] { return view.keyList().contains("Ctrl+arrows"); }, 2000));
+    QTest::qWait(50);
+    saveScreenshot("selection-keys");
+    // The readout on screen: white digits on a dark box, right above the selection.
+    X11ScreenCapture reader;
+    const QImage shown = runTask(reader.captureMonitors())[0].image;
+    const QRectF box = view.sizeReadoutRect();
+    EXPECT_LE(box.bottom(), view.selection().top());
+    const QRect boxPixels(qCeil(box.left() * scale) + 1, qCeil(box.top() * scale) + 1, qFloor(box.width() * scale) - 2,
+                          qFloor(box.height() * scale) - 2);
+    int white = 0, dark = 0;
+    for (int y = boxPixels.top(); y <= boxPixels.bottom(); ++y) {
+        for (int x = boxPixels.left(); x <= boxPixels.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (qMin(pixel.red(), qMin(pixel.green(), pixel.blue())) > 200) ++white;
+            if (qMax(pixel.red(), qMax(pixel.green(), pixel.blue())) < 60) ++dark;
+        }
+    }
+    const int area = boxPixels.width() * boxPixels.height();
+    EXPECT_GT(white, area / 40) << "no digits in the readout";
+    EXPECT_GT(dark, area / 2) << "the readout's box is not dark";
+    ASSERT_TRUE(runHelper("xdotool", {"key", "question"}));
+    EXPECT_TRUE(waitFor([&] { return view.keyList().isEmpty(); }, 2000));
 }
 
 TEST_F(CaptureOverlayTest, EnterOrCtrlCOverNoSelectionLeavesAHint) {
@@ -454,10 +717,10 @@ TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirst) {
     ASSERT_EQ(postStore.calls[0].images.size(), 1u);
     EXPECT_EQ(postStore.calls[0].text, "");
     EXPECT_EQ(postStore.calls[0].workspaceID, "w1");
-    const qreal scale = regions[0].devicePixelRatio;
+    const QRect pixels = pixelsBetween({10, 20}, {110, 70}, regions[0].devicePixelRatio);
     const QImage& sent = postStore.calls[0].images[0];
-    EXPECT_EQ(sent.size(), QSize(qRound(100 * scale), qRound(50 * scale)));
-    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, QPoint(qRound(10 * scale), qRound(20 * scale))), 0);
+    EXPECT_EQ(sent.size(), pixels.size());
+    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
 
     // With AI replies off, the capture is posted without opening the window.
     store->setShowAIReply([] { return false; });

@@ -70,6 +70,26 @@ TEST(CaptureProgramEntry, VersionIsPrintedWithoutADisplay) {
     EXPECT_EQ(run(kProgram, {"--log-level"}, environment), 2) << "a log level without its value is refused";
 }
 
+// Every help option the help lists answers, with or without a display, and without choosing a
+// display system of its own (QT_QPA_PLATFORM unset, as a user's terminal has it).
+TEST(CaptureProgramEntry, EveryHelpOptionAnswersWithAndWithoutADisplay) {
+    auto withoutDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) withoutDisplay.remove(name);
+    auto withDisplay = QProcessEnvironment::systemEnvironment();
+    withDisplay.remove("QT_QPA_PLATFORM");
+    for (const auto& [where, environment] : {std::pair{"without a display", withoutDisplay}, std::pair{"with a display", withDisplay}}) {
+        for (const char* option : {"-h", "--help", "--help-all"}) {
+            QString output;
+            EXPECT_EQ(run(kProgram, {option}, environment, &output), 0) << option << " " << where;
+            EXPECT_TRUE(output.startsWith("Usage: nuvlo-capture")) << option << " " << where << ":\n" << output.toStdString();
+            EXPECT_TRUE(output.contains("--help-all")) << option << " " << where;
+        }
+        QString all;
+        run(kProgram, {"--help-all"}, environment, &all);
+        EXPECT_TRUE(all.contains("QT_QPA_PLATFORM")) << "--help-all says nothing more than --help " << where;
+    }
+}
+
 TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
     ASSERT_TRUE(support::keepSignIn(false));
     support::ProgramUnderTest program;
@@ -87,6 +107,31 @@ TEST_F(CaptureProgram, SignedOutItOffersTheSignInAndIgnoresCaptures) {
 
     EXPECT_EQ(program.stop(), 0) << program.traceText();
     EXPECT_TRUE(program.trace().contains(QRegularExpression("^trace \\d+ quit$", QRegularExpression::MultilineOption)));
+}
+
+// A new user's first start, not signed in: nothing has failed, so the terminal shows no error,
+// and every line the program logs names the part of the program it comes from.
+TEST_F(CaptureProgram, AFirstStartSignedOutLogsNoErrorAndEveryLineNamesItsComponent) {
+    ASSERT_TRUE(support::keepSignIn(false));
+    support::ProgramUnderTest program;
+    ASSERT_TRUE(program.start()) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForTrace("menu Login \\| Quit")) << program.traceText();
+    ASSERT_TRUE(program.waitForTrace("window onboarding")) << program.traceText();
+    // What a start does in the background (update check, analytics, the kept sign-in's lookup)
+    // has time to report.
+    support::spin(3s);
+    EXPECT_EQ(program.stop(), 0) << program.traceText();
+
+    // "<date> <time> [<component>] <level>: <text>" (the default level shows warnings and errors).
+    const QRegularExpression logLine(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[([^\]]+)\] (\w+): )"));
+    for (const QString& line : program.trace().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("trace "))) continue;
+        const auto match = logLine.match(line);
+        ASSERT_TRUE(match.hasMatch()) << "a line without its component: " << line.toStdString();
+        EXPECT_FALSE(match.captured(1).trimmed().isEmpty()) << line.toStdString();
+        EXPECT_NE(match.captured(2), QStringLiteral("error")) << line.toStdString();
+        EXPECT_NE(match.captured(2), QStringLiteral("critical")) << line.toStdString();
+    }
 }
 
 TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
@@ -108,6 +153,22 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     ASSERT_EQ(run("xdotool", {"key", "Escape"}), 0);
     ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
 
+    // "No, not now": Escape typed straight after the hotkey, before the overlays can be on
+    // screen, ends the capture the hotkey began; so does the hotkey pressed again.
+    for (const char* leave : {"Escape", "super+shift+a"}) {
+        SCOPED_TRACE(leave);
+        program.markSeen();
+        if (QLatin1String(leave) == QLatin1String("Escape")) {
+            ASSERT_EQ(run("xdotool", {"key", "--delay", "1", "super+shift+a", "Escape"}), 0);
+        } else {
+            ASSERT_EQ(run("xdotool", {"key", "super+shift+a"}), 0);
+            ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
+            ASSERT_EQ(run("xdotool", {"key", leave}), 0);
+        }
+        ASSERT_TRUE(program.waitForTrace("capture-ended")) << program.traceText();
+        EXPECT_TRUE(support::waitUntil([] { return !overlayOnScreen(); }, 5s));
+    }
+
     // A later start asks for a capture.
     program.markSeen();
     EXPECT_EQ(program.startAgain({"--capture"}), 0);
@@ -126,6 +187,27 @@ TEST_F(CaptureProgram, SignedInTheHotkeyAndLaterStartsCaptureAndSendFiles) {
     EXPECT_EQ(program.startAgain({"--upload", large.fileName()}), 0);
     EXPECT_TRUE(program.waitForTrace("SizeExceedLimitAlert")) << program.traceText();
     EXPECT_FALSE(program.traceSinceMark().contains(" post "));
+
+    // A file that is no image is refused by the start that names it, on its terminal: the running
+    // program opens no window for it and sends nothing.
+    QFile text(files.filePath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("These are notes, not a picture.\n");
+    text.close();
+    program.markSeen();
+    {
+        QProcess later;
+        later.setProcessEnvironment(program.environment());
+        later.start(kProgram, {"--upload", text.fileName()});
+        ASSERT_TRUE(later.waitForFinished(20000));
+        EXPECT_NE(later.exitCode(), 0) << "a file that is no image was accepted";
+        const QString error = QString::fromUtf8(later.readAllStandardError());
+        EXPECT_TRUE(error.contains(text.fileName() + ": not an image")) << error.toStdString();
+        EXPECT_TRUE(later.readAllStandardOutput().isEmpty());
+    }
+    support::spin(1500ms);
+    EXPECT_FALSE(program.traceSinceMark().contains("window aiSession")) << program.traceText();
+    EXPECT_FALSE(program.traceSinceMark().contains(" post ")) << program.traceText();
 
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);

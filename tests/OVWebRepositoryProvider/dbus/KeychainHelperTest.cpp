@@ -65,7 +65,8 @@ TEST_F(Keychain, SavingTwiceKeepsOneItemWithTheSecondValue) {
     EXPECT_TRUE(texts(spdlog::level::err).empty());
     runTask(keychain.save(std::string("second\0bytes", 12), service, "account"));
     EXPECT_EQ(runTask(keychain.read(service, "account")), std::string("second\0bytes", 12));
-    EXPECT_EQ(texts(spdlog::level::err), std::vector<std::string>{"Error: -25299"});
+    // Saving over an item is a save like any other: no error.
+    EXPECT_TRUE(texts(spdlog::level::err).empty());
     runTask(keychain.deleteItem(service, "account"));
 }
 
@@ -79,14 +80,17 @@ TEST_F(Keychain, TypedReadsAndWhatTheyLog) {
     runTask(keychain.deleteItem(service, "typed"));
     EXPECT_EQ(texts(spdlog::level::info),
               std::vector<std::string>{"Delete security item, sevice: " + service + ", account: typed, status: 0"});
+    // No item (a user who never signed in): nothing, and no error.
     EXPECT_FALSE(runTask(keychain.read<Profile>(service, "typed")));
-    EXPECT_EQ(texts(spdlog::level::err), std::vector<std::string>{"Read data from service(" + service + ") failed"});
+    EXPECT_TRUE(texts(spdlog::level::err).empty());
 
-    // Bytes that are no JSON of the type: nothing, and nothing logged.
+    // Bytes that are no JSON of the type: nothing, and the loss is reported.
     sink->clear();
     runTask(keychain.save("not json", service, "raw"));
     EXPECT_FALSE(runTask(keychain.read<Profile>(service, "raw")));
-    EXPECT_TRUE(sink->records().empty());
+    EXPECT_EQ(texts(spdlog::level::err),
+              std::vector<std::string>{"The stored item of service(" + service + ") cannot be read back; it is ignored"});
+    sink->clear();
     EXPECT_FALSE(runTask(keychain.read(service, "missing")));
     EXPECT_TRUE(sink->records().empty()) << "a plain read of a missing item logs nothing";
 

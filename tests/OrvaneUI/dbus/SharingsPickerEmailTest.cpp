@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "OrvaneUI/Overlays/SharingsPicker.h"
 #include "PlatformGui/Sharing/PortalEmail.h"
 
@@ -47,6 +49,9 @@ public:
     };
     std::vector<Draft> drafts;
     bool refuse = false;
+    // What the request's later answer says: 0 a mail program opened the draft, 1 the user
+    // cancelled, 2 the desktop could not hand it on (no mail program).
+    uint response = 0;
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
@@ -69,7 +74,14 @@ public:
             }
         }
         drafts.push_back(draft);
-        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/request/1"))));
+        // The request object lives where the caller can predict it from its name and token.
+        QString sender = message.service().mid(1).replace(u'.', u'_');
+        const QString request =
+            "/org/freedesktop/portal/desktop/request/" + sender + "/" + draft.options.value("handle_token").toString();
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        QDBusMessage answer = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+        answer << response << QVariantMap();
+        connection.send(answer);
         return true;
     }
 
@@ -107,14 +119,16 @@ protected:
         QApplication::processEvents();
         QMenu* menu = sharing->menu();
         ASSERT_NE(menu, nullptr);
+        // Listening before the click: the entry may finish before the click returns.
+        QSignalSpy done(sharing, &SharingsPicker::finished);
         for (QAction* action : menu->actions()) {
             if (action->text() == QString::fromUtf8(SharingsPicker::kEmail)) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
             }
         }
-        QSignalSpy done(sharing, &SharingsPicker::finished);
-        ASSERT_TRUE(done.wait(10000)) << "the e-mail entry never finished";
-        EXPECT_FALSE(isPresented.get());
+        ASSERT_TRUE(done.count() > 0 || done.wait(10000)) << "the e-mail entry never finished";
+        // The menu's flag goes back on the turn after it closed.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !isPresented.get(); }, 5000));
     }
 
     FakeEmailPortal portal;
@@ -134,6 +148,44 @@ TEST_F(SharingsPickerEmailTest, SendByEmailHandsTheDraftToThePortalWithTheFileAt
     EXPECT_FALSE(draft.options.value("handle_token").toString().isEmpty());
     EXPECT_EQ(draft.attachmentContents, QList<QByteArray>{"quarterly numbers"});
     EXPECT_EQ(sharing->findChild<QMessageBox*>(), nullptr);
+}
+
+// The portal's later answer decides: a draft no mail program took is a failure the user sees.
+TEST_F(SharingsPickerEmailTest, TheDesktopsAnswerDecidesWhetherTheSendSucceeded) {
+    struct Case {
+        uint response;
+        const char* alertContains;  // null: no alert
+    };
+    const Case cases[] = {{0, nullptr}, {1, "cancelled"}, {2, "No mail program"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.response);
+        portal.response = c.response;
+        SharingsPicker* sharing = picker({QUrl::fromLocalFile(attachment)});
+        chooseEmail(sharing);
+        auto* alert = sharing->findChild<QMessageBox*>();
+        ASSERT_EQ(alert != nullptr, c.alertContains != nullptr);
+        if (alert) {
+            EXPECT_TRUE(alert->text().contains(c.alertContains)) << alert->text().toStdString();
+        }
+        delete sharing;
+    }
+}
+
+// Only regular files are attached, and none of them is opened in a way that could wait: a pipe
+// without a writer, a device that never ends and a folder are all refused, nothing is sent.
+TEST_F(SharingsPickerEmailTest, OnlyRegularFilesAreAttached) {
+    const QString fifo = folder.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), folder.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        SharingsPicker* sharing = picker({QUrl::fromLocalFile(path)});
+        chooseEmail(sharing);
+        auto* alert = sharing->findChild<QMessageBox*>();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->text().contains("regular file")) << alert->text().toStdString();
+        delete sharing;
+    }
+    EXPECT_TRUE(portal.drafts.empty());
 }
 
 TEST_F(SharingsPickerEmailTest, APortalThatRefusesShowsAnErrorAlert) {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
@@ -193,9 +194,12 @@ TEST_F(ButtonStyles, BlockSpansTheWidthLoadingKeepsTheSizeAndStillClicks) {
     auto* spinner = loading->findChild<CircularProgressView*>();
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->size(), QSize(14, 14));
-    EXPECT_LE((spinner->geometry().center() - loading->findChild<LoadableButtonStyleView*>()->rect().center())
-                  .manhattanLength(),
-              1);
+    // Centred to the pixel: a 14-pixel spinner in a box of odd width or height sits half a pixel
+    // off on that axis, whatever the font makes the box.
+    const QPointF offCentre = QRectF(spinner->geometry()).center() -
+                              QRectF(loading->findChild<LoadableButtonStyleView*>()->rect()).center();
+    EXPECT_LE(std::abs(offCentre.x()), 0.5);
+    EXPECT_LE(std::abs(offCentre.y()), 0.5);
     EXPECT_EQ(spinner->config()->strokeColor, QColor(Qt::white));
     QTest::mouseClick(loading, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks, 1);

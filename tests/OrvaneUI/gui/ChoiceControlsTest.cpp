@@ -214,9 +214,30 @@ TEST_F(ChoiceControls, StandaloneRadioButtonAndSpacing) {
     EXPECT_TRUE(radio->isOn());
     QTest::mouseClick(radio->label(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(radio->isOn());  // a tap never turns it off
+    // Nor a click on its own circle.
+    QTest::mouseClick(radio->control(), Qt::LeftButton, {}, radio->control()->rect().center());
+    EXPECT_TRUE(radio->isOn());
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(radio->control())->isChecked());
     EXPECT_EQ(reports, 1);
     // The radio's dot is the accent colour.
     EXPECT_EQ(radio->control()->palette().color(QPalette::Text), kLightAccent);
+    // A disabled one is drawn without any accent: no pixel of its circle has the accent's hue
+    // (the style draws the dot a shade darker than the colour it is given).
+    const auto accentPixels = [&] {
+        const QImage image = render(radio->control());
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.alpha() > 128 && c.blue() - c.red() > 100 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(accentPixels(), 0) << "an enabled, checked radio shows the accent dot";
+    radio->setEnabled(false);
+    QApplication::processEvents();
+    EXPECT_EQ(accentPixels(), 0);
 }
 
 TEST_F(ChoiceControls, RadioToggleTurnsOnAndStaysOn) {

@@ -36,14 +36,19 @@ protected:
         return texts.join(",");
     }
 
-    // Drags `data` onto `target` at its centre and drops it, as the window system delivers a drop.
-    static bool drop(QWidget* target, QMimeData* data) {
+    // Drags `data` onto `target` at its centre and drops it, as the window system delivers a drop
+    // from a source that offers `actions`.
+    static bool drop(QWidget* target, QMimeData* data, Qt::DropActions actions = Qt::CopyAction) {
         const QPoint centre = target->rect().center();
-        QDragEnterEvent enter(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(centre, actions, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted()) return false;
-        QDropEvent dropped(QPointF(centre), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction) << "answers Copy, whatever the source proposed";
+        QDropEvent dropped(QPointF(centre), actions, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropped);
+        if (dropped.isAccepted()) {
+            EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+        }
         return dropped.isAccepted() && dropped.dropAction() != Qt::IgnoreAction;
     }
 
@@ -140,7 +145,9 @@ TEST_F(FileIntakeTest, SizeLimitedImporterPassesAllOrNothing) {
         importer.present();
         EXPECT_EQ(received.has_value(), c.passes) << c.chosen.size();
         EXPECT_EQ(importer.alert() != nullptr, !c.passes);
-        if (received) EXPECT_EQ(std::get<QList<QUrl>>(*received), c.chosen);
+        if (received) {
+            EXPECT_EQ(std::get<QList<QUrl>>(*received), c.chosen);
+        }
         if (importer.alert()) {
             EXPECT_EQ(importer.alert()->text(), "Some of them have exceeded the maximum size limit: 4.0KB");
             closeAlert(importer.alert());
@@ -190,6 +197,17 @@ TEST_F(FileIntakeTest, DroppedFilesAreMeasuredByTheSameRule) {
     askCheck = false;
     EXPECT_TRUE(dropping({file("large.bin", max * 4)}));
     EXPECT_EQ(accepted.size(), 2u);
+
+    // A source that would rather move (a file manager's default between folders) still has its
+    // file copied; one that offers only a move is not taken.
+    {
+        auto* data = new QMimeData;
+        data->setUrls({file("moved.bin", 1)});
+        EXPECT_TRUE(drop(target, data, Qt::CopyAction | Qt::MoveAction));
+        EXPECT_FALSE(drop(target, data, Qt::MoveAction));
+        delete data;
+    }
+    EXPECT_EQ(accepted.size(), 3u);
 
     // Data of a type the destination does not take is not even entered.
     auto* text = new QMimeData;

@@ -278,7 +278,7 @@ TEST_F(LinksListsAndFields, AvatarsGroupShowsFiveAndACounter) {
     };
     const Case cases[] = {{0, 0, std::nullopt, 0},  {1, 1, std::nullopt, 20}, {3, 3, std::nullopt, 48},
                           {5, 5, std::nullopt, 76}, {6, 6, "+1", 90},        {12, 6, "+7", 90},
-                          {50, 6, "+45", 90}};
+                          {50, 6, "+45", 90},       {105, 6, "+100", 90}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.users);
         EXPECT_EQ(AvatarsGroupView::counterText(static_cast<std::size_t>(c.users)), c.counter);
@@ -290,7 +290,25 @@ TEST_F(LinksListsAndFields, AvatarsGroupShowsFiveAndACounter) {
             EXPECT_EQ(group->avatars()[i]->x(), static_cast<int>(i) * 14);
         }
         if (c.counter) {
-            EXPECT_EQ(group->avatars().back()->accessibleName(), *c.counter);
+            AvatarView* counter = group->avatars().back();
+            EXPECT_EQ(counter->accessibleName(), *c.counter);
+            // The whole counter is drawn inside its circle: the white of its text keeps clear
+            // of the edges instead of being cut there.
+            const QImage image = render(counter);
+            int left = image.width();
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() > 200 && std::min({pixel.red(), pixel.green(), pixel.blue()}) > 200) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            ASSERT_GE(right, 0) << "no text drawn";
+            EXPECT_GE(left, 2);
+            EXPECT_LE(right, image.width() - 3);
         }
         if (c.users == 12) saveScreenshot(grabbed(group), "avatars-group-12");
         delete group->parentWidget();

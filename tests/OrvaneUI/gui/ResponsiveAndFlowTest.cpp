@@ -147,10 +147,13 @@ TEST_F(FlexStackTest, WrapsAtTheOfferedWidthAndKeepsPreferredSizes) {
     QApplication::processEvents();
     EXPECT_EQ(flow->rows(), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     EXPECT_EQ(items[3]->geometry(), QRect(0, 38, 150, 20));
-    // A hidden item takes no room.
+    // A hidden item takes no room and no gap: the next one starts the row, and the one-row
+    // width counts the gaps between shown items only.
     items[0]->hide();
     QApplication::processEvents();
-    EXPECT_EQ(items[1]->geometry().topLeft(), QPoint(10, 0));
+    EXPECT_EQ(items[1]->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(items[2]->geometry().topLeft(), QPoint(50, 0));
+    EXPECT_EQ(content->sizeHint().width(), 40 * 2 + 150 + 30 + 3 * 10);
 }
 
 TEST_F(FlexStackTest, ScreenshotsOfWrappedTags) {

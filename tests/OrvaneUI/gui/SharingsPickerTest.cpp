@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -105,6 +107,65 @@ TEST_F(SharingsPickerTest, SaveAsWritesTheItemWhereTheUserChose) {
     QFile saved(saveTo);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "Saved words");
+}
+
+// Saving a file item: what the target holds afterwards, for a copy that works, one whose source
+// has gone, and targets that are the item itself (by its own path, or through a link to it).
+TEST_F(SharingsPickerTest, SaveAsOfAFileNeverLosesTheTargetOrTheItem) {
+    enum class Target { otherFile, itselfByPath, itselfThroughLink };
+    struct Case {
+        const char* name;
+        Target target;
+        bool sourceGone;
+        QByteArray expectedTarget;
+        bool expectsAlert;
+    };
+    const Case cases[] = {
+        {"replaces an older file", Target::otherFile, false, "new contents", false},
+        {"source gone: the older file stays", Target::otherFile, true, "older contents", true},
+        {"onto its own path", Target::itselfByPath, false, "new contents", true},
+        {"onto a link to itself", Target::itselfThroughLink, false, "new contents", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString source = folder.filePath("item.txt");
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("new contents");
+        }
+        const QString older = folder.filePath("older.txt");
+        {
+            QFile file(older);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("older contents");
+        }
+        switch (c.target) {
+            case Target::otherFile: saveTo = older; break;
+            case Target::itselfByPath: saveTo = source; break;
+            case Target::itselfThroughLink:
+                saveTo = folder.filePath("link.txt");
+                ASSERT_TRUE(QFile::link(source, saveTo));
+                break;
+        }
+        SharingsPicker* sharing = picker({QUrl::fromLocalFile(source)});
+        if (c.sourceGone) {
+            ASSERT_TRUE(QFile::remove(source));
+        }
+        isPresented.set(true);
+        QApplication::processEvents();
+        choose(sharing, SharingsPicker::kSaveAs);
+        QFile saved(saveTo);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), c.expectedTarget);
+        auto* alert = sharing->findChild<QMessageBox*>();
+        EXPECT_EQ(alert != nullptr, c.expectsAlert);
+        if (alert) alert->close();
+        // Nothing half written is left beside the target.
+        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : left) EXPECT_TRUE(name == "item.txt" || name == "older.txt" || name == "link.txt") << name.toStdString();
+    }
 }
 
 TEST(SharingsPickerDraft, FilesAreAttachedAndTheRestGoesInTheBody) {

@@ -68,7 +68,9 @@ TEST(ImageDecodingTest, ReadsOnlyRegularFilesWithinTheSizeLimit) {
     const QString fifo = folder.filePath("pipe");
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
 
-    EXPECT_FALSE(readImageFile(picture).isEmpty());
+    const QByteArray read = readImageFile(picture);
+    EXPECT_EQ(read, encoded(twoToneImage(8, 8), "PNG"));
+    EXPECT_LT(read.capacity(), 4096) << "reserves only what the file holds";
     struct Case {
         QString path;
         ImageLimits limits;
@@ -79,6 +81,9 @@ TEST(ImageDecodingTest, ReadsOnlyRegularFilesWithinTheSizeLimit) {
         {folder.path(), {}, Kind::unreadableFile},
         {fifo, {}, Kind::unreadableFile},
         {"/dev/zero", {}, Kind::unreadableFile},
+        // Made up as read: size 0 that yields text, and a size that says nothing.
+        {"/proc/self/status", {}, Kind::unreadableFile},
+        {"/sys/devices/system/cpu/online", {}, Kind::unreadableFile},
         {picture, {.maxBytes = 10, .maxPixels = 1 << 20}, Kind::tooLarge},
     };
     for (const Case& c : cases) {

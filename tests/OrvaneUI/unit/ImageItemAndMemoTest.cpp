@@ -56,6 +56,38 @@ TEST_F(PickedFiles, FilesFromDiskKeepTheirNamesAndAreDeliveredEvenWhenTheyAreNoI
     EXPECT_TRUE(runTask(importDiskFiles({})).empty());
 }
 
+// A pick is bounded as a whole: by its number of files, their bytes and their decoded pixels,
+// for both importers; exactly at every bound it passes.
+TEST_F(PickedFiles, APickOverTheSetLimitsIsRefusedAsAWhole) {
+    const QStringList three = {write("1.png", png), write("2.png", png), write("3.png", png)};
+    const std::int64_t pixels = 16 * 8;
+    const std::int64_t bytes = png.size();
+    struct Case {
+        const char* name;
+        ImageSetLimits limits;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"exactly at every bound", {3, 3 * bytes, 3 * pixels}, false},
+        {"one file too many", {2, 3 * bytes, 3 * pixels}, true},
+        {"one byte too many", {3, 3 * bytes - 1, 3 * pixels}, true},
+        {"one pixel too many", {3, 3 * bytes, 3 * pixels - 1}, true},
+    };
+    const ImageLimits perFile{.maxBytes = 1 << 20, .maxPixels = 1 << 20};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            EXPECT_THROW(runTask(importDiskFiles(three, perFile, c.limits)), ImageItemTransferError);
+            EXPECT_THROW(runTask(importLibraryPhotos(three, perFile, c.limits)), ImageItemTransferError);
+        } else {
+            EXPECT_EQ(runTask(importDiskFiles(three, perFile, c.limits)).size(), 3u);
+            EXPECT_EQ(runTask(importLibraryPhotos(three, perFile, c.limits)).size(), 3u);
+        }
+    }
+    // Files of made-up file systems are left out like any file that is no image file.
+    EXPECT_TRUE(runTask(importDiskFiles({"/proc/self/status", "/proc/self/environ"})).empty());
+}
+
 TEST_F(PickedFiles, LibraryPhotosMustBeImagesAndAreNamedByTheirBytes) {
     const auto items = runTask(importLibraryPhotos({write("a.bin", png), write("b.bin", jpeg)}));
     ASSERT_EQ(items.size(), 2u);

@@ -56,12 +56,12 @@ TEST(UserNotificationCenter, AuthorisationFollowsTheNotificationServer) {
 TEST(UserNotificationCenter, SendsEveryNotificationAndNeverThrows) {
     RecordingNotifications service;
     UserNotificationCenter center(service);
-    center.sendNotification("Capture", "Capture successfully!", "Tap to view", true, {{"link", "https://a.test/p"}});
-    center.sendNotification("Capture", "Capture successfully!", "Tap to view", true, {{"link", "https://a.test/p"}});
+    center.sendNotification("Capture", "Capture successfully!", "Click to view", true, {{"link", "https://a.test/p"}});
+    center.sendNotification("Capture", "Capture successfully!", "Click to view", true, {{"link", "https://a.test/p"}});
     ASSERT_EQ(service.sent.size(), 2u);
     EXPECT_EQ(service.sent[0].title, "Capture");
     EXPECT_EQ(service.sent[0].subtitle, "Capture successfully!");
-    EXPECT_EQ(service.sent[0].body, "Tap to view");
+    EXPECT_EQ(service.sent[0].body, "Click to view");
     EXPECT_TRUE(service.sent[0].playsSound);
     EXPECT_EQ(service.sent[0].userInfo, (UserInfo{{"link", "https://a.test/p"}}));
 

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -147,6 +148,35 @@ TEST_F(WebViewTest, OnlyWebPagesAreLoaded) {
     view->setUrl(home.url("/to-file"));
     nuvlo::testing::spin(std::chrono::seconds(2));
     for (const Load& load : loads) EXPECT_NE(load.url.scheme(), "file");
+}
+
+// A page's script may not open windows on its own; a click of the user's on a link that asks for
+// a new window does reach the system browser, once.
+TEST_F(WebViewTest, OnlyTheUsersClickOpensANewWindow) {
+    const QByteArray popupPage =
+        "<!DOCTYPE html><html><body style='margin:0'>"
+        "<a id='link' href='/clicked' target='_blank' style='display:block;width:100vw;height:100vh'>open</a>"
+        "<script>for (let i = 0; i < 20; ++i) window.open('/unprompted' + i);"
+        "setInterval(() => window.open('/unprompted-later'), 50);"
+        "new Image().src = '/scripted?' + Date.now();</script></body></html>";
+    home.page("/popups.html", popupPage);
+    auto* view = new WebView(home.url("/popups.html"));
+    std::vector<QUrl> opened;
+    view->setLinkOpener([&](const QUrl& url) { opened.push_back(url); });
+    show(view);
+    ASSERT_TRUE(view->backend()) << (view->loadError() ? view->loadError()->what() : "");
+    ASSERT_TRUE(waitUntil([&] { return home.asked("/scripted") == 1; }, std::chrono::seconds(60)));
+    nuvlo::testing::spin(std::chrono::seconds(1));
+    EXPECT_TRUE(opened.empty()) << "a script opened " << opened.size() << " windows, the first " << opened.front().toString().toStdString();
+
+    // A real click on the link, delivered to the widget that takes the page's input.
+    QWidget* input = view->backend()->widget()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }, std::chrono::seconds(10)));
+    nuvlo::testing::spin(std::chrono::milliseconds(300));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), home.url("/clicked"));
 }
 
 }  // namespace

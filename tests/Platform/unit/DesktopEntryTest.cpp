@@ -46,17 +46,18 @@ TEST(DesktopEntry, ExecNamesTheProgramExactlyAndPassesTheURLAsOneArgument) {
     }
 }
 
-TEST(DesktopEntry, DeclaresTheSchemesInLowercaseAndNothingElseOfTheSignIn) {
+TEST(DesktopEntry, DeclaresTheSchemesInLowercaseAndAsSpelledAndNothingElseOfTheSignIn) {
     DesktopEntry entry = entryFor("/usr/bin/nuvlo-capture");
     entry.schemes = {"NuvloCapture", "nuvlo-dev"};
     EXPECT_EQ(desktopEntryText(entry), "[Desktop Entry]\n"
                                        "Type=Application\n"
-                                       "Version=1.5\n"
+                                       "Version=1.4\n"
                                        "Name=Nuvlo Capture\n"
                                        "Exec=/usr/bin/nuvlo-capture %u\n"
                                        "Terminal=false\n"
                                        "Categories=Utility;\n"
-                                       "MimeType=x-scheme-handler/nuvlocapture;x-scheme-handler/nuvlo-dev;\n");
+                                       "MimeType=x-scheme-handler/nuvlocapture;x-scheme-handler/NuvloCapture;"
+                                       "x-scheme-handler/nuvlo-dev;\n");
 }
 
 TEST(DesktopEntry, ValuesThatWouldAddLinesOrBreakTheEntryAreRefused) {
@@ -165,23 +166,28 @@ TEST(DesktopEntryInstall, OpeningACallbackURLStartsTheProgramWithTheURL) {
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     DesktopEntry entry = entryFor(program.toStdString());
-    entry.schemes = {"nuvlotest"};
+    entry.schemes = {"NuvloTest"};
     ASSERT_TRUE(runTask(installDesktopEntry(entry)));
 
-    // What a browser does with the sign-in page's redirect. The generic xdg-open needs only to
-    // believe that a display exists.
-    const QString url = QStringLiteral("nuvlotest://callback?token=abc.def-ghi&state=0123");
-    QProcess open;
-    QProcessEnvironment environment = folders.environment();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":79"));
-    open.setProcessEnvironment(environment);
-    open.start(QStringLiteral("xdg-open"), {url});
-    ASSERT_TRUE(open.waitForFinished(30000));
-    EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
+    // What a browser does with the sign-in page's redirect, in either spelling of the scheme:
+    // the generic xdg-open (no desktop environment; it needs only to believe that a display
+    // exists) looks the handler up by the scheme exactly as the URL spells it.
+    for (const QString& url : {QStringLiteral("NuvloTest://callback?token=abc.def-ghi&state=0123"),
+                              QStringLiteral("nuvlotest://callback?token=abc.def-ghi&state=0123")}) {
+        SCOPED_TRACE(url.toStdString());
+        QFile::remove(record);
+        QProcess open;
+        QProcessEnvironment environment = folders.environment();
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":79"));
+        open.setProcessEnvironment(environment);
+        open.start(QStringLiteral("xdg-open"), {url});
+        ASSERT_TRUE(open.waitForFinished(30000));
+        EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
 
-    QFile arguments(record);
-    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
-    EXPECT_EQ(arguments.readAll().toStdString(), url.toStdString() + "\n");
+        QFile arguments(record);
+        ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+        EXPECT_EQ(arguments.readAll().toStdString(), url.toStdString() + "\n");
+    }
 }
 
 }  // namespace

@@ -21,9 +21,10 @@ TEST(InstanceMessage, FrameIsBigEndianLengthThenCompactJSON) {
     InstanceMessage message;
     message.arguments = {"nuvlocapture://callback?token=a&state=b", "--upload", "shot 1.png"};
     message.workingDirectory = "/home/user";
+    message.activationToken = "launcher-42_TIME123456";
     const std::string expectedPayload =
         R"({"version":1,"arguments":["nuvlocapture://callback?token=a&state=b","--upload","shot 1.png"],)"
-        R"("workingDirectory":"/home/user"})";
+        R"("workingDirectory":"/home/user","activationToken":"launcher-42_TIME123456"})";
     EXPECT_EQ(encodeInstanceFrame(message), frameOf(expectedPayload));
 
     InstanceFrameReader reader;
@@ -36,6 +37,7 @@ TEST(InstanceMessage, FrameIsBigEndianLengthThenCompactJSON) {
     const InstanceMessage decoded = decodeInstanceMessage(reader.payload());
     EXPECT_EQ(decoded.arguments, message.arguments);
     EXPECT_EQ(decoded.workingDirectory, message.workingDirectory);
+    EXPECT_EQ(decoded.activationToken, message.activationToken);
 }
 
 TEST(InstanceMessage, ArgumentsBeyondTheCapAreNotSent) {

@@ -295,6 +295,45 @@ TEST_F(InstanceServerTest, AFloodOfSilentConnectionsHoldsAtMostTheCapAndALaterSt
     ASSERT_EQ(received.size(), 1u);
 }
 
+TEST_F(InstanceServerTest, StartsThatHaveBegunTheirMessageAreNeverCutOffAndLaterOnesWaitTheirTurn) {
+    listen();
+    // As many slow starts as the cap allows, each with the first bytes of its message sent.
+    std::vector<std::string> frames;
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (std::size_t i = 0; i < InstanceServer::kMaxClients; ++i) {
+        frames.push_back(frameOf(R"({"version":1,"arguments":["slow-)" + std::to_string(i) + R"("]})"));
+        slow.push_back(std::make_unique<RawClient>(path));
+        ASSERT_TRUE(slow.back()->connected());
+        slow.back()->send(frames.back().substr(0, 6));
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->openConnections() == InstanceServer::kMaxClients; }));
+    spin(50ms);
+
+    // A later start waits in the listen queue instead of closing one of them.
+    RawClient later(path);
+    ASSERT_TRUE(later.connected());
+    later.send(frameOf(R"({"version":1,"arguments":["later"]})"));
+    spin(100ms);
+    EXPECT_EQ(server->openConnections(), InstanceServer::kMaxClients);
+    EXPECT_FALSE(later.reply().has_value());
+
+    // Past the idle limit, which holds only until the first byte, the slow ones finish.
+    clock.advance(2s);
+    spin(50ms);
+    EXPECT_TRUE(received.empty());
+    for (std::size_t i = 0; i < slow.size(); ++i) slow[i]->send(frames[i].substr(6));
+    for (auto& client : slow) {
+        ASSERT_TRUE(client->waitForClose());
+        ASSERT_TRUE(client->reply().has_value());
+        EXPECT_TRUE(client->reply()->accepted);
+    }
+    ASSERT_TRUE(later.waitForClose());
+    ASSERT_TRUE(later.reply().has_value());
+    EXPECT_TRUE(later.reply()->accepted);
+    spin(50ms);
+    EXPECT_EQ(received.size(), InstanceServer::kMaxClients + 1);
+}
+
 // A connection made with the system's calls, so it needs no more than one descriptor.
 int rawConnect(const QString& path) {
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

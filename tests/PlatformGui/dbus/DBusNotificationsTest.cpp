@@ -26,7 +26,7 @@ const QStringList kFullCapabilities{"actions", "body", "body-markup", "sound"};
 Notification captureNotification() {
     return {.title = "Capture",
             .subtitle = "Capture successfully!",
-            .body = "Tap to view detail on example.test",
+            .body = "Click to view detail on example.test",
             .playsSound = true,
             .userInfo = {{"link", "https://example.test/posts/1"}}};
 }
@@ -59,21 +59,33 @@ protected:
 };
 
 TEST_F(DBusNotificationsTest, EachNotificationIsNewAndUsesTheServersCapabilities) {
+    // Three in a row: the capabilities are asked for once and kept, and every later notification
+    // must still carry the click-through action, the escaped body and the sound.
     auto server = startServer();
-    const std::uint32_t first = runTask(client->send(captureNotification()));
-    const std::uint32_t second = runTask(client->send(captureNotification()));
-    EXPECT_NE(first, second);
-    ASSERT_EQ(server->notifications().size(), 2u);
-    const auto& shown = server->notifications()[0];
-    EXPECT_EQ(shown.id, first);
-    EXPECT_EQ(shown.appName, "Capture Test");
-    EXPECT_EQ(shown.replacesId, 0u);  // never replaces an earlier one
-    EXPECT_EQ(shown.summary, "Capture");
-    EXPECT_EQ(shown.body, "Capture successfully!\nTap to view detail on example.test");
-    EXPECT_EQ(shown.actions, (QStringList{"default", "Open"}));
-    EXPECT_EQ(shown.hints.value("sound-name").toString(), "message-new-instant");
-    EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "capture-test");
-    EXPECT_EQ(shown.expireTimeout, -1);
+    Notification marked = captureNotification();
+    marked.body = "Click to view <b>detail</b>";
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(runTask(client->send(marked)));
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    ASSERT_EQ(server->notifications().size(), 3u);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE("notification " + std::to_string(i + 1));
+        const auto& shown = server->notifications()[i];
+        EXPECT_EQ(shown.id, ids[i]);
+        EXPECT_EQ(shown.appName, "Capture Test");
+        EXPECT_EQ(shown.replacesId, 0u);  // never replaces an earlier one
+        EXPECT_EQ(shown.summary, "Capture");
+        EXPECT_EQ(shown.body, "Capture successfully!\nClick to view &lt;b&gt;detail&lt;/b&gt;");
+        EXPECT_EQ(shown.actions, (QStringList{"default", "Open"}));
+        EXPECT_EQ(shown.hints.value("sound-name").toString(), "message-new-instant");
+        EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "capture-test");
+        EXPECT_EQ(shown.expireTimeout, -1);
+    }
+    // And a click on the last one still reaches the program.
+    server->invokeAction(ids.back(), "default");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !activations.empty(); }, 5000));
+    EXPECT_EQ(activations.front(), (UserInfo{{"link", "https://example.test/posts/1"}}));
 }
 
 TEST_F(DBusNotificationsTest, AClickHandsBackTheUserInfoOfThatNotificationOnly) {

@@ -13,6 +13,7 @@
 
 #include "FakeDesktopPortal.h"
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
+#include "PlatformGui/Backends/WaylandPortalRequest.h"
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 #include "PlatformGui/PlatformGuiError.h"
 #include "support/RunTask.h"
@@ -83,8 +84,11 @@ TEST_F(WaylandPortalTest, APictureIsAskedForWithoutDialogSplitPerOutputAndItsFil
         EXPECT_FALSE(portal->record().screenshotOptions[0].value("handle_token").toString().isEmpty());
         ASSERT_EQ(monitors.size(), 2u);
         EXPECT_EQ(monitors[0].name, "LEFT");
-        EXPECT_EQ(monitors[0].image.size(), QSize(400, 300));  // scale one: half the picture's density
-        EXPECT_EQ(monitors[0].image.pixelColor(200, 150), QColor(200, 30, 30));
+        // The scale-one output keeps the picture's own pixels (its density is the picture's, two),
+        // never resampled down to its own scale.
+        EXPECT_EQ(monitors[0].image.size(), QSize(800, 600));
+        EXPECT_EQ(monitors[0].devicePixelRatio, 2.0);
+        EXPECT_EQ(monitors[0].image.pixelColor(400, 300), QColor(200, 30, 30));
         EXPECT_EQ(monitors[1].image.size(), QSize(400, 300));
         EXPECT_EQ(monitors[1].geometry, QRect(400, 0, 200, 150));
         EXPECT_EQ(monitors[1].devicePixelRatio, 2.0);
@@ -113,6 +117,25 @@ TEST_F(WaylandPortalTest, ARefusalSilenceOrMissingPortalFailsTheCaptureSayingWhy
     // No portal on the bus at all.
     WaylandScreenCapture nobody(QDBusConnection::sessionBus(), "org.nuvlo.test.NoSuchPortal", [] { return kOutputs; });
     EXPECT_EQ(failureOf([&] { runTask(nobody.captureMonitors()); }), PlatformGuiError::Code::serviceUnavailable);
+}
+
+TEST_F(WaylandPortalTest, ARequestKeepsItsAnswerForEveryoneWhoAsks) {
+    // The portal's Response signal, sent from a connection of its own as a portal's frontend does.
+    WaylandPortalRequest request(QDBusConnection::sessionBus());
+    QDBusConnection portalSide = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-side"));
+    ASSERT_TRUE(portalSide.isConnected());
+    QDBusMessage signal = QDBusMessage::createSignal(request.path(), QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"));
+    signal << 0u << QVariantMap{{QStringLiteral("uri"), QStringLiteral("file:///tmp/picture.png")}};
+    ASSERT_TRUE(portalSide.send(signal));
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        const std::optional<PortalResponse> answer = runTask(request.response(2s));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->response, 0u);
+        EXPECT_EQ(answer->results.value(QStringLiteral("uri")).toString(), QStringLiteral("file:///tmp/picture.png"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-side"));
 }
 
 TEST_F(WaylandPortalTest, AnAnswerThatTakesLongTellsTheUserOnceAndAnUnansweredDialogIsClosed) {
@@ -145,7 +168,8 @@ TEST_F(WaylandPortalTest, AnAnswerThatTakesLongTellsTheUserOnceAndAnUnansweredDi
         // Only a request left waiting is closed (the call is not awaited), so the desktop takes
         // its dialog down.
         const std::size_t closes = c.answer ? 0u : 1u;
-        QTest::qWaitFor([&] { return portal->record().closedRequests.size() >= closes; }, 2000);
+        // Waits at most this long; the count is checked below either way.
+        (void)QTest::qWaitFor([&] { return portal->record().closedRequests.size() >= closes; }, 2000);
         QTest::qWait(100);
         EXPECT_EQ(portal->record().closedRequests.size(), closes);
     }

@@ -135,6 +135,41 @@ TEST(X11GlobalHotkey, AChordAnotherProgramHoldsIsReportedTakenAndLeavesNothingGr
     later.grabEverywhere('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
 }
 
+// What the hotkey recorder asks of a key the user pressed: does another program hold it? The test
+// grab must leave nothing of ours behind, taken or not, and our own chord is no other program's.
+TEST(X11GlobalHotkey, AKeyAnotherProgramHoldsIsToldApartAndTheTestLeavesNothingGrabbed) {
+    constexpr std::uint32_t kPrint = 0xFF61;
+    X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
+    hotkey.grab({'a', Qt::MetaModifier | Qt::ShiftModifier});
+    {
+        OtherClient windowManager;
+        windowManager.grabEverywhere(kPrint, 0);
+        struct Case {
+            const char* name;
+            HotkeyChord chord;
+            bool held;
+        };
+        const Case cases[] = {
+            {"Print, which the other program holds", {kPrint, Qt::NoModifier}, true},
+            {"Ctrl+Print, which it does not", {kPrint, Qt::ControlModifier}, false},
+            {"our own hotkey", {'a', Qt::MetaModifier | Qt::ShiftModifier}, false},
+            {"a free letter chord", {'q', Qt::ControlModifier | Qt::AltModifier}, false},
+        };
+        for (int round = 0; round < 2; ++round) {  // asking twice gives the same answers
+            for (const Case& c : cases) EXPECT_EQ(hotkey.isHeldByAnotherProgram(c.chord), c.held) << c.name << ", round " << round;
+        }
+        EXPECT_TRUE(hotkey.isGrabbed()) << "the question released our own hotkey";
+    }
+    xcb_connection_t* ours = nuvlo::testing::qtXcbConnection();
+    std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+    // The chords asked about are free for a later program: none of the test grabs stayed.
+    OtherClient later;
+    later.grabEverywhere(kPrint, XCB_MOD_MASK_CONTROL);
+    later.grabEverywhere('q', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    EXPECT_FALSE(hotkey.isHeldByAnotherProgram({kPrint, Qt::NoModifier})) << "the window manager is gone";
+    EXPECT_TRUE(hotkey.isHeldByAnotherProgram({'q', Qt::ControlModifier | Qt::AltModifier}));
+}
+
 TEST(X11GlobalHotkey, ATypingKeyWithoutModifierIsNeverGrabbedButPrintAloneIs) {
     X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
     EXPECT_THROW(hotkey.grab({'a', Qt::NoModifier}), PlatformGuiError);

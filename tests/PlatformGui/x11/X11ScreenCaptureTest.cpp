@@ -39,8 +39,11 @@ TEST(X11ScreenCapture, ReadsEveryMonitorAtNativeSizePixelExact) {
             const MonitorImage& monitor = monitors[i];
             ASSERT_TRUE(monitor.screen);
             EXPECT_EQ(monitor.screen, QGuiApplication::screens()[qsizetype(i)]);
-            EXPECT_EQ(monitor.geometry, monitor.screen->geometry());
-            EXPECT_EQ(monitor.image.size(), monitor.screen->geometry().size() * monitor.devicePixelRatio);
+            // The server's pixels, whatever factor Qt scales its points by (QT_SCALE_FACTOR=1.5
+            // makes the 1280x1024 screen 853x683 points): each test monitor is a whole X screen.
+            const xcb_screen_t* root = nuvlo::testing::xcbRoots(nuvlo::testing::qtXcbConnection())[std::size_t(regions[i].rootIndex)];
+            EXPECT_EQ(monitor.image.size(), QSize(root->width_in_pixels, root->height_in_pixels));
+            EXPECT_EQ(monitor.devicePixelRatio, monitor.screen->devicePixelRatio());
             EXPECT_EQ(nuvlo::testing::patternMismatches(monitor.image, regions[i].rootIndex, regions[i].native.topLeft()), 0)
                 << monitor.name.toStdString();
         }

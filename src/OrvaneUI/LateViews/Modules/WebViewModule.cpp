@@ -3,7 +3,9 @@
 //
 // Every view has an off-the-record profile of its own (nothing reaches the disk). Only http(s)
 // pages are loaded or navigated to; a link that asks for a new window goes to the system browser
-// when it is http(s) and nowhere otherwise. The owner's script runs after a finished load only on
+// when it is http(s) and the user's click asked for it, and nowhere otherwise: a page's script
+// cannot open windows on its own. The page gets no permission (camera, location, ...), no
+// clipboard, no file choosers and no context menu. The owner's script runs after a finished load only on
 // a page of the owner's origin, so a redirect or a link to another site never runs it.
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -28,6 +30,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return isWebScheme(url); }
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
 };
 
 class Backend final : public WebViewBackend {
@@ -38,11 +41,25 @@ public:
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         auto* page = new Page(profile, view_);
         profile->setParent(page);  // released after the page that uses it
-        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        using S = QWebEngineSettings;
+        for (const auto attribute :
+             {S::LocalContentCanAccessFileUrls, S::LocalContentCanAccessRemoteUrls, S::JavascriptCanOpenWindows,
+              S::JavascriptCanAccessClipboard, S::JavascriptCanPaste, S::PluginsEnabled, S::ScreenCaptureEnabled,
+              S::NavigateOnDropEnabled, S::AllowWindowActivationFromJavaScript}) {
+            page->settings()->setAttribute(attribute, false);
+        }
+        page->settings()->setAttribute(S::WebRTCPublicInterfacesOnly, true);
         view_->setPage(page);
+        view_->setContextMenuPolicy(Qt::NoContextMenu);
+        QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                         [page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                             page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                         });
         QObject::connect(page, &QWebEnginePage::newWindowRequested, view_, [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
+            // Only a window the user's own click asked for: a script opening them unprompted
+            // would otherwise flood the desktop with browser windows.
+            if (!request.isUserInitiated()) return;
             if (isWebScheme(url) && setup_.openExternally) setup_.openExternally(url);
         });
         QObject::connect(page, &QWebEnginePage::loadFinished, view_, [this, page](bool ok) { finished(page, ok); });

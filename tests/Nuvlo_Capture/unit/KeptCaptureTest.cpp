@@ -1,0 +1,230 @@
+// The capture queue kept on disk, seen through the queue with fake stores and a folder of the
+// test's own: a capture that did not post waits there, a new queue (the next run) carries it on
+// under its own ID and object keys, a message that may have arrived is looked for before it is
+// sent again, and an account never sees or sends another's captures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
+#include "Nuvlo_Capture/Posting/PostStore.h"
+#include "Nuvlo_Capture/Posting/UploadedImageCache.h"
+#include "Nuvlo_Capture/support/PipelineFakes.h"
+#include "NuvloRuntime/ManualClock.h"
+#include "OrvaneUI/Desktop/UserNotificationCenter.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuvlo::capture::CaptureQueueFolder;
+using nuvlo::capture::PostItem;
+using nuvlo::capture::PostStore;
+using Kind = PostItem::Status::Kind;
+using Message = nuvlo::core::AIAgentConversationSession::Message;
+using nuvlo::testing::runTask;
+
+constexpr const char* kAgent = "agent-config-1";
+
+QImage image(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 170));
+    return picture;
+}
+
+class KeptCaptures : public ::testing::Test {
+protected:
+    KeptCaptures() {
+        recognizer.textByWidth = {{300, "ORBIT"}};
+        workspace.workspaceID = "ws-1";
+        workspace.userMemberInfo.memberID = "member-1";
+        group.groupID = "group-1";
+        group.isWorkspacePublic = true;
+        store.signIn("user-1");
+        store.loadConversation(kAgent);
+        run = makeRun();
+    }
+
+    // One run of the program: a queue over the same folder.
+    std::unique_ptr<PostStore> makeRun() {
+        PostStore::Services s;
+        s.recognizer = &recognizer;
+        s.uploader = &uploader;
+        s.notifications = &center;
+        s.clock = &clock;
+        s.imageCache = &cache;
+        s.agentConfigID = kAgent;
+        s.webAppDomain = "web.test";
+        s.dump = [](const std::string&) {};
+        s.queueFolder = &folder;
+        s.maxQueuedCaptures = 3;
+        auto queue = std::make_unique<PostStore>(std::move(s));
+        queue->nuvloStore = &store;
+        queue->start();
+        return queue;
+    }
+
+    void post() { runTask(run->post("look", {image(300, 200)}, workspace, group), &clock, 20ms); }
+    // Lets the queue's own tasks run, with the clock moving on.
+    bool settle(const std::function<bool()>& done) {
+        return nuvlo::testing::waitUntil([&] {
+            clock.advance(100ms);
+            return done();
+        }, 10s);
+    }
+    std::size_t keptFiles() const {
+        CaptureQueueFolder probe(folder.root());
+        probe.setAccount("user-1");
+        return static_cast<std::size_t>(probe.usage().captures);
+    }
+    std::size_t sentCaptures() const { return store.sent.size(); }
+
+    QTemporaryDir home;
+    CaptureQueueFolder folder{home.filePath("queue")};
+    nuvlo::runtime::ManualClock clock;
+    nuvlo::testing::FakeConversationStore store;
+    nuvlo::testing::FakeRecognizer recognizer{clock};
+    nuvlo::testing::FakeUploader uploader;
+    nuvlo::testing::RecordingNotifications notifications;
+    orvane::ui::UserNotificationCenter center{notifications};
+    nuvlo::capture::UploadedImageCache cache;
+    nuvlo::core::WorkspaceData workspace;
+    nuvlo::core::GroupData group;
+    std::unique_ptr<PostStore> run;
+};
+
+TEST_F(KeptCaptures, ACaptureThatDidNotPostIsSentByTheNextRunUnderTheSameKeysAndLeavesTheDisk) {
+    store.sendError = [] { throw std::runtime_error("The AI agent did not answer in time."); };
+    post();
+    ASSERT_EQ(keptFiles(), 1u) << "kept after its failure";
+    const std::string firstKey = uploader.uploads.at(0).key;
+
+    // The next run, with an agent that answers: no click needed.
+    store.sendError = nullptr;
+    store.serviceMessages = std::vector<Message>{};  // the failed send never arrived
+    run = makeRun();
+    ASSERT_TRUE(settle([&] { return keptFiles() == 0; })) << "the kept capture was not sent";
+    ASSERT_EQ(sentCaptures(), 2u) << "the failed send and the one of the next run";
+    EXPECT_EQ(uploader.uploads.back().key, firstKey) << "stored again under the same key";
+    EXPECT_EQ(store.sent[1].message.messageID, store.sent[0].message.messageID) << "the same capture, not a new one";
+    EXPECT_EQ(store.sent[1].message.medias, store.sent[0].message.medias);
+    EXPECT_EQ(store.sent[1].groupID, "group-1");
+    EXPECT_EQ(notifications.sent.back().subtitle, "Capture successfully!");
+}
+
+// Whether a send that may have gone out is repeated depends on what the conversation holds.
+TEST_F(KeptCaptures, AMessageThatMayHaveArrivedIsSentAgainOnlyWhenTheConversationLacksIt) {
+    struct Case {
+        const char* name;
+        bool arrived;
+        bool answered;
+        std::size_t sendsAfter;
+    };
+    for (const Case& c : {Case{"arrived and answered", true, true, 1}, Case{"arrived, no answer yet", true, false, 1},
+                          Case{"never arrived", false, false, 2}}) {
+        SCOPED_TRACE(c.name);
+        store.sent.clear();
+        store.sendError = [] { throw std::runtime_error("the connection ended"); };
+        post();
+        ASSERT_EQ(store.sent.size(), 1u);
+        std::vector<Message> service;
+        if (c.arrived) {
+            Message arrived = store.sent[0].message;
+            arrived.messageID = "OTHER-ID";  // found by its picture address alone
+            service.push_back(arrived);
+            if (c.answered) {
+                Message reply;
+                reply.authorType = Message::AuthorType::assistant;
+                reply.replyToMessageID = "OTHER-ID";
+                reply.text = "[Capture](https://web.test/posts/7)";
+                service.push_back(reply);
+            }
+        }
+        store.serviceMessages = service;
+        store.sendError = nullptr;
+        run = makeRun();
+        ASSERT_TRUE(settle([&] { return keptFiles() == 0; }));
+        EXPECT_EQ(store.sent.size(), c.sendsAfter);
+        bool finished = false;
+        for (const auto& [id, item] : run->postItems.get()) finished = finished || item.status.kind == Kind::finished;
+        EXPECT_TRUE(finished);
+    }
+}
+
+TEST_F(KeptCaptures, AnotherAccountNeitherSeesNorSendsTheCapturesOfTheFirst) {
+    store.sendError = [] { throw std::runtime_error("offline"); };
+    post();
+    ASSERT_EQ(run->postItems.get().size(), 1u);
+    store.sendError = nullptr;
+    store.serviceMessages = std::vector<Message>{};
+
+    store.user.reset();
+    store.signal.notify();
+    store.signIn("user-2");
+    store.signal.notify();
+    run->resumeNow();
+    nuvlo::testing::spin(300ms);
+    clock.advance(10min);
+    nuvlo::testing::spin(300ms);
+    EXPECT_TRUE(run->postItems.get().empty()) << "the first account's capture is not shown";
+    EXPECT_EQ(store.sent.size(), 1u) << "nothing sent under the second account";
+    EXPECT_EQ(keptFiles(), 1u) << "it still waits for its account";
+
+    store.user.reset();
+    store.signal.notify();
+    store.signIn("user-1");
+    store.signal.notify();
+    ASSERT_TRUE(settle([&] { return keptFiles() == 0; })) << "back under the first account it posts";
+    EXPECT_EQ(store.sent.size(), 2u);
+}
+
+TEST_F(KeptCaptures, AFullQueueRefusesTheNewCaptureWithANotificationAndKeepsTheOthers) {
+    store.sendError = [] { throw std::runtime_error("offline"); };
+    for (int i = 0; i < 3; ++i) post();
+    ASSERT_EQ(keptFiles(), 3u);
+    const std::size_t before = notifications.sent.size();
+    post();
+    EXPECT_EQ(keptFiles(), 3u) << "nothing dropped to make room";
+    ASSERT_EQ(notifications.sent.size(), before + 1);
+    EXPECT_NE(notifications.sent.back().body.find("queue is full"), std::string::npos) << notifications.sent.back().body;
+    EXPECT_EQ(run->postItems.get().size(), 3u) << "the refused capture is no item";
+}
+
+// An answer without a post link is not sent again by itself: after a restart the capture shows
+// as a failed row whose Retry and Remove are the user's; Remove takes it off the disk.
+TEST_F(KeptCaptures, ACaptureWaitingForTheUserShowsAfterARestartAndRemoveLetsItGo) {
+    store.reply = "I could not make a post of this.";
+    post();
+    ASSERT_EQ(keptFiles(), 1u);
+    store.reply = "[Your post](https://web.test/posts/1)";
+    store.loadConversation(kAgent);  // the next run loads the conversation afresh
+    run = makeRun();
+    const auto row = [&]() -> const Message* {
+        for (const Message& message : store.held(kAgent)) {
+            if (message.medias && !message.medias->empty()) return &message;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(settle([&] { return row() != nullptr; })) << "no row for the waiting capture";
+    EXPECT_EQ(row()->status, Message::Status::error);
+    const std::string id = row()->messageID;
+    EXPECT_TRUE(run->isKept(id));
+    EXPECT_TRUE(run->canRetry(id));
+    clock.advance(10min);
+    nuvlo::testing::spin(200ms);
+    EXPECT_EQ(store.sent.size(), 1u) << "not sent again without the user";
+
+    run->remove(id);
+    EXPECT_EQ(keptFiles(), 0u);
+    EXPECT_EQ(row(), nullptr);
+    EXPECT_TRUE(run->postItems.get().empty());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Nuvlo_Capture/CaptureStore.h"
+#include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
+#include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
+#include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
+#include "Nuvlo_Capture/Overlay/CopyDoneCard.h"  // CaptureStore.h needs it complete
+#include "NuvloRuntime/ManualClock.h"
+#include "PlatformGui/Backends/WaylandOutputPlacement.h"
+#include "PlatformGui/Backends/WaylandScreenCapture.h"
+#include "PlatformGui/Clipboard/QtClipboard.h"
+#include "support/PatternWindow.h"
+#include "support/RunTask.h"
+
+// Runs in the headless sway session at whatever display scale it was started with
+// (NUVLO_SESSION_SCALE: one factor, or one per output as "1.5,1"). Qt 6.4 cannot draw a window
+// 1:1 on a fractional output, so the truth is the compositor's own picture of each output at the
+// scale it renders the whole desktop's screenshot (the greatest output scale), read by its own
+// tool, grim: the frozen pictures and the copied selection must match it pixel for pixel.
+
+namespace {
+
+using namespace nuvlo::capture;
+using nuvlo::platformgui::MonitorImage;
+using nuvlo::platformgui::WaylandScreenCapture;
+using nuvlo::testing::PatternWindow;
+using nuvlo::testing::runTask;
+
+QByteArray runHelper(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000)) throw std::runtime_error(program.toStdString() + " did not start");
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
+        process.kill();
+        throw std::runtime_error(program.toStdString() + " did not finish");
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
+    }
+    return process.readAllStandardOutput();
+}
+
+// The session's scale of each output, in the compositor's order of names.
+std::vector<qreal> sessionScales() {
+    const QStringList factors = qEnvironmentVariable("NUVLO_SESSION_SCALE", "1").split(',');
+    std::vector<qreal> scales;
+    for (const QString& factor : factors) scales.push_back(factor.toDouble());
+    if (scales.size() == 1) scales.push_back(scales.front());
+    return scales;
+}
+
+// What the compositor shows on an output, at the scale of the desktop's screenshot.
+QImage outputAt(const QString& name, qreal scale) {
+    return QImage::fromData(runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/PlatformGui-wayland");
+    QDir().mkpath(folder);
+    image.save(folder + '/' + name + "-" + qEnvironmentVariable("NUVLO_SESSION_SCALE", "1") + ".png");
+}
+
+// A pattern that names each pixel's place (low bytes of x and y, their high bits in blue) in the
+// window's own buffer; on a fractional output the compositor resamples it, and what it then shows
+// is the truth.
+QRgb placePixel(int x, int y) { return qRgb(x & 0xFF, y & 0xFF, ((x >> 8) & 0x0F) | (((y >> 8) & 0x0F) << 4)); }
+
+// The number of differing pixels; the first difference and the largest channel difference are
+// printed to show how far off a wrong capture is.
+int mismatches(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size()) return -1;
+    int wrong = 0, largest = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+            if ((a & 0xFFFFFF) == (e & 0xFFFFFF)) continue;
+            if (++wrong == 1) std::printf("first difference at %d,%d: %06x for %06x\n", x, y, a & 0xFFFFFF, e & 0xFFFFFF);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
+        }
+    }
+    if (wrong) std::printf("%d pixels differ, by up to %d\n", wrong, largest);
+    return wrong;
+}
+
+class FakePostStore final : public CapturePoster {
+public:
+    QCoro::Task<void> post(std::string, std::vector<QImage>, nuvlo::core::WorkspaceData, nuvlo::core::GroupData) override { co_return; }
+};
+class FakeAppStore final : public CaptureDestination {
+public:
+    std::optional<nuvlo::core::WorkspaceData> currentWorkspace() const override { return nuvlo::core::WorkspaceData{}; }
+    std::optional<nuvlo::core::GroupData> currentGroup() const override { return nuvlo::core::GroupData{}; }
+};
+class FakeWindowManager final : public CaptureWindowOpener {
+public:
+    void open(AppWindow) override {}
+};
+
+std::vector<QScreen*> outputs() {
+    auto screens = QGuiApplication::screens();
+    std::vector<QScreen*> sorted(screens.begin(), screens.end());
+    std::sort(sorted.begin(), sorted.end(), [](QScreen* a, QScreen* b) { return a->name() < b->name(); });
+    return sorted;
+}
+
+TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsScale) {
+    ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "this test needs the headless sway session";
+    const std::vector<QScreen*> screens = outputs();
+    const std::vector<qreal> scales = sessionScales();
+    ASSERT_EQ(screens.size(), 2u);
+    const qreal pictureScale = *std::max_element(scales.begin(), scales.end());
+
+    std::vector<std::unique_ptr<PatternWindow>> patterns;
+    for (QScreen* screen : screens) {
+        auto window = std::make_unique<PatternWindow>(&placePixel);
+        window->setScreen(screen);
+        window->showFullScreen();
+        ASSERT_TRUE(nuvlo::platformgui::showFullScreenOnOutput(window.get(), screen));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        patterns.push_back(std::move(window));
+    }
+    // The compositor shows the windows' first frames in its own time (long on a busy machine):
+    // wait until each output's own picture is the pattern, not the bare background, whose pixels
+    // are all one colour.
+    for (QScreen* screen : screens) {
+        const auto showsPattern = [&] {
+            const QImage shown = outputAt(screen->name(), pictureScale);
+            if (shown.isNull()) return false;
+            const QRgb corner = shown.pixel(0, 0);
+            return shown.pixel(shown.width() / 2, shown.height() / 2) != corner &&
+                   shown.pixel(shown.width() - 1, shown.height() - 1) != corner;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(showsPattern, 15000)) << "the pattern never showed on " << screen->name().toStdString();
+    }
+    QTest::qWait(200);
+
+    // Frozen: each output's picture is the compositor's own pixels of it, none resampled by us.
+    WaylandScreenCapture capture;
+    const std::vector<MonitorImage> monitors = runTask(capture.captureMonitors());
+    ASSERT_EQ(monitors.size(), 2u);
+    for (const MonitorImage& monitor : monitors) {
+        SCOPED_TRACE(monitor.name.toStdString());
+        const QImage truth = outputAt(monitor.name, pictureScale);
+        saveScreenshot(monitor.image, "scaled-frozen-" + monitor.name);
+        EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
+        // Where an output's size in points is fractional (1280 pixels at 1.5 are 853.33 points),
+        // grim's picture of that output alone ends a pixel short of the desktop's; the rest is
+        // the same pixels.
+        const QSize extra = monitor.image.size() - truth.size();
+        EXPECT_TRUE(extra.width() >= 0 && extra.width() <= 1 && extra.height() >= 0 && extra.height() <= 1)
+            << monitor.image.width() << "x" << monitor.image.height() << " against " << truth.width() << "x" << truth.height();
+        const QRect common(QPoint(), monitor.image.size().boundedTo(truth.size()));
+        EXPECT_EQ(mismatches(monitor.image.copy(common), truth.copy(common)), 0);
+    }
+
+    // The overlays: a selection in points on the first output, copied.
+    nuvlo::platformgui::QtClipboard clipboard;
+    nuvlo::runtime::ManualClock clock;
+    FakePostStore postStore;
+    FakeAppStore appStore;
+    FakeWindowManager windowManager;
+    CaptureStore store(capture, clipboard, clock, QDBusConnection::sessionBus());
+    store.setStores(&postStore, &appStore, &windowManager);
+    runTask(store.capture());
+    ASSERT_EQ(store.windows().size(), 2u);
+    for (CaptureOverlayWindow* window : store.windows()) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
+    }
+    // Only an overlay can show the pattern from here on: a pixel of the plain windows or of the
+    // pattern at full brightness shows a part of an output no overlay covers.
+    for (auto& pattern : patterns) pattern->setPlain();
+    const auto selecting = std::find_if(store.windows().begin(), store.windows().end(),
+                                        [&](CaptureOverlayWindow* window) { return window->view().monitor().screen == screens[0]; });
+    ASSERT_NE(selecting, store.windows().end());
+    CaptureOverlayView& view = (*selecting)->view();
+    // Corners on whole pixels at 1, 1.25, 1.5 and 2.
+    const QPoint press(100, 48), release(300, 200);
+    QTest::mousePress(&view, Qt::LeftButton, {}, press);
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(&view, press + (release - press) * i / 5);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, release);
+    ASSERT_EQ(view.selection(), QRectF(QPointF(press), QPointF(release)));
+    QTest::qWait(300);
+
+    for (QScreen* screen : screens) {
+        SCOPED_TRACE(screen->name().toStdString());
+        const QImage shown = outputAt(screen->name(), pictureScale);
+        saveScreenshot(shown, "scaled-overlay-" + screen->name());
+        const bool holdsSelection = screen == screens[0];
+        const qreal reach = (kHandleDiameter / 2 + kFramePadding + 2) * pictureScale;
+        const QRectF selected(QPointF(press) * pictureScale, QPointF(release) * pictureScale);
+        const QRectF frame = holdsSelection ? selected.adjusted(-reach, -reach, reach, reach) : QRectF();
+        QRectF toolbar, readout;
+        if (holdsSelection) {
+            const QRectF bar(view.toolbar().geometry());
+            toolbar = QRectF(bar.topLeft() * pictureScale, bar.size() * pictureScale).adjusted(-4, -4, 4, 4);
+            // The selection's size readout beside it.
+            const QRectF box = view.sizeReadoutRect();
+            readout = QRectF(box.topLeft() * pictureScale, box.size() * pictureScale).adjusted(-2, -2, 2, 2);
+        }
+        int undimmed = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QPointF p(x + 0.5, y + 0.5);
+                if (frame.contains(p) || toolbar.contains(p) || readout.contains(p)) continue;
+                const QRgb pixel = shown.pixel(x, y);
+                // The pattern dimmed to half never passes 128 in any channel.
+                if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 130 && ++undimmed <= 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is not dimmed: " << std::hex << pixel;
+                }
+            }
+        }
+        EXPECT_EQ(undimmed, 0);
+    }
+
+    runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
+    const QImage pasted =
+        QImage::fromData(runHelper("wl-paste", {"--no-newline", "--type", "image/png"}), "PNG").convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(pasted, "scaled-copied");
+    const auto frozen = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screens[0]; });
+    ASSERT_NE(frozen, monitors.end());
+    const QRect pixels(QPoint(int(press.x() * pictureScale), int(press.y() * pictureScale)),
+                       QSize(int((release.x() - press.x()) * pictureScale), int((release.y() - press.y()) * pictureScale)));
+    ASSERT_EQ(pasted.size(), pixels.size());
+    EXPECT_EQ(mismatches(pasted, frozen->image.copy(pixels)), 0);
+}
+
+}  // namespace
