@@ -7,10 +7,12 @@
 #include <qcoro/qcorofuture.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/pageiterator.h>
+#include <tesseract/resultiterator.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -66,13 +68,57 @@ void holdOpenMPToThisThread() {
 const std::string kScriptDetection = "osd";
 
 // A line read with less confidence (Tesseract's mean word confidence, 0 to 100) is read again in
-// the other script's languages. A line in the right languages reads at 85 and more; one in the
-// wrong script's at 50 and less.
+// other languages.
 constexpr int kSureLine = 75;
+// A page with more than one word in this many missing from its languages' dictionaries is read
+// again in other languages, where its words are missing.
+constexpr int kFewMisses = 10;
 
 bool isInstalled(const std::vector<std::string>& installed, const std::string& code) {
     return std::find(installed.begin(), installed.end(), code) != installed.end();
 }
+
+// Whether `code` is one of the '+'-joined `codes`.
+bool isListed(const std::string& codes, const std::string& code) {
+    return ("+" + codes + "+").find("+" + code + "+") != std::string::npos;
+}
+
+// Whether a word is written in Latin letters alone (ASCII and the accented Latin blocks), long
+// enough for a dictionary to know it: only such words tell whether a Latin language fits a line.
+// Words of other scripts, numbers and code are looked up in no dictionary.
+bool isLatinWord(const std::string& word) {
+    const std::u32string text = QString::fromStdString(word).toStdU32String();
+    std::size_t first = 0, last = text.size();
+    const auto isPunctuation = [](char32_t c) { return c < 0x80 && !std::isalnum(static_cast<int>(c)); };
+    while (first < last && isPunctuation(text[first])) ++first;
+    while (last > first && isPunctuation(text[last - 1])) --last;
+    if (last - first < 3) return false;
+    for (std::size_t i = first; i < last; ++i) {
+        const char32_t c = text[i];
+        const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool accented = c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+        if (!ascii && !accented) return false;
+    }
+    return true;
+}
+
+// What one reading of a line says of itself.
+struct LineReading {
+    std::string text;
+    // Tesseract's mean word confidence, 0 to 100; -1: not read yet.
+    int confidence = -1;
+    // Latin words long enough to look up, and those of them the languages' dictionaries lack.
+    int words = 0;
+    int misses = 0;
+
+    // A line in the right languages reads at 85 and more. A line of another script reads at 50
+    // and less, or, where its shapes pass for Latin letters (Cyrillic does), as words none of
+    // which a dictionary knows: its script is to be found.
+    bool unsureShapes() const { return confidence < kSureLine || (words >= 3 && misses == words); }
+    // Confidence, less a share for the words missing from the dictionaries: a Latin language
+    // reads another one's words with confidence, but they are not its words.
+    int score() const { return words > 0 ? confidence - 30 * misses / words : confidence; }
+};
 
 struct LineBox {
     int left, top, width, height;
@@ -138,6 +184,9 @@ struct TesseractRecognizer::Engines {
     // their script's list.
     std::vector<std::string> installed;
     std::vector<std::string> preferred;
+    // The user's own languages with installed data, joined with '+': every capture is read in
+    // them first, and only the lines they read doubtfully are looked at again.
+    std::string own;
     std::function<void(const std::string&, const std::string&)> missingLanguage;
     int limit = 1;
     mutable std::mutex mutex;
@@ -259,7 +308,16 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
         if (const std::string code = tesseractCode(tag); !code.empty()) engines_->preferred.push_back(code);
     }
     if (options.languages.tags.empty()) {
-        engines_->inUse = ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred);
+        for (const auto& code : engines_->preferred) {
+            if (!isInstalled(engines_->installed, code) || isListed(engines_->own, code)) continue;
+            engines_->own += (engines_->own.empty() ? "" : "+") + code;
+        }
+        engines_->inUse = engines_->own;
+        // The first reading of most captures is in English alone: the probe is that engine.
+        if (engines_->own == "eng") {
+            engines_->made = 1;
+            engines_->idle["eng"].push_back(std::move(probe));
+        }
         return;
     }
     std::string codes;
@@ -325,23 +383,15 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
     };
 
-    // The languages the lines are read in first; lines those read poorly are read again in the
-    // second, when there is one.
+    // Pinned languages read every line; otherwise the user's own read first, and the lines they
+    // read doubtfully are read again in the languages that fit them better.
     std::string primary;
     {
         std::lock_guard lock(engines->mutex);
         primary = engines->pinned;
     }
     const bool pinned = !primary.empty();
-    std::string script;
-    if (!pinned) {
-        // Latin and Cyrillic lines look alike to each other's languages (each reads the other
-        // with confidence), so the page's main script is detected before any line is read.
-        script = detectScript(engines, gray);
-        // Too little text to tell is most likely a few Latin words.
-        if (script.empty()) script = "Latin";
-        primary = engines->languagesFor(script);
-    }
+    if (!pinned) primary = engines->own;
 
     // One layout pass over the whole image finds the lines, in reading order.
     std::vector<LineBox> lines;
@@ -370,9 +420,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     }
     if (lines.empty()) return {};
 
-    std::vector<std::string> texts(lines.size());
-    std::vector<int> confidence(lines.size(), -1);
-    // Reads the lines at `which` in `languages`, keeping a reading where it is surer than the one
+    std::vector<LineReading> readings(lines.size());
+    // Reads the lines at `which` in `languages`, keeping a reading where it scores above the one
     // before. The lines are read in contiguous groups, a few per engine, so the engines stay busy.
     const auto readLines = [&](const std::string& languages, const std::vector<std::size_t>& which) {
         const std::size_t groups = std::min(which.size(), static_cast<std::size_t>(engines->limit) * 3);
@@ -396,12 +445,22 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 const std::size_t i = which[k];
                 const LineBox& box = lines[i];
                 engine->SetRectangle(box.left, box.top, box.width, box.height);
-                std::unique_ptr<char[]> text(engine->GetUTF8Text());
-                const int sure = engine->MeanTextConf();
-                if (sure > confidence[i]) {
-                    confidence[i] = sure;
-                    texts[i] = trimmed(text.get());
+                LineReading reading;
+                if (engine->Recognize(nullptr) == 0) {
+                    std::unique_ptr<char[]> text(engine->GetUTF8Text());
+                    reading.text = trimmed(text.get());
+                    reading.confidence = engine->MeanTextConf();
+                    std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
+                    if (words && !words->Empty(tesseract::RIL_WORD)) {
+                        do {
+                            std::unique_ptr<char[]> word(words->GetUTF8Text(tesseract::RIL_WORD));
+                            if (!word || !isLatinWord(word.get())) continue;
+                            ++reading.words;
+                            if (!words->WordIsFromDictionary()) ++reading.misses;
+                        } while (words->Next(tesseract::RIL_WORD));
+                    }
                 }
+                if (reading.score() > readings[i].score() || readings[i].confidence < 0) readings[i] = std::move(reading);
             }
             engines->release(std::move(engine), languages, generation);
         });
@@ -412,39 +471,60 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     readLines(primary, all);
     std::string used = primary;
     if (!pinned) {
-        // Lines the main script's languages read poorly are most likely of another script: the
-        // detection looks at them alone, stacked, and they are read again in that script's
-        // languages (a capture mixing English and Chinese lines reads both). Latin text sits
-        // beside every other script (names, code, numbers), so it is the other script where the
-        // detection names the main one again.
-        std::vector<std::size_t> unsure;
+        // A page in the user's languages reads with sure shapes and few words its dictionaries
+        // lack (a name, a product): most captures end here, as fast as in those languages alone.
+        // A page of another Latin language reads with sure shapes too, but loses its accents and
+        // many of its words.
+        std::vector<std::size_t> unsure, unknownWords;
+        int words = 0, misses = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (confidence[i] < kSureLine) unsure.push_back(i);
+            words += readings[i].words;
+            misses += readings[i].misses;
+            if (readings[i].unsureShapes()) unsure.push_back(i);
         }
-        if (!unsure.empty()) {
-            const std::string other = detectScript(engines, stacked(gray, lines, unsure));
-            std::vector<std::string> candidates;
-            if (!other.empty() && other != script) {
-                candidates.push_back(engines->languagesFor(other));
-            } else if (script != "Latin") {
-                candidates.push_back(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
-            } else if (other.empty()) {
-                // Too few shapes to tell (a line or two of joined script, as Arabic is): each
-                // installed script has a go at those lines, and the surest reading stays.
-                for (const auto& name : ScriptLanguages::scripts()) {
-                    const std::string codes = ScriptLanguages::installedFor(name, engines->installed, engines->preferred);
-                    if (!codes.empty() && std::find(candidates.begin(), candidates.end(), codes) == candidates.end()) {
-                        candidates.push_back(codes);
-                    }
-                }
+        if (misses * kFewMisses > words) {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (!readings[i].unsureShapes() && readings[i].misses > 0) unknownWords.push_back(i);
             }
-            for (const auto& secondary : candidates) {
-                if (secondary.empty() || secondary == primary) continue;
-                readLines(secondary, unsure);
-                used += "+" + secondary;
+        }
+        // The lines the user's languages could not make out are looked at alone, stacked, by the
+        // script detection, and read again in the languages of the script it names (a capture
+        // mixing English and Chinese lines reads both); the lines whose words are unknown are
+        // read again in the other Latin languages, which need no detection.
+        const auto others = [&](const std::string& codes) {
+            std::string left;
+            for (std::size_t from = 0; from < codes.size();) {
+                const std::size_t plus = std::min(codes.find('+', from), codes.size());
+                const std::string code = codes.substr(from, plus - from);
+                if (!isListed(primary, code)) left += (left.empty() ? "" : "+") + code;
+                from = plus + 1;
+            }
+            return left;
+        };
+        const auto readAgain = [&](const std::string& codes, const std::vector<std::size_t>& which) {
+            if (codes.empty() || which.empty()) return;
+            readLines(codes, which);
+            if (!isListed(used, codes)) used += "+" + codes;
+        };
+        readAgain(others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred)), unknownWords);
+        if (!unsure.empty()) {
+            const std::string script = detectScript(engines, stacked(gray, lines, unsure));
+            if (!script.empty()) {
+                readAgain(others(engines->languagesFor(script)), unsure);
+            } else {
+                // Too few shapes to tell (a line or two of joined script, as Arabic is): each
+                // installed script has a go at those lines, and the best reading stays.
+                std::vector<std::string> candidates;
+                for (const auto& name : ScriptLanguages::scripts()) {
+                    const std::string codes = others(ScriptLanguages::installedFor(name, engines->installed, engines->preferred));
+                    if (std::find(candidates.begin(), candidates.end(), codes) == candidates.end()) candidates.push_back(codes);
+                }
+                for (const auto& codes : candidates) readAgain(codes, unsure);
             }
         }
     }
+    std::vector<std::string> texts;
+    for (auto& reading : readings) texts.push_back(std::move(reading.text));
     {
         std::lock_guard lock(engines->mutex);
         engines->inUse = used;

@@ -46,16 +46,18 @@ struct RecognitionLanguages {
     static RecognitionLanguages fixedList();
 };
 
-// Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: the
-// script detection names the capture's main script, one layout pass finds the text lines, the
-// lines are read on several engines at once in that script's installed languages (the user's own
-// first), and the lines those read poorly go to the script detection again, alone, and are read
-// in their own script's languages.
+// Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: one
+// layout pass finds the text lines, and the lines are read on several engines at once in the
+// user's own languages (English and the locale's). Most captures end there. Lines those read with
+// unsure shapes go to the script detection, stacked, and are read again in their script's
+// installed languages; where a page's words are missing from the dictionaries, its lines with
+// unknown words are read again in the other installed Latin languages. The surest reading of
+// each line stays.
 class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
-        // The languages every capture is read in; empty: the scripts of each capture are
-        // detected and each read with its installed languages, the user's own first.
+        // The languages every capture is read in; empty: the user's own first, and the lines
+        // they read doubtfully in the installed languages that fit them.
         RecognitionLanguages languages;
         // Engines reading lines at the same time; 0: one per spare core, up to eight.
         int engines = 0;
