@@ -163,6 +163,15 @@ RecognitionLanguages RecognitionLanguages::fixedList() {
     return {{"zh-Hans", "zh-Hant", "en-US", "fr-FR", "it-IT", "de-DE", "es-ES", "pt-BR"}};
 }
 
+std::vector<std::string> TesseractRecognizer::ownLanguages(const std::vector<std::string>& installed) {
+    std::vector<std::string> codes;
+    for (const auto& tag : RecognitionLanguages::automatic().tags) {
+        const std::string code = tesseractCode(tag);
+        if (isInstalled(installed, code) && !isInstalled(codes, code)) codes.push_back(code);
+    }
+    return codes;
+}
+
 std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
     const auto& codes = tesseractCodes();
     if (const auto found = codes.find(tag); found != codes.end()) return found->second;
@@ -308,10 +317,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
         if (const std::string code = tesseractCode(tag); !code.empty()) engines_->preferred.push_back(code);
     }
     if (options.languages.tags.empty()) {
-        for (const auto& code : engines_->preferred) {
-            if (!isInstalled(engines_->installed, code) || isListed(engines_->own, code)) continue;
-            engines_->own += (engines_->own.empty() ? "" : "+") + code;
-        }
+        for (const auto& code : ownLanguages(engines_->installed)) engines_->own += (engines_->own.empty() ? "" : "+") + code;
         engines_->inUse = engines_->own;
         // The first reading of most captures is in English alone: the probe is that engine.
         if (engines_->own == "eng") {

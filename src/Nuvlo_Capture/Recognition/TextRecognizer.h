@@ -95,6 +95,10 @@ public:
     // milliseconds); empty when not even that is installed.
     static std::vector<std::string> installedLanguageData(const std::string& dataPath = {});
 
+    // The user's own languages (English and the locale's) among `installed`, as Tesseract codes:
+    // every capture is read in them first unless the user pinned others.
+    static std::vector<std::string> ownLanguages(const std::vector<std::string>& installed);
+
     // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
     static std::string tesseractCode(const std::string& tag);
 

@@ -221,7 +221,14 @@ void GeneralSettingsView::showRecognitionLanguages() {
     }
     QString text;
     if (used.empty()) {
-        text = QStringLiteral("Each capture's scripts are detected and read in the installed languages: %1.").arg(join(installedLanguages_));
+        const std::vector<std::string> own = TesseractRecognizer::ownLanguages(installedLanguages_);
+        std::vector<std::string> others;
+        for (const auto& code : installedLanguages_) {
+            if (std::find(own.begin(), own.end(), code) == own.end()) others.push_back(code);
+        }
+        text = QStringLiteral("Captures are read in %1").arg(join(own));
+        text += others.empty() ? QStringLiteral(".")
+                               : QStringLiteral(", and their lines in other scripts or languages in the installed ones that fit: %1.").arg(join(others));
     } else {
         text = QStringLiteral("Every capture is read in %1.").arg(join(used));
     }

@@ -324,7 +324,9 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
     auto* inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
     ASSERT_TRUE(edit && inUse);
     EXPECT_EQ(edit->text(), "");
-    EXPECT_EQ(inUse->text(), "Each capture's scripts are detected and read in the installed languages: eng+deu+chi_sim.");
+    // The tests run on an English desktop.
+    const char* detected = "Captures are read in eng, and their lines in other scripts or languages in the installed ones that fit: deu+chi_sim.";
+    EXPECT_EQ(inUse->text().toStdString(), detected);
 
     struct Case {
         const char* typed;
@@ -335,7 +337,7 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
              {"DEU, eng", "deu+eng", "Every capture is read in deu+eng."},
              {"deu+chi_tra ../../etc/x", "deu+chi_tra",
               "Every capture is read in deu. Not installed: chi_tra (install tesseract-ocr-chi-tra)."},
-             {"  ", nullptr, "Each capture's scripts are detected and read in the installed languages: eng+deu+chi_sim."},
+             {"  ", nullptr, detected},
          }) {
         view->pinRecognitionLanguages(QString::fromUtf8(c.typed));
         EXPECT_EQ(defaults.string("recognitionLanguages"), c.stored ? std::optional<std::string>(c.stored) : std::nullopt)
