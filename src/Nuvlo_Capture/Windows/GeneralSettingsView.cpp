@@ -1,11 +1,13 @@
 #include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
 
 #include <QCheckBox>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
@@ -88,10 +90,25 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     languagesInUse_->setTextFormat(Qt::PlainText);
     languagesInUse_->setWordWrap(true);
     recognition->addRow(languagesInUse_);
-    installedLanguages_ = deps_.installedLanguages ? deps_.installedLanguages() : TesseractRecognizer::installedLanguageData();
     // The detection's own data reads no text.
-    std::erase(installedLanguages_, std::string("osd"));
-    showRecognitionLanguages();
+    const auto showInstalled = [this](std::vector<std::string> installed) {
+        installedLanguages_ = std::move(installed);
+        std::erase(installedLanguages_, std::string("osd"));
+        showRecognitionLanguages();
+    };
+    if (deps_.installedLanguages) {
+        showInstalled(deps_.installedLanguages());
+    } else {
+        // Listing the installed data loads a language model for a moment: not on the main
+        // thread, where it would hold up the page (and keys pressed meanwhile).
+        showRecognitionLanguages();
+        auto* listing = new QFutureWatcher<std::vector<std::string>>(this);
+        connect(listing, &QFutureWatcherBase::finished, this, [listing, showInstalled] {
+            showInstalled(listing->result());
+            listing->deleteLater();
+        });
+        listing->setFuture(QtConcurrent::run([] { return TesseractRecognizer::installedLanguageData(); }));
+    }
     column->addWidget(recognition);
 
     if (!UpdateChecker::isFake && deps_.updateChecker) {
@@ -226,9 +243,14 @@ void GeneralSettingsView::showRecognitionLanguages() {
         for (const auto& code : installedLanguages_) {
             if (std::find(own.begin(), own.end(), code) == own.end()) others.push_back(code);
         }
-        text = QStringLiteral("Captures are read in %1").arg(join(own));
-        text += others.empty() ? QStringLiteral(".")
-                               : QStringLiteral(", and their lines in other scripts or languages in the installed ones that fit: %1.").arg(join(others));
+        if (own.empty()) {
+            // Not listed yet (or nothing installed, which the first capture reports).
+            text = QStringLiteral("Captures are read in the installed languages.");
+        } else {
+            text = QStringLiteral("Captures are read in %1").arg(join(own));
+            text += others.empty() ? QStringLiteral(".")
+                                   : QStringLiteral(", and their lines in other scripts or languages in the installed ones that fit: %1.").arg(join(others));
+        }
     } else {
         text = QStringLiteral("Every capture is read in %1.").arg(join(used));
     }

@@ -356,6 +356,18 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
     inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
     EXPECT_EQ(inUse->text(), "Every capture is read in eng+deu.");
 
+    // Without a list given, the installed data is listed off the main thread and shown when
+    // listed: English at least, which the program depends on.
+    view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, checker.get(), telemetry, entry});
+    settings.setPinnedRecognitionLanguages({});
+    view->show();
+    inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inUse->text().startsWith("Captures are read in eng"); }, 10000))
+        << inUse->text().toStdString();
+    settings.setPinnedRecognitionLanguages({"eng", "deu"});
+    makeView();
+    inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
+
     saveScreenshot(view.get(), "GeneralSettingsRecognitionLanguages");
     // The footnote is drawn: its rectangle holds text-coloured pixels, not only the background.
     const QImage shot = view->grab().toImage();
