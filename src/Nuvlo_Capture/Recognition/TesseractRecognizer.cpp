@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
 namespace nuvlo::capture {
@@ -76,6 +77,23 @@ constexpr int kFewMisses = 10;
 
 bool isInstalled(const std::vector<std::string>& installed, const std::string& code) {
     return std::find(installed.begin(), installed.end(), code) != installed.end();
+}
+
+// The '+'-joined `codes` one by one, and back.
+std::vector<std::string> splitCodes(const std::string& codes) {
+    std::vector<std::string> split;
+    for (std::size_t from = 0; from < codes.size();) {
+        const std::size_t plus = std::min(codes.find('+', from), codes.size());
+        if (plus > from) split.push_back(codes.substr(from, plus - from));
+        from = plus + 1;
+    }
+    return split;
+}
+
+std::string joinCodes(const std::vector<std::string>& codes) {
+    std::string joined;
+    for (const auto& code : codes) joined += (joined.empty() ? "" : "+") + code;
+    return joined;
 }
 
 // Whether `code` is one of the '+'-joined `codes`.
@@ -317,7 +335,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
         if (const std::string code = tesseractCode(tag); !code.empty()) engines_->preferred.push_back(code);
     }
     if (options.languages.tags.empty()) {
-        for (const auto& code : ownLanguages(engines_->installed)) engines_->own += (engines_->own.empty() ? "" : "+") + code;
+        engines_->own = joinCodes(ownLanguages(engines_->installed));
         engines_->inUse = engines_->own;
         // The first reading of most captures is in English alone: the probe is that engine.
         if (engines_->own == "eng") {
@@ -330,7 +348,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     for (const auto& tag : options.languages.tags) {
         const std::string code = tesseractCode(tag);
         if (code.empty() || !isInstalled(engines_->installed, code)) continue;
-        if (("+" + codes + "+").find("+" + code + "+") != std::string::npos) continue;
+        if (isListed(codes, code)) continue;
         codes += (codes.empty() ? "" : "+") + code;
     }
     if (codes.empty()) codes = "eng";
@@ -372,7 +390,7 @@ void TesseractRecognizer::pinLanguages(const std::vector<std::string>& codes) {
     std::string joined;
     for (const auto& code : codes) {
         if (code == kScriptDetection || !isInstalled(engines_->installed, code)) continue;
-        if (("+" + joined + "+").find("+" + code + "+") != std::string::npos) continue;
+        if (isListed(joined, code)) continue;
         joined += (joined.empty() ? "" : "+") + code;
     }
     std::lock_guard lock(engines_->mutex);
@@ -498,21 +516,21 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         // mixing English and Chinese lines reads both); the lines whose words are unknown are
         // read again in the other Latin languages, which need no detection.
         const auto others = [&](const std::string& codes) {
-            std::string left;
-            for (std::size_t from = 0; from < codes.size();) {
-                const std::size_t plus = std::min(codes.find('+', from), codes.size());
-                const std::string code = codes.substr(from, plus - from);
-                if (!isListed(primary, code)) left += (left.empty() ? "" : "+") + code;
-                from = plus + 1;
-            }
-            return left;
+            std::vector<std::string> left = splitCodes(codes);
+            std::erase_if(left, [&](const std::string& code) { return isListed(primary, code); });
+            return joinCodes(left);
         };
         const auto readAgain = [&](const std::string& codes, const std::vector<std::size_t>& which) {
             if (codes.empty() || which.empty()) return;
             readLines(codes, which);
             if (!isListed(used, codes)) used += "+" + codes;
         };
-        readAgain(others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred)), unknownWords);
+        // The first of several languages reads each word, the others only the words it reads
+        // poorly: the language the page's commonest words point to leads.
+        std::string firstReading;
+        for (const auto& reading : readings) firstReading += reading.text + "\n";
+        const std::string otherLatin = others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
+        readAgain(joinCodes(FunctionWords::ranked(firstReading, splitCodes(otherLatin))), unknownWords);
         if (!unsure.empty()) {
             const std::string script = detectScript(engines, stacked(gray, lines, unsure));
             if (!script.empty()) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/RunTask.h"
@@ -195,6 +196,27 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageScreen{"EnglishAndChinese", "Noto Sans CJK SC", {"Meeting moved to Thursday at 10:30.", "会议改到星期四上午十点半举行。", "Send the draft to the design team.", "请把草稿发给设计团队审阅。"}, 0.05, "chi_sim"},
         LanguageScreen{"Arabic", "Noto Sans Arabic", {"الاجتماع يوم الخميس في المكتب", "يرجى مراجعة التقرير قبل الجمعة"}, 0.1, "ara"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The Latin language a page's commonest words point to leads, read as English reads them
+// (accents lost); a text without any keeps the order it was given.
+TEST(FunctionWords, RankFirstTheLanguageTheCommonestWordsPointTo) {
+    const std::vector<std::string> latin{"fra", "ita", "deu", "spa", "por"};
+    struct Case {
+        const char* readInEnglish;
+        const char* first;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Anna: Konnen wir die Besprechung auf Donnerstag verschieben?\nJorg: Bitte prufe die GroRe der Anderungen.", "deu"},
+             {"Total del pedido 59 163,45\nGalletas de avena 14 1,95\nAzucar y cafe para los clientes", "spa"},
+             {"La reunion de l'equipe est deplacee a jeudi\nVeuillez verifier les donnees du trimestre", "fra"},
+             {"Il rapporto della riunione non e pronto per il cliente", "ita"},
+             {"O relatorio do projeto esta pronto para os clientes em junho", "por"},
+             {"int readConfig(const char* path) {", "fra"},
+         }) {
+        EXPECT_EQ(nuvlo::capture::FunctionWords::ranked(c.readInEnglish, latin).front(), c.first) << c.readInEnglish;
+    }
+    EXPECT_EQ(nuvlo::capture::FunctionWords::ranked("", latin), latin);
+}
 
 // The languages of each script come from one table, the user's own first, installed ones only;
 // a script without data names its package.
