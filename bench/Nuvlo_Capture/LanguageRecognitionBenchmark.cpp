@@ -1,16 +1,18 @@
-// Reading screens in several languages without being told the language: our recogniser (script
-// detection, then each line in its script's installed languages) against one warm Tesseract
+// Reading screens in several languages without being told the language: our recogniser (the
+// user's languages first, then the doubtful lines in the languages that fit them) against one warm Tesseract
 // engine given the right language list by hand, in its full page-layout mode (PSM 3, the
 // command-line default). Each side reads every screen in a process of its own, warm (one reading
 // first, not counted). The screens are 1920x1080 pages drawn with Debian's Noto fonts: a
 // document, a chat, a code editor and a table, in English, German, French, Spanish, Russian,
 // simplified Chinese, Japanese, Arabic, and one mixing English and Chinese lines. Scored by the
 // character error rate (code points), each drawn line against the closest line read, so the
-// order of lines does not count. Printed: each screen's error rates and CPU ratio; the last line
+// order of lines does not count. Printed: each screen's error rates and CPU ratio; the English
+// screen's CPU time against our recogniser told the user's languages (English and the locale's,
+// the reading the program did before it detected languages: target no slower); the last line
 // the worst error-rate gap (target <= +1 point) and the total CPU ratio (target <= 1.2).
 //
 //   bench_LanguageRecognitionBenchmark [--repetitions=N]
-//   bench_LanguageRecognitionBenchmark --side=ours|peer [--repetitions=N]   one side alone
+//   bench_LanguageRecognitionBenchmark --side=ours|own|peer [--repetitions=N]   one side alone
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -142,7 +144,14 @@ double processCpuMs() {
 int runSide(const std::string& side, int repetitions) {
     std::unique_ptr<nuvlo::capture::TesseractRecognizer> ours;
     if (side == "ours") ours = std::make_unique<nuvlo::capture::TesseractRecognizer>();
-    for (std::size_t i = 0; i < specs().size(); ++i) {
+    if (side == "own") {
+        nuvlo::capture::TesseractRecognizer::Options told;
+        told.languages = nuvlo::capture::RecognitionLanguages::automatic();
+        ours = std::make_unique<nuvlo::capture::TesseractRecognizer>(told);
+    }
+    // Told the user's languages, only the English screen is theirs.
+    const std::size_t screens = side == "own" ? 1 : specs().size();
+    for (std::size_t i = 0; i < screens; ++i) {
         const ScreenSpec& spec = specs()[i];
         const QImage image = render(spec);
         std::function<std::string()> read;
@@ -219,6 +228,7 @@ int main(int argc, char** argv) {
     if (!side.empty()) return runSide(side, repetitions);
 
     const SideResult ours = spawn("ours", repetitions);
+    const SideResult own = spawn("own", repetitions);
     const SideResult peer = spawn("peer", repetitions);
     double worstGap = -100, ourCpu = 0, peerCpu = 0;
     std::printf("%-34s %10s %10s %8s %8s %9s\n", "screen", "ours CER%", "peer CER%", "gap", "CPU ms", "CPU ratio");
@@ -230,6 +240,8 @@ int main(int argc, char** argv) {
         std::printf("%-34s %10.2f %10.2f %+8.2f %8.0f %9.2f\n", specs()[i].name, ours.rate[i] * 100, peer.rate[i] * 100, gap,
                     ours.cpu[i], peer.cpu[i] > 0 ? ours.cpu[i] / peer.cpu[i] : 0.0);
     }
+    std::printf("English screen: %.0f ms CPU, told the user's languages %.0f ms: %.2f (target <= 1)\n", ours.cpu[0], own.cpu[0],
+                own.cpu[0] > 0 ? ours.cpu[0] / own.cpu[0] : 0.0);
     std::printf("worst CER gap ours - peer: %+.2f points (target <= +1); CPU time ours/peer: %.2f (target <= 1.2)\n", worstGap,
                 peerCpu > 0 ? ourCpu / peerCpu : 0.0);
     return 0;
