@@ -529,12 +529,23 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         // poorly: the language the page's commonest words point to leads.
         std::string firstReading;
         for (const auto& reading : readings) firstReading += reading.text + "\n";
-        const std::string otherLatin = others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
-        readAgain(joinCodes(FunctionWords::ranked(firstReading, splitCodes(otherLatin))), unknownWords);
+        const std::string otherLatin = joinCodes(FunctionWords::ranked(
+            firstReading, splitCodes(others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred)))));
+        readAgain(otherLatin, unknownWords);
         if (!unsure.empty()) {
             const std::string script = detectScript(engines, stacked(gray, lines, unsure));
-            if (!script.empty()) {
-                readAgain(others(engines->languagesFor(script)), unsure);
+            if (script == "Latin") {
+                readAgain(otherLatin, unsure);
+            } else if (!script.empty()) {
+                // The script's languages one at a time, the commonest first, each on the lines
+                // the ones before still read unsurely: two languages of one script together let
+                // the other's look-alike characters in (traditional ones into a simplified
+                // Chinese line), and one language reads faster than two.
+                std::vector<std::size_t> left = unsure;
+                for (const auto& code : splitCodes(others(engines->languagesFor(script)))) {
+                    readAgain(code, left);
+                    std::erase_if(left, [&](std::size_t i) { return !readings[i].unsureShapes(); });
+                }
             } else {
                 // Too few shapes to tell (a line or two of joined script, as Arabic is): each
                 // installed script has a go at those lines, and the best reading stays.
