@@ -219,6 +219,10 @@ void PostStore::notifyMissingLanguage(const std::string& script, const std::stri
            {{std::string(kInstallLanguagePackageKey), package}});
 }
 
+void PostStore::notifyLanguageNotInstalled(const std::string& package, const std::string& problem) {
+    notify(package + " was not installed", problem, {});
+}
+
 void PostStore::notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo) {
     orvane::ui::UserNotificationCenter& center =
         services_.notifications ? *services_.notifications : orvane::ui::UserNotificationCenter::shared();

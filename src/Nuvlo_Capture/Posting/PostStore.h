@@ -91,6 +91,11 @@ public:
     // New language data was installed: the queue's own recogniser (which lists the installed data
     // once) is made again by the next capture. A recognition running now ends as it began.
     void languageDataInstalled();
+    // The notice that a capture showed `script`, whose language data is not installed; its click
+    // installs `package`.
+    void notifyMissingLanguage(const std::string& script, const std::string& package);
+    // The install of `package` the user asked for did not happen: told in a notice, with why.
+    void notifyLanguageNotInstalled(const std::string& package, const std::string& problem);
     ~PostStore() override;
     PostStore(const PostStore&) = delete;
     PostStore& operator=(const PostStore&) = delete;
@@ -152,7 +157,6 @@ private:
     void updateItem(const QUuid& id, const std::function<void(PostItem&)>& change);
     bool contains(const QUuid& id) const { return postItems.get().contains(id); }
     void fail(const QUuid& id, const std::exception_ptr& error);
-    void notifyMissingLanguage(const std::string& script, const std::string& package);
     void notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo);
     void timed(std::string_view part, std::chrono::steady_clock::time_point since) const;
     // A capture entered the queue, or ended (posted or failed).

@@ -296,11 +296,13 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
                 if (!parts_->languageInstaller) {
                     parts_->languageInstaller = std::make_unique<LanguagePackageInstaller>(QDBusConnection::sessionBus());
                 }
-                parts_->languageInstaller->install({QString::fromStdString(package->second)}, [this](const QString& problem) {
+                parts_->languageInstaller->install({QString::fromStdString(package->second)}, [this, name = package->second](const QString& problem) {
                     if (problem.isEmpty()) {
                         parts_->postStore->languageDataInstalled();
                     } else {
                         log()->warn("the recognition language was not installed: {}", problem.toStdString());
+                        // The user asked for it: a refusal or a desktop without the service is told.
+                        parts_->postStore->notifyLanguageNotInstalled(name, problem.toStdString());
                     }
                 });
                 return;
