@@ -111,5 +111,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${NUVLO_PACKAGE_HOMEPAGE}")
 # emoji picker draws its grid with (without it the grid shows outlines or empty boxes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, xdg-utils, gstreamer1.0-plugins-base, fonts-noto-color-emoji")
+# The text recognition detects the scripts of each capture and reads them with the languages
+# installed; the default set's data is recommended, so a plain install reads Chinese, French,
+# Italian, German, Spanish and Portuguese as well as English, and the script detection has its
+# data. Other languages stay the user's choice (the program names the package it lacks).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "tesseract-ocr-osd, tesseract-ocr-chi-sim, tesseract-ocr-chi-tra, tesseract-ocr-fra, tesseract-ocr-ita, tesseract-ocr-deu, tesseract-ocr-spa, tesseract-ocr-por")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

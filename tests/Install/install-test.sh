@@ -145,6 +145,13 @@ for package in libc6 libqt6core6 libqt6webenginewidgets6 libqt6multimediawidgets
     tesseract-ocr-eng xdg-utils gstreamer1.0-plugins-base fonts-noto-color-emoji; do
     grep -qxE "${package//./\\.}(t64)?" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
+# The recognition's default languages and its script detection come with a plain install.
+recommends=$(dpkg-deb --field "$deb" Recommends)
+recommended=$(tr ',|' '\n\n' <<<"$recommends" | sed -E 's/^ +//; s/[ (].*//')
+for package in tesseract-ocr-osd tesseract-ocr-chi-sim tesseract-ocr-chi-tra tesseract-ocr-fra tesseract-ocr-ita \
+               tesseract-ocr-deu tesseract-ocr-spa tesseract-ocr-por; do
+    grep -qxF "$package" <<<"$recommended" || fail "the package does not recommend $package: $recommends"
+done
 
 echo "== lintian"
 if ! lintian --fail-on error --display-info "$deb"; then

@@ -353,6 +353,15 @@ protected:
         return support::control("posts/get", {{"nuvloId", postID}}).toObject().value("post").toObject();
     }
 
+    // The text of a post's blocks, a line for each element.
+    static QString textOf(const QJsonObject& post) {
+        QString text;
+        for (const QJsonValue& block : post.value("blocks").toArray()) {
+            for (const QJsonValue& element : block.toObject().value("elements").toArray()) text += element.toObject().value("text").toString() + "\n";
+        }
+        return text;
+    }
+
     // Below where the program's windows open (centred, and the settings at the top left), so
     // nothing of the program covers the words when the screen is frozen.
     const QRect kMainWordsArea{40, 880, 1100, 180};
@@ -432,12 +441,11 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     ASSERT_FALSE(post.isEmpty()) << "no post " << segments[1].toStdString();
     EXPECT_EQ(post.value("workspaceId").toString(), segments[0]);
     EXPECT_EQ(post.value("groupId").toString(), channel) << "the post is in the channel picked in the settings";
-    QString text;
+    const QString text = textOf(post);
     QUrl imageURL;
     for (const QJsonValue& block : post.value("blocks").toArray()) {
         const QJsonObject object = block.toObject();
         if (object.value("type") == QLatin1String("image")) imageURL = QUrl(object.value("userDefinedValue").toObject().value("url").toString());
-        for (const QJsonValue& element : object.value("elements").toArray()) text += element.toObject().value("text").toString() + "\n";
     }
     for (const QString& word : kMainWords) EXPECT_TRUE(text.contains(word)) << word.toStdString() << " not in " << text.toStdString();
     ASSERT_TRUE(imageURL.isValid()) << "the post has no image";
@@ -540,6 +548,26 @@ TEST_F(MainRoad, ATinyCaptureShowsInTheConversationBeforeItsUploadedFileLoads) {
     const QImage shown = desktop::grabWindow(session[0]);
     desktop::saveScreenshot(shown, QStringLiteral("ai-session-tiny-capture"));
     EXPECT_GT(pixelsOf(shown, colour), 200 * 200) << "the capture's row does not show the capture";
+}
+
+// A screen of German on an English desktop: the words reach the post as drawn, umlauts and
+// sharp s included, not as the English reading's look-alikes.
+TEST_F(MainRoad, AGermanScreenIsPostedWithItsOwnLetters) {
+    const QStringList germanWords{QStringLiteral("Größe"), QStringLiteral("Änderung"), QStringLiteral("für")};
+    mainWords = std::make_unique<PaperWindow>(desktop::mainScreen(), kMainWordsArea, germanWords);
+    startSignedIn();
+    const std::size_t before = notifications->notifications().size();
+    captureWords();
+    const auto notification = waitForNotification(before);
+    ASSERT_TRUE(notification) << "no notification of the capture";
+    ASSERT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+    support::spin(500ms);
+    const qsizetype openedBefore = program->opened().size();
+    notifications->invokeAction(notification->id, QStringLiteral("default"));
+    const std::optional<QString> link = program->waitForOpened(openedBefore);
+    ASSERT_TRUE(link) << "the notification's click opened nothing";
+    const QString text = textOf(storedPost(QUrl(*link).path().section(QLatin1Char('/'), -1)));
+    for (const QString& word : germanWords) EXPECT_TRUE(text.contains(word)) << word.toStdString() << " not in " << text.toStdString();
 }
 
 TEST_F(MainRoad, AnUploadThatFailsTwiceIsRetriedAndPosted) {

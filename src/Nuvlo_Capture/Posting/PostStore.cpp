@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/Posting/PostStore.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -206,6 +207,20 @@ void PostStore::updateItem(const QUuid& id, const std::function<void(PostItem&)>
         const auto found = items.find(id);
         if (found != items.end()) change(found->second);
     });
+}
+
+void PostStore::languageDataInstalled() { ownRecognizer_.reset(); }
+
+void PostStore::notifyMissingLanguage(const std::string& script, const std::string& package) {
+    // The notice's click offers the install (the application asks the desktop's software
+    // service for the package named here).
+    notify(script + " text can't be read yet",
+           "Its language data is not installed: click to install " + package + ".",
+           {{std::string(kInstallLanguagePackageKey), package}});
+}
+
+void PostStore::notifyLanguageNotInstalled(const std::string& package, const std::string& problem) {
+    notify(package + " was not installed", problem, {});
 }
 
 void PostStore::notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo) {
@@ -509,10 +524,20 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
 
 void PostStore::startLoadingOwnRecognizer() {
     ownRecognizer_ = std::make_shared<OwnRecognizer>();
-    ownRecognizer_->loading = QtConcurrent::run([] {
+    TesseractRecognizer::Options options;
+    // Told on a recognition thread; the notice is sent on the main thread while the queue lives.
+    options.missingLanguage = [alive = std::weak_ptr<PostStore*>(alive_)](const std::string& script, const std::string& package) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, script, package] {
+                if (const auto store = alive.lock()) (*store)->notifyMissingLanguage(script, package);
+            },
+            Qt::QueuedConnection);
+    };
+    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options)] {
         OwnRecognizer::Loaded loaded;
         try {
-            loaded.recognizer = std::make_shared<TesseractRecognizer>();
+            loaded.recognizer = std::make_shared<TesseractRecognizer>(options);
         } catch (const std::exception& error) {
             loaded.error = error.what();
         }
@@ -536,6 +561,7 @@ QCoro::Task<TextRecognizer*> PostStore::recognizer() {
 QCoro::Task<std::string> PostStore::recogizeText(QImage image) {
     auto finding = recognizer();
     TextRecognizer* engine = co_await finding;
+    if (services_.pinnedLanguages) engine->pinLanguages(services_.pinnedLanguages());
     auto reading = engine->recognize(std::move(image));
     co_return co_await reading;
 }

@@ -42,6 +42,9 @@ class WindowManager;
 
 class PostStore : public CapturePoster {
 public:
+    // The key of a notice's information that names the language package its click installs.
+    static constexpr std::string_view kInstallLanguagePackageKey = "installLanguagePackage";
+
     using Message = core::AIAgentConversationSession::Message;
 
     struct Services {
@@ -49,6 +52,9 @@ public:
         // first capture needs its text read (the engines take tens of megabytes and a while to
         // load: not at start, and never on the main thread).
         TextRecognizer* recognizer = nullptr;
+        // The languages the user pinned the recognition to (Tesseract codes), asked before each
+        // capture is read; none: the recogniser detects them. Never asked when null.
+        std::function<std::vector<std::string>()> pinnedLanguages;
         CaptureUploader* uploader = nullptr;
         orvane::ui::UserNotificationCenter* notifications = nullptr;  // the shared center when null
         runtime::Clock* clock = nullptr;                               // the system clock when null
@@ -82,6 +88,14 @@ public:
     };
 
     explicit PostStore(Services services);
+    // New language data was installed: the queue's own recogniser (which lists the installed data
+    // once) is made again by the next capture. A recognition running now ends as it began.
+    void languageDataInstalled();
+    // The notice that a capture showed `script`, whose language data is not installed; its click
+    // installs `package`.
+    void notifyMissingLanguage(const std::string& script, const std::string& package);
+    // The install of `package` the user asked for did not happen: told in a notice, with why.
+    void notifyLanguageNotInstalled(const std::string& package, const std::string& problem);
     ~PostStore() override;
     PostStore(const PostStore&) = delete;
     PostStore& operator=(const PostStore&) = delete;
@@ -165,6 +179,8 @@ private:
     Services services_;
     runtime::Clock& clock_;
     std::shared_ptr<OwnRecognizer> ownRecognizer_;
+    // Gone with the queue: a recognition thread's word for the main thread checks it first.
+    std::shared_ptr<PostStore*> alive_ = std::make_shared<PostStore*>(this);
     // When each item's recognition and upload were both done, until its message is sent.
     std::map<QUuid, std::chrono::steady_clock::time_point> sendStartedAt_;
     int capturesInQueue_ = 0;

@@ -29,6 +29,7 @@
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
 #include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
+#include "Nuvlo_Capture/Recognition/LanguagePackageInstaller.h"
 #include "Nuvlo_Capture/Posting/StoreConversation.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Program/ApplicationWindows.h"
@@ -144,6 +145,7 @@ struct CaptureApplication::Parts {
     std::unique_ptr<StoreConversation> conversation;
     std::unique_ptr<CaptureQueueFolder> queueFolder;
     std::unique_ptr<PostStore> postStore;
+    std::unique_ptr<LanguagePackageInstaller> languageInstaller;
     std::unique_ptr<WindowManager> windowManager;
     std::unique_ptr<UpdateChecker> updateChecker;
     std::unique_ptr<UpdateMenuItem> updateMenuItem;
@@ -227,6 +229,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     queue.notifications = p.notificationCenter.get();
     queue.clock = &p.clock;
     queue.imageCache = &p.imageCache;
+    queue.pinnedLanguages = [settings = p.settings.get()] { return settings->pinnedRecognitionLanguages(); };
     p.queueFolder = std::make_unique<CaptureQueueFolder>(CaptureQueueFolder::defaultRoot(QCoreApplication::applicationName()));
     queue.queueFolder = p.queueFolder.get();
     if (ProgramTrace::enabled()) {
@@ -286,7 +289,26 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
                                                         TrayController::Icons{trayIcon(false), trayIcon(true)});
     p.trayController->setHotkeyHeld([this] { return parts_->delegate->isHotkeyActive(); });
     p.notificationClicks = std::make_unique<NotificationClicks>(
-        [this](const std::map<std::string, std::string>& userInfo) { parts_->delegate->notificationActivated(userInfo); });
+        [this](const std::map<std::string, std::string>& userInfo) {
+            // The notice of a missing recognition language installs it through the desktop's
+            // software service; the next capture's recogniser finds the data.
+            if (const auto package = userInfo.find(std::string(PostStore::kInstallLanguagePackageKey)); package != userInfo.end()) {
+                if (!parts_->languageInstaller) {
+                    parts_->languageInstaller = std::make_unique<LanguagePackageInstaller>(QDBusConnection::sessionBus());
+                }
+                parts_->languageInstaller->install({QString::fromStdString(package->second)}, [this, name = package->second](const QString& problem) {
+                    if (problem.isEmpty()) {
+                        parts_->postStore->languageDataInstalled();
+                    } else {
+                        log()->warn("the recognition language was not installed: {}", problem.toStdString());
+                        // The user asked for it: a refusal or a desktop without the service is told.
+                        parts_->postStore->notifyLanguageNotInstalled(name, problem.toStdString());
+                    }
+                });
+                return;
+            }
+            parts_->delegate->notificationActivated(userInfo);
+        });
     p.notificationCenter->setDelegate(p.notificationClicks.get());
 
     ImageHandOver::Target target;

@@ -7,17 +7,22 @@
 #include <qcoro/qcorofuture.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/pageiterator.h>
+#include <tesseract/resultiterator.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
 namespace nuvlo::capture {
 
@@ -60,9 +65,103 @@ void holdOpenMPToThisThread() {
     (void)held;
 }
 
+// The language data of Tesseract's orientation-and-script detection.
+const std::string kScriptDetection = "osd";
+
+// A line read with less confidence (Tesseract's mean word confidence, 0 to 100) is read again in
+// other languages.
+constexpr int kSureLine = 75;
+// A page with more than one word in this many missing from its languages' dictionaries is read
+// again in other languages, where its words are missing.
+constexpr int kFewMisses = 10;
+
+bool isInstalled(const std::vector<std::string>& installed, const std::string& code) {
+    return std::find(installed.begin(), installed.end(), code) != installed.end();
+}
+
+// The '+'-joined `codes` one by one, and back.
+std::vector<std::string> splitCodes(const std::string& codes) {
+    std::vector<std::string> split;
+    for (std::size_t from = 0; from < codes.size();) {
+        const std::size_t plus = std::min(codes.find('+', from), codes.size());
+        if (plus > from) split.push_back(codes.substr(from, plus - from));
+        from = plus + 1;
+    }
+    return split;
+}
+
+std::string joinCodes(const std::vector<std::string>& codes) {
+    std::string joined;
+    for (const auto& code : codes) joined += (joined.empty() ? "" : "+") + code;
+    return joined;
+}
+
+// Whether `code` is one of the '+'-joined `codes`.
+bool isListed(const std::string& codes, const std::string& code) {
+    return ("+" + codes + "+").find("+" + code + "+") != std::string::npos;
+}
+
+// Whether a word is written in Latin letters alone (ASCII and the accented Latin blocks), long
+// enough for a dictionary to know it: only such words tell whether a Latin language fits a line.
+// Words of other scripts, numbers and code are looked up in no dictionary.
+bool isLatinWord(const std::string& word) {
+    const std::u32string text = QString::fromStdString(word).toStdU32String();
+    std::size_t first = 0, last = text.size();
+    const auto isPunctuation = [](char32_t c) { return c < 0x80 && !std::isalnum(static_cast<int>(c)); };
+    while (first < last && isPunctuation(text[first])) ++first;
+    while (last > first && isPunctuation(text[last - 1])) --last;
+    if (last - first < 3) return false;
+    for (std::size_t i = first; i < last; ++i) {
+        const char32_t c = text[i];
+        const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool accented = c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+        if (!ascii && !accented) return false;
+    }
+    return true;
+}
+
+// What one reading of a line says of itself.
+struct LineReading {
+    std::string text;
+    // Tesseract's mean word confidence, 0 to 100; -1: not read yet.
+    int confidence = -1;
+    // Latin words long enough to look up, and those of them the languages' dictionaries lack.
+    int words = 0;
+    int misses = 0;
+
+    // A line in the right languages reads at 85 and more. A line of another script reads at 50
+    // and less, or, where its shapes pass for Latin letters (Cyrillic does), as words none of
+    // which a dictionary knows: its script is to be found.
+    bool unsureShapes() const { return confidence < kSureLine || (words >= 3 && misses == words); }
+    // Confidence, less a share for the words missing from the dictionaries: a Latin language
+    // reads another one's words with confidence, but they are not its words.
+    int score() const { return words > 0 ? confidence - 30 * misses / words : confidence; }
+};
+
 struct LineBox {
     int left, top, width, height;
 };
+
+// The lines at `which`, one under the other on the page's background, for the script detection.
+QImage stacked(const QImage& gray, const std::vector<LineBox>& lines, const std::vector<std::size_t>& which) {
+    int width = 0, height = 0;
+    for (const std::size_t i : which) {
+        width = std::max(width, lines[i].width);
+        height += lines[i].height;
+    }
+    QImage stack(width, height, QImage::Format_Grayscale8);
+    // The corner of the first line is background: the layout pads every line.
+    stack.fill(gray.pixelColor(lines[which.front()].left, lines[which.front()].top));
+    int top = 0;
+    for (const std::size_t i : which) {
+        const LineBox& box = lines[i];
+        for (int row = 0; row < box.height; ++row) {
+            std::copy_n(gray.constScanLine(box.top + row) + box.left, box.width, stack.scanLine(top + row));
+        }
+        top += box.height;
+    }
+    return stack;
+}
 
 }  // namespace
 
@@ -82,6 +181,15 @@ RecognitionLanguages RecognitionLanguages::fixedList() {
     return {{"zh-Hans", "zh-Hant", "en-US", "fr-FR", "it-IT", "de-DE", "es-ES", "pt-BR"}};
 }
 
+std::vector<std::string> TesseractRecognizer::ownLanguages(const std::vector<std::string>& installed) {
+    std::vector<std::string> codes;
+    for (const auto& tag : RecognitionLanguages::automatic().tags) {
+        const std::string code = tesseractCode(tag);
+        if (isInstalled(installed, code) && !isInstalled(codes, code)) codes.push_back(code);
+    }
+    return codes;
+}
+
 std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
     const auto& codes = tesseractCodes();
     if (const auto found = codes.find(tag); found != codes.end()) return found->second;
@@ -92,24 +200,41 @@ std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
 }
 
 // Engines are made when first needed and kept until released; each is used by one thread at a
-// time.
+// time. Engines differ by the languages they load ("eng+fra", "chi_sim+chi_tra", "osd" for the
+// script detection); at most `limit` read at once. Idle engines of each language list are kept
+// until the release, so captures in the same languages do not load them again.
 struct TesseractRecognizer::Engines {
     std::string dataPath;
-    std::string languages;
+    // Set: every capture is read in these languages; empty: each capture's scripts decide.
+    std::string pinned;
+    // The languages whose data is installed, and the user's own (Tesseract codes), which lead
+    // their script's list.
+    std::vector<std::string> installed;
+    std::vector<std::string> preferred;
+    // The user's own languages with installed data, joined with '+': every capture is read in
+    // them first, and only the lines they read doubtfully are looked at again.
+    std::string own;
+    std::function<void(const std::string&, const std::string&)> missingLanguage;
     int limit = 1;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable returned;
-    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> idle;
+    std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> idle;
     int made = 0;
+    int busy = 0;
     // Raised by each release: an engine taken out before it goes back unused.
     int generation = 0;
+    // The languages the latest reading used, and the scripts already said to lack their data.
+    std::string inUse;
+    std::set<std::string> reportedMissing;
     QThreadPool pool;  // reads line groups, one thread per engine
 
-    std::unique_ptr<tesseract::TessBaseAPI> make() const {
+    std::unique_ptr<tesseract::TessBaseAPI> make(const std::string& languages) const {
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
         // Tesseract reports resolution guesses and the like on stderr by default.
         engine->SetVariable("debug_file", "/dev/null");
-        if (engine->Init(dataPath.empty() ? nullptr : dataPath.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+        // The script detection has a model of the older engine only.
+        const auto mode = languages == kScriptDetection ? tesseract::OEM_TESSERACT_ONLY : tesseract::OEM_LSTM_ONLY;
+        if (engine->Init(dataPath.empty() ? nullptr : dataPath.c_str(), languages.c_str(), mode) != 0) {
             throw TextRecognitionError("text recognition could not load the language data \"" + languages + "\"");
         }
         return engine;
@@ -117,34 +242,39 @@ struct TesseractRecognizer::Engines {
 
     // On the thread that is about to use the engine; `takenIn` is set to the generation it is
     // taken out under, for release().
-    std::unique_ptr<tesseract::TessBaseAPI> acquire(int& takenIn) {
+    std::unique_ptr<tesseract::TessBaseAPI> acquire(const std::string& languages, int& takenIn) {
         holdOpenMPToThisThread();
         std::unique_lock lock(mutex);
-        returned.wait(lock, [&] { return !idle.empty() || made < limit; });
+        returned.wait(lock, [&] { return busy < limit; });
+        ++busy;
         takenIn = generation;
-        if (idle.empty()) {
-            ++made;
-            lock.unlock();
-            try {
-                return make();
-            } catch (...) {
-                std::lock_guard relock(mutex);
-                --made;
-                throw;
-            }
+        auto& same = idle[languages];
+        if (!same.empty()) {
+            auto engine = std::move(same.back());
+            same.pop_back();
+            return engine;
         }
-        auto engine = std::move(idle.back());
-        idle.pop_back();
-        return engine;
+        ++made;
+        lock.unlock();
+        try {
+            return make(languages);
+        } catch (...) {
+            std::lock_guard relock(mutex);
+            --made;
+            --busy;
+            returned.notify_one();
+            throw;
+        }
     }
 
     // Hands the engine back; `generation` is the one it was taken out under.
-    void release(std::unique_ptr<tesseract::TessBaseAPI> engine, int takenIn) {
+    void release(std::unique_ptr<tesseract::TessBaseAPI> engine, const std::string& languages, int takenIn) {
         engine->Clear();
         {
             std::lock_guard lock(mutex);
+            --busy;
             if (takenIn == generation) {
-                idle.push_back(std::move(engine));
+                idle[languages].push_back(std::move(engine));
             } else {
                 --made;
             }
@@ -155,13 +285,13 @@ struct TesseractRecognizer::Engines {
     }
 
     void dropIdle() {
-        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
+        std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> dropped;
         bool none = false;
         {
             std::lock_guard lock(mutex);
             ++generation;
             dropped.swap(idle);
-            made -= static_cast<int>(dropped.size());
+            for (const auto& entry : dropped) made -= static_cast<int>(entry.second.size());
             none = made == 0;
         }
         dropped.clear();
@@ -169,12 +299,28 @@ struct TesseractRecognizer::Engines {
         if (none) tesseract::TessBaseAPI::ClearPersistentCache();
         returned.notify_all();
     }
+
+    // The languages of `script`; where none is installed, says so (once a script) and reads the
+    // capture as Latin text.
+    std::string languagesFor(const std::string& script) {
+        std::string codes = ScriptLanguages::installedFor(script, installed, preferred);
+        if (!codes.empty()) return codes;
+        const std::string package = ScriptLanguages::packageFor(script);
+        bool first = false;
+        {
+            std::lock_guard lock(mutex);
+            first = !package.empty() && reportedMissing.insert(script).second;
+        }
+        if (first && missingLanguage) missingLanguage(script, package);
+        return ScriptLanguages::installedFor("Latin", installed, preferred);
+    }
 };
 
 TesseractRecognizer::TesseractRecognizer() : TesseractRecognizer(Options{}) {}
 
 TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_shared<Engines>()) {
     engines_->dataPath = options.dataPath;
+    engines_->missingLanguage = std::move(options.missingLanguage);
     // Reading the lines is most of a text-heavy capture's time and spreads evenly over the
     // engines; the engines' memory goes with the queue's idle release, so a core's worth of
     // engines costs memory only while captures come.
@@ -183,22 +329,34 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     engines_->pool.setExpiryTimeout(-1);
 
     // English always loads, so the other languages are checked against what this engine finds.
-    engines_->languages = "eng";
-    auto probe = engines_->make();
-    std::vector<std::string> installed;
-    probe->GetAvailableLanguagesAsVector(&installed);
+    auto probe = engines_->make("eng");
+    probe->GetAvailableLanguagesAsVector(&engines_->installed);
+    for (const auto& tag : RecognitionLanguages::automatic().tags) {
+        if (const std::string code = tesseractCode(tag); !code.empty()) engines_->preferred.push_back(code);
+    }
+    if (options.languages.tags.empty()) {
+        engines_->own = joinCodes(ownLanguages(engines_->installed));
+        engines_->inUse = engines_->own;
+        // The first reading of most captures is in English alone: the probe is that engine.
+        if (engines_->own == "eng") {
+            engines_->made = 1;
+            engines_->idle["eng"].push_back(std::move(probe));
+        }
+        return;
+    }
     std::string codes;
     for (const auto& tag : options.languages.tags) {
         const std::string code = tesseractCode(tag);
-        if (code.empty() || std::find(installed.begin(), installed.end(), code) == installed.end()) continue;
-        if (("+" + codes + "+").find("+" + code + "+") != std::string::npos) continue;
+        if (code.empty() || !isInstalled(engines_->installed, code)) continue;
+        if (isListed(codes, code)) continue;
         codes += (codes.empty() ? "" : "+") + code;
     }
     if (codes.empty()) codes = "eng";
-    engines_->languages = codes;
+    engines_->pinned = codes;
+    engines_->inUse = codes;
     if (codes == "eng") {
         engines_->made = 1;
-        engines_->idle.push_back(std::move(probe));
+        engines_->idle["eng"].push_back(std::move(probe));
     }
 }
 
@@ -212,7 +370,33 @@ int TesseractRecognizer::engineCount() const {
     return engines_->made;
 }
 
-const std::string& TesseractRecognizer::languageCodes() const { return engines_->languages; }
+std::string TesseractRecognizer::languageCodes() const {
+    std::lock_guard lock(engines_->mutex);
+    return engines_->inUse;
+}
+
+std::vector<std::string> TesseractRecognizer::installedLanguages() const { return engines_->installed; }
+
+std::vector<std::string> TesseractRecognizer::installedLanguageData(const std::string& dataPath) {
+    tesseract::TessBaseAPI engine;
+    engine.SetVariable("debug_file", "/dev/null");
+    std::vector<std::string> installed;
+    if (engine.Init(dataPath.empty() ? nullptr : dataPath.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) return installed;
+    engine.GetAvailableLanguagesAsVector(&installed);
+    return installed;
+}
+
+void TesseractRecognizer::pinLanguages(const std::vector<std::string>& codes) {
+    std::string joined;
+    for (const auto& code : codes) {
+        if (code == kScriptDetection || !isInstalled(engines_->installed, code)) continue;
+        if (isListed(joined, code)) continue;
+        joined += (joined.empty() ? "" : "+") + code;
+    }
+    std::lock_guard lock(engines_->mutex);
+    engines_->pinned = joined;
+    if (!joined.empty()) engines_->inUse = joined;
+}
 
 std::string TesseractRecognizer::recognizeBlocking(const QImage& image) { return read(engines_, image); }
 
@@ -223,11 +407,21 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
     };
 
+    // Pinned languages read every line; otherwise the user's own read first, and the lines they
+    // read doubtfully are read again in the languages that fit them better.
+    std::string primary;
+    {
+        std::lock_guard lock(engines->mutex);
+        primary = engines->pinned;
+    }
+    const bool pinned = !primary.empty();
+    if (!pinned) primary = engines->own;
+
     // One layout pass over the whole image finds the lines, in reading order.
     std::vector<LineBox> lines;
     {
         int generation = 0;
-        auto engine = engines->acquire(generation);
+        auto engine = engines->acquire(primary, generation);
         engine->SetPageSegMode(tesseract::PSM_AUTO);
         setImage(*engine);
         std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
@@ -246,38 +440,130 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 if (right > left && bottom > top) lines.push_back({left, top, right - left, bottom - top});
             } while (layout->Next(tesseract::RIL_TEXTLINE));
         }
-        engines->release(std::move(engine), generation);
+        engines->release(std::move(engine), primary, generation);
     }
     if (lines.empty()) return {};
 
-    // The lines are read in contiguous groups, a few per engine, so the engines stay busy.
-    std::vector<std::string> texts(lines.size());
-    const std::size_t groups = std::min(lines.size(), static_cast<std::size_t>(engines->limit) * 3);
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (std::size_t g = 0; g < groups; ++g) ranges.emplace_back(lines.size() * g / groups, lines.size() * (g + 1) / groups);
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    QtConcurrent::blockingMap(&engines->pool, ranges, [&](const std::pair<std::size_t, std::size_t>& range) {
-        std::unique_ptr<tesseract::TessBaseAPI> engine;
-        int generation = 0;
-        try {
-            engine = engines->acquire(generation);
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            failure = std::current_exception();
-            return;
+    std::vector<LineReading> readings(lines.size());
+    // Reads the lines at `which` in `languages`, keeping a reading where it scores above the one
+    // before. The lines are read in contiguous groups, a few per engine, so the engines stay busy.
+    const auto readLines = [&](const std::string& languages, const std::vector<std::size_t>& which) {
+        const std::size_t groups = std::min(which.size(), static_cast<std::size_t>(engines->limit) * 3);
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (std::size_t g = 0; g < groups; ++g) ranges.emplace_back(which.size() * g / groups, which.size() * (g + 1) / groups);
+        std::mutex failureMutex;
+        std::exception_ptr failure;
+        QtConcurrent::blockingMap(&engines->pool, ranges, [&](const std::pair<std::size_t, std::size_t>& range) {
+            std::unique_ptr<tesseract::TessBaseAPI> engine;
+            int generation = 0;
+            try {
+                engine = engines->acquire(languages, generation);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+                return;
+            }
+            engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            setImage(*engine);
+            for (std::size_t k = range.first; k < range.second; ++k) {
+                const std::size_t i = which[k];
+                const LineBox& box = lines[i];
+                engine->SetRectangle(box.left, box.top, box.width, box.height);
+                LineReading reading;
+                if (engine->Recognize(nullptr) == 0) {
+                    std::unique_ptr<char[]> text(engine->GetUTF8Text());
+                    reading.text = trimmed(text.get());
+                    reading.confidence = engine->MeanTextConf();
+                    std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
+                    if (words && !words->Empty(tesseract::RIL_WORD)) {
+                        do {
+                            std::unique_ptr<char[]> word(words->GetUTF8Text(tesseract::RIL_WORD));
+                            if (!word || !isLatinWord(word.get())) continue;
+                            ++reading.words;
+                            if (!words->WordIsFromDictionary()) ++reading.misses;
+                        } while (words->Next(tesseract::RIL_WORD));
+                    }
+                }
+                if (reading.score() > readings[i].score() || readings[i].confidence < 0) readings[i] = std::move(reading);
+            }
+            engines->release(std::move(engine), languages, generation);
+        });
+        if (failure) std::rethrow_exception(failure);
+    };
+    std::vector<std::size_t> all(lines.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    readLines(primary, all);
+    std::string used = primary;
+    if (!pinned) {
+        // A page in the user's languages reads with sure shapes and few words its dictionaries
+        // lack (a name, a product): most captures end here, as fast as in those languages alone.
+        // A page of another Latin language reads with sure shapes too, but loses its accents and
+        // many of its words.
+        std::vector<std::size_t> unsure, unknownWords;
+        int words = 0, misses = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            words += readings[i].words;
+            misses += readings[i].misses;
+            if (readings[i].unsureShapes()) unsure.push_back(i);
         }
-        engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        setImage(*engine);
-        for (std::size_t i = range.first; i < range.second; ++i) {
-            const LineBox& box = lines[i];
-            engine->SetRectangle(box.left, box.top, box.width, box.height);
-            std::unique_ptr<char[]> text(engine->GetUTF8Text());
-            texts[i] = trimmed(text.get());
+        if (misses * kFewMisses > words) {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (!readings[i].unsureShapes() && readings[i].misses > 0) unknownWords.push_back(i);
+            }
         }
-        engines->release(std::move(engine), generation);
-    });
-    if (failure) std::rethrow_exception(failure);
+        // The lines the user's languages could not make out are looked at alone, stacked, by the
+        // script detection, and read again in the languages of the script it names (a capture
+        // mixing English and Chinese lines reads both); the lines whose words are unknown are
+        // read again in the other Latin languages, which need no detection.
+        const auto others = [&](const std::string& codes) {
+            std::vector<std::string> left = splitCodes(codes);
+            std::erase_if(left, [&](const std::string& code) { return isListed(primary, code); });
+            return joinCodes(left);
+        };
+        const auto readAgain = [&](const std::string& codes, const std::vector<std::size_t>& which) {
+            if (codes.empty() || which.empty()) return;
+            readLines(codes, which);
+            if (!isListed(used, codes)) used += "+" + codes;
+        };
+        // The first of several languages reads each word, the others only the words it reads
+        // poorly: the language the page's commonest words point to leads.
+        std::string firstReading;
+        for (const auto& reading : readings) firstReading += reading.text + "\n";
+        const std::string otherLatin = joinCodes(FunctionWords::ranked(
+            firstReading, splitCodes(others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred)))));
+        readAgain(otherLatin, unknownWords);
+        if (!unsure.empty()) {
+            const std::string script = detectScript(engines, stacked(gray, lines, unsure));
+            if (script == "Latin") {
+                readAgain(otherLatin, unsure);
+            } else if (!script.empty()) {
+                // The script's languages one at a time, the commonest first, each on the lines
+                // the ones before still read unsurely: two languages of one script together let
+                // the other's look-alike characters in (traditional ones into a simplified
+                // Chinese line), and one language reads faster than two.
+                std::vector<std::size_t> left = unsure;
+                for (const auto& code : splitCodes(others(engines->languagesFor(script)))) {
+                    readAgain(code, left);
+                    std::erase_if(left, [&](std::size_t i) { return !readings[i].unsureShapes(); });
+                }
+            } else {
+                // Too few shapes to tell (a line or two of joined script, as Arabic is): each
+                // installed script has a go at those lines, and the best reading stays.
+                std::vector<std::string> candidates;
+                for (const auto& name : ScriptLanguages::scripts()) {
+                    const std::string codes = others(ScriptLanguages::installedFor(name, engines->installed, engines->preferred));
+                    if (std::find(candidates.begin(), candidates.end(), codes) == candidates.end()) candidates.push_back(codes);
+                }
+                for (const auto& codes : candidates) readAgain(codes, unsure);
+            }
+        }
+    }
+    std::vector<std::string> texts;
+    for (auto& reading : readings) texts.push_back(std::move(reading.text));
+    {
+        std::lock_guard lock(engines->mutex);
+        engines->inUse = used;
+    }
 
     std::string joined;
     for (const auto& text : texts) {
@@ -286,6 +572,24 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         joined += text;
     }
     return joined;
+}
+
+std::string TesseractRecognizer::detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray) {
+    // Without the detection's data every capture is read as Latin text.
+    if (!isInstalled(engines->installed, kScriptDetection)) return {};
+    int generation = 0;
+    auto engine = engines->acquire(kScriptDetection, generation);
+    engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+    int orientation = 0;
+    float orientationConfidence = 0;
+    const char* scriptName = nullptr;
+    float scriptConfidence = 0;
+    const bool found =
+        engine->DetectOrientationScript(&orientation, &orientationConfidence, &scriptName, &scriptConfidence);
+    std::string script = found && scriptName ? scriptName : "";
+    engines->release(std::move(engine), kScriptDetection, generation);
+    return script;
 }
 
 QCoro::Task<std::string> TesseractRecognizer::recognize(QImage image) {

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,9 @@ public:
     // Lets go of what the recogniser keeps loaded between recognitions; the next recognition
     // loads it again.
     virtual void releaseEngines() {}
+    // Reads every capture from now on in these languages (Tesseract codes, "deu", "eng"); none:
+    // the recogniser chooses them itself.
+    virtual void pinLanguages(const std::vector<std::string>& codes) { (void)codes; }
 };
 
 // The languages a capture is read in.
@@ -43,15 +47,25 @@ struct RecognitionLanguages {
 };
 
 // Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: one
-// layout pass finds the text lines, then the lines are read on several engines at once.
+// layout pass finds the text lines, and the lines are read on several engines at once in the
+// user's own languages (English and the locale's). Most captures end there. Lines those read with
+// unsure shapes go to the script detection, stacked, and are read again in their script's
+// installed languages; where a page's words are missing from the dictionaries, its lines with
+// unknown words are read again in the other installed Latin languages. The surest reading of
+// each line stays.
 class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
-        RecognitionLanguages languages = RecognitionLanguages::automatic();
+        // The languages every capture is read in; empty: the user's own first, and the lines
+        // they read doubtfully in the installed languages that fit them.
+        RecognitionLanguages languages;
         // Engines reading lines at the same time; 0: one per spare core, up to eight.
         int engines = 0;
         // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
         std::string dataPath;
+        // Told, on a recognition's thread, the first time a capture shows a script whose
+        // language data is not installed, with the Debian package that brings it.
+        std::function<void(const std::string& script, const std::string& package)> missingLanguage;
     };
 
     // Loads the engines; throws TextRecognitionError when no requested language has data.
@@ -65,13 +79,25 @@ public:
     // Drops every engine not reading now (each holds tens of megabytes); one still reading is
     // dropped when it is done. Safe from any thread.
     void releaseEngines() override;
+    // Codes without installed data are left out; when none is left, detection goes on.
+    void pinLanguages(const std::vector<std::string>& codes) override;
     // Engines loaded now, reading or not.
     int engineCount() const;
     // The same, blocking the calling thread (never the main thread).
     std::string recognizeBlocking(const QImage& image);
 
-    // The Tesseract language codes in use, joined with '+' ("eng+deu").
-    const std::string& languageCodes() const;
+    // The Tesseract language codes in use, joined with '+' ("eng+deu"): the pinned ones, or
+    // those the latest capture was read in.
+    std::string languageCodes() const;
+    // The Tesseract codes of the installed language data ("eng", "osd", "chi_sim", ...).
+    std::vector<std::string> installedLanguages() const;
+    // The same, without a recogniser: loads the English data for a moment (some tens of
+    // milliseconds); empty when not even that is installed.
+    static std::vector<std::string> installedLanguageData(const std::string& dataPath = {});
+
+    // The user's own languages (English and the locale's) among `installed`, as Tesseract codes:
+    // every capture is read in them first unless the user pinned others.
+    static std::vector<std::string> ownLanguages(const std::vector<std::string>& installed);
 
     // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
     static std::string tesseractCode(const std::string& tag);
@@ -79,6 +105,9 @@ public:
 private:
     struct Engines;
     static std::string read(const std::shared_ptr<Engines>& engines, const QImage& image);
+    // The script most of the capture is in ("Latin", "Han", ...), as Tesseract names it; empty
+    // when there is too little text to tell or no data for the detection.
+    static std::string detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray);
     std::shared_ptr<Engines> engines_;
 };
 

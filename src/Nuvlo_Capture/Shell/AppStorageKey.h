@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Nuvlo_Capture/Shell/HotkeyValue.h"
 
@@ -16,7 +17,14 @@ class UserDefaults;
 
 namespace nuvlo::capture {
 
-enum class AppStorageKey { captureHotkey, showAIReply, lastWorkspaceID, lastGroupID, desktopShortcutHintShown };
+enum class AppStorageKey {
+    captureHotkey,
+    showAIReply,
+    lastWorkspaceID,
+    lastGroupID,
+    desktopShortcutHintShown,
+    recognitionLanguages
+};
 
 std::string_view keyText(AppStorageKey key);
 
@@ -39,6 +47,12 @@ public:
     // keyboard settings (sessions without global hotkeys); false until then.
     bool desktopShortcutHintShown() const;
     void setDesktopShortcutHintShown(bool shown);
+
+    // The languages the user pinned the text recognition to (Tesseract codes, "deu", "eng"),
+    // kept joined with '+'; empty: each capture's scripts are detected. Codes other than lower
+    // case letters and '_' are dropped, on reading and writing alike.
+    std::vector<std::string> pinnedRecognitionLanguages() const;
+    void setPinnedRecognitionLanguages(const std::vector<std::string>& codes);
 
     // Kept as the JSON text of the optional string: "\"id\"" for an ID, "null" for none. Text
     // that is not a JSON string reads as none.

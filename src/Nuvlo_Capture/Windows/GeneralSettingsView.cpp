@@ -1,10 +1,15 @@
 #include "Nuvlo_Capture/Windows/GeneralSettingsView.h"
 
 #include <QCheckBox>
+#include <QFutureWatcher>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
@@ -70,6 +75,41 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     }
     hotkeyText_->setText(QString::fromStdString(deps_.settings.captureHotkey().displayString()));
     column->addWidget(main);
+
+    auto* recognition = new FormSection(this);
+    recognition->setObjectName(QStringLiteral("RecognitionSection"));
+    recognition->setHeader(makeText(QStringLiteral("Text Recognition"), TextStyle::headline));
+    languagesEdit_ = new QLineEdit;
+    languagesEdit_->setObjectName(QStringLiteral("RecognitionLanguagesEdit"));
+    languagesEdit_->setPlaceholderText(QStringLiteral("Automatic"));
+    languagesEdit_->setToolTip(QStringLiteral("Language codes such as deu+eng; empty to detect them in each capture"));
+    connect(languagesEdit_, &QLineEdit::editingFinished, this, [this] { pinRecognitionLanguages(languagesEdit_->text()); });
+    recognition->addRow(makeTrailingRow(makeText(QStringLiteral("Languages")), languagesEdit_));
+    languagesInUse_ = makeText(QString(), TextStyle::footnote, true);
+    languagesInUse_->setObjectName(QStringLiteral("RecognitionLanguagesInUse"));
+    languagesInUse_->setTextFormat(Qt::PlainText);
+    languagesInUse_->setWordWrap(true);
+    recognition->addRow(languagesInUse_);
+    // The detection's own data reads no text.
+    const auto showInstalled = [this](std::vector<std::string> installed) {
+        installedLanguages_ = std::move(installed);
+        std::erase(installedLanguages_, std::string("osd"));
+        showRecognitionLanguages();
+    };
+    if (deps_.installedLanguages) {
+        showInstalled(deps_.installedLanguages());
+    } else {
+        // Listing the installed data loads a language model for a moment: not on the main
+        // thread, where it would hold up the page (and keys pressed meanwhile).
+        showRecognitionLanguages();
+        auto* listing = new QFutureWatcher<std::vector<std::string>>(this);
+        connect(listing, &QFutureWatcherBase::finished, this, [listing, showInstalled] {
+            showInstalled(listing->result());
+            listing->deleteLater();
+        });
+        listing->setFuture(QtConcurrent::run([] { return TesseractRecognizer::installedLanguageData(); }));
+    }
+    column->addWidget(recognition);
 
     if (!UpdateChecker::isFake && deps_.updateChecker) {
         updates_ = new QWidget(this);
@@ -173,6 +213,56 @@ void GeneralSettingsView::showDesktopShortcut(const QString& problem) {
     removeDesktopShortcut_->setVisible(added);
     desktopShortcutProblem_->setText(problem);
     desktopShortcutProblem_->setVisible(!problem.isEmpty());
+}
+
+void GeneralSettingsView::pinRecognitionLanguages(const QString& text) {
+    std::vector<std::string> codes;
+    for (const QString& code : text.toLower().split(QRegularExpression(QStringLiteral("[+,\\s]+")), Qt::SkipEmptyParts)) {
+        codes.push_back(code.toStdString());
+    }
+    deps_.settings.setPinnedRecognitionLanguages(codes);
+    showRecognitionLanguages();
+}
+
+void GeneralSettingsView::showRecognitionLanguages() {
+    const auto join = [](const std::vector<std::string>& codes) {
+        QStringList names;
+        for (const auto& code : codes) names += QString::fromStdString(code);
+        return names.join(QLatin1Char('+'));
+    };
+    const std::vector<std::string> pinned = deps_.settings.pinnedRecognitionLanguages();
+    if (!languagesEdit_->hasFocus()) languagesEdit_->setText(join(pinned));
+    std::vector<std::string> used, missing;
+    for (const auto& code : pinned) {
+        (std::find(installedLanguages_.begin(), installedLanguages_.end(), code) != installedLanguages_.end() ? used : missing).push_back(code);
+    }
+    QString text;
+    if (used.empty()) {
+        const std::vector<std::string> own = TesseractRecognizer::ownLanguages(installedLanguages_);
+        std::vector<std::string> others;
+        for (const auto& code : installedLanguages_) {
+            if (std::find(own.begin(), own.end(), code) == own.end()) others.push_back(code);
+        }
+        if (own.empty()) {
+            // Not listed yet (or nothing installed, which the first capture reports).
+            text = QStringLiteral("Captures are read in the installed languages.");
+        } else {
+            text = QStringLiteral("Captures are read in %1").arg(join(own));
+            text += others.empty() ? QStringLiteral(".")
+                                   : QStringLiteral(", and their lines in other scripts or languages in the installed ones that fit: %1.").arg(join(others));
+        }
+    } else {
+        text = QStringLiteral("Every capture is read in %1.").arg(join(used));
+    }
+    if (!missing.empty()) {
+        QStringList packages;
+        for (auto code : missing) {
+            std::replace(code.begin(), code.end(), '_', '-');
+            packages += QStringLiteral("tesseract-ocr-") + QString::fromStdString(code);
+        }
+        text += QStringLiteral(" Not installed: %1 (install %2).").arg(join(missing), packages.join(QStringLiteral(", ")));
+    }
+    languagesInUse_->setText(text);
 }
 
 void GeneralSettingsView::checkForUpdatesNow() {

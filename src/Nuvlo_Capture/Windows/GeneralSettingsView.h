@@ -1,6 +1,7 @@
 #pragma once
 
-// The General page: launching at login (an XDG autostart entry), the global capture hotkey with
+// The General page: launching at login (an XDG autostart entry), the text recognition's
+// languages (detected per capture unless the user pins a list), the global capture hotkey with
 // its recorder (where the desktop lets no program hold it but keeps shortcut settings of its own,
 // an offer to add the hotkey there, or to remove it), and the update settings. The hotkey is paused while the recorder is open and
 // grabbed again when it is applied or cancelled; launch at login is read from the autostart
@@ -8,10 +9,15 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "NuvloRuntime/Published.h"
 #include "Platform/DesktopEntry/DesktopEntry.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace orvane::ui {
@@ -40,6 +46,9 @@ public:
         ShellTelemetry& telemetry;
         // The program's entry; its ID names the autostart file.
         platform::DesktopEntry launchEntry;
+        // The Tesseract codes of the installed language data; the installed data itself when
+        // null.
+        std::function<std::vector<std::string>()> installedLanguages;
     };
 
     explicit GeneralSettingsView(Dependencies dependencies, QWidget* parent = nullptr);
@@ -57,6 +66,9 @@ public:
     void addDesktopShortcut();
     void removeDesktopShortcut();
     void checkForUpdatesNow();
+    // Pins the recognition to the codes in `text` (separated by '+', ',' or spaces); empty text
+    // goes back to detection.
+    void pinRecognitionLanguages(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,11 +78,15 @@ private:
     void finishHotkeyChange(bool applied);
     void rebuildUpdates();
     void showDesktopShortcut(const QString& problem = {});
+    void showRecognitionLanguages();
 
     Dependencies deps_;
     bool launchAtLogin_ = false;
     orvane::ui::ToggleButton* launchToggle_ = nullptr;
     QLabel* hotkeyText_ = nullptr;
+    QLineEdit* languagesEdit_ = nullptr;
+    QLabel* languagesInUse_ = nullptr;
+    std::vector<std::string> installedLanguages_;
     QWidget* updates_ = nullptr;
     HotkeyRecorderDialog* recorder_ = nullptr;
     QLabel* desktopShortcutText_ = nullptr;

@@ -4,11 +4,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/PermissionStore.h"
@@ -43,8 +46,13 @@ protected:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         delegate.launch(nullptr);
-        view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, checker.get(), telemetry, entry});
-        view->resize(480, 360);
+        makeView();
+    }
+
+    void makeView() {
+        view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{
+            settings, delegate, checker.get(), telemetry, entry, [] { return std::vector<std::string>{"eng", "deu", "chi_sim", "osd"}; }});
+        view->resize(480, 480);
         view->show();
         QApplication::processEvents();
     }
@@ -305,3 +313,75 @@ TEST_F(GeneralSettingsViewTest, TheDesktopsShortcutSettingsTakeTheHotkeyOrSayWhy
     EXPECT_FALSE(desktop.entry);
     EXPECT_TRUE(add->isVisible());
 }
+
+namespace {
+
+// The recognition row: detection unless the user pins languages; a pin is stored in the user
+// defaults, holds for the next page, names the package of a language not installed, and never
+// stores text that is no language code. Emptied, the page goes back to detection.
+TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
+    auto* edit = view->findChild<QLineEdit*>("RecognitionLanguagesEdit");
+    auto* inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
+    ASSERT_TRUE(edit && inUse);
+    EXPECT_EQ(edit->text(), "");
+    // The tests run on an English desktop.
+    const char* detected = "Captures are read in eng, and their lines in other scripts or languages in the installed ones that fit: deu+chi_sim.";
+    EXPECT_EQ(inUse->text().toStdString(), detected);
+
+    struct Case {
+        const char* typed;
+        const char* stored;  // nullptr: no pin stored
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DEU, eng", "deu+eng", "Every capture is read in deu+eng."},
+             {"deu+chi_tra ../../etc/x", "deu+chi_tra",
+              "Every capture is read in deu. Not installed: chi_tra (install tesseract-ocr-chi-tra)."},
+             {"  ", nullptr, detected},
+         }) {
+        view->pinRecognitionLanguages(QString::fromUtf8(c.typed));
+        EXPECT_EQ(defaults.string("recognitionLanguages"), c.stored ? std::optional<std::string>(c.stored) : std::nullopt)
+            << c.typed;
+        EXPECT_EQ(inUse->text().toStdString(), c.shown) << c.typed;
+    }
+
+    // Typed into the field: the pin holds for the page made next.
+    edit->setFocus();
+    QTest::keyClicks(edit, "eng+deu");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(settings.pinnedRecognitionLanguages(), (std::vector<std::string>{"eng", "deu"}));
+    makeView();
+    QApplication::processEvents();
+    EXPECT_EQ(view->findChild<QLineEdit*>("RecognitionLanguagesEdit")->text(), "eng+deu");
+    inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
+    EXPECT_EQ(inUse->text(), "Every capture is read in eng+deu.");
+
+    // Without a list given, the installed data is listed off the main thread and shown when
+    // listed: English at least, which the program depends on.
+    view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, checker.get(), telemetry, entry});
+    settings.setPinnedRecognitionLanguages({});
+    view->show();
+    inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inUse->text().startsWith("Captures are read in eng"); }, 10000))
+        << inUse->text().toStdString();
+    settings.setPinnedRecognitionLanguages({"eng", "deu"});
+    makeView();
+    inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
+
+    saveScreenshot(view.get(), "GeneralSettingsRecognitionLanguages");
+    // The footnote is drawn: its rectangle holds text-coloured pixels, not only the background.
+    const QImage shot = view->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    const QRect footnote(inUse->mapTo(view.get(), QPoint(0, 0)) * scale, inUse->size() * scale);
+    ASSERT_TRUE(shot.rect().contains(footnote));
+    const QColor background = shot.pixelColor(footnote.topLeft());
+    int ink = 0;
+    for (int y = footnote.top(); y <= footnote.bottom(); ++y) {
+        for (int x = footnote.left(); x <= footnote.right(); ++x) {
+            if (std::abs(shot.pixelColor(x, y).lightness() - background.lightness()) > 60) ++ink;
+        }
+    }
+    EXPECT_GT(ink, 50);
+}
+
+}  // namespace

@@ -559,4 +559,19 @@ TEST(PostItemID, IsUpperCaseWithDashesAndNoBraces) {
     EXPECT_EQ(PostItem::idString(id), "5F0B7E1A-2C3D-4E5F-8A9B-0C1D2E3F4A5B");
 }
 
+// The notices of the recognition's language data: a missing script names the package its click
+// installs (the application reads the package from the notice's key); a failed install says why
+// and offers nothing to click.
+TEST_F(CapturePipeline, LanguageNoticesNameThePackageToInstallOrWhyItWasNot) {
+    queue.notifyMissingLanguage("Han", "tesseract-ocr-chi-sim");
+    queue.notifyLanguageNotInstalled("tesseract-ocr-chi-sim", "no software service (PackageKit) runs on this desktop");
+    ASSERT_EQ(notifications.sent.size(), 2u);
+    EXPECT_EQ(notifications.sent[0].subtitle, "Han text can't be read yet");
+    EXPECT_NE(notifications.sent[0].body.find("tesseract-ocr-chi-sim"), std::string::npos);
+    EXPECT_EQ(notifications.sent[0].userInfo.at(std::string(PostStore::kInstallLanguagePackageKey)), "tesseract-ocr-chi-sim");
+    EXPECT_EQ(notifications.sent[1].subtitle, "tesseract-ocr-chi-sim was not installed");
+    EXPECT_EQ(notifications.sent[1].body, "no software service (PackageKit) runs on this desktop");
+    EXPECT_FALSE(notifications.sent[1].userInfo.contains(std::string(PostStore::kInstallLanguagePackageKey)));
+}
+
 }  // namespace

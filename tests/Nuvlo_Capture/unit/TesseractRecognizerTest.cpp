@@ -10,7 +10,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/RunTask.h"
 #include "Nuvlo_Capture/support/CharacterErrorRate.h"
@@ -18,6 +22,7 @@
 namespace {
 
 using nuvlo::capture::RecognitionLanguages;
+using nuvlo::capture::ScriptLanguages;
 using nuvlo::capture::TesseractRecognizer;
 using nuvlo::testing::characterErrorRate;
 
@@ -143,6 +148,144 @@ TEST(TesseractRecognizer, LanguagesAreEnglishPlusTheLocaleOrTheFixedList) {
     // Only languages with installed data are loaded; English always is.
     TesseractRecognizer fixed({RecognitionLanguages::fixedList(), 1, {}});
     EXPECT_TRUE(("+" + fixed.languageCodes() + "+").find("+eng+") != std::string::npos) << fixed.languageCodes();
+}
+
+// Screens in each language, told to no one: the recogniser reads them in the user's languages
+// first and finds the scripts and languages of the lines those read doubtfully, each line in its
+// own script where they mix. Arabic comes out in reading order (right to left, first word first).
+// An English screen is read in the user's languages alone, as fast as before any detection.
+struct LanguageScreen {
+    const char* name;
+    const char* family;
+    QStringList lines;
+    double bound;
+    // A language the screen must be read in; none: only the user's own ones.
+    const char* readIn = nullptr;
+};
+
+class RecognisedLanguage : public ::testing::TestWithParam<LanguageScreen> {};
+
+TEST_P(RecognisedLanguage, ReadsTheScreenWithoutBeingToldItsLanguage) {
+    const LanguageScreen& screen = GetParam();
+    const QImage image = renderLines(screen.lines, screen.family, 22);
+    const std::string text = nuvlo::testing::runTask(recognizer().recognize(image), std::chrono::seconds(120));
+    const std::string readIn = "+" + recognizer().languageCodes() + "+";
+    EXPECT_LT(characterErrorRate(screen.lines.join("\n").toStdString(), text), screen.bound)
+        << "read in " << readIn << ":\n" << text;
+    if (screen.readIn) {
+        EXPECT_NE(readIn.find(std::string("+") + screen.readIn + "+"), std::string::npos) << readIn;
+    } else {
+        std::string own;
+        for (const auto& tag : RecognitionLanguages::automatic().tags) {
+            const std::string code = TesseractRecognizer::tesseractCode(tag);
+            const auto installed = recognizer().installedLanguages();
+            if (std::find(installed.begin(), installed.end(), code) != installed.end()) own += "+" + code;
+        }
+        EXPECT_EQ(readIn, own + "+");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RecognisedLanguage,
+    ::testing::Values(
+        LanguageScreen{"English", "Noto Sans", {"The quarterly report is due on Friday.", "Please review the attached figures before the call.", "Revenue grew by twelve percent this year."}, 0.03},
+        LanguageScreen{"German", "Noto Sans", {"Die Besprechung wurde auf Donnerstag verschoben.", "Bitte prüfen Sie die Größe der Änderungen.", "Schöne Grüße aus München und Düsseldorf."}, 0.03, "deu"},
+        LanguageScreen{"French", "Noto Sans", {"La réunion est déplacée à jeudi après-midi.", "Veuillez vérifier les données du trimestre.", "Où est le café près de la gare ?"}, 0.04, "fra"},
+        LanguageScreen{"Russian", "Noto Sans", {"Встреча перенесена на четверг в десять часов.", "Пожалуйста, проверьте отчёт до пятницы.", "Счёт оплачен третьего марта."}, 0.05, "rus"},
+        LanguageScreen{"SimplifiedChinese", "Noto Sans CJK SC", {"会议改到星期四上午十点半举行。", "请把草稿发给设计团队审阅。", "发票已于三月三日支付完毕。"}, 0.05, "chi_sim"},
+        LanguageScreen{"EnglishAndChinese", "Noto Sans CJK SC", {"Meeting moved to Thursday at 10:30.", "会议改到星期四上午十点半举行。", "Send the draft to the design team.", "请把草稿发给设计团队审阅。"}, 0.05, "chi_sim"},
+        LanguageScreen{"Arabic", "Noto Sans Arabic", {"الاجتماع يوم الخميس في المكتب", "يرجى مراجعة التقرير قبل الجمعة"}, 0.1, "ara"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Latin language a page's commonest words point to leads, read as English reads them
+// (accents lost); a text without any keeps the order it was given.
+TEST(FunctionWords, RankFirstTheLanguageTheCommonestWordsPointTo) {
+    const std::vector<std::string> latin{"fra", "ita", "deu", "spa", "por"};
+    struct Case {
+        const char* readInEnglish;
+        const char* first;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Anna: Konnen wir die Besprechung auf Donnerstag verschieben?\nJorg: Bitte prufe die GroRe der Anderungen.", "deu"},
+             {"Total del pedido 59 163,45\nGalletas de avena 14 1,95\nAzucar y cafe para los clientes", "spa"},
+             {"La reunion de l'equipe est deplacee a jeudi\nVeuillez verifier les donnees du trimestre", "fra"},
+             {"Il rapporto della riunione non e pronto per il cliente", "ita"},
+             {"O relatorio do projeto esta pronto para os clientes em junho", "por"},
+             {"int readConfig(const char* path) {", "fra"},
+         }) {
+        EXPECT_EQ(nuvlo::capture::FunctionWords::ranked(c.readInEnglish, latin).front(), c.first) << c.readInEnglish;
+    }
+    EXPECT_EQ(nuvlo::capture::FunctionWords::ranked("", latin), latin);
+}
+
+// The languages of each script come from one table, the user's own first, installed ones only;
+// a script without data names its package.
+TEST(ScriptLanguages, PicksTheInstalledLanguagesOfTheScriptTheUsersFirst) {
+    const std::vector<std::string> installed{"eng", "deu", "fra", "chi_sim", "rus", "osd"};
+    struct Case {
+        const char* script;
+        std::vector<std::string> preferred;
+        const char* languages;
+        const char* package;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Latin", {"eng"}, "eng+fra+deu", "tesseract-ocr-eng"},
+             {"Latin", {"deu", "eng"}, "deu+eng+fra", "tesseract-ocr-eng"},
+             {"Latin", {"chi_sim"}, "eng+fra+deu", "tesseract-ocr-eng"},
+             {"Han", {"eng"}, "chi_sim", "tesseract-ocr-chi-sim"},
+             {"Cyrillic", {}, "rus", "tesseract-ocr-rus"},
+             {"Arabic", {}, "", "tesseract-ocr-ara"},
+             {"Klingon", {}, "", ""},
+         }) {
+        EXPECT_EQ(ScriptLanguages::installedFor(c.script, installed, c.preferred), c.languages) << c.script;
+        EXPECT_EQ(ScriptLanguages::packageFor(c.script), c.package) << c.script;
+    }
+}
+
+// Where the data of a detected script is missing, the recogniser says so once, with the package,
+// and still reads what it can.
+TEST(TesseractRecognizer, AScriptWithoutDataIsReportedOnceWithItsPackage) {
+    const std::filesystem::path installed = "/usr/share/tesseract-ocr/5/tessdata";
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "recognition-latin-only";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    for (const char* file : {"eng.traineddata", "osd.traineddata"}) {
+        std::filesystem::create_symlink(installed / file, data / file);
+    }
+    std::vector<std::pair<std::string, std::string>> told;
+    TesseractRecognizer latinOnly({{}, 1, data.string() + "/", [&](const std::string& script, const std::string& package) {
+                                       told.emplace_back(script, package);
+                                   }});
+    const QImage chinese = renderLines({"会议改到星期四上午十点半举行。", "请把草稿发给设计团队审阅。", "发票已于三月三日支付完毕。"},
+                                       "Noto Sans CJK SC", 22);
+    latinOnly.recognizeBlocking(chinese);
+    latinOnly.recognizeBlocking(chinese);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"Han", "tesseract-ocr-chi-sim"}}));
+    EXPECT_EQ(latinOnly.languageCodes(), "eng");
+    std::filesystem::remove_all(data);
+}
+
+// A pinned list reads every capture in those languages alone; codes without installed data are
+// left out, and a list with none left goes back to reading in the user's languages and detecting.
+TEST(TesseractRecognizer, PinnedLanguagesReadEveryCaptureUntilUnpinned) {
+    TesseractRecognizer pinnable({{}, 2, {}});
+    const QStringList german{"Bitte prüfen Sie die Größe der Änderungen.", "Schöne Grüße aus München und Düsseldorf."};
+    const QImage image = renderLines(german, "Noto Sans", 22);
+    struct Case {
+        std::vector<std::string> pinned;
+        const char* readIn;
+    };
+    for (const Case& c : std::vector<Case>{{{"deu"}, "deu"}, {{"xxx", "deu", "deu", "osd"}, "deu"}, {{"xxx"}, nullptr}}) {
+        pinnable.pinLanguages(c.pinned);
+        const std::string text = pinnable.recognizeBlocking(image);
+        EXPECT_LT(characterErrorRate(german.join("\n").toStdString(), text), 0.03) << text;
+        if (c.readIn) {
+            EXPECT_EQ(pinnable.languageCodes(), c.readIn);
+        } else {
+            EXPECT_NE(("+" + pinnable.languageCodes() + "+").find("+deu+"), std::string::npos) << pinnable.languageCodes();
+            EXPECT_NE(pinnable.languageCodes(), "deu");
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "Nuvlo_Capture/Recognition/LanguagePackageInstaller.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QRegularExpression>
+
+namespace nuvlo::capture {
+
+LanguagePackageInstaller::LanguagePackageInstaller(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {}
+
+bool LanguagePackageInstaller::isLanguagePackage(const QString& package) {
+    static const QRegularExpression name(QStringLiteral("^tesseract-ocr-[a-z]{2,8}(-[a-z]{2,8})?$"));
+    return name.match(package).hasMatch();
+}
+
+void LanguagePackageInstaller::install(const QStringList& packages, std::function<void(const QString&)> done) {
+    for (const QString& package : packages) {
+        if (!isLanguagePackage(package)) {
+            done(QStringLiteral("\"%1\" is not a package of recognition languages").arg(package));
+            return;
+        }
+    }
+    if (packages.isEmpty()) {
+        done({});
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.PackageKit"),
+                                                       QStringLiteral("/org/freedesktop/PackageKit"),
+                                                       QStringLiteral("org.freedesktop.PackageKit.Modify"),
+                                                       QStringLiteral("InstallPackageNames"));
+    // No window to attach the service's dialogs to (the request comes from a notification); the
+    // user confirms the install in the service's own dialog.
+    call << 0u << packages << QStringLiteral("show-confirm-install,show-progress,show-finished");
+    // The user may take their time in the service's dialogs.
+    constexpr int kUserTime = 30 * 60 * 1000;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kUserTime), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<> reply = *finished;
+        if (reply.isError()) {
+            const QDBusError error = reply.error();
+            done(error.type() == QDBusError::ServiceUnknown
+                     ? QStringLiteral("no software service (PackageKit) runs on this desktop")
+                     : QStringLiteral("the software service did not install them: %1").arg(error.message()));
+            return;
+        }
+        done({});
+    });
+}
+
+}  // namespace nuvlo::capture
