@@ -265,14 +265,18 @@ start_sway() {
     needs_libexec xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-permission-store || return 1
     prepare_wayland_state "$state" || return 1
     # At scale 1 the outputs are placed; scaled, sway lays them side by side at their sizes in
-    # points, whatever those come to.
+    # points. Scaled, both modes come to whole points at 1.25, 1.5 and 2: the screenshot portal
+    # (xdg-desktop-portal-wlr runs grim) draws the desktop at the greatest pixels per point of
+    # any output, and where an output's size in points is fractional (1280 pixels at 1.5 are
+    # 853 points) that ratio is a hair off the scale and outputs land on fractions of a pixel, so
+    # the portal's picture holds no output's own pixels.
     local scales first second
     IFS=, read -r first second <<<"${NUVLO_SESSION_SCALE:-1}"
     second=${second:-$first}
     if [[ "$first" == 1 && "$second" == 1 ]]; then
         scales=("output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0")
     else
-        scales=("output HEADLESS-1 mode 1280x720 scale $first" "output HEADLESS-2 mode 1024x768 scale $second")
+        scales=("output HEADLESS-1 mode 1920x1080 scale $first" "output HEADLESS-2 mode 1200x900 scale $second")
     fi
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"

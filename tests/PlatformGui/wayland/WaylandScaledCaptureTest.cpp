@@ -156,14 +156,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         const QImage truth = outputAt(monitor.name, pictureScale);
         saveScreenshot(monitor.image, "scaled-frozen-" + monitor.name);
         EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
-        // Where an output's size in points is fractional (1280 pixels at 1.5 are 853.33 points),
-        // grim's picture of that output alone ends a pixel short of the desktop's; the rest is
-        // the same pixels.
-        const QSize extra = monitor.image.size() - truth.size();
-        EXPECT_TRUE(extra.width() >= 0 && extra.width() <= 1 && extra.height() >= 0 && extra.height() <= 1)
-            << monitor.image.width() << "x" << monitor.image.height() << " against " << truth.width() << "x" << truth.height();
-        const QRect common(QPoint(), monitor.image.size().boundedTo(truth.size()));
-        EXPECT_EQ(mismatches(monitor.image.copy(common), truth.copy(common)), 0);
+        EXPECT_EQ(mismatches(monitor.image, truth), 0) << monitor.image.width() << "x" << monitor.image.height() << " against "
+                                                        << truth.width() << "x" << truth.height();
     }
 
     // The overlays: a selection in points on the first output, copied.
