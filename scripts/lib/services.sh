@@ -382,6 +382,9 @@ start_plasma() {
         kwin="$state/kwin_wayland"
         run_in_wayland "$kwin" --version >/dev/null 2>&1 || { echo "kwin_wayland does not start as $NUVLO_WAYLAND_USER" >&2; return 1; }
     fi
+    # KWin's Xwayland puts its socket in the shared X11 folder, which the session's user cannot
+    # make; a machine that never ran an X server (or a fresh /tmp) has none.
+    [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix || return 1
     # Scaled, the virtual screen keeps its 1920x1080 points at the scale's pixels.
     local scale=()
     [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]] || scale=(--scale "$NUVLO_SESSION_SCALE")
