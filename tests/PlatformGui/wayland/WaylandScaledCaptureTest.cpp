@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 
@@ -17,11 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 #include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
+#include "Nuvlo_Capture/gnome/GnomeShell.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"  // CaptureStore.h needs it complete
 #include "NuvloRuntime/ManualClock.h"
 #include "PlatformGui/Backends/WaylandOutputPlacement.h"
@@ -35,8 +38,8 @@
 // (NUVLO_SESSION_SCALE: one factor, or for sway's two outputs one each as "1.5,1"). Qt 6.4 cannot
 // draw a window 1:1 on a fractional output, so the truth is the compositor's own picture of each
 // output at the scale it renders the whole desktop's screenshot (the greatest output scale): on
-// sway read by its own tool, grim; on KWin and GNOME (one output) the screenshot portal's file as
-// the desktop wrote it. The frozen pictures and the copied selection must match it pixel for
+// sway read by its own tool, grim; on GNOME (one output) by the shell's screenshot service; on
+// KWin (one output) the screenshot portal's file as the desktop wrote it. The frozen pictures and the copied selection must match it pixel for
 // pixel, at the output's real pixel size (never resampled to Qt's ratio, which Qt 6.4 rounds up
 // to 2 on a fractional output).
 
@@ -95,8 +98,12 @@ QImage portalPicture() {
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
+// The GNOME session's shell, driven as GNOME's own helpers drive it; none elsewhere.
+nuvlo::testing::GnomeShell* gnomeShell = nullptr;
+
 // What the compositor shows on an output, at the scale of the desktop's screenshot.
 QImage outputAt(const QString& name, qreal scale) {
+    if (gnomeShell) return gnomeShell->screenshot();
     if (!swaySession()) return portalPicture();
     return QImage::fromData(runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
 }
@@ -106,6 +113,9 @@ void saveScreenshot(const QImage& image, const QString& name) {
     QDir().mkpath(folder);
     image.save(folder + '/' + name + "-" + qEnvironmentVariable("NUVLO_SESSION_SCALE", "1") + ".png");
 }
+
+// What the pattern windows show once only an overlay may show the pattern (PatternWindow::setPlain).
+constexpr QRgb kPlainGrey = 0xFF5A5A5A;
 
 // A pattern that names each pixel's place (low bytes of x and y, their high bits in blue) in the
 // window's own buffer; on a fractional output the compositor resamples it, and what it then shows
@@ -175,6 +185,15 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     const std::vector<qreal> scales = sessionScales();
     const std::size_t outputCount = swaySession() ? 2 : 1;
     ASSERT_EQ(screens.size(), outputCount);
+    std::optional<nuvlo::testing::GnomeShell> shell;
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME")) {
+        shell.emplace();
+        gnomeShell = &*shell;
+        shell->hideOverview();
+        // Programs may take screenshots without the portal's dialog, as a user who allowed it once.
+        shell->setScreenshotPermission("yes");
+    }
+    const auto forgetShell = qScopeGuard([] { gnomeShell = nullptr; });
     const qreal pictureScale = *std::max_element(scales.begin(), scales.end());
 
     std::vector<std::unique_ptr<PatternWindow>> patterns;
@@ -266,30 +285,37 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
             const QPointF p(x + 0.5, y + 0.5);
             return frame.contains(p) || toolbar.contains(p) || readout.contains(p);
         };
-        // KWin and GNOME draw their pointer into their screenshots, into the frozen picture as
-        // over the overlay: where it stands, bright pixels are the frozen ones (its soft edges
-        // blend with what is under it), all in a pointer's box.
-        QRect pointer;
+        // What the compositor draws over every window (KWin's and GNOME's pointer, GNOME's
+        // notification banners) is in the frozen picture and over the overlay alike: bright pixels
+        // that are the frozen ones, and the soft edges beside them. Never more than a small part
+        // of the output: an overlay that left its picture undimmed would be all of it.
+        std::vector<bool> chrome(std::size_t(shown.width()) * shown.height(), false);
         if (!swaySession()) {
             const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screen; });
             ASSERT_NE(monitor, monitors.end());
+            constexpr int kEdge = 2;
+            int chromePixels = 0;
             for (int y = 0; y < shown.height(); ++y) {
                 for (int x = 0; x < shown.width(); ++x) {
-                    if (!drawnByOverlay(x, y) && bright(shown.pixel(x, y)) && shown.pixel(x, y) == monitor->image.pixel(x, y)) {
-                        pointer |= QRect(x, y, 1, 1);
+                    if (drawnByOverlay(x, y) || !bright(shown.pixel(x, y)) || shown.pixel(x, y) != monitor->image.pixel(x, y)) continue;
+                    ++chromePixels;
+                    for (int dy = std::max(0, y - kEdge); dy <= std::min(shown.height() - 1, y + kEdge); ++dy) {
+                        for (int dx = std::max(0, x - kEdge); dx <= std::min(shown.width() - 1, x + kEdge); ++dx) {
+                            chrome[std::size_t(dy) * shown.width() + dx] = true;
+                        }
                     }
                 }
             }
-            EXPECT_TRUE(pointer.width() <= 64 * pictureScale && pointer.height() <= 64 * pictureScale)
-                << "undimmed pixels in " << pointer.width() << "x" << pointer.height() << " at " << pointer.x() << "," << pointer.y();
-            pointer.adjust(-2, -2, 2, 2);
+            EXPECT_LE(chromePixels * 20, shown.width() * shown.height()) << chromePixels << " pixels show the frozen picture undimmed";
         }
         int undimmed = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
-                if (drawnByOverlay(x, y) || pointer.contains(x, y)) continue;
-                if (bright(shown.pixel(x, y)) && ++undimmed <= 5) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " is not dimmed: " << std::hex << shown.pixel(x, y);
+                if (drawnByOverlay(x, y) || chrome[std::size_t(y) * shown.width() + x]) continue;
+                const QRgb pixel = shown.pixel(x, y);
+                // The plain windows' grey is no dimmed pattern pixel on these outputs.
+                if ((bright(pixel) || nuvlo::testing::near(pixel, kPlainGrey, 1)) && ++undimmed <= 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is not dimmed: " << std::hex << pixel;
                 }
             }
         }
