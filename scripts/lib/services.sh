@@ -265,14 +265,18 @@ start_sway() {
     needs_libexec xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-permission-store || return 1
     prepare_wayland_state "$state" || return 1
     # At scale 1 the outputs are placed; scaled, sway lays them side by side at their sizes in
-    # points, whatever those come to.
+    # points. Scaled, both modes come to whole points at 1.25, 1.5 and 2: the screenshot portal
+    # (xdg-desktop-portal-wlr runs grim) draws the desktop at the greatest pixels per point of
+    # any output, and where an output's size in points is fractional (1280 pixels at 1.5 are
+    # 853 points) that ratio is a hair off the scale and outputs land on fractions of a pixel, so
+    # the portal's picture holds no output's own pixels.
     local scales first second
     IFS=, read -r first second <<<"${NUVLO_SESSION_SCALE:-1}"
     second=${second:-$first}
     if [[ "$first" == 1 && "$second" == 1 ]]; then
         scales=("output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0")
     else
-        scales=("output HEADLESS-1 mode 1280x720 scale $first" "output HEADLESS-2 mode 1024x768 scale $second")
+        scales=("output HEADLESS-1 mode 1920x1080 scale $first" "output HEADLESS-2 mode 1200x900 scale $second")
     fi
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"
@@ -332,6 +336,13 @@ start_gnome() {
     NUVLO_STARTED_PIDS+=("$(sed -n 2p <<<"$info")")
     NUVLO_WAYLAND_ENV+=(DBUS_SYSTEM_BUS_ADDRESS="$(sed -n 1p <<<"$info")")
     start_wayland_bus "$state" org.freedesktop.impl.portal.desktop.gnome org.freedesktop.impl.portal.PermissionStore ca.desrt.dconf || return 1
+    # A fractional scale needs mutter's experimental feature, read when the shell starts; with it
+    # the monitor's scale is set in points (logical layout) at every scale, whole ones too.
+    local scale="${NUVLO_SESSION_SCALE:-1}"
+    if [[ "$scale" != 1 ]]; then
+        run_in_wayland gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']" ||
+            { echo "mutter's fractional scaling could not be switched on" >&2; return 1; }
+    fi
 
     spawn_in_wayland gnome-shell --wayland --headless --no-x11 --virtual-monitor 1920x1080 --wayland-display=wayland-0 \
         >>"$state/gnome-shell.log" 2>&1 &
@@ -339,8 +350,34 @@ start_gnome() {
     NUVLO_STARTED_PIDS+=("$shell")
     # Ready once it answers for the access dialogs the portal shows (it takes that name last).
     wait_for 300 "$shell" "gnome-shell" wayland_bus_name_owned org.gnome.Shell.Portal || { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    if [[ "$scale" != 1 ]]; then
+        gnome_monitor_scale "$scale" || { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    fi
     start_wayland_keyring "$state" || return 1
     start_wayland_portal "$state" gnome gnome-shell
+}
+
+# gnome_monitor_scale <scale>: puts the GNOME session's one monitor at that scale through mutter's
+# display configuration, as GNOME's own settings do: its current state names the monitor, its
+# mode and the scales that mode supports (mutter takes only those; the nearest is asked for).
+gnome_monitor_scale() {
+    local wanted="$1" current serial connector mode scale
+    local config=(--session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig)
+    current=$(run_in_wayland gdbus call "${config[@]}" --method org.gnome.Mutter.DisplayConfig.GetCurrentState) ||
+        { echo "mutter's display configuration cannot be read" >&2; return 1; }
+    serial=$(sed -nE 's/^\(uint32 ([0-9]+),.*/\1/p' <<<"$current")
+    connector=$(grep -oE "^\(uint32 [0-9]+, \[\(\('[^']+'" <<<"$current" | cut -d"'" -f2)
+    # The current mode: ('id', width, height, refresh, preferred scale, [supported scales], {... 'is-current': <true> ...})
+    local modes
+    modes=$(grep -oE "\('[^']+', [0-9]+, [0-9]+, [0-9.]+, [0-9.]+, \[[^]]*\], \{[^}]*'is-current': <true>" <<<"$current" | head -n 1)
+    mode=$(cut -d"'" -f2 <<<"$modes")
+    scale=$(sed -E 's/.*\[([^]]*)\].*/\1/' <<<"$modes" | tr -d ' ' | tr , '\n' |
+        awk -v wanted="$wanted" '{ d = $1 - wanted; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } } END { if (bestd < 0.01) print best }')
+    [[ -n "$serial" && -n "$connector" && -n "$mode" ]] || { echo "mutter's display state was not understood: $current" >&2; return 1; }
+    [[ -n "$scale" ]] || { echo "mutter does not offer the scale $wanted for $connector's mode $mode: $current" >&2; return 1; }
+    run_in_wayland gdbus call "${config[@]}" --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+        "[(0, 0, $scale, uint32 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+        { echo "mutter did not take the scale $scale" >&2; return 1; }
 }
 
 # The KDE Plasma session of the plasma tests: KWin without the rest of Plasma (no shell, no
@@ -378,6 +415,9 @@ start_plasma() {
         kwin="$state/kwin_wayland"
         run_in_wayland "$kwin" --version >/dev/null 2>&1 || { echo "kwin_wayland does not start as $NUVLO_WAYLAND_USER" >&2; return 1; }
     fi
+    # KWin's Xwayland puts its socket in the shared X11 folder, which the session's user cannot
+    # make; a machine that never ran an X server (or a fresh /tmp) has none.
+    [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix || return 1
     # Scaled, the virtual screen keeps its 1920x1080 points at the scale's pixels.
     local scale=()
     [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]] || scale=(--scale "$NUVLO_SESSION_SCALE")

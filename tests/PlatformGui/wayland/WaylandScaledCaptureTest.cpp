@@ -1,40 +1,54 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 #include "Nuvlo_Capture/Overlay/CaptureToolbar.h"
+#include "Nuvlo_Capture/gnome/GnomeShell.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"  // CaptureStore.h needs it complete
 #include "NuvloRuntime/ManualClock.h"
 #include "PlatformGui/Backends/WaylandOutputPlacement.h"
+#include "PlatformGui/Backends/WaylandPortalRequest.h"
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
 #include "support/PatternWindow.h"
 #include "support/RunTask.h"
 
-// Runs in the headless sway session at whatever display scale it was started with
-// (NUVLO_SESSION_SCALE: one factor, or one per output as "1.5,1"). Qt 6.4 cannot draw a window
-// 1:1 on a fractional output, so the truth is the compositor's own picture of each output at the
-// scale it renders the whole desktop's screenshot (the greatest output scale), read by its own
-// tool, grim: the frozen pictures and the copied selection must match it pixel for pixel.
+// Runs in the headless sway, KWin or GNOME session at whatever display scale it was started with
+// (NUVLO_SESSION_SCALE: one factor, or for sway's two outputs one each as "1.5,1"). Qt 6.4 cannot
+// draw a window 1:1 on a fractional output, so the truth is the compositor's own picture of each
+// output at the scale it renders the whole desktop's screenshot (the greatest output scale): on
+// sway read by its own tool, grim; on GNOME (one output) by the shell's screenshot service; on
+// KWin (one output) the screenshot portal's file as the desktop wrote it. The frozen pictures and the copied selection must match it pixel for
+// pixel, at the output's real pixel size (never resampled to Qt's ratio, which Qt 6.4 rounds up
+// to 2 on a fractional output).
 
 namespace {
 
 using namespace nuvlo::capture;
+using namespace std::chrono_literals;
 using nuvlo::platformgui::MonitorImage;
+using nuvlo::platformgui::WaylandPortalRequest;
 using nuvlo::platformgui::WaylandScreenCapture;
 using nuvlo::testing::PatternWindow;
 using nuvlo::testing::runTask;
@@ -62,8 +76,35 @@ std::vector<qreal> sessionScales() {
     return scales;
 }
 
+// sway: grim reads its outputs, wtype types on its keyboard and wl-paste reads its clipboard
+// (wlroots' own protocols, which KWin and GNOME do not offer to every program).
+bool swaySession() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("sway"); }
+
+// The desktop's screenshot as the portal's backend wrote it, read apart from the capture code.
+QImage portalPicture() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    WaylandPortalRequest request(bus);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                                       "org.freedesktop.portal.Screenshot", "Screenshot");
+    call << QString() << QVariantMap{{"handle_token", request.token()}, {"interactive", false}};
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage) throw std::runtime_error("the screenshot portal failed: " + reply.errorMessage().toStdString());
+    request.follow(reply.arguments().value(0).value<QDBusObjectPath>().path());
+    const auto answer = runTask(request.response(20s));
+    if (!answer || answer->response != 0) throw std::runtime_error("the screenshot portal gave no picture");
+    const QString path = QUrl(answer->results.value("uri").toString()).toLocalFile();
+    QImage picture(path);
+    QFile::remove(path);
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// The GNOME session's shell, driven as GNOME's own helpers drive it; none elsewhere.
+nuvlo::testing::GnomeShell* gnomeShell = nullptr;
+
 // What the compositor shows on an output, at the scale of the desktop's screenshot.
 QImage outputAt(const QString& name, qreal scale) {
+    if (gnomeShell) return gnomeShell->screenshot();
+    if (!swaySession()) return portalPicture();
     return QImage::fromData(runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
@@ -72,6 +113,9 @@ void saveScreenshot(const QImage& image, const QString& name) {
     QDir().mkpath(folder);
     image.save(folder + '/' + name + "-" + qEnvironmentVariable("NUVLO_SESSION_SCALE", "1") + ".png");
 }
+
+// What the pattern windows show once only an overlay may show the pattern (PatternWindow::setPlain).
+constexpr QRgb kPlainGrey = 0xFF5A5A5A;
 
 // A pattern that names each pixel's place (low bytes of x and y, their high bits in blue) in the
 // window's own buffer; on a fractional output the compositor resamples it, and what it then shows
@@ -95,6 +139,25 @@ int mismatches(const QImage& actual, const QImage& expected) {
     return wrong;
 }
 
+// The clipboard as the program fills it. On sway the session's own clipboard takes it too (its
+// wl-paste reads it back as another program would); elsewhere a program may set the clipboard
+// only in answer to the user's own input, which synthetic events are not.
+class RecordingClipboard final : public nuvlo::platformgui::Clipboard {
+public:
+    void setText(const QString& text) override {
+        if (swaySession()) session_.setText(text);
+    }
+    bool setPNG(const QByteArray& png) override {
+        png_ = png;
+        return !swaySession() || session_.setPNG(png);
+    }
+    const QByteArray& png() const { return png_; }
+
+private:
+    nuvlo::platformgui::QtClipboard session_;
+    QByteArray png_;
+};
+
 class FakePostStore final : public CapturePoster {
 public:
     QCoro::Task<void> post(std::string, std::vector<QImage>, nuvlo::core::WorkspaceData, nuvlo::core::GroupData) override { co_return; }
@@ -117,10 +180,20 @@ std::vector<QScreen*> outputs() {
 }
 
 TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsScale) {
-    ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "this test needs the headless sway session";
+    ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "this test needs a headless Wayland session";
     const std::vector<QScreen*> screens = outputs();
     const std::vector<qreal> scales = sessionScales();
-    ASSERT_EQ(screens.size(), 2u);
+    const std::size_t outputCount = swaySession() ? 2 : 1;
+    ASSERT_EQ(screens.size(), outputCount);
+    std::optional<nuvlo::testing::GnomeShell> shell;
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME")) {
+        shell.emplace();
+        gnomeShell = &*shell;
+        shell->hideOverview();
+        // Programs may take screenshots without the portal's dialog, as a user who allowed it once.
+        shell->setScreenshotPermission("yes");
+    }
+    const auto forgetShell = qScopeGuard([] { gnomeShell = nullptr; });
     const qreal pictureScale = *std::max_element(scales.begin(), scales.end());
 
     std::vector<std::unique_ptr<PatternWindow>> patterns;
@@ -150,24 +223,19 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     // Frozen: each output's picture is the compositor's own pixels of it, none resampled by us.
     WaylandScreenCapture capture;
     const std::vector<MonitorImage> monitors = runTask(capture.captureMonitors());
-    ASSERT_EQ(monitors.size(), 2u);
+    ASSERT_EQ(monitors.size(), outputCount);
     for (const MonitorImage& monitor : monitors) {
         SCOPED_TRACE(monitor.name.toStdString());
         const QImage truth = outputAt(monitor.name, pictureScale);
         saveScreenshot(monitor.image, "scaled-frozen-" + monitor.name);
         EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
-        // Where an output's size in points is fractional (1280 pixels at 1.5 are 853.33 points),
-        // grim's picture of that output alone ends a pixel short of the desktop's; the rest is
-        // the same pixels.
-        const QSize extra = monitor.image.size() - truth.size();
-        EXPECT_TRUE(extra.width() >= 0 && extra.width() <= 1 && extra.height() >= 0 && extra.height() <= 1)
-            << monitor.image.width() << "x" << monitor.image.height() << " against " << truth.width() << "x" << truth.height();
-        const QRect common(QPoint(), monitor.image.size().boundedTo(truth.size()));
-        EXPECT_EQ(mismatches(monitor.image.copy(common), truth.copy(common)), 0);
+        EXPECT_EQ(monitor.image.size(), (QSizeF(monitor.geometry.size()) * pictureScale).toSize());
+        EXPECT_EQ(mismatches(monitor.image, truth), 0) << monitor.image.width() << "x" << monitor.image.height() << " against "
+                                                        << truth.width() << "x" << truth.height();
     }
 
     // The overlays: a selection in points on the first output, copied.
-    nuvlo::platformgui::QtClipboard clipboard;
+    RecordingClipboard clipboard;
     nuvlo::runtime::ManualClock clock;
     FakePostStore postStore;
     FakeAppStore appStore;
@@ -175,7 +243,7 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     CaptureStore store(capture, clipboard, clock, QDBusConnection::sessionBus());
     store.setStores(&postStore, &appStore, &windowManager);
     runTask(store.capture());
-    ASSERT_EQ(store.windows().size(), 2u);
+    ASSERT_EQ(store.windows().size(), outputCount);
     for (CaptureOverlayWindow* window : store.windows()) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
@@ -211,14 +279,42 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
             const QRectF box = view.sizeReadoutRect();
             readout = QRectF(box.topLeft() * pictureScale, box.size() * pictureScale).adjusted(-2, -2, 2, 2);
         }
+        // The pattern dimmed to half never passes 128 in any channel.
+        const auto bright = [](QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 130; };
+        const auto drawnByOverlay = [&](int x, int y) {
+            const QPointF p(x + 0.5, y + 0.5);
+            return frame.contains(p) || toolbar.contains(p) || readout.contains(p);
+        };
+        // What the compositor draws over every window (KWin's and GNOME's pointer, GNOME's
+        // notification banners) is in the frozen picture and over the overlay alike: bright pixels
+        // that are the frozen ones, and the soft edges beside them. Never more than a small part
+        // of the output: an overlay that left its picture undimmed would be all of it.
+        std::vector<bool> chrome(std::size_t(shown.width()) * shown.height(), false);
+        if (!swaySession()) {
+            const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screen; });
+            ASSERT_NE(monitor, monitors.end());
+            constexpr int kEdge = 2;
+            int chromePixels = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (drawnByOverlay(x, y) || !bright(shown.pixel(x, y)) || shown.pixel(x, y) != monitor->image.pixel(x, y)) continue;
+                    ++chromePixels;
+                    for (int dy = std::max(0, y - kEdge); dy <= std::min(shown.height() - 1, y + kEdge); ++dy) {
+                        for (int dx = std::max(0, x - kEdge); dx <= std::min(shown.width() - 1, x + kEdge); ++dx) {
+                            chrome[std::size_t(dy) * shown.width() + dx] = true;
+                        }
+                    }
+                }
+            }
+            EXPECT_LE(chromePixels * 20, shown.width() * shown.height()) << chromePixels << " pixels show the frozen picture undimmed";
+        }
         int undimmed = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
-                const QPointF p(x + 0.5, y + 0.5);
-                if (frame.contains(p) || toolbar.contains(p) || readout.contains(p)) continue;
+                if (drawnByOverlay(x, y) || chrome[std::size_t(y) * shown.width() + x]) continue;
                 const QRgb pixel = shown.pixel(x, y);
-                // The pattern dimmed to half never passes 128 in any channel.
-                if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 130 && ++undimmed <= 5) {
+                // The plain windows' grey is no dimmed pattern pixel on these outputs.
+                if ((bright(pixel) || nuvlo::testing::near(pixel, kPlainGrey, 1)) && ++undimmed <= 5) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " is not dimmed: " << std::hex << pixel;
                 }
             }
@@ -226,10 +322,17 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         EXPECT_EQ(undimmed, 0);
     }
 
-    runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
-    const QImage pasted =
-        QImage::fromData(runHelper("wl-paste", {"--no-newline", "--type", "image/png"}), "PNG").convertToFormat(QImage::Format_RGB32);
+    QImage pasted;
+    if (swaySession()) {
+        runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
+        pasted = QImage::fromData(runHelper("wl-paste", {"--no-newline", "--type", "image/png"}), "PNG");
+    } else {
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
+        pasted = QImage::fromData(clipboard.png(), "PNG");
+    }
+    pasted = pasted.convertToFormat(QImage::Format_RGB32);
     saveScreenshot(pasted, "scaled-copied");
     const auto frozen = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screens[0]; });
     ASSERT_NE(frozen, monitors.end());
