@@ -3,6 +3,7 @@
 #include <QSslSocket>
 
 #include <cstdlib>
+#include <future>
 
 #include "NuvloDeployment.h"
 #include "NuvloRuntime/Logging.h"
@@ -45,13 +46,25 @@ const QList<QSslCertificate>& configuredExtraAuthorities() {
     return authorities;
 }
 
+namespace {
+
+// Reading the system's store takes long enough to matter per connection; it is read once, by the
+// first caller or ahead of it on a thread of its own.
+const std::shared_future<QList<QSslCertificate>>& systemAuthorities() {
+    static const std::shared_future<QList<QSslCertificate>> read =
+        std::async(std::launch::async, [] { return QSslConfiguration::systemCaCertificates(); }).share();
+    return read;
+}
+
+}  // namespace
+
+void startReadingSystemAuthorities() { (void)systemAuthorities(); }
+
 QSslConfiguration verifiedTLSConfiguration(const QList<QSslCertificate>& extra) {
-    // Reading the system's store takes long enough to matter per connection; it is read once.
-    static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    configuration.setCaCertificates(systemAuthorities + extra);
+    configuration.setCaCertificates(systemAuthorities().get() + extra);
     return configuration;
 }
 
