@@ -1,6 +1,6 @@
 // Memory over a day of captures: the real program signed in against the local service takes 50
 // full captures of a 1920x1080 screen of text (region, recognition, upload, post), and its
-// resident (RSS) and proportional (PSS) memory is read from /proc/<pid>/smaps_rollup at idle
+// resident (RSS), private (USS) and proportional (PSS) memory is read from /proc/<pid>/smaps_rollup at idle
 // after sign-in, after captures 1, 10, 25 and 50 (each once the capture's notification came and
 // the program settled), and after a 65 s rest, once the program's idle release has passed (the
 // recognition engines, the PNG writer's buffers, the overlay windows and the screen capture's
@@ -10,11 +10,16 @@
 //
 //   bench_CaptureDayMemoryBenchmark [captures=50]
 //
-// Targets: idle at most 50 MiB RSS; after the rest at most idle + 10 MiB; no growth between
+// After the rest, what is left over idle is broken down by kind of mapping (the heap, anonymous
+// maps such as the worker threads' heaps, SysV shared memory, libraries), to show what holds it.
+//
+// Targets: idle at most 45 MiB RSS; after the rest at most idle + 10 MiB; no growth between
 // capture 25 and 50.
 #include <QApplication>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,8 +34,28 @@ using namespace std::chrono_literals;
 
 struct Row {
     std::string label;
-    MemoryReading memory;
+    MemoryFigures memory;
+    std::map<std::string, MemoryFigures> byKind;
 };
+
+void printFigures(const char* label, const MemoryFigures& figures) {
+    std::printf("  %-32s RSS %6.1f MiB  USS %6.1f MiB  PSS %6.1f MiB\n", label, mebibytes(figures.rssKiB), mebibytes(figures.ussKiB),
+                mebibytes(figures.pssKiB));
+}
+
+// Each kind of mapping's change from `from` to `to`, the kinds that changed by 0.5 MiB or more.
+void printGrowthByKind(const std::map<std::string, MemoryFigures>& from, const std::map<std::string, MemoryFigures>& to) {
+    std::set<std::string> kinds;
+    for (const auto& [kind, figures] : from) kinds.insert(kind);
+    for (const auto& [kind, figures] : to) kinds.insert(kind);
+    for (const std::string& kind : kinds) {
+        const auto before = from.contains(kind) ? from.at(kind) : MemoryFigures{};
+        const auto after = to.contains(kind) ? to.at(kind) : MemoryFigures{};
+        if (std::abs(after.rssKiB - before.rssKiB) < 512) continue;
+        std::printf("    %-30s RSS %+6.1f MiB  USS %+6.1f MiB  PSS %+6.1f MiB\n", kind.c_str(), mebibytes(after.rssKiB - before.rssKiB),
+                    mebibytes(after.ussKiB - before.ussKiB), mebibytes(after.pssKiB - before.pssKiB));
+    }
+}
 
 }  // namespace
 
@@ -48,15 +73,16 @@ int main(int argc, char** argv) {
     const auto read = [&](std::string label) {
         const auto memory = program.memory();
         if (!memory) return false;
-        rows.push_back({std::move(label), *memory});
-        std::fprintf(stderr, "%s: RSS %.1f MiB, PSS %.1f MiB\n", rows.back().label.c_str(), mebibytes(memory->rssKiB),
-                     mebibytes(memory->pssKiB));
+        rows.push_back({std::move(label), *memory, program.memoryByKind()});
+        std::fprintf(stderr, "%s: RSS %.1f MiB, USS %.1f MiB, PSS %.1f MiB\n", rows.back().label.c_str(), mebibytes(memory->rssKiB),
+                     mebibytes(memory->ussKiB), mebibytes(memory->pssKiB));
         return true;
     };
     nuvlo::testing::spin(3s);
     if (!read("idle after sign-in")) return 1;
 
     std::vector<double> times;
+    long firstPeakKiB = 0;  // the resident peak of the process up to the end of its first capture
     for (int index = 1; index <= captures; ++index) {
         std::string failure;
         const auto figures = program.capture(text, failure);
@@ -65,6 +91,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(figures->enterToNotificationMs);
+        if (index == 1) firstPeakKiB = statusKiB("VmHWM", static_cast<pid_t>(program.pid())).value_or(0);
         if (readAfter.contains(index)) {
             nuvlo::testing::spin(2s);
             if (!read("after capture " + std::to_string(index))) return 1;
@@ -85,24 +112,26 @@ int main(int argc, char** argv) {
 
     std::printf("Memory of nuvlo-capture over %d full captures of a %dx%d screen of text (Enter to notification median %.0f ms)\n",
                 captures, text.pictureSize().width(), text.pictureSize().height(), median(times));
-    for (const Row& row : rows) {
-        std::printf("  %-32s RSS %6.1f MiB  PSS %6.1f MiB\n", row.label.c_str(), mebibytes(row.memory.rssKiB),
-                    mebibytes(row.memory.pssKiB));
-    }
+    for (const Row& row : rows) printFigures(row.label.c_str(), row.memory);
     const auto find = [&](const std::string& label) {
         for (const Row& row : rows) {
-            if (row.label == label) return row.memory;
+            if (row.label == label) return row;
         }
-        return MemoryReading{};
+        return Row{};
     };
-    const MemoryReading idle = rows.front().memory;
-    const MemoryReading rest = find("after a 65 s rest");
+    const MemoryFigures idle = rows.front().memory;
+    const MemoryFigures rest = find("after a 65 s rest").memory;
+    std::printf("what the first capture adds over idle, by kind of mapping:\n");
+    printGrowthByKind(rows.front().byKind, find("after capture 1").byKind);
+    std::printf("what the rest keeps over idle, by kind of mapping:\n");
+    printGrowthByKind(rows.front().byKind, find("after a 65 s rest").byKind);
     std::printf("reload after the idle release: Enter to notification %.0f ms against the warm median %.0f ms (%+.0f ms)\n",
                 reloaded->enterToNotificationMs, median(times), reloaded->enterToNotificationMs - median(times));
-    std::printf("idle RSS / target 50 MiB: %.2f\n", mebibytes(idle.rssKiB) / 50.0);
+    std::printf("first capture's resident peak (VmHWM): %.1f MiB (target at most 150)\n", mebibytes(firstPeakKiB));
+    std::printf("idle RSS / target 45 MiB: %.2f\n", mebibytes(idle.rssKiB) / 45.0);
     if (captures >= 25) {
-        const MemoryReading at25 = find("after capture 25");
-        const MemoryReading atEnd = find("after capture " + std::to_string(captures));
+        const MemoryFigures at25 = find("after capture 25").memory;
+        const MemoryFigures atEnd = find("after capture " + std::to_string(captures)).memory;
         std::printf("growth from capture 25 to %d: RSS %+.1f MiB, PSS %+.1f MiB (target none)\n", captures,
                     mebibytes(atEnd.rssKiB - at25.rssKiB), mebibytes(atEnd.pssKiB - at25.pssKiB));
     }

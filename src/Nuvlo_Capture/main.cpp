@@ -28,6 +28,7 @@
 #include "Platform/LocalSocket/ProcessArguments.h"
 #include "Platform/LocalSocket/RuntimeDirectory.h"
 #include "Platform/LocalSocket/SingleInstance.h"
+#include "Platform/Network/TrustedAuthorities.h"
 #include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/Hotkey/HotkeyText.h"
 #include "PlatformGui/PlatformServices.h"
@@ -178,6 +179,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!instance) return 0;  // the running instance took the request
+    // The first HTTPS requests come while the program is still starting; the system's authorities
+    // they need are read meanwhile on a thread of their own.
+    nuvlo::platform::startReadingSystemAuthorities();
 
     nuvlo::capture::CaptureApplication capture;
     nuvlo::capture::registerWindowContents(capture);

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 #include "OVWebRepositoryProvider/APIError.h"
@@ -18,6 +19,7 @@
 #include "OVWebRepositoryProvider/ResponseInflater.h"
 #include "OVWebRepositoryProvider/TLSConfiguration.h"
 #include "Platform/Network/HeaderField.h"
+#include "Platform/Network/TrustedAuthorities.h"
 
 namespace orvane::web {
 
@@ -135,6 +137,9 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
         if (const auto problem = nuvlo::platform::headerFieldProblem(name, value)) throw InvalidHeaderError(*problem);
     }
 
+    // The first request of a session may come while the system's authorities are still being
+    // read: it waits for them here, with the event loop running, rather than inside tls().
+    if (!tls_) co_await nuvlo::platform::systemAuthoritiesRead();
     QNetworkRequest networkRequest(url);
     networkRequest.setSslConfiguration(tls());
     networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));

@@ -31,29 +31,11 @@
 #include "support/KeptSignIn.h"
 #include "support/LocalService.h"
 #include "support/RunTask.h"
+#include "ProcessMemory.h"
 #include "SyntheticScreens.h"
 #include "TextScreenWindow.h"
 
 namespace nuvlo::bench {
-
-// "Rss" and "Pss" of /proc/<pid>/smaps_rollup, in KiB.
-struct MemoryReading {
-    long rssKiB = -1;
-    long pssKiB = -1;
-};
-
-inline std::optional<MemoryReading> readMemory(qint64 pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    if (!rollup) return std::nullopt;
-    MemoryReading reading;
-    std::string line;
-    while (std::getline(rollup, line)) {
-        if (line.rfind("Rss:", 0) == 0) reading.rssKiB = std::stol(line.substr(4));
-        if (line.rfind("Pss:", 0) == 0) reading.pssKiB = std::stol(line.substr(4));
-    }
-    if (reading.rssKiB < 0 || reading.pssKiB < 0) return std::nullopt;
-    return reading;
-}
 
 // The CPU time the process has used, all threads, in milliseconds (utime + stime of
 // /proc/<pid>/stat).
@@ -118,7 +100,8 @@ public:
     }
 
     qint64 pid() const { return process_.processId(); }
-    std::optional<MemoryReading> memory() const { return readMemory(pid()); }
+    std::optional<MemoryFigures> memory() const { return readProcessMemory(static_cast<pid_t>(pid())); }
+    std::map<std::string, MemoryFigures> memoryByKind() const { return readMemoryByKind(static_cast<pid_t>(pid())); }
     std::string trace() const { return trace_.toStdString(); }
 
     // One full capture of the main monitor; nothing when it did not end in the success

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloDeployment.h"
@@ -94,6 +95,22 @@ struct WebContent {
     editor::WebEngineContentFactory* views;
 };
 
+// The web content is made when the first window that shows it opens: its loaders are configured
+// with the system's certificate authorities, and a program that only sits in the tray, or is
+// still starting, need not wait for those to be read.
+class WebContentOnDemand {
+public:
+    explicit WebContentOnDemand(QObject* owner) : owner_(owner) {}
+    void installOn(QWidget* window) {
+        if (!content_) content_.emplace(owner_);
+        content_->installOn(window);
+    }
+
+private:
+    QObject* owner_;
+    std::optional<WebContent> content_;
+};
+
 }  // namespace
 
 AboutInfo aboutThisBuild() {
@@ -102,7 +119,7 @@ AboutInfo aboutThisBuild() {
 }
 
 void registerWindowContents(CaptureApplication& application) {
-    auto web = std::make_shared<WebContent>(&application);
+    auto web = std::make_shared<WebContentOnDemand>(&application);
     auto own = std::make_shared<OwnWindows>(application);
 
     application.registerWindowContent(AppWindow::aiSession, [&application, web](const WindowManager::SharedObjects& shared) {

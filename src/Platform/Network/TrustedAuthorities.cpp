@@ -1,8 +1,11 @@
 #include "Platform/Network/TrustedAuthorities.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QSslSocket>
 
 #include <cstdlib>
+#include <thread>
 
 #include "NuvloDeployment.h"
 #include "NuvloRuntime/Logging.h"
@@ -45,13 +48,44 @@ const QList<QSslCertificate>& configuredExtraAuthorities() {
     return authorities;
 }
 
+namespace {
+
+// Reading the system's store takes long enough to matter per connection (a tenth of a second and
+// more): it is read once, on a thread of its own, by the first caller or ahead of it. The thread
+// is joined as the program ends.
+struct SystemAuthoritiesReading {
+    QPromise<QList<QSslCertificate>> promise;
+    QFuture<QList<QSslCertificate>> future = promise.future();
+    std::thread thread;
+
+    SystemAuthoritiesReading() {
+        promise.start();
+        thread = std::thread([this] {
+            promise.addResult(QSslConfiguration::systemCaCertificates());
+            promise.finish();
+        });
+    }
+    ~SystemAuthoritiesReading() { thread.join(); }
+    SystemAuthoritiesReading(const SystemAuthoritiesReading&) = delete;
+    SystemAuthoritiesReading& operator=(const SystemAuthoritiesReading&) = delete;
+};
+
+SystemAuthoritiesReading& systemAuthorities() {
+    static SystemAuthoritiesReading reading;
+    return reading;
+}
+
+}  // namespace
+
+void startReadingSystemAuthorities() { (void)systemAuthorities(); }
+
+QFuture<void> systemAuthoritiesRead() { return QFuture<void>(systemAuthorities().future); }
+
 QSslConfiguration verifiedTLSConfiguration(const QList<QSslCertificate>& extra) {
-    // Reading the system's store takes long enough to matter per connection; it is read once.
-    static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    configuration.setCaCertificates(systemAuthorities + extra);
+    configuration.setCaCertificates(systemAuthorities().future.result() + extra);
     return configuration;
 }
 

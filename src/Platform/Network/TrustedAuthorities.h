@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -25,8 +26,20 @@ QList<QSslCertificate> authoritiesFromFiles(const QStringList& files);
 // authoritiesFromFiles(configuredExtraCAFiles()), read once.
 const QList<QSslCertificate>& configuredExtraAuthorities();
 
+// Starts reading the system's authorities on a thread of their own, so that the first
+// verifiedTLSConfiguration() finds them read instead of reading them itself (parsing the
+// system's store takes a tenth of a second and more). Called once the application object exists;
+// calling it again, or never, changes nothing but when the store is read.
+void startReadingSystemAuthorities();
+
+// Finished once the system's authorities are read (starting the reading when nobody has): a
+// coroutine on the main thread awaits it before verifiedTLSConfiguration(), so that it does not
+// wait there with the event loop stopped.
+QFuture<void> systemAuthoritiesRead();
+
 // A TLS configuration with peer verification on, TLS 1.2 or later, trusting the system's
-// authorities plus `extra`. Nothing in the program turns verification off.
+// authorities plus `extra`. Nothing in the program turns verification off. Waits for the system's
+// authorities when another thread is still reading them.
 QSslConfiguration verifiedTLSConfiguration(const QList<QSslCertificate>& extra);
 
 // verifiedTLSConfiguration(configuredExtraAuthorities()).

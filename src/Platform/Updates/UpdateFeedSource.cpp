@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QCoroFuture>
 #include <QCoroSignal>
 
 #include "Platform/Network/TrustedAuthorities.h"
@@ -35,8 +36,11 @@ QCoro::Task<QByteArray> NetworkUpdateFeedSource::fetch(QUrl url) {
                           "The update feed " + url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString() +
                               " is not an https address; it is not loaded.");
     }
+    if (!tls_) {
+        co_await systemAuthoritiesRead();
+        tls_ = verifiedTLSConfiguration();
+    }
     QNetworkRequest request(url);
-    if (!tls_) tls_ = verifiedTLSConfiguration();
     request.setSslConfiguration(*tls_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
