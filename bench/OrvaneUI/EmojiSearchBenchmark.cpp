@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../NuvloCore/RatioReporter.h"
 #include "OrvaneUI/Overlays/EmojiCatalogue.h"
 
 namespace {
@@ -45,29 +46,15 @@ BENCHMARK(BM_SearchOrdinaryQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchPastedWords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchPastedWordsNoneRepeated)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ordinary = reporter.times["BM_SearchOrdinaryQuery"];
-    if (ordinary > 0) {
-        std::printf("32k pasted words / ordinary query: %.2f (target <= 10)\n", reporter.times["BM_SearchPastedWords"] / ordinary);
-        std::printf("32k distinct pasted words / ordinary query: %.2f (target <= 10)\n",
-                    reporter.times["BM_SearchPastedWordsNoneRepeated"] / ordinary);
-    }
+    reporter.printRatio("32k pasted words / ordinary query (target <= 10)", "BM_SearchPastedWords", "BM_SearchOrdinaryQuery");
+    reporter.printRatio("32k distinct pasted words / ordinary query (target <= 10)", "BM_SearchPastedWordsNoneRepeated",
+                        "BM_SearchOrdinaryQuery");
     benchmark::Shutdown();
     return 0;
 }

@@ -139,7 +139,11 @@ QCoro::Task<HTTPResponse> URLSession::send(URLRequest request) {
 
     // The first request of a session may come while the system's authorities are still being
     // read: it waits for them here, with the event loop running, rather than inside tls().
-    if (!tls_) co_await nuvlo::platform::systemAuthoritiesRead();
+    if (!tls_) {
+        const std::weak_ptr<bool> alive = alive_;
+        co_await nuvlo::platform::systemAuthoritiesRead();
+        if (alive.expired()) throw RequestTransportError(QNetworkReply::OperationCanceledError, "The network session has ended.");
+    }
     QNetworkRequest networkRequest(url);
     networkRequest.setSslConfiguration(tls());
     networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));

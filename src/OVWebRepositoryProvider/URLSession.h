@@ -52,6 +52,9 @@ private:
     std::optional<QSslConfiguration> tls_;
     std::function<QSslConfiguration()> makeTLS_;
     QPointer<QNetworkAccessManager> manager_;
+    // Gone with the session: a send waiting for the system's authorities finds it so when it
+    // resumes, instead of reading a session that no longer exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A one-line description of a response for the log, header values redacted.

@@ -726,6 +726,17 @@ public:
         ASSERT_TRUE(program->waitForTrace("capture-ended"));
     }
 
+    // The storage and the agent away while three captures are taken: all three wait on disk.
+    void takeThreeCapturesWhileTheServiceIsAway() {
+        support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
+        support::control("agent/restart", {{"awayMs", 600000}});
+        for (int capture = 0; capture < 3; ++capture) {
+            ASSERT_NO_FATAL_FAILURE(capturePatch());
+            support::spin(500ms);
+        }
+        ASSERT_TRUE(support::waitUntil([&] { return keptItems().size() == 3; }, 20s)) << keptItems().size();
+    }
+
     // The service holds the capture exactly once: one stored picture of the patch, one
     // capture message and one post link answering it.
     void expectPostedOnce(const char* user = "u-alice") {
@@ -830,13 +841,7 @@ TEST_F(KeptCaptures, QueueFilesAreOwnerOnlyGoAfterPostingAndACorruptOneIsSetAsid
 TEST_F(KeptCaptures, CapturesTakenWhileTheServiceIsAwayPostWhenItIsBack) {
     PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
-    support::control("agent/restart", {{"awayMs", 600000}});
-    for (int capture = 0; capture < 3; ++capture) {
-        ASSERT_NO_FATAL_FAILURE(capturePatch());
-        support::spin(500ms);
-    }
-    ASSERT_TRUE(support::waitUntil([&] { return keptItems().size() == 3; }, 20s)) << keptItems().size();
+    ASSERT_NO_FATAL_FAILURE(takeThreeCapturesWhileTheServiceIsAway());
     support::spin(5s);
     EXPECT_EQ(agentCaptures().size(), 0);
     // Back.
@@ -854,13 +859,7 @@ TEST_F(KeptCaptures, CapturesTakenWhileTheServiceIsAwayPostWhenItIsBack) {
 TEST_F(KeptCaptures, AServiceBackWithNewSecretsAsksForTheSignInAndTheCapturesPostAfterIt) {
     PaperWindow patch(desktop::mainScreen(), kPatchArea, {}, kPatch);
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    support::control("storage-fail", {{"count", 1000}, {"mode", "error"}, {"status", 503}});
-    support::control("agent/restart", {{"awayMs", 600000}});
-    for (int capture = 0; capture < 3; ++capture) {
-        ASSERT_NO_FATAL_FAILURE(capturePatch());
-        support::spin(500ms);
-    }
-    ASSERT_TRUE(support::waitUntil([&] { return keptItems().size() == 3; }, 20s)) << keptItems().size();
+    ASSERT_NO_FATAL_FAILURE(takeThreeCapturesWhileTheServiceIsAway());
     support::spin(2s);
     ASSERT_FALSE(program->traced(kSignedOutMenu)) << "an outage is no sign-out";
 

@@ -37,7 +37,9 @@ QCoro::Task<QByteArray> NetworkUpdateFeedSource::fetch(QUrl url) {
                               " is not an https address; it is not loaded.");
     }
     if (!tls_) {
+        const std::weak_ptr<bool> alive = alive_;
         co_await systemAuthoritiesRead();
+        if (alive.expired()) throw UpdateError(UpdateError::Kind::network, "The update feed was not loaded: its reader has ended.");
         tls_ = verifiedTLSConfiguration();
     }
     QNetworkRequest request(url);

@@ -52,6 +52,9 @@ private:
     std::chrono::milliseconds timeout_;
     std::chrono::milliseconds deadline_;
     std::unique_ptr<QNetworkAccessManager> network_;
+    // Gone with the source: a fetch waiting for the system's authorities finds it so when it
+    // resumes, instead of reading a source that no longer exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nuvlo::platform
