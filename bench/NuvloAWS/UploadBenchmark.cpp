@@ -136,8 +136,10 @@ int main(int argc, char** argv) {
             "-H", QString::fromStdString("x-amz-security-token: " + keys.sessionToken),
             "-H", QString::fromStdString("x-amz-content-sha256: " + bodyHash), "-H", "Content-Type: image/png",
             // curl asks for "100-continue" before a large body and waits for it; our client sends the
-            // body at once, so curl is told not to ask, and both do the same exchange.
-            "-H", "Expect:",
+            // body at once, so curl is told not to wait. (An empty "Expect:" header would do it too,
+            // but curl 7.88 then signs that header without sending it, and the service refuses the
+            // signature.)
+            "--expect100-timeout", "0",
             "-X", "PUT", "--data-binary", "@" + file.fileName(),
             "-w", "%{http_code} %{num_connects} %{time_total}\n",
             "-o", "/dev/null", url + "-a.bin", "-o", "/dev/null", url + "-b.bin"};
