@@ -8,15 +8,13 @@
 // that ask for a new window go to the program's link opener; other windows, dialogs, permissions
 // and file choosers are refused.
 #include "NuvloEditor/WebContent/EmbedWebEngine.h"
+#include "OrvaneUI/LateViews/Modules/WebEnginePermissions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-#include <QWebEnginePermission>
-#endif
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -80,19 +78,7 @@ public:
             // Never a second view: the program opens a web address in the browser, anything else nowhere.
             if (openLink) openLink(request.requestedUrl());
         });
-        denyEveryPermission();
-    }
-
-    // An embed asks for nothing (camera, location, notifications): every request is refused.
-    // Qt 6.8 brought permission objects and deprecated the per-feature signal Qt 6.4 has alone.
-    void denyEveryPermission() {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        connect(this, &QWebEnginePage::permissionRequested, this, [](QWebEnginePermission permission) { permission.deny(); });
-#else
-        connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-            setFeaturePermission(origin, feature, PermissionDeniedByUser);
-        });
-#endif
+        orvane::ui::denyEveryPermission(this);  // an embed asks for nothing
     }
 
     void loadHost() {

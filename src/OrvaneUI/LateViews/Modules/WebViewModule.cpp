@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 
 #include "OrvaneUI/LateViews/LateViewContract.h"
+#include "OrvaneUI/LateViews/Modules/WebEnginePermissions.h"
 
 namespace orvane::ui {
 namespace {
@@ -51,10 +52,7 @@ public:
         page->settings()->setAttribute(S::WebRTCPublicInterfacesOnly, true);
         view_->setPage(page);
         view_->setContextMenuPolicy(Qt::NoContextMenu);
-        QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
-                         [page](const QUrl& origin, QWebEnginePage::Feature feature) {
-                             page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-                         });
+        denyEveryPermission(page);
         QObject::connect(page, &QWebEnginePage::newWindowRequested, view_, [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
             // Only a window the user's own click asked for: a script opening them unprompted
