@@ -41,12 +41,16 @@ std::string describeCloseCode(QWebSocketProtocol::CloseCode code) { return std::
 // The HTTP status the service answered the upgrade request with instead of switching protocols,
 // when the socket's error says so. The socket hands the status over only inside its error text
 // ("... Unhandled http status code: 401 (Unauthorized)."), so it is read from there.
+// Qt 6.8 reads a 401's WWW-Authenticate itself and, for a scheme it cannot answer (the service's
+// Bearer), fails with "Unsupported WWW-Authenticate challenges encountered." instead of naming the
+// status: that is the same refusal.
 std::optional<int> handshakeStatusOf(const QString& errorText) {
     static const QRegularExpression status(QStringLiteral("http status code: ([1-5][0-9][0-9])\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = status.match(errorText);
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(1).toInt();
+    if (match.hasMatch()) return match.captured(1).toInt();
+    if (errorText.contains(QLatin1String("WWW-Authenticate"), Qt::CaseInsensitive)) return 401;
+    return std::nullopt;
 }
 
 }  // namespace
