@@ -28,13 +28,13 @@ namespace nuvlo::capture {
 
 namespace {
 
-const std::map<std::string, std::string>& tesseractCodes() {
+// Tesseract names its data by the ISO 639-2 (terminology) code of the language, as "ara", "deu",
+// "heb" or "ukr", except where one language has data per script or an older name.
+const std::map<std::string, std::string>& tesseractCodeExceptions() {
     static const std::map<std::string, std::string> codes{
-        {"zh-Hans", "chi_sim"}, {"zh-Hant", "chi_tra"}, {"en", "eng"},     {"en-US", "eng"},
-        {"fr", "fra"},          {"fr-FR", "fra"},       {"it", "ita"},     {"it-IT", "ita"},
-        {"de", "deu"},          {"de-DE", "deu"},       {"es", "spa"},     {"es-ES", "spa"},
-        {"pt", "por"},          {"pt-BR", "por"},       {"ja", "jpn"},     {"ko", "kor"},
-        {"ru", "rus"},          {"nl", "nld"},          {"pl", "pol"},     {"sv", "swe"},
+        {"zh", "chi_sim"}, {"zh-Hans", "chi_sim"}, {"zh-CN", "chi_sim"}, {"zh-SG", "chi_sim"},
+        {"zh-Hant", "chi_tra"}, {"zh-TW", "chi_tra"}, {"zh-HK", "chi_tra"}, {"zh-MO", "chi_tra"},
+        {"nb", "nor"}, {"no", "nor"}, {"nn", "nor"},
     };
     return codes;
 }
@@ -191,12 +191,17 @@ std::vector<std::string> TesseractRecognizer::ownLanguages(const std::vector<std
 }
 
 std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
-    const auto& codes = tesseractCodes();
-    if (const auto found = codes.find(tag); found != codes.end()) return found->second;
-    if (const auto dash = tag.find('-'); dash != std::string::npos) {
-        if (const auto found = codes.find(tag.substr(0, dash)); found != codes.end()) return found->second;
+    // The longest known prefix decides: "zh-Hant-TW" is read as "zh-Hant".
+    const auto& exceptions = tesseractCodeExceptions();
+    for (std::string prefix = tag; !prefix.empty();) {
+        if (const auto found = exceptions.find(prefix); found != exceptions.end()) return found->second;
+        const auto dash = prefix.find_last_of("-_");
+        prefix = dash == std::string::npos ? std::string() : prefix.substr(0, dash);
     }
-    return {};
+    const std::string primary = tag.substr(0, tag.find_first_of("-_"));
+    const QLocale::Language language = QLocale::codeToLanguage(QString::fromStdString(primary));
+    if (language == QLocale::AnyLanguage || language == QLocale::C) return {};
+    return QLocale::languageToCode(language, QLocale::ISO639Part2T | QLocale::ISO639Part3).toStdString();
 }
 
 // Engines are made when first needed and kept until released; each is used by one thread at a

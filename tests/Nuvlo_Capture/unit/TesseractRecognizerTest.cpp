@@ -142,9 +142,14 @@ TEST(TesseractRecognizer, LanguagesAreEnglishPlusTheLocaleOrTheFixedList) {
     EXPECT_EQ(RecognitionLanguages::automatic().tags.front(), "en-US");
     EXPECT_EQ(RecognitionLanguages::fixedList().tags,
               (std::vector<std::string>{"zh-Hans", "zh-Hant", "en-US", "fr-FR", "it-IT", "de-DE", "es-ES", "pt-BR"}));
-    EXPECT_EQ(TesseractRecognizer::tesseractCode("zh-Hant"), "chi_tra");
-    EXPECT_EQ(TesseractRecognizer::tesseractCode("de-AT"), "deu");
-    EXPECT_EQ(TesseractRecognizer::tesseractCode("xx"), "");
+    // Any language's data is found by its code, not only the languages of the fixed list.
+    const std::pair<const char*, const char*> codes[] = {
+        {"de-AT", "deu"},   {"fr", "fra"},          {"ar-EG", "ara"},      {"he", "heb"},
+        {"uk_UA", "ukr"},   {"tr", "tur"},          {"ko-KR", "kor"},      {"nb-NO", "nor"},
+        {"zh-Hant", "chi_tra"}, {"zh-Hant-TW", "chi_tra"}, {"zh-TW", "chi_tra"}, {"zh-Hans-CN", "chi_sim"},
+        {"zh", "chi_sim"},  {"xx", ""},             {"", ""},
+    };
+    for (const auto& [tag, code] : codes) EXPECT_EQ(TesseractRecognizer::tesseractCode(tag), code) << tag;
     // Only languages with installed data are loaded; English always is.
     TesseractRecognizer fixed({RecognitionLanguages::fixedList(), 1, {}});
     EXPECT_TRUE(("+" + fixed.languageCodes() + "+").find("+eng+") != std::string::npos) << fixed.languageCodes();
