@@ -9,8 +9,9 @@
 # NUVLO_WAYLAND_ENV;
 # run_in_wayland runs a command in it.
 # NUVLO_SESSION_SCALE (default 1) is the display scale start_sway, start_gnome and start_plasma
-# give their outputs: one factor (1.25, 1.5, 2), or for sway one per output ("1.5,1"). The
-# session's commands see it in NUVLO_SESSION_SCALE too.
+# give their outputs: one factor (1.25, 1.5, 2), or one per output ("1.5,1"), which gives GNOME
+# and KWin a second output beside the first (sway has two at every scale). The session's
+# commands see it in NUVLO_SESSION_SCALE too.
 
 NUVLO_STARTED_PIDS=()
 
@@ -281,9 +282,15 @@ start_sway() {
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
+    # With outputs of different scales, sway 1.7 hands a full-screen window's buffer straight to
+    # the scale-1 output (direct scan-out) and its screen reads (grim, the screenshot portal) then
+    # return a frame composited before that window came: the output's truth cannot be read. A
+    # headless output shows nothing but what is read, so the session composites every frame.
+    local flags=()
+    [[ "$first" == "$second" ]] || flags=(-D noscanout)
 
     NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1)
-    spawn_in_wayland sway -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
+    spawn_in_wayland sway "${flags[@]}" -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
     local sway=$!
     NUVLO_STARTED_PIDS+=("$sway")
     wait_for 100 "$sway" "sway" compgen -G "$state/runtime/sway-ipc.*.sock" >/dev/null || { cat "$state/sway.log" >&2; return 1; }
@@ -344,7 +351,10 @@ start_gnome() {
             { echo "mutter's fractional scaling could not be switched on" >&2; return 1; }
     fi
 
-    spawn_in_wayland gnome-shell --wayland --headless --no-x11 --virtual-monitor 1920x1080 --wayland-display=wayland-0 \
+    # One virtual monitor, or with one scale per output a second beside it.
+    local monitors=(--virtual-monitor 1920x1080)
+    [[ "$scale" != *,* ]] || monitors+=(--virtual-monitor 1920x1080)
+    spawn_in_wayland gnome-shell --wayland --headless --no-x11 "${monitors[@]}" --wayland-display=wayland-0 \
         >>"$state/gnome-shell.log" 2>&1 &
     local shell=$!
     NUVLO_STARTED_PIDS+=("$shell")
@@ -357,27 +367,39 @@ start_gnome() {
     start_wayland_portal "$state" gnome gnome-shell
 }
 
-# gnome_monitor_scale <scale>: puts the GNOME session's one monitor at that scale through mutter's
-# display configuration, as GNOME's own settings do: its current state names the monitor, its
+# gnome_monitor_scale <scale>[,<scale>]: puts the GNOME session's monitors at those scales (one
+# each, in mutter's order; the second to the right of the first, in points) through mutter's
+# display configuration, as GNOME's own settings do: its current state names each monitor, its
 # mode and the scales that mode supports (mutter takes only those; the nearest is asked for).
 gnome_monitor_scale() {
-    local wanted="$1" current serial connector mode scale
+    local wanted current serial
+    IFS=, read -r -a wanted <<<"$1"
     local config=(--session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig)
     current=$(run_in_wayland gdbus call "${config[@]}" --method org.gnome.Mutter.DisplayConfig.GetCurrentState) ||
         { echo "mutter's display configuration cannot be read" >&2; return 1; }
     serial=$(sed -nE 's/^\(uint32 ([0-9]+),.*/\1/p' <<<"$current")
-    connector=$(grep -oE "^\(uint32 [0-9]+, \[\(\('[^']+'" <<<"$current" | cut -d"'" -f2)
-    # The current mode: ('id', width, height, refresh, preferred scale, [supported scales], {... 'is-current': <true> ...})
-    local modes
-    modes=$(grep -oE "\('[^']+', [0-9]+, [0-9]+, [0-9.]+, [0-9.]+, \[[^]]*\], \{[^}]*'is-current': <true>" <<<"$current" | head -n 1)
-    mode=$(cut -d"'" -f2 <<<"$modes")
-    scale=$(sed -E 's/.*\[([^]]*)\].*/\1/' <<<"$modes" | tr -d ' ' | tr , '\n' |
-        awk -v wanted="$wanted" '{ d = $1 - wanted; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } } END { if (bestd < 0.01) print best }')
-    [[ -n "$serial" && -n "$connector" && -n "$mode" ]] || { echo "mutter's display state was not understood: $current" >&2; return 1; }
-    [[ -n "$scale" ]] || { echo "mutter does not offer the scale $wanted for $connector's mode $mode: $current" >&2; return 1; }
+    # Each monitor: (('connector', 'vendor', 'product', 'serial'), [modes], {...}); its current mode
+    # ('id', width, height, refresh, preferred scale, [supported scales], {... 'is-current': <true> ...}).
+    local connectors modes
+    mapfile -t connectors < <(grep -oE "\(\('[^']+', '[^']*', '[^']*', '[^']*'\), \[" <<<"$current" | cut -d"'" -f2)
+    mapfile -t modes < <(grep -oE "\('[^']+', [0-9]+, [0-9]+, [0-9.]+, [0-9.]+, \[[^]]*\], \{[^}]*'is-current': <true>" <<<"$current")
+    [[ -n "$serial" && ${#connectors[@]} -ge ${#wanted[@]} && ${#modes[@]} -ge ${#wanted[@]} ]] ||
+        { echo "mutter's display state was not understood (${#wanted[@]} monitors wanted): $current" >&2; return 1; }
+    local logical=() x=0 i mode width scale
+    for i in "${!wanted[@]}"; do
+        mode=$(cut -d"'" -f2 <<<"${modes[i]}")
+        width=$(sed -E "s/^\('[^']+', ([0-9]+),.*/\1/" <<<"${modes[i]}")
+        scale=$(sed -E 's/.*\[([^]]*)\].*/\1/' <<<"${modes[i]}" | tr -d ' ' | tr , '\n' |
+            awk -v wanted="${wanted[i]}" '{ d = $1 - wanted; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } } END { if (bestd < 0.01) print best }')
+        [[ -n "$scale" ]] || { echo "mutter does not offer the scale ${wanted[i]} for ${connectors[i]}'s mode $mode: $current" >&2; return 1; }
+        logical+=("($x, 0, $scale, uint32 0, $([[ $i == 0 ]] && echo true || echo false), [('${connectors[i]}', '$mode', @a{sv} {})])")
+        x=$(awk -v x="$x" -v width="$width" -v scale="${wanted[i]}" 'BEGIN { printf "%d", x + width / scale }')
+    done
+    local joined
+    joined=$(IFS=,; echo "${logical[*]}")
     run_in_wayland gdbus call "${config[@]}" --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
-        "[(0, 0, $scale, uint32 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
-        { echo "mutter did not take the scale $scale" >&2; return 1; }
+        "[$joined]" "@a{sv} {}" >/dev/null ||
+        { echo "mutter did not take the scales $1" >&2; return 1; }
 }
 
 # The KDE Plasma session of the plasma tests: KWin without the rest of Plasma (no shell, no
@@ -418,15 +440,25 @@ start_plasma() {
     # KWin's Xwayland puts its socket in the shared X11 folder, which the session's user cannot
     # make; a machine that never ran an X server (or a fresh /tmp) has none.
     [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix || return 1
-    # Scaled, the virtual screen keeps its 1920x1080 points at the scale's pixels.
-    local scale=()
-    [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]] || scale=(--scale "$NUVLO_SESSION_SCALE")
+    # Scaled, the virtual screen keeps its 1920x1080 points at the scale's pixels. With one scale
+    # per output, two virtual screens of 1920x1080 pixels, each put at its scale once KWin runs.
+    local scale=() first second
+    IFS=, read -r first second <<<"${NUVLO_SESSION_SCALE:-1}"
+    if [[ -n "$second" ]]; then
+        needs_program kscreen-doctor "the plasma tests with two outputs" || return 1
+        scale=(--output-count 2)
+    elif [[ "$first" != 1 ]]; then
+        scale=(--scale "$first")
+    fi
     spawn_in_wayland "$kwin" --virtual --width 1920 --height 1080 "${scale[@]}" --xwayland --no-lockscreen --socket wayland-0 \
         >>"$state/kwin.log" 2>&1 &
     local started=$!
     NUVLO_STARTED_PIDS+=("$started")
     wait_for 150 "$started" "kwin_wayland" test -S "$state/runtime/wayland-0" || { cat "$state/kwin.log" >&2; return 1; }
     wait_for 150 "$started" "kwin_wayland's shortcuts" wayland_bus_name_owned org.kde.kglobalaccel || { cat "$state/kwin.log" >&2; return 1; }
+    if [[ -n "$second" ]]; then
+        plasma_output_scales "$first" "$second" || { cat "$state/kwin.log" >&2; return 1; }
+    fi
 
     # The backend's dialogs are Qt windows of the session.
     spawn_in_wayland env QT_QPA_PLATFORM=wayland "$backend" >>"$state/portal-kde.log" 2>&1 &
@@ -435,6 +467,24 @@ start_plasma() {
     wait_for 100 "$started" "xdg-desktop-portal-kde" wayland_bus_name_owned org.freedesktop.impl.portal.desktop.kde ||
         { cat "$state/portal-kde.log" >&2; return 1; }
     start_wayland_portal "$state" kde
+}
+
+# plasma_output_scales <first> <second>: puts KWin's two virtual outputs at those scales, side by
+# side in points, through KWin's output management as Plasma's display settings do, and waits
+# until KWin reports that layout.
+plasma_output_scales() {
+    local first="$1" second="$2" width
+    width=$(awk -v scale="$first" 'BEGIN { printf "%d", 1920 / scale }')
+    run_in_wayland kscreen-doctor output.Virtual-0.scale."$first" output.Virtual-0.position.0,0 \
+        output.Virtual-1.scale."$second" output.Virtual-1.position."$width",0 >/dev/null 2>&1 ||
+        { echo "KWin did not take the output scales $first and $second" >&2; return 1; }
+    local wanted="Virtual-1 .*Geometry: $width,0 $(awk -v scale="$second" 'BEGIN { printf "%dx%d", 1920 / scale, 1080 / scale }')"
+    for _ in $(seq 1 50); do
+        run_in_wayland kscreen-doctor -o 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | grep -q "$wanted" && return 0
+        sleep 0.1
+    done
+    echo "KWin's outputs did not come to the scales $first and $second" >&2
+    return 1
 }
 
 stop_services() {

@@ -35,13 +35,15 @@
 #include "support/RunTask.h"
 
 // Runs in the headless sway, KWin or GNOME session at whatever display scale it was started with
-// (NUVLO_SESSION_SCALE: one factor, or for sway's two outputs one each as "1.5,1"). Qt 6.4 cannot
-// draw a window 1:1 on a fractional output, so the truth is the compositor's own picture of each
-// output at the scale it renders the whole desktop's screenshot (the greatest output scale): on
-// sway read by its own tool, grim; on GNOME (one output) by the shell's screenshot service; on
-// KWin (one output) the screenshot portal's file as the desktop wrote it. The frozen pictures and the copied selection must match it pixel for
-// pixel, at the output's real pixel size (never resampled to Qt's ratio, which Qt 6.4 rounds up
-// to 2 on a fractional output).
+// (NUVLO_SESSION_SCALE: one factor, or one per output as "1.5,1", which gives GNOME and KWin a
+// second output). Qt 6.4 cannot draw a window 1:1 on a fractional output, so the truth is the
+// compositor's own picture of each output at the scale it renders the whole desktop's screenshot
+// (the greatest output scale): on sway read by its own tool, grim; on GNOME cut from the shell's
+// screenshot of the desktop; on KWin cut from the screenshot portal's file as the desktop wrote
+// it. The frozen pictures and the copied selection must match it pixel for pixel, at the
+// output's real pixel size (never resampled to Qt's ratio, which Qt 6.4 rounds up to 2 on a
+// fractional output). With outputs of different scales the selection runs from the first output
+// into the second: the capture holds the part on the output where the drag began.
 
 namespace {
 
@@ -101,11 +103,21 @@ QImage portalPicture() {
 // The GNOME session's shell, driven as GNOME's own helpers drive it; none elsewhere.
 nuvlo::testing::GnomeShell* gnomeShell = nullptr;
 
-// What the compositor shows on an output, at the scale of the desktop's screenshot.
+// What the compositor shows on an output, at the scale of the desktop's screenshot. GNOME's and
+// KWin's screenshots hold the whole desktop: the output's part of it, cut by its place in points
+// at the picture's density (the same on every output).
 QImage outputAt(const QString& name, qreal scale) {
-    if (gnomeShell) return gnomeShell->screenshot();
-    if (!swaySession()) return portalPicture();
-    return QImage::fromData(runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
+    if (swaySession()) {
+        return QImage::fromData(runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+    const QImage desktop = gnomeShell ? gnomeShell->screenshot() : portalPicture();
+    const auto screens = QGuiApplication::screens();
+    const auto screen = std::find_if(screens.begin(), screens.end(), [&](QScreen* s) { return s->name() == name; });
+    if (screen == screens.end() || desktop.isNull()) return {};
+    const QRect layout = (*screen)->virtualGeometry();
+    const qreal density = qreal(desktop.width()) / layout.width();
+    const QRect place = (*screen)->geometry().translated(-layout.topLeft());
+    return desktop.copy(QRectF(QPointF(place.topLeft()) * density, QSizeF(place.size()) * density).toRect());
 }
 
 void saveScreenshot(const QImage& image, const QString& name) {
@@ -183,7 +195,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "this test needs a headless Wayland session";
     const std::vector<QScreen*> screens = outputs();
     const std::vector<qreal> scales = sessionScales();
-    const std::size_t outputCount = swaySession() ? 2 : 1;
+    const bool mixed = scales[0] != scales[1];
+    const std::size_t outputCount = swaySession() || qEnvironmentVariable("NUVLO_SESSION_SCALE").contains(',') ? 2 : 1;
     ASSERT_EQ(screens.size(), outputCount);
     std::optional<nuvlo::testing::GnomeShell> shell;
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME")) {
@@ -199,7 +212,10 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     std::vector<std::unique_ptr<PatternWindow>> patterns;
     for (QScreen* screen : screens) {
         auto window = std::make_unique<PatternWindow>(&placePixel);
+        // Qt gives a window the screen its geometry lies on when it creates it (the first output
+        // for the default geometry), and names that output in its full-screen request.
         window->setScreen(screen);
+        window->setGeometry(screen->geometry());
         window->showFullScreen();
         ASSERT_TRUE(nuvlo::platformgui::showFullScreenOnOutput(window.get(), screen));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -208,15 +224,20 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     // The compositor shows the windows' first frames in its own time (long on a busy machine):
     // wait until each output's own picture is the pattern, not the bare background, whose pixels
     // are all one colour.
-    for (QScreen* screen : screens) {
+    for (QScreen* const& screen : screens) {
+        QImage shown;
         const auto showsPattern = [&] {
-            const QImage shown = outputAt(screen->name(), pictureScale);
+            shown = outputAt(screen->name(), pictureScale);
             if (shown.isNull()) return false;
             const QRgb corner = shown.pixel(0, 0);
             return shown.pixel(shown.width() / 2, shown.height() / 2) != corner &&
                    shown.pixel(shown.width() - 1, shown.height() - 1) != corner;
         };
-        ASSERT_TRUE(QTest::qWaitFor(showsPattern, 15000)) << "the pattern never showed on " << screen->name().toStdString();
+        const bool shows = QTest::qWaitFor(showsPattern, 15000);
+        if (!shows) saveScreenshot(shown, "scaled-pattern-missing-" + screen->name());
+        const QWindow* pattern = patterns[std::size_t(&screen - screens.data())].get();
+        ASSERT_TRUE(shows) << "the pattern never showed on " << screen->name().toStdString() << " (its window is on "
+                           << (pattern->screen() ? pattern->screen()->name().toStdString() : "no output") << ")";
     }
     QTest::qWait(200);
 
@@ -255,8 +276,11 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
                                         [&](CaptureOverlayWindow* window) { return window->view().monitor().screen == screens[0]; });
     ASSERT_NE(selecting, store.windows().end());
     CaptureOverlayView& view = (*selecting)->view();
-    // Corners on whole pixels at 1, 1.25, 1.5 and 2.
-    const QPoint press(100, 48), release(300, 200);
+    // Corners on whole pixels at 1, 1.25, 1.5 and 2; with mixed scales from 180 points before the
+    // first output's right edge to 120 points into the second output.
+    const int edge = screens[0]->geometry().width();
+    const QPoint press = mixed ? QPoint(edge - 180, 48) : QPoint(100, 48);
+    const QPoint release = mixed ? QPoint(edge + 120, 200) : QPoint(300, 200);
     QTest::mousePress(&view, Qt::LeftButton, {}, press);
     for (int i = 1; i <= 5; ++i) QTest::mouseMove(&view, press + (release - press) * i / 5);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, release);
@@ -336,8 +360,13 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     saveScreenshot(pasted, "scaled-copied");
     const auto frozen = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screens[0]; });
     ASSERT_NE(frozen, monitors.end());
-    const QRect pixels(QPoint(int(press.x() * pictureScale), int(press.y() * pictureScale)),
-                       QSize(int((release.x() - press.x()) * pictureScale), int((release.y() - press.y()) * pictureScale)));
+    // A selection past the output's edge holds that output's pixels up to its edge.
+    const QRect pixels = QRect(QPoint(int(press.x() * pictureScale), int(press.y() * pictureScale)),
+                               QSize(int((release.x() - press.x()) * pictureScale), int((release.y() - press.y()) * pictureScale)))
+                             .intersected(frozen->image.rect());
+    if (mixed) {
+        EXPECT_EQ(pixels.right(), frozen->image.width() - 1);
+    }
     ASSERT_EQ(pasted.size(), pixels.size());
     EXPECT_EQ(mismatches(pasted, frozen->image.copy(pixels)), 0);
 }
