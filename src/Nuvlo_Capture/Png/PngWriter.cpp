@@ -453,8 +453,8 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& 
     if (layout.image.isNull()) return std::nullopt;
     const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels;
     const std::size_t filteredBytes = static_cast<std::size_t>(layout.image.height()) * (rowBytes + 1);
-    // One zlib pass takes at most 4 GiB of input; a strip is far below that, the chunk length
-    // field is 31 bits.
+    // The IDAT chunk's length field is 31 bits, checked once the strips are compressed; rows
+    // far beyond what could fit are refused before any memory is spent on them.
     if (filteredBytes > (std::size_t{1} << 34)) return std::nullopt;
 
     const int height = layout.image.height();
