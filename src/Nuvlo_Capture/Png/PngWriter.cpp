@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "Nuvlo_Capture/Png/DeflateSeam.h"
+#include "Nuvlo_Capture/Png/ZeroRowsBlock.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -298,6 +299,9 @@ struct StripBuffers {
     std::array<std::vector<std::uint8_t>, 3> scratch;
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
     int compressorLevel = -1;
+    // Per row of the strip: 1 where the row filtered to zeros after its type byte.
+    std::vector<std::uint8_t> zeroRows;
+    std::vector<std::uint8_t> zeroRowTypes;
 
     libdeflate_compressor* compressorFor(int level) {
         if (!compressor || compressorLevel != level) {
@@ -371,6 +375,7 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out,
     current.resize(rowBytes);
     for (auto& buffer : scratch) buffer.resize(rowBytes);
     if (firstRow > 0) readRow(layout, firstRow - 1, previous.data());
+    buffers.zeroRows.assign(static_cast<std::size_t>(rows), 0);
     const std::size_t sourceBytes = static_cast<std::size_t>(layout.image.width()) * (layout.source == Source::rgb888 ? 3 : 4);
     for (int r = 0; r < rows; ++r) {
         const int y = firstRow + r;
@@ -382,6 +387,7 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out,
             const bool zeroRow = previous[0] == 0 && std::memcmp(previous.data(), previous.data() + 1, rowBytes - 1) == 0;
             filtered[0] = zeroRow ? 0 : 2;
             std::memset(filtered + 1, 0, rowBytes);
+            buffers.zeroRows[static_cast<std::size_t>(r)] = 1;
             continue;
         }
         readRow(layout, y, current.data());
@@ -391,11 +397,16 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out,
     }
 }
 
-// Filters and deflates one strip (raw deflate) in one call of a whole-buffer compressor. Every
-// strip but the last has its final block flag cleared and ends on a byte boundary after an empty
-// stored block (as a sync flush would end it), so the strips concatenate into one valid deflate
-// stream. Each strip is compressed on its own: matches do not reach back across a seam, which
-// costs little in strips of a megabyte and lets no strip wait for another.
+// Rows that filtered to zeros, in runs at least this long, get a block of their own.
+constexpr std::size_t kZeroRunRows = 4;
+
+// Filters and deflates one strip (raw deflate): runs of rows that filtered to zeros as blocks of
+// their own (ZeroRowsBlock), the rows between them each in one call of a whole-buffer
+// compressor. Every piece but the stream's very last has its final block flag cleared and ends on
+// a byte boundary after an empty stored block (as a sync flush would end it), so the pieces and
+// the strips concatenate into one valid deflate stream. Matches do not reach back across a seam,
+// which costs little: a seam is at a run of blank rows or between strips of a megabyte, and no
+// strip waits for another.
 void encodeStrip(const Layout& layout, Strip& strip, bool last, int level, StripBuffers& buffers) {
     const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels + 1;
     strip.filteredBytes = static_cast<std::size_t>(strip.rows) * rowBytes;
@@ -409,12 +420,43 @@ void encodeStrip(const Layout& layout, Strip& strip, bool last, int level, Strip
         strip.ok = false;
         return;
     }
-    const std::size_t bound = libdeflate_deflate_compress_bound(compressor, strip.filteredBytes) + DeflateSeam::kAddedBytes;
-    std::uint8_t* deflated = buffers.deflated.reserve(bound);
-    std::size_t size = libdeflate_deflate_compress(compressor, rows, strip.filteredBytes, deflated, bound);
-    if (size && !last) size = DeflateSeam::openEnd(deflated, size);
-    strip.ok = size != 0;
-    strip.deflated.assign(deflated, deflated + size);
+    const auto& zero = buffers.zeroRows;
+    const std::size_t count = static_cast<std::size_t>(strip.rows);
+    const auto zeroRunAt = [&](std::size_t row) {
+        std::size_t end = row;
+        while (end < count && zero[end]) ++end;
+        return end - row;
+    };
+    strip.deflated.clear();
+    for (std::size_t row = 0; row < count;) {
+        const std::size_t run = level > 0 ? zeroRunAt(row) : 0;
+        if (run >= kZeroRunRows) {
+            auto& types = buffers.zeroRowTypes;
+            types.resize(run);
+            for (std::size_t k = 0; k < run; ++k) types[k] = rows[(row + k) * rowBytes];
+            ZeroRowsBlock::append(strip.deflated, types.data(), run, rowBytes, last && row + run == count);
+            row += run;
+            continue;
+        }
+        std::size_t end = row + std::max<std::size_t>(run, 1);
+        while (end < count) {
+            const std::size_t next = level > 0 ? zeroRunAt(end) : 0;
+            if (next >= kZeroRunRows) break;
+            end += std::max<std::size_t>(next, 1);
+        }
+        const std::uint8_t* in = rows + row * rowBytes;
+        const std::size_t inBytes = (end - row) * rowBytes;
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, inBytes) + DeflateSeam::kAddedBytes;
+        std::uint8_t* deflated = buffers.deflated.reserve(bound);
+        std::size_t size = libdeflate_deflate_compress(compressor, in, inBytes, deflated, bound);
+        if (size && !(last && end == count)) size = DeflateSeam::openEnd(deflated, size);
+        if (!size) {
+            strip.ok = false;
+            return;
+        }
+        strip.deflated.insert(strip.deflated.end(), deflated, deflated + size);
+        row = end;
+    }
 }
 
 void putUint32(QByteArray& out, std::uint32_t value) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "Nuvlo_Capture/Png/DeflateSeam.h"
+#include "Nuvlo_Capture/Png/ZeroRowsBlock.h"
 
 namespace {
 
 using nuvlo::capture::DeflateSeam;
+using nuvlo::capture::ZeroRowsBlock;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes compress(const Bytes& input, int level) {
@@ -117,6 +119,55 @@ TEST(DeflateSeam, RefusesWhatIsNotOneCompleteStream) {
         c.bytes.resize(size + DeflateSeam::kAddedBytes);
         EXPECT_EQ(DeflateSeam::openEnd(c.bytes.data(), size), 0u);
     }
+}
+
+// Row lengths around the copy length of 258: no whole copy, a remainder of 0, 1 or 2 bytes (left
+// as literals) and of 3 or more (one shorter copy), and a 4K row.
+TEST(ZeroRowsBlock, InflatesToItsRowsAtEveryRowLength) {
+    for (const std::size_t rowBytes : {2, 4, 5, 259, 260, 261, 262, 263, 517, 11521}) {
+        for (const bool final : {true, false}) {
+            for (const std::vector<std::uint8_t>& types :
+                 {std::vector<std::uint8_t>{2}, std::vector<std::uint8_t>{0, 0, 0}, std::vector<std::uint8_t>{2, 0, 2, 2, 0}}) {
+                SCOPED_TRACE("row bytes " + std::to_string(rowBytes) + (final ? ", final" : ", continued") + ", rows " +
+                             std::to_string(types.size()));
+                Bytes stream;
+                ZeroRowsBlock::append(stream, types.data(), types.size(), rowBytes, final);
+                Bytes expected;
+                for (const auto type : types) {
+                    expected.push_back(type);
+                    expected.resize(expected.size() + rowBytes - 1, 0);
+                }
+                if (!final) {
+                    // A continued block must let another stream follow it.
+                    const Bytes tail = piece("text", 5000, 3);
+                    const Bytes more = compress(tail, 6);
+                    stream.insert(stream.end(), more.begin(), more.end());
+                    expected.insert(expected.end(), tail.begin(), tail.end());
+                }
+                EXPECT_TRUE(inflateRaw(stream, expected.size()) == expected);
+            }
+        }
+    }
+}
+
+// Compressor output with an opened end, then two blank-row blocks, the second ending the stream.
+TEST(ZeroRowsBlock, OpenedSeamsAndItsBlocksJoinWithTheCompressorsOutput) {
+    const Bytes first = piece("residuals", 20000, 5);
+    Bytes stream = compress(first, 2);
+    const std::size_t size = stream.size();
+    stream.resize(size + DeflateSeam::kAddedBytes);
+    stream.resize(DeflateSeam::openEnd(stream.data(), size));
+    const std::uint8_t types[] = {2, 2, 0, 0};
+    ZeroRowsBlock::append(stream, types, std::size(types), 11521, false);
+    ZeroRowsBlock::append(stream, types, std::size(types), 11521, true);
+    Bytes expected = first;
+    for (int block = 0; block < 2; ++block) {
+        for (const auto type : types) {
+            expected.push_back(type);
+            expected.resize(expected.size() + 11520, 0);
+        }
+    }
+    EXPECT_TRUE(inflateRaw(stream, expected.size()) == expected);
 }
 
 }  // namespace
