@@ -15,7 +15,8 @@ namespace nuvlo::capture {
 class ZeroRowsBlock {
 public:
     // Appends to `out` one dynamic-code block holding `rows` rows of `rowBytes` bytes each (type
-    // byte included, at least 2) whose type bytes are `types[0, rows)`, and the rest zeros.
+    // byte included, at least 2) whose type bytes are `types[0, rows)` (each 0 or 2: the filters
+    // that leave such a row zeros), and the rest zeros.
     // `final`: the block ends the stream; otherwise an empty stored block follows it, so the
     // stream ends on a byte boundary and can be continued.
     static void append(std::vector<std::uint8_t>& out, const std::uint8_t* types, std::size_t rows, std::size_t rowBytes,
