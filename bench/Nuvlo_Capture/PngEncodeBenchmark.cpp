@@ -1,9 +1,10 @@
 // Encoding a 3840x2160 capture as PNG: our writer against libpng on the same pixels, for a text
-// screenshot and a photo-like image. Like for like, both sides run on one thread at the zlib level
-// our writer uses (libpng keeps its adaptive filters); our writer on all cores and libpng at its
-// default level 6 are printed beside them. Reported: megapixels per second and file size of each;
+// screenshot and a photo-like image. Like for like, both sides run on one thread at the level our
+// writer uses (its deflate is libdeflate's, libpng's is zlib's; libpng keeps its adaptive
+// filters), so the file sizes are printed beside the speeds; our writer on all cores and libpng
+// at its default level 6 are printed too. Reported: megapixels per second and file size of each;
 // the ratios at the end are ours over libpng's at the same level, one thread each (targets: speed
-// >= 2.5, size <= 1.05).
+// >= 2.5, size <= 1.01).
 //
 //   bench_PngEncodeBenchmark [--benchmark_min_time=...]
 #include <benchmark/benchmark.h>
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
             std::printf("%s speed ours/libpng, one thread each at level %d: %.2f (target >= 2.5)\n", kind.c_str(), kOurLevel,
                         megapixelsPerSecond("BM_OursOneThread/" + kind) / peer);
         }
-        std::printf("%s size ours/libpng at level %d: %.3f (target <= 1.05)\n", kind.c_str(), kOurLevel,
+        std::printf("%s size ours/libpng at level %d: %.3f (target <= 1.01)\n", kind.c_str(), kOurLevel,
                     fileSizes["ours/" + kind] / fileSizes["libpng/" + kind]);
     }
     benchmark::Shutdown();

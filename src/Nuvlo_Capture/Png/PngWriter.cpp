@@ -5,11 +5,15 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <libdeflate.h>
 #include <qcoro/qcorofuture.h>
 #include <zlib.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "Nuvlo_Capture/Png/DeflateSeam.h"
+#include "Nuvlo_Capture/Png/ZeroRowsBlock.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -59,40 +63,114 @@ Layout layoutOf(const QImage& image) {
     return {image.convertToFormat(QImage::Format_RGB888), Source::rgb888, 3};
 }
 
+// Where each byte of a file pixel comes from in a four-byte source pixel.
+struct Swizzle {
+    std::array<std::uint8_t, 4> from;
+    int outBytes;
+};
+
+Swizzle swizzleOf(Source source) {
+    switch (source) {
+    case Source::rgbx8888: return {{0, 1, 2, 3}, 3};
+    case Source::bgrx32: return {{2, 1, 0, 3}, 3};
+    case Source::bgra32: return {{2, 1, 0, 3}, 4};
+    default: return {{0, 1, 2, 3}, 4};
+    }
+}
+
+#if defined(__x86_64__)
+// Four pixels a step with one byte shuffle. A step stores 16 bytes, so with three bytes out it
+// stops while 16 more bytes still fit in the row; the caller finishes the rest. Returns the
+// pixels done.
+__attribute__((target("ssse3"))) int swizzleSsse3(const std::uint8_t* in, std::uint8_t* out, int width, const Swizzle& swizzle) {
+    alignas(16) std::int8_t order[16];
+    for (int pixel = 0, at = 0; pixel < 4; ++pixel) {
+        for (int k = 0; k < swizzle.outBytes; ++k) order[at++] = static_cast<std::int8_t>(pixel * 4 + swizzle.from[k]);
+        if (pixel == 3) std::fill(order + at, order + 16, std::int8_t{-1});
+    }
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    const int reach = swizzle.outBytes == 3 ? 6 : 4;
+    int x = 0;
+    for (; x + reach <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + swizzle.outBytes * x), _mm_shuffle_epi8(pixels, mask));
+    }
+    return x;
+}
+#endif
+
 void readRow(const Layout& layout, int y, std::uint8_t* out) {
     const std::uint8_t* in = layout.image.constScanLine(y);
     const int width = layout.image.width();
-    switch (layout.source) {
-    case Source::rgb888:
-        std::memcpy(out, in, static_cast<std::size_t>(width) * 3);
-        return;
-    case Source::rgba8888:
-        std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
-        return;
-    case Source::rgbx8888:
-        for (int x = 0; x < width; ++x, in += 4, out += 3) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-        }
-        return;
-    case Source::bgrx32:
-        for (int x = 0; x < width; ++x, in += 4, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-        return;
-    case Source::bgra32:
-        for (int x = 0; x < width; ++x, in += 4, out += 4) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = in[3];
-        }
+    if (layout.source == Source::rgb888 || layout.source == Source::rgba8888) {
+        std::memcpy(out, in, static_cast<std::size_t>(width) * layout.channels);
         return;
     }
+    const Swizzle swizzle = swizzleOf(layout.source);
+    int x = 0;
+#if defined(__x86_64__)
+    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+    if (hasSsse3) x = swizzleSsse3(in, out, width, swizzle);
+#endif
+    for (; x < width; ++x) {
+        for (int k = 0; k < swizzle.outBytes; ++k) out[swizzle.outBytes * x + k] = in[4 * x + swizzle.from[k]];
+    }
 }
+
+#if defined(__x86_64__)
+struct FilterCosts {
+    std::uint32_t none = 0, sub = 0, up = 0, paeth = 0;
+};
+
+// Helpers of filterSpanAvx2, compiled for AVX2 like it (a lambda would not be).
+#define NUVLO_AVX2 __attribute__((target("avx2"), always_inline)) inline
+NUVLO_AVX2 __m256i avx2Load(const std::uint8_t* from) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+// Keeps the low byte of each lane and adds its magnitude read as a signed byte to `sum`.
+NUVLO_AVX2 __m256i avx2Add(__m256i& sum, __m256i wrapped) {
+    const __m256i v = _mm256_and_si256(wrapped, _mm256_set1_epi16(0xff));
+    const __m256i magnitude = _mm256_min_epi16(v, _mm256_sub_epi16(_mm256_set1_epi16(256), v));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(magnitude, _mm256_set1_epi16(1)));
+    return v;
+}
+NUVLO_AVX2 void avx2Store(std::uint8_t* to, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+NUVLO_AVX2 std::uint32_t avx2Total(__m256i v) {
+    alignas(32) std::uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    return std::accumulate(lanes, lanes + 8, std::uint32_t{0});
+}
+#undef NUVLO_AVX2
+
+// The filters and their costs sixteen bytes at a time, the arithmetic of filterRow's loops in
+// 16-bit lanes; returns where it stopped.
+__attribute__((target("avx2"))) std::size_t filterSpanAvx2(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t i,
+                                                            std::size_t rowBytes, std::size_t b, std::uint8_t* sub,
+                                                            std::uint8_t* up, std::uint8_t* pae, FilterCosts& costs) {
+    __m256i sumNone = _mm256_setzero_si256(), sumSub = sumNone, sumUp = sumNone, sumPaeth = sumNone;
+    for (; i + 16 <= rowBytes; i += 16) {
+        const __m256i x = avx2Load(cur + i), a = avx2Load(cur + i - b);
+        const __m256i above = avx2Load(prev + i), c = avx2Load(prev + i - b);
+        const __m256i pa = _mm256_abs_epi16(_mm256_sub_epi16(above, c));
+        const __m256i pb = _mm256_abs_epi16(_mm256_sub_epi16(a, c));
+        const __m256i pc = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_add_epi16(a, above), _mm256_add_epi16(c, c)));
+        const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+        const __m256i bOrC = _mm256_blendv_epi8(above, c, _mm256_cmpgt_epi16(pb, pc));
+        const __m256i predictor = _mm256_blendv_epi8(a, bOrC, notA);
+        avx2Store(sub + i, avx2Add(sumSub, _mm256_sub_epi16(x, a)));
+        avx2Store(up + i, avx2Add(sumUp, _mm256_sub_epi16(x, above)));
+        avx2Store(pae + i, avx2Add(sumPaeth, _mm256_sub_epi16(x, predictor)));
+        avx2Add(sumNone, x);
+    }
+    costs.none += avx2Total(sumNone);
+    costs.sub += avx2Total(sumSub);
+    costs.up += avx2Total(sumUp);
+    costs.paeth += avx2Total(sumPaeth);
+    return i;
+}
+#endif
 
 // Writes the filter type byte and the filtered row to `out` (rowBytes + 1 bytes). All three
 // filters and the costs of all four choices come out of one pass that the compiler vectorises;
@@ -114,6 +192,17 @@ void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t ro
         costPaeth += magnitude(pae[i]);
     }
     std::size_t i = b;
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2) {
+        FilterCosts costs;
+        i = filterSpanAvx2(cur, prev, i, rowBytes, b, sub, up, pae, costs);
+        costNone += costs.none;
+        costSub += costs.sub;
+        costUp += costs.up;
+        costPaeth += costs.paeth;
+    }
+#endif
 #if defined(__SSE2__)
     // Eight bytes at a time in 16-bit lanes; the same arithmetic as the loop below.
     const __m128i zero = _mm_setzero_si128();
@@ -198,12 +287,29 @@ struct Bytes {
     }
 };
 
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
 // What one strip's work needs besides its output.
 struct StripBuffers {
     Bytes filtered;
     Bytes deflated;
     std::vector<std::uint8_t> previous, current;
     std::array<std::vector<std::uint8_t>, 3> scratch;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    int compressorLevel = -1;
+    // Per row of the strip: 1 where the row filtered to zeros after its type byte.
+    std::vector<std::uint8_t> zeroRows;
+    std::vector<std::uint8_t> zeroRowTypes;
+
+    libdeflate_compressor* compressorFor(int level) {
+        if (!compressor || compressorLevel != level) {
+            compressor.reset(libdeflate_alloc_compressor(level));
+            compressorLevel = level;
+        }
+        return compressor.get();
+    }
 
     std::size_t bytes() const {
         std::size_t total = filtered.capacity + deflated.capacity + previous.capacity() + current.capacity();
@@ -269,6 +375,7 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out,
     current.resize(rowBytes);
     for (auto& buffer : scratch) buffer.resize(rowBytes);
     if (firstRow > 0) readRow(layout, firstRow - 1, previous.data());
+    buffers.zeroRows.assign(static_cast<std::size_t>(rows), 0);
     const std::size_t sourceBytes = static_cast<std::size_t>(layout.image.width()) * (layout.source == Source::rgb888 ? 3 : 4);
     for (int r = 0; r < rows; ++r) {
         const int y = firstRow + r;
@@ -280,6 +387,7 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out,
             const bool zeroRow = previous[0] == 0 && std::memcmp(previous.data(), previous.data() + 1, rowBytes - 1) == 0;
             filtered[0] = zeroRow ? 0 : 2;
             std::memset(filtered + 1, 0, rowBytes);
+            buffers.zeroRows[static_cast<std::size_t>(r)] = 1;
             continue;
         }
         readRow(layout, y, current.data());
@@ -289,43 +397,66 @@ void filterRows(const Layout& layout, int firstRow, int rows, std::uint8_t* out,
     }
 }
 
-// Filters and deflates one strip (raw deflate). Every strip but the last ends on a byte boundary
-// without the final block flag (a sync flush), so the strips concatenate into one valid deflate
-// stream. The window is primed with the last 32 KiB of the strip before, filtered again here
-// (filtering depends only on the rows), so matches across the seam are still found and no strip
-// waits for another.
+// Rows that filtered to zeros, in runs at least this long, get a block of their own.
+constexpr std::size_t kZeroRunRows = 4;
+
+// Filters and deflates one strip (raw deflate): runs of rows that filtered to zeros as blocks of
+// their own (ZeroRowsBlock), the rows between them each in one call of a whole-buffer
+// compressor. Every piece but the stream's very last has its final block flag cleared and ends on
+// a byte boundary after an empty stored block (as a sync flush would end it), so the pieces and
+// the strips concatenate into one valid deflate stream. Matches do not reach back across a seam,
+// which costs little: a seam is at a run of blank rows or between strips of a megabyte, and no
+// strip waits for another.
 void encodeStrip(const Layout& layout, Strip& strip, bool last, int level, StripBuffers& buffers) {
     const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels + 1;
-    const int primingRows =
-        std::min(strip.firstRow, static_cast<int>((std::size_t{32768} + rowBytes - 1) / rowBytes));
-    const std::size_t primingBytes = static_cast<std::size_t>(primingRows) * rowBytes;
     strip.filteredBytes = static_cast<std::size_t>(strip.rows) * rowBytes;
 
-    Bytes& filtered = buffers.filtered;
-    Bytes& deflated = buffers.deflated;
-    std::uint8_t* rows = filtered.reserve(primingBytes + strip.filteredBytes);
-    filterRows(layout, strip.firstRow - primingRows, primingRows + strip.rows, rows, buffers);
-    const std::uint8_t* own = rows + primingBytes;
-    strip.adler = adler32_z(1, own, strip.filteredBytes);
+    std::uint8_t* rows = buffers.filtered.reserve(strip.filteredBytes);
+    filterRows(layout, strip.firstRow, strip.rows, rows, buffers);
+    strip.adler = libdeflate_adler32(1, rows, strip.filteredBytes);
 
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    libdeflate_compressor* compressor = buffers.compressorFor(level);
+    if (!compressor) {
         strip.ok = false;
         return;
     }
-    if (primingBytes) {
-        const std::size_t window = std::min<std::size_t>(primingBytes, 32768);
-        deflateSetDictionary(&stream, own - window, static_cast<uInt>(window));
+    const auto& zero = buffers.zeroRows;
+    const std::size_t count = static_cast<std::size_t>(strip.rows);
+    const auto zeroRunAt = [&](std::size_t row) {
+        std::size_t end = row;
+        while (end < count && zero[end]) ++end;
+        return end - row;
+    };
+    strip.deflated.clear();
+    for (std::size_t row = 0; row < count;) {
+        const std::size_t run = level > 0 ? zeroRunAt(row) : 0;
+        if (run >= kZeroRunRows) {
+            auto& types = buffers.zeroRowTypes;
+            types.resize(run);
+            for (std::size_t k = 0; k < run; ++k) types[k] = rows[(row + k) * rowBytes];
+            ZeroRowsBlock::append(strip.deflated, types.data(), run, rowBytes, last && row + run == count);
+            row += run;
+            continue;
+        }
+        std::size_t end = row + std::max<std::size_t>(run, 1);
+        while (end < count) {
+            const std::size_t next = level > 0 ? zeroRunAt(end) : 0;
+            if (next >= kZeroRunRows) break;
+            end += std::max<std::size_t>(next, 1);
+        }
+        const std::uint8_t* in = rows + row * rowBytes;
+        const std::size_t inBytes = (end - row) * rowBytes;
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, inBytes) + DeflateSeam::kAddedBytes;
+        std::uint8_t* deflated = buffers.deflated.reserve(bound);
+        std::size_t size = libdeflate_deflate_compress(compressor, in, inBytes, deflated, bound);
+        if (size && !(last && end == count)) size = DeflateSeam::openEnd(deflated, size);
+        if (!size) {
+            strip.ok = false;
+            return;
+        }
+        strip.deflated.insert(strip.deflated.end(), deflated, deflated + size);
+        row = end;
     }
-    const std::size_t bound = deflateBound(&stream, strip.filteredBytes) + 16;
-    stream.next_in = const_cast<std::uint8_t*>(own);
-    stream.avail_in = static_cast<uInt>(strip.filteredBytes);
-    stream.next_out = deflated.reserve(bound);
-    stream.avail_out = static_cast<uInt>(bound);
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
-    strip.deflated.assign(deflated.storage.get(), deflated.storage.get() + (bound - stream.avail_out));
-    deflateEnd(&stream);
 }
 
 void putUint32(QByteArray& out, std::uint32_t value) {
@@ -341,7 +472,7 @@ void putChunk(QByteArray& out, const char type[4], const std::uint8_t* data, std
     out.append(type, 4);
     if (size) out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto* crcFrom = reinterpret_cast<const std::uint8_t*>(out.constData() + typeAt);
-    putUint32(out, static_cast<std::uint32_t>(crc32_z(0, crcFrom, size + 4)));
+    putUint32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, crcFrom, size + 4)));
 }
 
 QThreadPool& ownPool() {
@@ -364,13 +495,18 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& 
     if (layout.image.isNull()) return std::nullopt;
     const std::size_t rowBytes = static_cast<std::size_t>(layout.image.width()) * layout.channels;
     const std::size_t filteredBytes = static_cast<std::size_t>(layout.image.height()) * (rowBytes + 1);
-    // One zlib pass takes at most 4 GiB of input; a strip is far below that, the chunk length
-    // field is 31 bits.
+    // The IDAT chunk's length field is 31 bits, checked once the strips are compressed; rows
+    // far beyond what could fit are refused before any memory is spent on them.
     if (filteredBytes > (std::size_t{1} << 34)) return std::nullopt;
 
     const int height = layout.image.height();
+    QThreadPool& pool = options.pool ? *options.pool : ownPool();
+    // Strips exist to run side by side; on one thread they would only add the walk that joins
+    // them, so the image is one strip there.
     const int rowsPerStrip =
-        std::max(1, static_cast<int>(static_cast<std::size_t>(std::max(options.stripBytes, 1)) / (rowBytes + 1)));
+        pool.maxThreadCount() <= 1
+            ? height
+            : std::max(1, static_cast<int>(static_cast<std::size_t>(std::max(options.stripBytes, 1)) / (rowBytes + 1)));
     std::vector<Strip> strips;
     for (int row = 0; row < height; row += rowsPerStrip) {
         Strip strip;
@@ -378,7 +514,6 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& 
         strip.rows = std::min(rowsPerStrip, height - row);
         strips.push_back(std::move(strip));
     }
-    QThreadPool& pool = options.pool ? *options.pool : ownPool();
     const int level = std::clamp(options.compressionLevel, 0, 9);
     QtConcurrent::blockingMap(&pool, strips, [&](Strip& strip) {
         std::unique_ptr<StripBuffers> buffers = keptBuffers().take();
@@ -416,7 +551,7 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image, const Options& 
     uLong crc = 0;
     const auto append = [&](const void* data, std::size_t size) {
         out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-        crc = crc32_z(crc, static_cast<const std::uint8_t*>(data), size);
+        crc = libdeflate_crc32(static_cast<std::uint32_t>(crc), data, size);
     };
     append("IDAT", 4);
     append("\x78\x01", 2);

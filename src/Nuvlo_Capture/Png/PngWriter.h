@@ -1,9 +1,9 @@
 #pragma once
 
 // Our PNG encoder for captures: every row gets the cheapest of the standard filters, the image is
-// cut into strips of rows that are filtered and deflated on a thread pool, and the strips are
-// joined into one zlib stream (each strip primed with the end of the one before it), so the
-// result is one ordinary PNG file that any decoder reads. Blocking; safe to call from any thread.
+// cut into strips of rows that are filtered and deflated on a thread pool (one strip when the pool
+// has one thread), and the strips are joined into one zlib stream, so the result is one ordinary
+// PNG file that any decoder reads. Blocking; safe to call from any thread.
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -19,8 +19,9 @@ namespace nuvlo::capture {
 class PngWriter {
 public:
     struct Options {
-        // zlib level of each strip. Low levels are fast; the filters keep the size close to what
-        // a slower encoder writes.
+        // Deflate level of each strip (0-9; libdeflate's levels, which at 2 write smaller files
+        // than zlib's level 2, faster). Low levels are fast; the filters keep the size close to
+        // what a slower encoder writes.
         int compressionLevel = 2;
         // Rows per strip are chosen so a strip holds about this many filtered bytes.
         int stripBytes = 1 << 20;

@@ -146,6 +146,32 @@ TEST(PngWriter, RowsRepeatingTheRowAboveDecodeTheSameAtEverySeam) {
     }
 }
 
+// Runs of blank rows get deflate blocks of their own: at the end of the image (the last block of
+// the stream), between strips, and at widths whose rows end in each way such a block writes them.
+TEST(PngWriter, ImagesEndingInBlankRowsDecodeTheSame) {
+    for (const int width : {1, 86, 87, 97, 172, 3840}) {
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+            for (const int stripBytes : {0, 3000}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", format " + std::to_string(format) + ", strip bytes " +
+                             std::to_string(stripBytes));
+                QImage source = testImage(width, 40, format);
+                for (int y = 12; y < 40; ++y) {
+                    // A black band (all-zero bytes when transparent), then a light one to the end.
+                    const QRgb colour = y < 24 ? qRgba(0, 0, 0, 0) : qRgba(250, 250, 248, 255);
+                    for (int x = 0; x < width; ++x) source.setPixel(x, y, colour);
+                }
+                PngWriter::Options options;
+                if (stripBytes) options.stripBytes = stripBytes;
+                const auto file = PngWriter::encode(source, options);
+                ASSERT_TRUE(file.has_value());
+                EXPECT_EQ(firstDifference(reference(source), decodeWithLibpng(*file)), "");
+                EXPECT_EQ(firstDifference(reference(source), QImage::fromData(*file, "PNG").convertToFormat(QImage::Format_RGBA8888)),
+                          "");
+            }
+        }
+    }
+}
+
 TEST(PngWriter, RefusesANullImage) {
     EXPECT_FALSE(PngWriter::encode(QImage()).has_value());
     EXPECT_FALSE(nuvlo::capture::pngData(QImage()).has_value());
