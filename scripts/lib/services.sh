@@ -402,6 +402,11 @@ start_plasma() {
     mkdir -p "$state/home/Pictures"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
     NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-0)
+    # KWin gives its restricted protocols (the tests' fake input among them) only to programs
+    # whose desktop entry asks for them, and finds entries through KDE's application menu. KDE
+    # Frameworks 6 read the menu Plasma's own session start names (plasma-applications.menu);
+    # Frameworks 5 read Debian's kf5-applications.menu without being told.
+    [[ -f /etc/xdg/menus/plasma-applications.menu ]] && NUVLO_WAYLAND_ENV+=(XDG_MENU_PREFIX=plasma-)
     start_wayland_bus "$state" org.freedesktop.impl.portal.PermissionStore || return 1
     start_wayland_keyring "$state" || return 1
 
