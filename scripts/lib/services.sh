@@ -432,6 +432,16 @@ start_plasma() {
     NUVLO_STARTED_PIDS+=("$started")
     wait_for 150 "$started" "kwin_wayland" test -S "$state/runtime/wayland-0" || { cat "$state/kwin.log" >&2; return 1; }
     wait_for 150 "$started" "kwin_wayland's shortcuts" wayland_bus_name_owned org.kde.kglobalaccel || { cat "$state/kwin.log" >&2; return 1; }
+    # The KDE portal's screenshots are KWin's screenshot service's, which KWin offers only while
+    # it composites with OpenGL. KWin 5.27's virtual screen renders with OpenGL on Mesa's software
+    # renderer anywhere; KWin 6's only on a DRM device (/dev/dri), and without one it draws with
+    # QPainter and has no screenshot service, so no capture can work in the session.
+    if ! wait_for 100 "$started" "KWin's screenshot service" wayland_bus_name_owned org.kde.KWin.ScreenShot2; then
+        cat "$state/kwin.log" >&2
+        echo "KWin offers no screenshot service (org.kde.KWin.ScreenShot2): it composites without OpenGL here$(
+            [[ -e /dev/dri ]] || echo ", having no DRM device (/dev/dri) to render on")" >&2
+        return 1
+    fi
 
     # The backend's dialogs are Qt windows of the session.
     spawn_in_wayland env QT_QPA_PLATFORM=wayland "$backend" >>"$state/portal-kde.log" 2>&1 &
