@@ -424,6 +424,11 @@ start_plasma() {
     mkdir -p "$state/home/Pictures"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
     NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-0)
+    # KWin gives its restricted protocols (the tests' fake input among them) only to programs
+    # whose desktop entry asks for them, and finds entries through KDE's application menu. KDE
+    # Frameworks 6 read the menu Plasma's own session start names (plasma-applications.menu);
+    # Frameworks 5 read Debian's kf5-applications.menu without being told.
+    [[ -f /etc/xdg/menus/plasma-applications.menu ]] && NUVLO_WAYLAND_ENV+=(XDG_MENU_PREFIX=plasma-)
     start_wayland_bus "$state" org.freedesktop.impl.portal.PermissionStore || return 1
     start_wayland_keyring "$state" || return 1
 
@@ -456,6 +461,16 @@ start_plasma() {
     NUVLO_STARTED_PIDS+=("$started")
     wait_for 150 "$started" "kwin_wayland" test -S "$state/runtime/wayland-0" || { cat "$state/kwin.log" >&2; return 1; }
     wait_for 150 "$started" "kwin_wayland's shortcuts" wayland_bus_name_owned org.kde.kglobalaccel || { cat "$state/kwin.log" >&2; return 1; }
+    # The KDE portal's screenshots are KWin's screenshot service's, which KWin offers only while
+    # it composites with OpenGL. KWin 5.27's virtual screen renders with OpenGL on Mesa's software
+    # renderer anywhere; KWin 6's only on a DRM device (/dev/dri), and without one it draws with
+    # QPainter and has no screenshot service, so no capture can work in the session.
+    if ! wait_for 100 "$started" "KWin's screenshot service" wayland_bus_name_owned org.kde.KWin.ScreenShot2; then
+        cat "$state/kwin.log" >&2
+        echo "KWin offers no screenshot service (org.kde.KWin.ScreenShot2): it composites without OpenGL here$(
+            [[ -e /dev/dri ]] || echo ", having no DRM device (/dev/dri) to render on")" >&2
+        return 1
+    fi
     if [[ -n "$second" ]]; then
         plasma_output_scales "$first" "$second" || { cat "$state/kwin.log" >&2; return 1; }
     fi

@@ -54,6 +54,10 @@ PlatformServices loadPlatformServices(SessionKind session) {
         if (GnomeCustomShortcut::isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
             capture->setPermissionStore(QString::fromLatin1(WaylandScreenCapture::kPermissionStoreService));
         }
+        // KDE's portal takes its pictures from KWin, which may have none to give.
+        if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"))) {
+            capture->setCompositorScreenshotService(QString::fromLatin1(WaylandScreenCapture::kKWinScreenshotService));
+        }
         services.screenCapture = std::move(capture);
     } else {
         services.screenCapture = std::make_unique<NullScreenCapture>();

@@ -149,6 +149,14 @@ QCoro::Task<bool> WaylandScreenCapture::desktopWillAsk() {
     co_return permissions.value(QString()).isEmpty();
 }
 
+QCoro::Task<bool> WaylandScreenCapture::runs(const QString& service) {
+    QDBusMessage question = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    question << service;
+    const QDBusMessage reply = co_await WaylandPortalRequest::call(bus_, question);
+    co_return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
 QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     const std::vector<WaylandOutput> outputs = outputs_ ? outputs_() : applicationOutputs();
     if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
@@ -196,6 +204,11 @@ QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
         fail(PlatformGuiError::Code::captureRefused,
              "The desktop did not allow the screenshot within " + QString::number(responseTimeout_.count() / 1000) +
                  " s. It asks once whether programs may take screenshots: allow it in its dialog and capture again");
+    }
+    if (answer->response != 0 && !compositorService_.isEmpty() && !co_await runs(compositorService_)) {
+        fail(PlatformGuiError::Code::serviceUnavailable,
+             "The desktop cannot take screenshots: its compositor offers no screenshot service (" + compositorService_ +
+                 "). KWin offers it only while it draws with OpenGL, which needs a graphics device");
     }
     if (answer->response != 0) {
         // 1: the user declined the dialog; 2: the desktop refused for its own reasons, which

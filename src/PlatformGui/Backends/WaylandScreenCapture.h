@@ -62,15 +62,26 @@ public:
     // no answer, the capture announces the desktop's dialog before asking. Empty: not read.
     void setPermissionStore(QString service) { permissionStore_ = std::move(service); }
     static constexpr const char* kPermissionStoreService = "org.freedesktop.impl.portal.PermissionStore";
+    // The compositor's own screenshot service the desktop's portal takes its pictures from.
+    // When the portal refuses while that service is not on the bus, the desktop cannot take
+    // screenshots at all (no dialog was shown, no setting allows it), and the capture says so.
+    // Empty: not asked.
+    void setCompositorScreenshotService(QString service) { compositorService_ = std::move(service); }
+    // KWin's: it offers it only while it draws with OpenGL, which it does not without a graphics
+    // device (a virtual machine without 3D, KWin 6 on a machine without /dev/dri).
+    static constexpr const char* kKWinScreenshotService = "org.kde.KWin.ScreenShot2";
 
 private:
     // Whether the permission store keeps no answer of the desktop's for us (it will ask).
     QCoro::Task<bool> desktopWillAsk();
+    // Whether a name has an owner on the bus.
+    QCoro::Task<bool> runs(const QString& service);
 
     QDBusConnection bus_;
     QString portalService_;
     OutputSource outputs_;
     QString permissionStore_;
+    QString compositorService_;
     std::chrono::milliseconds responseTimeout_{std::chrono::seconds(30)};
     std::chrono::milliseconds promptDelay_{std::chrono::milliseconds(1500)};
 };

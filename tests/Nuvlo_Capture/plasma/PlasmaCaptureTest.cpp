@@ -74,14 +74,20 @@ std::optional<QPoint> patternOrigin(const QImage& picture) {
 
 QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
 
-// The keys KWin's global shortcuts hold for the program's capture shortcut (Qt key codes).
+// The keys KWin's global shortcuts hold for the program's capture shortcut (Qt key codes). The
+// KDE portal files a program without an application id under its session token: Plasma 5.27
+// under the token itself, Plasma 6 under "token_" and the token. KWin answers no keys for a
+// group it does not have, so the group that holds any is the portal's.
 QList<int> desktopKeys() {
-    QDBusMessage question = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
-                                                           QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
-    question << QStringList{QString::fromLatin1(WaylandGlobalShortcuts::kSessionToken),
-                            QString::fromLatin1(WaylandGlobalShortcuts::kShortcutId), QString(), QString()};
-    const QDBusReply<QList<int>> reply = QDBusConnection::sessionBus().call(question);
-    return reply.isValid() ? reply.value() : QList<int>{};
+    const QString token = QString::fromLatin1(WaylandGlobalShortcuts::kSessionToken);
+    for (const QString& group : {token, QStringLiteral("token_") + token}) {
+        QDBusMessage question = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                                                               QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+        question << QStringList{group, QString::fromLatin1(WaylandGlobalShortcuts::kShortcutId), QString(), QString()};
+        const QDBusReply<QList<int>> reply = QDBusConnection::sessionBus().call(question);
+        if (reply.isValid() && !reply.value().isEmpty()) return reply.value();
+    }
+    return {};
 }
 
 // What KWin shows now, read through the desktop's screenshot portal.

@@ -99,20 +99,41 @@ TEST_F(WaylandPortalTest, APictureIsAskedForWithoutDialogSplitPerOutputAndItsFil
 }
 
 TEST_F(WaylandPortalTest, ARefusalSilenceOrMissingPortalFailsTheCaptureSayingWhy) {
+    // The compositor's screenshot service the portal draws on: one that runs (the fake portal's
+    // own name), one that does not, or none named.
+    const QString running = QString::fromLatin1(FakeDesktopPortal::kService);
+    const QString missing = QStringLiteral("org.nuvlo.test.NoCompositorScreenshots");
     struct Case {
         const char* what;
         std::optional<uint> answer;
+        QString compositorService;
         PlatformGuiError::Code expected;
+        const char* saying;
     };
-    for (const Case& c : {Case{"user declined", 1u, PlatformGuiError::Code::captureRefused},
-                          Case{"desktop ended it", 2u, PlatformGuiError::Code::captureRefused},
-                          Case{"no answer", std::nullopt, PlatformGuiError::Code::captureRefused}}) {
+    for (const Case& c : {Case{"user declined", 1u, {}, PlatformGuiError::Code::captureRefused, "did not allow"},
+                          Case{"desktop ended it", 2u, {}, PlatformGuiError::Code::captureRefused, "did not allow"},
+                          Case{"no answer", std::nullopt, {}, PlatformGuiError::Code::captureRefused, "within"},
+                          Case{"declined, compositor ready", 1u, running, PlatformGuiError::Code::captureRefused, "did not allow"},
+                          Case{"compositor cannot", 1u, missing, PlatformGuiError::Code::serviceUnavailable, "cannot take screenshots"},
+                          Case{"compositor cannot, desktop ended it", 2u, missing, PlatformGuiError::Code::serviceUnavailable,
+                               "cannot take screenshots"}}) {
         SCOPED_TRACE(c.what);
         auto portal = startPortal(false);
         portal->answer = c.answer;
         WaylandScreenCapture screenCapture = capture();
         screenCapture.setResponseTimeout(500ms);
-        EXPECT_EQ(failureOf([&] { runTask(screenCapture.captureMonitors()); }), c.expected);
+        screenCapture.setCompositorScreenshotService(c.compositorService);
+        std::string message;
+        EXPECT_EQ(failureOf([&] {
+                      try {
+                          runTask(screenCapture.captureMonitors());
+                      } catch (const PlatformGuiError& error) {
+                          message = error.what();
+                          throw;
+                      }
+                  }),
+                  c.expected);
+        EXPECT_NE(message.find(c.saying), std::string::npos) << message;
     }
     // No portal on the bus at all.
     WaylandScreenCapture nobody(QDBusConnection::sessionBus(), "org.nuvlo.test.NoSuchPortal", [] { return kOutputs; });
