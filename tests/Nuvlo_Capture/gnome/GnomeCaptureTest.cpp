@@ -23,6 +23,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -51,6 +52,9 @@ using support::PatternWindow;
 const QSize kMonitor(1920, 1080);
 // The program's time limit for the desktop's answer, and a margin for a busy machine.
 constexpr auto kPermissionLimit = 30s;
+// xdg-desktop-portal 1.20 (GNOME 48) waits for its access dialog as long as for any D-Bus call
+// and then answers "failed" itself; older ones wait for the user.
+constexpr auto kPortalDialogLimit = 25s;
 constexpr auto kMargin = 10s;
 
 // A picture different at each pixel, so a capture from the wrong place or a rescaled one shows.
@@ -231,7 +235,8 @@ TEST_F(GnomeCaptureTest, WithoutAnAnswerToTheDesktopsDialogTheCaptureEndsWithAMe
     // Closed before the capture ends with its message.
     EXPECT_TRUE(program.traced("permission-explanation-closed")) << program.traceText();
     const auto waited = std::chrono::steady_clock::now() - asked;
-    EXPECT_GE(waited, kPermissionLimit - 1s);
+    // Not before the program's own limit, or the portal's where that comes first.
+    EXPECT_GE(waited, std::min<std::chrono::steady_clock::duration>(kPermissionLimit, kPortalDialogLimit) - 1s) << program.traceText();
     EXPECT_FALSE(program.traced("notification DidBeginCaptureProcess")) << "no overlay without a picture";
     // The message is the shell's notification banner.
     support::spin(1s);
