@@ -62,6 +62,13 @@ QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (
 
 QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
 
+// The overlay's lighter shade over the monitor under the pointer before a drag (5 % black):
+// where the session has a pointer on the monitor (GNOME 48's remote keyboard comes with one).
+QRgb lightlyDimmed(QRgb pixel) {
+    const auto shade = [](int channel) { return channel * (255 - 13) / 255; };
+    return qRgb(shade(qRed(pixel)), shade(qGreen(pixel)), shade(qBlue(pixel)));
+}
+
 int patternMismatches(const QImage& image, QPoint origin) {
     int mismatches = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -173,14 +180,17 @@ TEST_F(GnomeCaptureTest, WithThePermissionTheCaptureShortcutCapturesAndSendingPo
     ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
     EXPECT_FALSE(program.traced("capture-waits-for-permission")) << "a granted permission needs no word to the user";
     EXPECT_FALSE(program.traced("permission-explanation-shown")) << "no dialog to explain";
-    // From here on only the overlay can show the pattern: its frozen picture, dimmed.
+    // From here on only the overlay can show the pattern: its frozen picture, dimmed (lightly
+    // where the pointer rests on it).
     pattern.setPlain();
     QImage shown;
     EXPECT_TRUE(support::waitUntil(
         [&] {
             shown = shell.screenshot();
             for (const QPoint point : {QPoint(10, 40), QPoint(960, 540), QPoint(1900, 1060)}) {
-                if (!near(shown.pixel(point), dimmed(patternPixel(point.x(), point.y())), 2)) return false;
+                const QRgb truth = patternPixel(point.x(), point.y());
+                const QRgb pixel = shown.pixel(point);
+                if (!near(pixel, dimmed(truth), 2) && !near(pixel, lightlyDimmed(truth), 2)) return false;
             }
             return true;
         },
