@@ -328,6 +328,9 @@ start_gnome() {
     needs_libexec xdg-desktop-portal xdg-desktop-portal-gnome xdg-permission-store dconf-service || return 1
     prepare_wayland_state "$state" || return 1
     mkdir -p "$state/system-bus/services"
+    # Without a display manager gnome-shell 48 warns once, in a banner over the top of the
+    # monitor the tests read, that the screen cannot lock: this user has seen it before.
+    mkdir -p "$state/data/gnome-shell" && touch "$state/data/gnome-shell/lock-warning-shown"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
     NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome WAYLAND_DISPLAY=wayland-0)
 
