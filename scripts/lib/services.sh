@@ -321,9 +321,11 @@ start_sway() {
 # virtual monitor of 1920x1080, as the session's user. Its bus starts first (with the Wayland
 # display's name already in the environment, so that the portal backends it starts find the
 # compositor) and may activate only the portal's GNOME backend, the permission store and the
-# settings' writer; gnome-shell itself answers for the portal's access dialogs and the
-# notifications. gnome-shell wants a system bus where the machine has seats: a second private
-# bus, empty. The keyring and the portal's frontend as in start_sway.
+# settings' writer; gnome-shell answers for the notifications. The portal's access dialogs come
+# from the shell's own portal backend where it has one (GNOME 43, the name
+# org.gnome.Shell.Portal), from the GNOME backend otherwise (GNOME 48 has none in the shell).
+# gnome-shell wants a system bus where the machine has seats: a second private bus, empty. The
+# keyring and the portal's frontend as in start_sway.
 start_gnome() {
     local state="$1"
     local program
@@ -333,6 +335,9 @@ start_gnome() {
     needs_libexec xdg-desktop-portal xdg-desktop-portal-gnome xdg-permission-store dconf-service || return 1
     prepare_wayland_state "$state" || return 1
     mkdir -p "$state/system-bus/services"
+    # Without a display manager gnome-shell 48 warns once, in a banner over the top of the
+    # monitor the tests read, that the screen cannot lock: this user has seen it before.
+    mkdir -p "$state/data/gnome-shell" && touch "$state/data/gnome-shell/lock-warning-shown"
     if ((EUID == 0)); then chown -R "$NUVLO_WAYLAND_USER:" "$state"; fi
     NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome WAYLAND_DISPLAY=wayland-0)
 
@@ -358,13 +363,21 @@ start_gnome() {
         >>"$state/gnome-shell.log" 2>&1 &
     local shell=$!
     NUVLO_STARTED_PIDS+=("$shell")
-    # Ready once it answers for the access dialogs the portal shows (it takes that name last).
-    wait_for 300 "$shell" "gnome-shell" wayland_bus_name_owned org.gnome.Shell.Portal || { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    # Ready once its start-up is complete, which it logs as its last step (every release says so
+    # alike); with its own portal backend it has taken that name too by then.
+    local backends=(gnome)
+    [[ -f /usr/share/xdg-desktop-portal/portals/gnome-shell.portal ]] && backends+=(gnome-shell)
+    wait_for 300 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" ||
+        { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    if [[ " ${backends[*]} " == *" gnome-shell "* ]]; then
+        wait_for 100 "$shell" "gnome-shell's portal backend" wayland_bus_name_owned org.gnome.Shell.Portal ||
+            { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    fi
     if [[ "$scale" != 1 ]]; then
         gnome_monitor_scale "$scale" || { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
     fi
     start_wayland_keyring "$state" || return 1
-    start_wayland_portal "$state" gnome gnome-shell
+    start_wayland_portal "$state" "${backends[@]}"
 }
 
 # gnome_monitor_scale <scale>[,<scale>]: puts the GNOME session's monitors at those scales (one

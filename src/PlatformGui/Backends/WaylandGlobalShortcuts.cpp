@@ -168,6 +168,22 @@ bool listsShortcut(const QVariant& shortcuts) {
                        [](const PortalShortcut& shortcut) { return shortcut.id == QLatin1String(WaylandGlobalShortcuts::kShortcutId); });
 }
 
+// Whether a BindShortcuts answer says the desktop holds a key for the capture shortcut: it lists
+// the shortcut with the key's description. GNOME 48's backend answers 2 ("other failure") even
+// after the shell has grabbed the key it lists there, and then delivers the key's presses; a
+// failure that lists no key (or a cancelled dialog, 1) stays a failure.
+bool answerHoldsCaptureKey(const PortalResponse& answer) {
+    if (answer.response == 0) return true;
+    if (answer.response != 2) return false;
+    const QVariant shortcuts = answer.results.value(QStringLiteral("shortcuts"));
+    if (!shortcuts.canConvert<QDBusArgument>()) return false;
+    const auto listed = qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
+    return std::any_of(listed.begin(), listed.end(), [](const PortalShortcut& shortcut) {
+        return shortcut.id == QLatin1String(WaylandGlobalShortcuts::kShortcutId) &&
+               !shortcut.properties.value(QStringLiteral("trigger_description")).toString().isEmpty();
+    });
+}
+
 void closeSession(const QDBusConnection& bus, const QString& service, const QString& session) {
     bus.call(QDBusMessage::createMethodCall(service, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
              QDBus::NoBlock);
@@ -225,7 +241,7 @@ QCoro::Task<void> bindSession(QPointer<WaylandGlobalShortcuts> self, QDBusConnec
     binding.follow(bound.arguments().value(0).value<QDBusObjectPath>().path());
     const std::optional<PortalResponse> bindAnswer = co_await binding.response(kAnswerTimeout);
     if (!self || !stillWanted()) co_return;
-    if (!bindAnswer || bindAnswer->response != 0) {
+    if (!bindAnswer || !answerHoldsCaptureKey(*bindAnswer)) {
         finish(false, bindAnswer ? QStringLiteral("the desktop declined the shortcut (response %1)").arg(bindAnswer->response)
                                  : QStringLiteral("the desktop did not answer the binding"));
         co_return;

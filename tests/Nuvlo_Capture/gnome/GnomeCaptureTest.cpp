@@ -1,10 +1,14 @@
 // The real program in the headless GNOME session scripts/test starts (scripts/lib/services.sh
 // start_gnome), signed in against the local service with the sign-in kept in the session's
-// keyring and the capture destination chosen in its settings. GNOME gives programs no global
-// shortcut, so the capture runs from the desktop's command `nuvlo-capture --capture`; its screen
-// comes through the desktop portal, which asks the user once whether programs may take
-// screenshots. The test plays the user through gnome-shell itself (GnomeShell.h): it reads the
-// screen, moves the pointer, types, and gives or withholds the permission.
+// keyring and the capture destination chosen in its settings. The capture key takes the road the
+// session's portal offers: where it offers global shortcuts (GNOME 48) the program binds its key
+// there, GNOME Settings' dialog (played by GnomeShortcutDialog) accepts it, the shell holds it and
+// a key pressed on the session's keyboard starts the capture; where it offers none (GNOME 43) the
+// desktop's own shortcut runs the command `nuvlo-capture --capture`, which the test runs as the
+// shortcut would. The screen comes through the desktop portal, which asks the user once whether
+// programs may take screenshots. The test plays the user through gnome-shell itself
+// (GnomeShell.h): it reads the screen, moves the pointer, types, and gives or withholds the
+// permission.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,6 +21,9 @@
 #include <QTest>
 
 
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -24,8 +31,10 @@
 
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/gnome/GnomeShell.h"
+#include "Nuvlo_Capture/gnome/GnomeShortcutDialog.h"
 #include "NuvloDeployment.h"
 #include "Platform/Runtime/UserDefaults.h"
+#include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "e2e/BrowserPlayer.h"
 #include "support/KeptSignIn.h"
 #include "support/LocalService.h"
@@ -43,12 +52,22 @@ using support::PatternWindow;
 const QSize kMonitor(1920, 1080);
 // The program's time limit for the desktop's answer, and a margin for a busy machine.
 constexpr auto kPermissionLimit = 30s;
+// xdg-desktop-portal 1.20 (GNOME 48) waits for its access dialog as long as for any D-Bus call
+// and then answers "failed" itself; older ones wait for the user.
+constexpr auto kPortalDialogLimit = 25s;
 constexpr auto kMargin = 10s;
 
 // A picture different at each pixel, so a capture from the wrong place or a rescaled one shows.
 QRgb patternPixel(int x, int y) { return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241)) % 256); }
 
 QRgb dimmed(QRgb pixel) { return qRgb(qRed(pixel) / 2, qGreen(pixel) / 2, qBlue(pixel) / 2); }
+
+// The overlay's lighter shade over the monitor under the pointer before a drag (5 % black):
+// where the session has a pointer on the monitor (GNOME 48's remote keyboard comes with one).
+QRgb lightlyDimmed(QRgb pixel) {
+    const auto shade = [](int channel) { return channel * (255 - 13) / 255; };
+    return qRgb(shade(qRed(pixel)), shade(qGreen(pixel)), shade(qBlue(pixel)));
+}
 
 int patternMismatches(const QImage& image, QPoint origin) {
     int mismatches = 0;
@@ -88,6 +107,7 @@ protected:
         ASSERT_EQ(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME")) << "the test needs the GNOME session (start_gnome)";
         ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "the test draws on the GNOME session's monitor";
         ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+        ASSERT_TRUE(dialog.isRegistered()) << "the name of GNOME Settings' shortcut dialog is taken";
         support::resetService();
         ASSERT_TRUE(support::keepSignIn());
         // The destination Enter sends to: Alice's own captures in the team workspace.
@@ -119,35 +139,58 @@ protected:
 
     void startProgram() {
         ASSERT_TRUE(program.start()) << program.errorString().toStdString();
-        ASSERT_TRUE(program.waitForTrace("ready hotkey=none tray=.*")) << program.traceText();
+        ASSERT_TRUE(program.waitForTrace(portalShortcuts ? "ready hotkey=grabbed tray=.*" : "ready hotkey=none tray=.*")) << program.traceText();
         // Signed in from the kept sign-in: the capture is enabled.
         ASSERT_TRUE(program.waitForTrace("menu Capture .*")) << program.traceText();
+        if (portalShortcuts) {
+            ASSERT_TRUE(program.waitForTrace("hotkey-bound")) << program.traceText();
+        }
     }
 
+    // The capture as the user starts it: the key the program holds (the recorder's Super+Shift+A,
+    // pressed on the session's keyboard), or where the desktop holds it, its command.
+    void startCaptureByShortcut() {
+        if (!portalShortcuts) {
+            ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
+            return;
+        }
+        ASSERT_EQ(dialog.asked.size(), 1u) << "the portal asked GNOME Settings about other shortcuts than the capture's";
+        EXPECT_EQ(dialog.asked.front().id, QString::fromLatin1(nuvlo::platformgui::WaylandGlobalShortcuts::kShortcutId));
+        EXPECT_EQ(dialog.asked.front().preferredTrigger, QStringLiteral("<shift><super>a"));
+        shell.pressChord({KEY_LEFTMETA, KEY_LEFTSHIFT, KEY_A});
+        ASSERT_TRUE(program.waitForTrace("hotkey")) << "the portal's Activated signal did not reach the program\n" << program.traceText();
+    }
+
+    // Which road the capture key takes here: the portal's global shortcuts, as the program asks.
+    const bool portalShortcuts = nuvlo::platformgui::WaylandGlobalShortcuts().portalOffersShortcuts();
+    nuvlo::testing::GnomeShortcutDialog dialog;
     nuvlo::testing::GnomeShell shell;
     PatternWindow pattern{patternPixel};
     support::ProgramUnderTest program{support::ProgramDesktop{.platform = QStringLiteral("wayland"), .ownRuntimeFolder = false}};
     nuvlo::e2e::BrowserPlayer browser;
 };
 
-TEST_F(GnomeCaptureTest, WithThePermissionTheDesktopsCommandCapturesAndSendingPostsTheSelectedPixels) {
+TEST_F(GnomeCaptureTest, WithThePermissionTheCaptureShortcutCapturesAndSendingPostsTheSelectedPixels) {
     shell.setScreenshotPermission("yes");
     ASSERT_NO_FATAL_FAILURE(showPattern());
     ASSERT_NO_FATAL_FAILURE(startProgram());
 
     program.markSeen();
-    ASSERT_EQ(program.startAgain({"--capture"}), 0) << program.traceText();
+    ASSERT_NO_FATAL_FAILURE(startCaptureByShortcut());
     ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
     EXPECT_FALSE(program.traced("capture-waits-for-permission")) << "a granted permission needs no word to the user";
     EXPECT_FALSE(program.traced("permission-explanation-shown")) << "no dialog to explain";
-    // From here on only the overlay can show the pattern: its frozen picture, dimmed.
+    // From here on only the overlay can show the pattern: its frozen picture, dimmed (lightly
+    // where the pointer rests on it).
     pattern.setPlain();
     QImage shown;
     EXPECT_TRUE(support::waitUntil(
         [&] {
             shown = shell.screenshot();
             for (const QPoint point : {QPoint(10, 40), QPoint(960, 540), QPoint(1900, 1060)}) {
-                if (!near(shown.pixel(point), dimmed(patternPixel(point.x(), point.y())), 2)) return false;
+                const QRgb truth = patternPixel(point.x(), point.y());
+                const QRgb pixel = shown.pixel(point);
+                if (!near(pixel, dimmed(truth), 2) && !near(pixel, lightlyDimmed(truth), 2)) return false;
             }
             return true;
         },
@@ -202,7 +245,8 @@ TEST_F(GnomeCaptureTest, WithoutAnAnswerToTheDesktopsDialogTheCaptureEndsWithAMe
     // Closed before the capture ends with its message.
     EXPECT_TRUE(program.traced("permission-explanation-closed")) << program.traceText();
     const auto waited = std::chrono::steady_clock::now() - asked;
-    EXPECT_GE(waited, kPermissionLimit - 1s);
+    // Not before the program's own limit, or the portal's where that comes first.
+    EXPECT_GE(waited, std::min<std::chrono::steady_clock::duration>(kPermissionLimit, kPortalDialogLimit) - 1s) << program.traceText();
     EXPECT_FALSE(program.traced("notification DidBeginCaptureProcess")) << "no overlay without a picture";
     // The message is the shell's notification banner.
     support::spin(1s);

@@ -124,4 +124,15 @@ void GnomeShell::pressButton(bool pressed) {
     call(QDBusConnection::sessionBus(), button);
 }
 
+void GnomeShell::pressChord(const std::vector<int>& keys) {
+    startInput();
+    auto key = [&](int code, bool pressed) {
+        QDBusMessage message = method(kMutterRemote, inputSession_, kMutterRemote + ".Session", "NotifyKeyboardKeycode");
+        message << uint(code) << pressed;
+        call(QDBusConnection::sessionBus(), message);
+    };
+    for (const int code : keys) key(code, true);
+    for (auto code = keys.rbegin(); code != keys.rend(); ++code) key(*code, false);
+}
+
 }  // namespace nuvlo::testing

@@ -4,7 +4,8 @@
 // its session bus as GNOME's own helpers drive it: pictures of the screen through the shell's
 // screenshot service (callers owning the name of GNOME's screenshot tool may use it), the
 // pointer through mutter's remote desktop service, the screenshot permission
-// through the portal's permission store. Every failure throws GnomeShellError.
+// through the portal's permission store, keys through the same remote desktop service. Every
+// failure throws GnomeShellError.
 
 #include <QDBusConnection>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <vector>
 
 namespace nuvlo::testing {
 
@@ -40,6 +42,9 @@ public:
     // The pointer to a point of the monitor (from its top-left corner), its left button.
     void movePointerTo(QPoint point);
     void pressButton(bool pressed);
+    // Keys of the session's keyboard (evdev codes, as <linux/input-event-codes.h> names them)
+    // pressed in order and released in reverse, as a hand plays a chord.
+    void pressChord(const std::vector<int>& keys);
 
 private:
     void startInput();

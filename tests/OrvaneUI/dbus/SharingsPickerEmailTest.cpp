@@ -114,18 +114,22 @@ protected:
         return sharing;
     }
 
+    static bool isEmailEntry(const QAction* action) { return action && action->text() == QString::fromUtf8(SharingsPicker::kEmail); }
+
     void chooseEmail(SharingsPicker* sharing) {
         isPresented.set(true);
         QApplication::processEvents();
         QMenu* menu = sharing->menu();
         ASSERT_NE(menu, nullptr);
-        // Listening before the click: the entry may finish before the click returns.
+        // Listening before the choice: the entry may finish before the key press returns.
         QSignalSpy done(sharing, &SharingsPicker::finished);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == QString::fromUtf8(SharingsPicker::kEmail)) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            }
+        // Chosen from the keyboard, arrow keys down to the entry, then Enter: Qt 6.8 lets a
+        // synthetic click on an open menu (without a real pointer behind it) choose nothing.
+        for (int step = 0; step < menu->actions().size() && !isEmailEntry(menu->activeAction()); ++step) {
+            QTest::keyClick(menu, Qt::Key_Down);
         }
+        ASSERT_TRUE(isEmailEntry(menu->activeAction())) << "the arrow keys do not reach the e-mail entry";
+        QTest::keyClick(menu, Qt::Key_Return);
         ASSERT_TRUE(done.count() > 0 || done.wait(10000)) << "the e-mail entry never finished";
         // The menu's flag goes back on the turn after it closed.
         EXPECT_TRUE(QTest::qWaitFor([this] { return !isPresented.get(); }, 5000));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QTimer>
@@ -36,10 +37,26 @@ QString senderPart(const QString& uniqueName) {
 
 }  // namespace
 
+QDBusArgument& operator<<(QDBusArgument& argument, const RecordedShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, RecordedShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
 FakeDesktopPortal::FakeDesktopPortal(QString folder, bool offerShortcuts)
     : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))),
       folder_(std::move(folder)),
       offerShortcuts_(offerShortcuts) {
+    qDBusRegisterMetaType<RecordedShortcut>();
+    qDBusRegisterMetaType<QList<RecordedShortcut>>();
     registered_ = bus_.registerVirtualObject(kDesktopPath, this, QDBusConnection::SubPath) &&
                   bus_.registerService(QString::fromLatin1(kService));
     thread_.start();
@@ -150,7 +167,16 @@ bool FakeDesktopPortal::handleMessage(const QDBusMessage& message, const QDBusCo
             const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(3));
             const QString path = requestPath(message, options.value(QStringLiteral("handle_token")).toString());
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
-            respond(path, 0, {});
+            QVariantMap results;
+            if (bindListsKeys) {
+                QList<RecordedShortcut> listed;
+                for (const RecordedShortcut& shortcut : record_.boundWith) {
+                    const QString key = shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+                    listed.append({shortcut.id, {{QStringLiteral("trigger_description"), QStringLiteral("Press ") + key}}});
+                }
+                results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(listed));
+            }
+            respond(path, bindResponse, results);
             return true;
         }
     }

@@ -7,6 +7,7 @@
 // the test's choice; every call is recorded. It answers from a thread of its own, so a caller
 // may also wait for it blocking.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -25,6 +26,9 @@ struct RecordedShortcut {
     QString id;
     QVariantMap properties;
 };
+
+QDBusArgument& operator<<(QDBusArgument& argument, const RecordedShortcut& shortcut);
+const QDBusArgument& operator>>(const QDBusArgument& argument, RecordedShortcut& shortcut);
 
 class FakeDesktopPortal final : public QDBusVirtualObject {
     Q_OBJECT
@@ -49,6 +53,10 @@ public:
     // Whether the shortcuts given with a new session are bound at once and listed in the answer,
     // as KDE Plasma 5.27 does.
     bool bindsAtCreation = false;
+    // BindShortcuts' answer: its response code, and whether it lists the shortcuts with the key
+    // the desktop holds for each (as GNOME 48 does, with 2 even where the key was grabbed).
+    uint bindResponse = 0;
+    bool bindListsKeys = false;
 
     // What the portal was asked, copied under its lock.
     struct Record {
@@ -86,3 +94,5 @@ private:
 };
 
 }  // namespace nuvlo::platformgui::testing
+
+Q_DECLARE_METATYPE(nuvlo::platformgui::testing::RecordedShortcut)

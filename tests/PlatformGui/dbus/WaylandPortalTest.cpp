@@ -248,6 +248,33 @@ TEST_F(WaylandPortalTest, ADesktopThatBindsTheShortcutWithTheSessionIsNotAskedTo
     EXPECT_TRUE(QTest::qWaitFor([&] { return pressed == 1; }, 5000));
 }
 
+// The binding's answer decides whether the key counts as held: success, or a failure code
+// whose answer still lists the key the desktop grabbed (GNOME 48's backend answers so).
+TEST_F(WaylandPortalTest, TheBindingCountsWhereTheDesktopSaysSoOrListsTheKeyItHolds) {
+    struct Case {
+        uint response;
+        bool listsKey;
+        bool bound;
+    };
+    for (const Case& answer : {Case{0, false, true}, Case{2, true, true}, Case{2, false, false}, Case{1, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "response " << answer.response << (answer.listsKey ? " listing the key" : ""));
+        auto portal = startPortal(true);
+        portal->bindResponse = answer.response;
+        portal->bindListsKeys = answer.listsKey;
+        WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);
+        int pressed = 0;
+        shortcuts.setPressedHandler([&] { ++pressed; });
+        std::optional<bool> bound;
+        QObject::connect(&shortcuts, &WaylandGlobalShortcuts::bindingFinished, [&](bool ok) { bound = ok; });
+        shortcuts.grab({'A', Qt::MetaModifier | Qt::ShiftModifier});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bound.has_value(); }, 5000));
+        EXPECT_EQ(*bound, answer.bound);
+        portal->activate(portal->record().lastSession, "capture");
+        QTest::qWait(200);
+        EXPECT_EQ(pressed, answer.bound ? 1 : 0);
+    }
+}
+
 TEST_F(WaylandPortalTest, WithoutTheShortcutPortalTheDesktopsOwnShortcutRunsTheCaptureCommand) {
     auto portal = startPortal(false);
     WaylandGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), FakeDesktopPortal::kService);
