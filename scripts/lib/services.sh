@@ -15,6 +15,14 @@
 
 NUVLO_STARTED_PIDS=()
 
+# Desktops start their programs in a UTF-8 locale; a bare shell, a container or a CI job may
+# have none (Qt 6.8 then warns on every start that it switched to C.UTF-8 itself). Everything
+# the tests start runs as under a desktop: in the caller's locale when that is UTF-8, else C.UTF-8.
+if [[ "$(locale charmap 2>/dev/null)" != UTF-8 ]]; then
+    unset LC_ALL
+    export LANG=C.UTF-8 LC_CTYPE=C.UTF-8
+fi
+
 # needs_program <program> <what needs it>
 needs_program() {
     command -v "$1" >/dev/null && return 0

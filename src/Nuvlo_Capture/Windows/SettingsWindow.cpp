@@ -201,9 +201,13 @@ void SettingsWindow::showRoute() {
     column->setContentsMargins(24, 20, 24, 20);
     page_ = makePage(route);
     column->addWidget(page_);
-    // The old page may be the sender of what changed the route: it goes on the next turn.
+    // The old page may be the sender of what changed the route: it goes on the next turn. Until
+    // then it stays the window's (hidden), so that a window closed first takes it along: a page
+    // left without a parent would outlive the settings it reads (its installed-language listing
+    // still answers later).
     if (QWidget* old = detail_->takeWidget()) {
         old->hide();
+        old->setParent(this);
         old->deleteLater();
     }
     detail_->setWidget(holder);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -126,6 +127,19 @@ TEST_F(SettingsWindowTest, TheAccountPageSignsOutAndClosesTheWindow) {
         QTest::mouseClick(window->findChild<QPushButton*>("LoginButton"), Qt::LeftButton);
         EXPECT_EQ(opened.back(), AppWindow::onboarding);
     }
+}
+
+// A page replaced by another is deleted on the next turn of the event loop; a window closed
+// before that takes it along. Left behind, the page would answer later (the general page's
+// listing of installed languages) with settings that may be gone.
+TEST_F(SettingsWindowTest, AReplacedPageGoesWithItsWindow) {
+    open();
+    const QPointer<QWidget> replaced = window->page();
+    ASSERT_TRUE(qobject_cast<GeneralSettingsView*>(replaced.data()));
+    window->select(SettingsRoute::about);
+    ASSERT_NE(window->page(), replaced.data());
+    window.reset();
+    EXPECT_TRUE(replaced.isNull());
 }
 
 TEST_F(SettingsWindowTest, AboutShowsVersionAndBuildEachInItsRow) {

@@ -181,8 +181,14 @@ TEST(WebPageFetcherAgainstHostilePeers, connectsToTheAddressItLookedUp) {
     EXPECT_EQ(page.body, "<p>pinned</p>");
     EXPECT_EQ(page.url, url);
     EXPECT_EQ(lookedUp, std::vector<QString>{QStringLiteral("preview-page.invalid")});
-    EXPECT_TRUE(request.contains("\r\nHost: preview-page.invalid:" + QByteArray::number(server.serverPort()) + "\r\n"))
-        << request.toStdString();
+    // The page's own host goes in the Host header. Header names are case-insensitive, and Qt
+    // 6.7 and later write them in lower case ("host:").
+    QList<QByteArray> hosts;
+    for (const QByteArray& line : request.left(request.indexOf("\r\n\r\n")).split('\n').mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "host") hosts.push_back(line.mid(colon + 1).trimmed());
+    }
+    EXPECT_EQ(hosts, QList<QByteArray>{"preview-page.invalid:" + QByteArray::number(server.serverPort())}) << request.toStdString();
 
     // Over TLS the certificate is checked against the page's host, not the address: the local
     // service's certificate names localhost and not the invented name.
