@@ -1,5 +1,9 @@
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
 
+// Any C library header defines __GLIBC__; without one before the test below, the test is false
+// and the settings are silently compiled out.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
