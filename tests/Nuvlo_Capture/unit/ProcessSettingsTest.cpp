@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
 
@@ -37,6 +38,26 @@ TEST(ProcessSettings, ScreenSizedBlocksKeepMappingsOfTheirOwnAfterOneIsFreed) {
     EXPECT_TRUE(getsOwnMapping(4 * 1024 * 1024));
     // A grey 1080p picture (2 MiB), the recognition engines' usual buffer, is reused from a heap.
     EXPECT_FALSE(getsOwnMapping(2 * 1024 * 1024));
+}
+
+// Between captures a heap gives back the free space at its end as it frees; while captures come
+// it keeps it for the next reading.
+TEST(ProcessSettings, HeapEndsAreKeptOnlyWhileCapturesCome) {
+    nuvlo::capture::applyProcessSettings();
+    const auto keptAfterFreeing = [](bool capturing) {
+        nuvlo::capture::keepHeapEndsForCaptures(capturing);
+        // Freed in reverse, so each block joins the free end of the heap.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 64; ++i) {
+            blocks.push_back(std::malloc(64 * 1024));
+            std::memset(blocks.back(), 1, 64 * 1024);
+        }
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+        return mallinfo2().keepcost;  // the free space at the main heap's end
+    };
+    EXPECT_GE(keptAfterFreeing(true), 3u * 1024 * 1024);
+    EXPECT_LT(keptAfterFreeing(false), 1024u * 1024);
+    nuvlo::capture::keepHeapEndsForCaptures(false);
 }
 
 }  // namespace
