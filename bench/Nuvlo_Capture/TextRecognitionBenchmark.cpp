@@ -155,9 +155,12 @@ SideResult runSide(const char* side, const QStringList& passThrough) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Ours reads with exactly the program's process settings; the peer keeps the defaults.
+    // Ours reads with exactly the program's process settings, as they are while a capture is in
+    // the queue; the peer keeps the defaults.
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--side=ours") nuvlo::capture::applyProcessSettings();
+        if (std::string(argv[i]) != "--side=ours") continue;
+        nuvlo::capture::applyProcessSettings();
+        nuvlo::capture::keepHeapEndsForCaptures(true);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -23,6 +23,7 @@
 #include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
+#include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
@@ -234,12 +235,13 @@ void PostStore::timed(std::string_view part, Steady::time_point since) const {
 }
 
 void PostStore::captureStarted() {
-    ++capturesInQueue_;
+    if (capturesInQueue_++ == 0) keepHeapEndsForCaptures(true);
     releaseTimer_.cancel();
 }
 
 void PostStore::captureEnded() {
     if (--capturesInQueue_ > 0) return;
+    keepHeapEndsForCaptures(false);
     giveFreeHeapBack();
     releaseTimer_ = clock_.schedule(services_.releaseAfterIdle, [this] { releaseIdleResources(); });
 }

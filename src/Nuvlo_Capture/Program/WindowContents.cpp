@@ -38,10 +38,12 @@ void openInBrowser(const QUrl& url) {
 
 // The image views keep a copy reduced to what they draw, so decoded files are cached only to
 // spare a second download when a view is rebuilt or the viewer opens: a couple of screen-sized
-// captures' worth, not the kit's default of several.
+// captures' worth, not the kit's default of several, and only while images are being asked for
+// (as the capture queue lets its engines go a minute after its last capture).
 orvane::ui::RemoteImageLoader::Options remoteImageOptions() {
     orvane::ui::RemoteImageLoader::Options options;
     options.cacheCapacityBytes = 16LL << 20;
+    options.forgetCacheAfterIdle = std::chrono::minutes(1);
     options.allowPrivateAddresses = platform::allowsPrivatePreviewAddresses(deployment::deploymentKind);
     return options;
 }

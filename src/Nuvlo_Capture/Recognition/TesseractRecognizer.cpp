@@ -300,6 +300,12 @@ struct TesseractRecognizer::Engines {
             none = made == 0;
         }
         dropped.clear();
+        // The engines' threads go too when no engine is out: each keeps a heap of its own, and
+        // what the engines left there (its per-thread cache of small blocks, the free space they
+        // pin) is given back only as the thread ends. With every engine back, a thread is at most
+        // returning from its last line group; a reading that holds engines keeps the threads,
+        // and the release does not wait for it.
+        if (none) pool.waitForDone(200);
         // The word lists the engines shared stay cached until no engine uses them.
         if (none) tesseract::TessBaseAPI::ClearPersistentCache();
         returned.notify_all();

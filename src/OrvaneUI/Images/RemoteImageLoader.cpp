@@ -58,7 +58,14 @@ RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfigu
       tls_(std::move(tls)),
       options_(options),
       cache_(static_cast<qsizetype>(options.cacheCapacityBytes)),
-      decodes_(options.maxConcurrentDecodes, options.maxDecodingBytes) {}
+      decodes_(options.maxConcurrentDecodes, options.maxDecodingBytes) {
+    if (options.forgetCacheAfterIdle > std::chrono::milliseconds::zero()) {
+        forgetCache_ = new QTimer(this);
+        forgetCache_->setSingleShot(true);
+        forgetCache_->setInterval(options.forgetCacheAfterIdle);
+        connect(forgetCache_, &QTimer::timeout, this, &RemoteImageLoader::clearCache);
+    }
+}
 
 RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, QSslConfiguration tls, QObject* parent)
     : RemoteImageLoader(network, std::move(tls), Options{}, parent) {}
@@ -75,6 +82,7 @@ QCoro::Task<QImage> RemoteImageLoader::load(QUrl url, CachePolicy policy) {
         throw ImageLoadError(Kind::unsupportedScheme, "not an image URL this loader fetches: " + url.scheme().toStdString());
     }
     const QString key = cacheKey(url);
+    if (forgetCache_) forgetCache_->start();
     if (policy == CachePolicy::useCache) {
         if (const QImage* cached = cache_.object(key)) {
             QImage image = *cached;
@@ -116,6 +124,8 @@ QCoro::Task<QImage> RemoteImageLoader::load(QUrl url, CachePolicy policy) {
     const QImage image = (*outcome)->image;
     const auto cost = static_cast<qsizetype>(image.sizeInBytes());
     if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(image), cost);
+    // Counted from the last image that came, not from when it was asked for.
+    if (forgetCache_) forgetCache_->start();
     co_return image;
 }
 

@@ -27,6 +27,7 @@
 #include "OrvaneUI/Images/ImageDecoding.h"
 
 class QNetworkAccessManager;
+class QTimer;
 
 namespace orvane::ui {
 
@@ -37,6 +38,9 @@ public:
     struct Options {
         ImageLimits limits;
         std::int64_t cacheCapacityBytes = 64LL * 1024 * 1024;  // of decoded pixels
+        // The decoded pixels are let go once no image was asked for this long (zero: kept):
+        // a program that sits in the tray for hours need not hold pictures nobody looks at.
+        std::chrono::milliseconds forgetCacheAfterIdle{0};
         int maxRedirects = 5;
         std::chrono::milliseconds transferTimeout{30'000};  // longest wait without a byte
         // One fetch from its first request to its last byte, redirects included: a body that
@@ -86,6 +90,7 @@ private:
     QSslConfiguration tls_;
     Options options_;
     QCache<QString, QImage> cache_;
+    QTimer* forgetCache_ = nullptr;  // restarted by each load while forgetting is on
     QHash<QString, InFlight> inFlight_;
     DecodeGate decodes_;
 };

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,7 @@ TEST(TesseractRecognizer, ReadingStartsNoThreadsBeyondItsEngines) {
     EXPECT_LE(threadCount() - before, 2);
 }
 
-// Released engines are gone, however many were loaded, and the next reading loads them again and
+// Released engines are gone with their threads, however many were loaded, and the next reading loads them again and
 // reads as well as before; an engine reading while the release comes is dropped once it is done.
 TEST(TesseractRecognizer, ReleasedEnginesAreDroppedAndLoadedAgainByTheNextReading) {
     TesseractRecognizer twoEngines({RecognitionLanguages{{"en-US"}}, 2, {}});
@@ -117,10 +118,15 @@ TEST(TesseractRecognizer, ReleasedEnginesAreDroppedAndLoadedAgainByTheNextReadin
     const QImage image = renderLines(lines, "DejaVu Sans", 18);
     const std::string expected = lines.join("\n").toStdString();
 
+    const long threadsBefore = threadCount();
     EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
     EXPECT_EQ(twoEngines.engineCount(), 2);
     twoEngines.releaseEngines();
     EXPECT_EQ(twoEngines.engineCount(), 0);
+    // Their threads went with them (each holds a heap of its own); a joined thread leaves the
+    // kernel's list a moment after it is joined.
+    for (int wait = 0; wait < 200 && threadCount() != threadsBefore; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(threadCount(), threadsBefore);
 
     EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
     EXPECT_EQ(twoEngines.engineCount(), 2);

@@ -185,5 +185,28 @@ TEST_F(RemoteImageLoaderTest, TheMemoryCacheAnswersRepeatsAndStaysWithinItsCap) 
     EXPECT_TRUE(capped.isCached(imageURL("/test-images/wide.png")));
 }
 
+// A loader told to forget keeps its pictures while they are asked for, each load putting the
+// forgetting off, and lets them all go once none was asked for that long.
+TEST_F(RemoteImageLoaderTest, TheMemoryCacheIsLetGoOnceNoImageWasAskedForAWhile) {
+    RemoteImageLoader::Options forgetting = options();
+    forgetting.forgetCacheAfterIdle = std::chrono::milliseconds(400);
+    RemoteImageLoader loader(nullptr, nuvlo::platform::verifiedTLSConfiguration(), forgetting);
+    const QUrl picture = imageURL("/test-images/picture.png");
+    const QUrl wide = imageURL("/test-images/wide.png");
+    runTask(loader.load(picture));
+    for (int i = 0; i < 4; ++i) {
+        nuvlo::testing::spin(std::chrono::milliseconds(150));
+        runTask(loader.load(wide));
+    }
+    EXPECT_TRUE(loader.isCached(picture)) << "forgotten while images were still asked for";
+    EXPECT_TRUE(nuvlo::testing::waitUntil([&] { return loader.cachedCount() == 0; }));
+    EXPECT_EQ(loader.cachedBytes(), 0);
+
+    // Without the option nothing is let go.
+    runTask(this->loader.load(picture));
+    nuvlo::testing::spin(std::chrono::milliseconds(600));
+    EXPECT_TRUE(this->loader.isCached(picture));
+}
+
 }  // namespace
 }  // namespace orvane::ui

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Nuvlo_Capture/Program/ProcessSettings.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+
+namespace {
+
+// Bytes the C library holds in mappings of their own, one per large block.
+std::size_t mappedBytes() { return mallinfo2().hblkhd; }
+
+// Whether a fresh block of `size` bytes, touched, got a mapping of its own.
+bool getsOwnMapping(std::size_t size) {
+    const std::size_t before = mappedBytes();
+    void* block = std::malloc(size);
+    std::memset(block, 1, size);
+    // Kept from the optimiser, which may otherwise drop an allocation nothing reads.
+    asm volatile("" : : "r"(block) : "memory");
+    const bool mapped = mappedBytes() >= before + size;
+    std::free(block);
+    return mapped;
+}
+
+// The settings are what keeps a day of captures from staying at its largest; if they silently
+// do not apply (a compile-time test gone false), the program still runs, only bigger.
+TEST(ProcessSettings, ScreenSizedBlocksKeepMappingsOfTheirOwnAfterOneIsFreed) {
+    nuvlo::capture::applyProcessSettings();
+    constexpr std::size_t kScreen = 1920 * 1080 * 4;  // one 1080p picture, 8 MiB
+    EXPECT_TRUE(getsOwnMapping(kScreen));
+    // By default the C library raises its limit to the largest mapped block freed, after which
+    // every later picture of that size would be carved from a heap and stay resident there.
+    EXPECT_TRUE(getsOwnMapping(kScreen)) << "the mapping limit followed the freed block";
+    EXPECT_TRUE(getsOwnMapping(4 * 1024 * 1024));
+    // A grey 1080p picture (2 MiB), the recognition engines' usual buffer, is reused from a heap.
+    EXPECT_FALSE(getsOwnMapping(2 * 1024 * 1024));
+}
+
+// Between captures a heap gives back the free space at its end as it frees; while captures come
+// it keeps it for the next reading.
+TEST(ProcessSettings, HeapEndsAreKeptOnlyWhileCapturesCome) {
+    nuvlo::capture::applyProcessSettings();
+    const auto keptAfterFreeing = [](bool capturing) {
+        nuvlo::capture::keepHeapEndsForCaptures(capturing);
+        // Freed in reverse, so each block joins the free end of the heap.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 64; ++i) {
+            blocks.push_back(std::malloc(64 * 1024));
+            std::memset(blocks.back(), 1, 64 * 1024);
+        }
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+        return mallinfo2().keepcost;  // the free space at the main heap's end
+    };
+    EXPECT_GE(keptAfterFreeing(true), 3u * 1024 * 1024);
+    EXPECT_LT(keptAfterFreeing(false), 1024u * 1024);
+    nuvlo::capture::keepHeapEndsForCaptures(false);
+}
+
+}  // namespace
+#endif
