@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QScopeGuard>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "SessionHelper.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
@@ -54,20 +54,6 @@ using nuvlo::platformgui::WaylandPortalRequest;
 using nuvlo::platformgui::WaylandScreenCapture;
 using nuvlo::testing::PatternWindow;
 using nuvlo::testing::runTask;
-
-QByteArray runHelper(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000)) throw std::runtime_error(program.toStdString() + " did not start");
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
-        process.kill();
-        throw std::runtime_error(program.toStdString() + " did not finish");
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
-    }
-    return process.readAllStandardOutput();
-}
 
 // The session's scale of each output, in the compositor's order of names.
 std::vector<qreal> sessionScales() {
@@ -108,7 +94,7 @@ nuvlo::testing::GnomeShell* gnomeShell = nullptr;
 // at the picture's density (the same on every output).
 QImage outputAt(const QString& name, qreal scale) {
     if (swaySession()) {
-        return QImage::fromData(runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
+        return QImage::fromData(nuvlo::testing::runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
     }
     const QImage desktop = gnomeShell ? gnomeShell->screenshot() : portalPicture();
     const auto screens = QGuiApplication::screens();
@@ -348,9 +334,9 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
 
     QImage pasted;
     if (swaySession()) {
-        runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
+        nuvlo::testing::runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
         ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
-        pasted = QImage::fromData(runHelper("wl-paste", {"--no-newline", "--type", "image/png"}), "PNG");
+        pasted = QImage::fromData(nuvlo::testing::pastedPNG(), "PNG");
     } else {
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
@@ -15,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "SessionHelper.h"
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
@@ -85,24 +85,8 @@ int outputIndex(const QScreen* screen) {
     return int(std::find(all.begin(), all.end(), screen) - all.begin());
 }
 
-// Runs a helper program of the session while the event loop goes on (the program may need us
-// to answer, as wl-paste does when it reads our clipboard).
-QByteArray runHelper(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000)) throw std::runtime_error(program.toStdString() + " did not start");
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
-        process.kill();
-        throw std::runtime_error(program.toStdString() + " did not finish");
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
-    }
-    return process.readAllStandardOutput();
-}
-
 // What the compositor shows on an output now, read by the desktop's own capture tool.
-QImage outputOnScreen(const QString& name) { return QImage::fromData(runHelper("grim", {"-o", name, "-"}), "PNG"); }
+QImage outputOnScreen(const QString& name) { return QImage::fromData(nuvlo::testing::runHelper("grim", {"-o", name, "-"}), "PNG"); }
 
 void saveScreenshot(const QImage& image, const QString& name) {
     const QString folder = QStringLiteral(NUVLO_BUILD_DIR "/screenshots/PlatformGui-wayland");
@@ -241,9 +225,9 @@ TEST_F(WaylandSessionTest, OverlaysCoverEachOutputWithItsFrozenPictureAndCopyExa
     // program reads exactly the selected pixels from the clipboard.
     // The virtual keyboard's key map reaches the application first; the pause lets it settle
     // before the keys that use it.
-    runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
+    nuvlo::testing::runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
-    const QImage pasted = QImage::fromData(runHelper("wl-paste", {"--no-newline", "--type", "image/png"}), "PNG");
+    const QImage pasted = QImage::fromData(nuvlo::testing::pastedPNG(), "PNG");
     ASSERT_EQ(pasted.size(), QSize(200, 150));
     EXPECT_EQ(patternMismatches(pasted, output, {100, 50}), 0);
 }

@@ -1,0 +1,54 @@
+#include "SessionHelper.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <stdexcept>
+#include <string>
+
+namespace nuvlo::testing {
+
+namespace {
+
+struct HelperRun {
+    int exitCode = 0;
+    QByteArray output;
+    QByteArray errors;
+};
+
+HelperRun run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000)) throw std::runtime_error(program.toStdString() + " did not start");
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
+        process.kill();
+        throw std::runtime_error(program.toStdString() + " did not finish");
+    }
+    if (process.exitStatus() != QProcess::NormalExit) throw std::runtime_error(program.toStdString() + " crashed");
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+}  // namespace
+
+QByteArray runHelper(const QString& program, const QStringList& arguments) {
+    HelperRun result = run(program, arguments);
+    if (result.exitCode != 0) throw std::runtime_error(program.toStdString() + " failed: " + result.errors.toStdString());
+    return result.output;
+}
+
+QByteArray pastedPNG() {
+    const QStringList arguments{QStringLiteral("--no-newline"), QStringLiteral("--type"), QStringLiteral("image/png")};
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        HelperRun result = run(QStringLiteral("wl-paste"), arguments);
+        if (result.exitCode == 0) return result.output;
+        if (!result.errors.contains("No selection") || waited.elapsed() > 3000) {
+            throw std::runtime_error("wl-paste failed: " + result.errors.toStdString());
+        }
+        QTest::qWait(50);
+    }
+}
+
+}  // namespace nuvlo::testing
