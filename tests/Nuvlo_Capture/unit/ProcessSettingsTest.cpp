@@ -6,7 +6,17 @@
 
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
 
-#if defined(__GLIBC__)
+// The sanitizer build replaces the C library's allocator, whose settings these tests read; the
+// plain build runs them.
+#if defined(__SANITIZE_ADDRESS__)
+#define NUVLO_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NUVLO_OWN_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(NUVLO_OWN_ALLOCATOR)
 #include <malloc.h>
 
 namespace {
