@@ -18,7 +18,11 @@ NUVLO_STARTED_PIDS=()
 # Desktops start their programs in a UTF-8 locale; a bare shell, a container or a CI job may
 # have none (Qt 6.8 then warns on every start that it switched to C.UTF-8 itself). Everything
 # the tests start runs as under a desktop: in the caller's locale when that is UTF-8, else C.UTF-8.
-if [[ "$(locale charmap 2>/dev/null)" != UTF-8 ]]; then
+# A locale that names UTF-8 but is not generated here (ru_RU.UTF-8 on a machine with en_US only)
+# is kept: its language is what the program reads the user's text in, and Qt itself falls back
+# to C.UTF-8 for the character handling.
+nuvlo_caller_locale=${LC_ALL:-${LC_CTYPE:-${LANG:-}}}
+if [[ "$(locale charmap 2>/dev/null)" != UTF-8 && ! $nuvlo_caller_locale =~ \.(UTF-8|utf-8|utf8)(@.*)?$ ]]; then
     unset LC_ALL
     export LANG=C.UTF-8 LC_CTYPE=C.UTF-8
 fi
