@@ -311,6 +311,11 @@ start_sway() {
     ipc=$(compgen -G "$state/runtime/sway-ipc.*.sock" | head -n 1)
     [[ -n "$socket" ]] || { echo "sway made no Wayland socket" >&2; return 1; }
     NUVLO_WAYLAND_ENV+=(WAYLAND_DISPLAY="$(basename "$socket")" SWAYSOCK="$ipc")
+    # A desktop has a keyboard: the headless session has none of its own, and a window that takes
+    # the keyboard (the overlay layer) is given it only where the seat has one. A virtual keyboard
+    # that waits, typing nothing, for the session's life (4 x 1 h).
+    spawn_in_wayland wtype -s 3600000 -s 3600000 -s 3600000 -s 3600000 >>"$state/keyboard.log" 2>&1 &
+    NUVLO_STARTED_PIDS+=($!)
 
     # The portal's access dialogs come from its GTK backend; its permissions from the store.
     start_wayland_bus "$state" org.freedesktop.impl.portal.desktop.gtk org.freedesktop.impl.portal.PermissionStore ca.desrt.dconf || return 1

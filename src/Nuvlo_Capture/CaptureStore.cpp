@@ -171,11 +171,18 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
     window->show();
     window->raise();
     windows_.push_back(window);
+    emit overlayOpened(window->monitorScreen(), window->onOverlayLayer());
     post(kDidBeginCaptureProcess);
 }
 
 void CaptureStore::overlayWillClose(CaptureOverlayWindow* window) {
-    if (std::find(keptWindows_.begin(), keptWindows_.end(), window) == keptWindows_.end()) keptWindows_.push_back(window);
+    // A layer surface shown again comes back as an ordinary window (the layer is the platform
+    // window's, made once before the first show): overlays on the layer are made anew each time.
+    if (window->onOverlayLayer()) {
+        window->deleteLater();
+    } else if (std::find(keptWindows_.begin(), keptWindows_.end(), window) == keptWindows_.end()) {
+        keptWindows_.push_back(window);
+    }
     const auto it = std::find(windows_.begin(), windows_.end(), window);
     if (it == windows_.end()) return;  // a replaced overlay, or one this handler is closing
     windows_.erase(it);

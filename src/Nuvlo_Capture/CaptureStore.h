@@ -74,6 +74,8 @@ public:
 
 signals:
     void notificationPosted(const QString& name);
+    // An overlay is shown over `screen`'s output: on the compositor's overlay layer, or as a window.
+    void overlayOpened(QScreen* screen, bool onOverlayLayer);
     // The last overlay closed.
     void captureEnded();
     // The desktop is most likely asking the user whether the program may read the screen; the

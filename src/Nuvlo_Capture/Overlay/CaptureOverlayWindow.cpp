@@ -9,6 +9,7 @@
 
 #include "Nuvlo_Capture/Overlay/CaptureOverlayView.h"
 #include "PlatformGui/Backends/WaylandOutputPlacement.h"
+#include "PlatformGui/Backends/WaylandOverlayLayer.h"
 
 namespace nuvlo::capture {
 
@@ -27,10 +28,15 @@ CaptureOverlayWindow::CaptureOverlayWindow(platformgui::MonitorImage monitor, Ca
         setScreen(screen_);
     }
     setGeometry(geometry);
+    // A Wayland client cannot place its windows: the overlay layer of the window's output where
+    // the compositor has one, else full screen on that output, makes it cover exactly the output.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        createWinId();
+        onOverlayLayer_ = platformgui::placeOnOverlayLayer(windowHandle(), screen_);
+        if (onOverlayLayer_) return;
+        setWindowState(Qt::WindowFullScreen);
+    }
     setFixedSize(geometry.size());
-    // A Wayland client cannot place its windows: asking the compositor for full screen on the
-    // window's output is what makes it cover exactly that output.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) setWindowState(Qt::WindowFullScreen);
 }
 
 CaptureOverlayWindow::~CaptureOverlayWindow() = default;
@@ -50,7 +56,7 @@ void CaptureOverlayWindow::present(platformgui::MonitorImage monitor) {
 void CaptureOverlayWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Under Wayland the overlay's output is named in the full-screen request (no-op elsewhere).
-    if (screen_) platformgui::showFullScreenOnOutput(windowHandle(), screen_);
+    if (screen_ && !onOverlayLayer_) platformgui::showFullScreenOnOutput(windowHandle(), screen_);
 }
 
 void CaptureOverlayWindow::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,9 @@ public:
     QScreen* monitorScreen() const;
     // The view of the capture shown now; only while the window is on screen.
     CaptureOverlayView& view() const { return *view_; }
+    // Whether the window is on the compositor's overlay layer (Wayland with the layer shell)
+    // rather than a full-screen window.
+    bool onOverlayLayer() const { return onOverlayLayer_; }
     // Whether the window covers this monitor as it is now (same screen, same geometry).
     bool covers(const platformgui::MonitorImage& monitor) const;
     // Takes the next capture of its monitor: a fresh view over the picture, ready to show.
@@ -42,6 +45,7 @@ private:
     CaptureContext& context_;
     CaptureOverlayView* view_ = nullptr;
     QPointer<QScreen> screen_;
+    bool onOverlayLayer_ = false;
     QRect monitorGeometry_;
 };
 

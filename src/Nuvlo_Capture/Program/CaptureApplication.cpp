@@ -8,6 +8,7 @@
 #include <QNetworkInformation>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -343,6 +344,9 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     };
     QObject::connect(p.captureStore.get(), &CaptureStore::notificationPosted, this,
                      [](const QString& name) { ProgramTrace::write("notification", name.toStdString()); });
+    QObject::connect(p.captureStore.get(), &CaptureStore::overlayOpened, this, [](QScreen* screen, bool onOverlayLayer) {
+        ProgramTrace::write("overlay", (screen ? screen->name().toStdString() : std::string("?")) + (onOverlayLayer ? " layer" : " window"));
+    });
     QObject::connect(p.captureStore.get(), &CaptureStore::captureEnded, this, [] { ProgramTrace::write("capture-ended"); });
     // The desktop's permission dialog comes without a word of ours. Where the desktop says it
     // will ask (GNOME, which holds notifications back while its dialog is up), a window of ours

@@ -119,7 +119,14 @@ TEST_F(DesktopShortcutTest, TheDesktopsShortcutOpensAnOverlayOnEveryOutput) {
         program.markSeen();
         press({"-M", "logo", "-M", "shift", "-k", "a", "-m", "shift", "-m", "logo"});
         ASSERT_TRUE(program.waitForTrace("notification DidBeginCaptureProcess")) << program.traceText();
-        const std::map<QString, int> expected{{outputs[0], 1}, {outputs[1], 1}};
+        // One overlay per output: on the compositor's overlay layer where the program has the
+        // layer shell (sway's tree lists no layers), else a full-screen window in sway's tree.
+        std::map<QString, int> expected;
+        for (const QString& output : outputs) {
+            ASSERT_TRUE(program.waitForTrace(QStringLiteral("overlay %1 (layer|window)").arg(output))) << program.traceText();
+            EXPECT_EQ(program.countTrace(QStringLiteral("overlay %1 (layer|window)").arg(output)), 1) << program.traceText();
+            if (program.traced(QStringLiteral("overlay %1 window").arg(output))) expected[output] = 1;
+        }
         std::map<QString, int> shown;
         EXPECT_TRUE(support::waitUntil(
             [&] {

@@ -253,7 +253,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     ASSERT_EQ(store.windows().size(), outputCount);
     for (CaptureOverlayWindow* window : store.windows()) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
+        // On the overlay layer where the compositor has one, else full screen.
+        EXPECT_TRUE(window->onOverlayLayer() || QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
     }
     // Only an overlay can show the pattern from here on: a pixel of the plain windows or of the
     // pattern at full brightness shows a part of an output no overlay covers.

@@ -180,7 +180,8 @@ TEST_F(WaylandSessionTest, OverlaysCoverEachOutputWithItsFrozenPictureAndCopyExa
         ASSERT_TRUE(monitor.screen);
         EXPECT_EQ(window->windowHandle()->screen(), monitor.screen.data());
         EXPECT_EQ(window->size(), monitor.screen->geometry().size());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
+        // On the overlay layer where the compositor has one, else full screen.
+        EXPECT_TRUE(window->onOverlayLayer() || QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
         EXPECT_EQ(patternMismatches(monitor.image, outputIndex(monitor.screen), {0, 0}), 0);
     }
     // From here on only the overlays can show the pattern.
