@@ -255,6 +255,9 @@ void PostStore::releaseIdleResources() {
         if (loaded.recognizer) loaded.recognizer->releaseEngines();
     }
     PngWriter::releaseBuffers();
+    // The copies stand in for uploads until their remote files load; a minute on, those are
+    // there to load, and a copy no AI session window took (none is open) would stay for good.
+    imageCache().clear();
     giveFreeHeapBack();
 }
 
