@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Platform/Runtime/SystemClock.h"
 
 namespace nuvlo::capture {
@@ -27,8 +28,9 @@ void ThumbnailBudget::awaitRest(runtime::Duration wait) {
         const auto rested = std::chrono::duration_cast<runtime::Duration>(clock().now() - lastDrawn_);
         if (rested < dropOffScreenAfter_) {
             awaitRest(dropOffScreenAfter_ - rested);
-        } else {
-            dropOffScreen();
+        } else if (dropOffScreen()) {
+            // What the copies took lies amid the heap, where only a trim gives it back.
+            giveFreeHeapBack();
         }
     });
 }
@@ -41,15 +43,20 @@ void ThumbnailBudget::forget(const void* holder) {
     index_.erase(found);
 }
 
-void ThumbnailBudget::dropOffScreen() {
+bool ThumbnailBudget::dropOffScreen() {
     // Asked first, dropped after: a holder dropping its copies may draw or forget again.
     std::vector<const void*> offScreen;
     for (const Entry& entry : entries_) {
         if (!entry.onScreen || !entry.onScreen()) offScreen.push_back(entry.holder);
     }
+    bool dropped = false;
     for (const void* holder : offScreen) {
-        if (const auto found = index_.find(holder); found != index_.end()) dropEntry(found->second);
+        if (const auto found = index_.find(holder); found != index_.end()) {
+            dropped = dropped || found->second->bytes > 0;
+            dropEntry(found->second);
+        }
     }
+    return dropped;
 }
 
 void ThumbnailBudget::dropEntry(Entries::iterator entry) {

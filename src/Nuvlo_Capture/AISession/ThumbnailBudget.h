@@ -36,8 +36,9 @@ public:
     void drawn(const void* holder, std::size_t bytes, std::function<void()> drop, std::function<bool()> onScreen = {});
     // The holder is gone, or let go of its copies by itself.
     void forget(const void* holder);
-    // Drops the copies of every holder not on screen now (done by itself after the rest).
-    void dropOffScreen();
+    // Drops the copies of every holder not on screen now (done by itself after the rest, which
+    // then gives the freed heap back); whether any bytes went.
+    bool dropOffScreen();
 
     std::size_t bytes() const noexcept { return bytes_; }
     std::size_t capacity() const noexcept { return capacity_; }

@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <coroutine>
 #include <set>
@@ -152,15 +148,6 @@ std::string failureDump(const char* stage, const QUuid& id, const std::string& d
     }
     return std::string("capture ") + stage + " failed: {\"item\": \"" + PostItem::idString(id) + "\", \"error\": \"" +
            escaped + "\"}";
-}
-
-// Gives the heap's free pages back to the system. glibc keeps what a capture freed (megabytes of
-// pixels, encodings and engine state, spread over the arenas of the worker threads) for reuse, so
-// a program that captured once would otherwise stay at its largest for the rest of the day.
-void giveFreeHeapBack() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 // Ends the capture's stay in the queue however its coroutine ends.
