@@ -21,6 +21,7 @@
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Recognition/TextRecognizerModule.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
@@ -169,10 +170,13 @@ using Steady = std::chrono::steady_clock;
 // The queue's own recogniser, loading or loaded on a worker thread.
 struct PostStore::OwnRecognizer {
     struct Loaded {
-        std::shared_ptr<TesseractRecognizer> recognizer;
+        std::shared_ptr<TextRecognizer> recognizer;
         std::string error;
+        // How long loading the recognition module took (the engines are loaded after it).
+        std::chrono::nanoseconds moduleLoad{};
     };
     QFuture<Loaded> loading;
+    bool moduleLoadTimed = false;
 };
 
 PostStore::PostStore(Services services)
@@ -529,7 +533,11 @@ void PostStore::startLoadingOwnRecognizer() {
     ownRecognizer_->loading = QtConcurrent::run([options = std::move(options)] {
         OwnRecognizer::Loaded loaded;
         try {
-            loaded.recognizer = std::make_shared<TesseractRecognizer>(options);
+            // The module, and Tesseract with it, is loaded here for good (TextRecognizerModule.h).
+            const auto started = Steady::now();
+            const std::shared_ptr<TextRecognizerModule> module = TextRecognizerModule::load();
+            loaded.moduleLoad = Steady::now() - started;
+            loaded.recognizer = module->makeRecognizer(options);
         } catch (const std::exception& error) {
             loaded.error = error.what();
         }
@@ -542,6 +550,9 @@ QCoro::Task<TextRecognizer*> PostStore::recognizer() {
     if (!ownRecognizer_) startLoadingOwnRecognizer();
     QFuture<OwnRecognizer::Loaded> loading = ownRecognizer_->loading;
     const OwnRecognizer::Loaded loaded = co_await loading;
+    if (ownRecognizer_ && !std::exchange(ownRecognizer_->moduleLoadTimed, true) && services_.partTimed) {
+        services_.partTimed("recognition-module", loaded.moduleLoad);
+    }
     if (!loaded.recognizer) {
         // Tried again by the next capture: the language data may have been installed meanwhile.
         ownRecognizer_.reset();

@@ -72,7 +72,9 @@ public:
         // Told how long each part of a capture took, on the system's steady clock: "recognition",
         // "png", "upload", "send" (from the later of recognition and upload to the message
         // handed to the store, with the wait for the conversation), "answer" (until the
-        // agent's reply), "total". Nothing when null.
+        // agent's reply), "total"; and once, with the capture that loads it, "recognition-module"
+        // (loading the text recognition module, part of that capture's recognition). Nothing
+        // when null.
         std::function<void(std::string_view part, std::chrono::nanoseconds took)> partTimed;
         // Where captures wait on disk until their post link has come back; nothing is kept
         // when null. Set: start() loads the signed-in account's captures and carries them on.
