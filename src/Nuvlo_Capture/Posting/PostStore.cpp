@@ -530,12 +530,14 @@ void PostStore::startLoadingOwnRecognizer() {
             },
             Qt::QueuedConnection);
     };
-    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options)] {
+    const QString moduleFolder =
+        services_.recognitionModuleFolder.isEmpty() ? TextRecognizerModule::defaultFolder() : services_.recognitionModuleFolder;
+    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options), moduleFolder] {
         OwnRecognizer::Loaded loaded;
         try {
             // The module, and Tesseract with it, is loaded here for good (TextRecognizerModule.h).
             const auto started = Steady::now();
-            const std::shared_ptr<TextRecognizerModule> module = TextRecognizerModule::load();
+            const std::shared_ptr<TextRecognizerModule> module = TextRecognizerModule::load(moduleFolder);
             loaded.moduleLoad = Steady::now() - started;
             loaded.recognizer = module->makeRecognizer(options);
         } catch (const std::exception& error) {

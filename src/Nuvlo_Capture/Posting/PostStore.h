@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QString>
 #include <QUrl>
 #include <QUuid>
 
@@ -52,6 +53,9 @@ public:
         // first capture needs its text read (the engines take tens of megabytes and a while to
         // load: not at start, and never on the main thread).
         TextRecognizer* recognizer = nullptr;
+        // Where the queue's own recogniser's module is loaded from; the program's module folder
+        // when empty (TextRecognizerModule::defaultFolder).
+        QString recognitionModuleFolder;
         // The languages the user pinned the recognition to (Tesseract codes), asked before each
         // capture is read; none: the recogniser detects them. Never asked when null.
         std::function<std::vector<std::string>()> pinnedLanguages;

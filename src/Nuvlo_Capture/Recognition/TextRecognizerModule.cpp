@@ -21,8 +21,7 @@ const char* describe(TextRecognizerModuleError::Reason reason) {
     return "cannot use the text recognition module";
 }
 
-// A recogniser of the module that keeps the module loaded while it lives: its code is the
-// module's, so the module goes only after it.
+// A recogniser of the module, which keeps the module's object alive while it lives.
 class ModuleRecognizer final : public TextRecognizer {
 public:
     ModuleRecognizer(std::shared_ptr<TextRecognizerModule> module, std::unique_ptr<TextRecognizer> recognizer)
@@ -33,7 +32,7 @@ public:
     void pinLanguages(const std::vector<std::string>& codes) override { recognizer_->pinLanguages(codes); }
 
 private:
-    std::shared_ptr<TextRecognizerModule> module_;  // declared first: destroyed last
+    std::shared_ptr<TextRecognizerModule> module_;
     std::unique_ptr<TextRecognizer> recognizer_;
 };
 
@@ -76,7 +75,7 @@ std::shared_ptr<TextRecognizerModule> TextRecognizerModule::load(const QString& 
 TextRecognizerModule::TextRecognizerModule(QString path, std::unique_ptr<QLibrary> library, const TextRecognizerModuleEntry* entry)
     : path_(std::move(path)), library_(std::move(library)), entry_(entry) {}
 
-TextRecognizerModule::~TextRecognizerModule() { library_->unload(); }
+TextRecognizerModule::~TextRecognizerModule() = default;
 
 std::shared_ptr<TextRecognizer> TextRecognizerModule::makeRecognizer(const TesseractRecognizer::Options& options) {
     std::unique_ptr<TextRecognizer> recognizer(entry_->create(options));

@@ -3,13 +3,13 @@
 // Loads the text recognition module (TextRecognizerModuleEntry.h) and makes recognisers from it.
 // The module is looked for in the folder of the program's own modules, <folder of the
 // program>/<the folder compiled in>, the same relative place in the build tree and under the
-// install prefix. A loaded module stays loaded while this object or a recogniser made from it
-// lives, and is unloaded with the last of them.
+// install prefix. A recogniser made from it keeps this object alive.
 //
-// Unloading gives back the module's own pages only: Debian's Tesseract library defines
-// GNU-unique symbols, for which the C library marks it never to be unloaded once loaded, and
-// with it stay the libraries it pulls in. So the program loads the module when its first capture
-// is read and keeps it.
+// A loaded module stays loaded for the rest of the process. Unloading it would give back its own
+// pages only: Debian's Tesseract library defines GNU-unique symbols, for which the C library marks
+// it never to be unloaded once loaded, and with it stay the libraries it pulls in. And objects of
+// the module's making may still wait in the event loop (a future's watcher deleted later) when
+// its last recogniser goes. A module refused on loading is unloaded at once.
 
 #include <QLibrary>
 #include <QString>
@@ -50,7 +50,7 @@ public:
 
     // Loads the module from `folder`; throws TextRecognizerModuleError.
     static std::shared_ptr<TextRecognizerModule> load(const QString& folder = defaultFolder());
-    ~TextRecognizerModule();
+    ~TextRecognizerModule();  // the library stays loaded (above)
     TextRecognizerModule(const TextRecognizerModule&) = delete;
     TextRecognizerModule& operator=(const TextRecognizerModule&) = delete;
 

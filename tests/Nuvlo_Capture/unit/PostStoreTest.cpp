@@ -287,6 +287,7 @@ TEST_F(CapturePipeline, FailedRecognitionGivesAnEmptyTextAndTheCaptureGoesOn) {
 TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
     PostStore::Services own = services();
     own.recognizer = nullptr;
+    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
     PostStore ownQueue(own);
     ownQueue.nuvloStore = &store;
     QImage text(640, 80, QImage::Format_RGB32);

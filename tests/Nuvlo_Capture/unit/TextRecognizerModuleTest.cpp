@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -52,26 +54,26 @@ std::string readWithModule(const std::shared_ptr<TextRecognizerModule>& module) 
     return nuvlo::testing::runTask(recognizer->recognize(renderedLine(QStringLiteral("Invoice 4721 was paid"))), std::chrono::seconds(60));
 }
 
-// The module is mapped while it or a recogniser made from it lives, gone after the last of them,
-// and loaded again as good as the first time.
-TEST(TextRecognizerModule, LoadsReadsUnloadsWithItsLastRecognizerAndLoadsAgain) {
-    std::string path;
+// The module is mapped once loaded and reads with a recogniser of its making, which outlives the
+// loader's object; loaded again, it reads as well, and it stays mapped when all are gone (objects
+// of its making may still wait in the event loop).
+TEST(TextRecognizerModule, LoadsReadsAndLoadsAgain) {
+    const QString path = QDir(kBuiltModules).filePath(TextRecognizerModule::fileName());
     {
         std::shared_ptr<TextRecognizerModule> module = TextRecognizerModule::load(kBuiltModules);
-        path = module->path().toStdString();
-        ASSERT_TRUE(isMapped(module->path()));
+        EXPECT_EQ(module->path(), path);
+        ASSERT_TRUE(isMapped(path));
         const auto installed = module->installedLanguageData();
         EXPECT_NE(std::find(installed.begin(), installed.end(), "eng"), installed.end());
         auto recognizer = module->makeRecognizer({RecognitionLanguages{{"en-US"}}, 1, {}, {}});
         module.reset();
-        EXPECT_TRUE(isMapped(QString::fromStdString(path))) << "the recogniser keeps its module";
         const std::string text =
             nuvlo::testing::runTask(recognizer->recognize(renderedLine(QStringLiteral("Invoice 4721 was paid"))), std::chrono::seconds(60));
         EXPECT_NE(text.find("4721"), std::string::npos) << text;
     }
-    EXPECT_FALSE(isMapped(QString::fromStdString(path)));
     const std::string again = readWithModule(TextRecognizerModule::load(kBuiltModules));
     EXPECT_NE(again.find("4721"), std::string::npos) << again;
+    EXPECT_TRUE(isMapped(path));
 }
 
 // A module that cannot be used fails with its reason, as a recognition error the capture queue
