@@ -108,9 +108,11 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
             showInstalled(listing->result());
             listing->deleteLater();
         });
-        listing->setFuture(QtConcurrent::run([]() -> std::vector<std::string> {
+        const QString moduleFolder =
+            deps_.recognitionModuleFolder.isEmpty() ? TextRecognizerModule::defaultFolder() : deps_.recognitionModuleFolder;
+        listing->setFuture(QtConcurrent::run([moduleFolder]() -> std::vector<std::string> {
             try {
-                return TextRecognizerModule::load()->installedLanguageData();
+                return TextRecognizerModule::load(moduleFolder)->installedLanguageData();
             } catch (const TextRecognizerModuleError& error) {
                 runtime::logger("Settings")->error("the installed language data cannot be listed: {}", error.what());
                 return {};
