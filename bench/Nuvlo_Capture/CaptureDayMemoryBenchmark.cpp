@@ -6,7 +6,9 @@
 // recognition engines, the PNG writer's buffers, the overlay windows and the screen capture's
 // shared memory are let go a minute after the last capture). Then one more capture shows what
 // the release costs: its Enter to notification against the warm captures' median.
-// Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh.
+// Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh. With NUVLO_BENCH_HEAPTRACK=<file>
+// the program runs under heaptrack's preload and is killed after the rest's reading, so the
+// recording's leaks are what the rest kept (heaptrack_interpret < file | gzip, then heaptrack_print).
 //
 //   bench_CaptureDayMemoryBenchmark [captures=50]
 //
@@ -101,6 +103,12 @@ int main(int argc, char** argv) {
     // capture counts towards it, the 5 s over it keep the reading clear of the release itself.
     nuvlo::testing::spin(65s);
     if (!read("after a 65 s rest")) return 1;
+    if (CapturingProgram::recordsAllocations()) {
+        // What the recording holds as leaked is what the rest kept.
+        program.kill();
+        std::printf("allocations recorded up to the rest; ended there\n");
+        return 0;
+    }
     std::string failure;
     const auto reloaded = program.capture(text, failure);
     if (!reloaded) {

@@ -24,7 +24,8 @@ namespace {
 
 using namespace nuvlo::bench;
 
-const std::vector<std::string> kParts{"recognition", "png", "upload", "send", "answer", "total"};
+// "recognition-module": the first capture's load of the recognition module, within its recognition.
+const std::vector<std::string> kParts{"recognition", "recognition-module", "png", "upload", "send", "answer", "total"};
 
 void printParts(const char* label, const std::vector<CaptureFigures>& captures) {
     std::vector<double> whole;
@@ -37,6 +38,7 @@ void printParts(const char* label, const std::vector<CaptureFigures>& captures) 
         for (const auto& capture : captures) {
             if (const auto found = capture.partsMs.find(part); found != capture.partsMs.end()) values.push_back(found->second);
         }
+        if (values.empty()) continue;  // a part of some captures only
         std::printf(" %s %.0f;", part == "total" ? "in the queue" : part.c_str(), median(values));
     }
     std::vector<double> before;

@@ -24,6 +24,8 @@ done
 
 module_folder=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nuvlo-capture
 embed_module=$module_folder/libwebengine-embeds.so
+# The text recognition module, the one part of the program that links Tesseract.
+recognition_module=$module_folder/libtext-recognition.so
 # The kit's modules of views on large toolkits, each with the Qt library it alone links.
 late_view_modules=(libkit-webview.so:libQt6WebEngineWidgets libkit-video.so:libQt6MultimediaWidgets
                    libkit-gpuview.so:libQt6OpenGLWidgets)
@@ -50,6 +52,7 @@ check_tree() {
     [[ -x $usr/bin/nuvlo-capture ]] || fail "$what: no executable usr/bin/nuvlo-capture"
     # The web engine module of embeds, where the program looks for it: beside its own folder.
     [[ -f $usr/bin/../$embed_module ]] || fail "$what: no web engine module usr/$embed_module"
+    [[ -f $usr/bin/../$recognition_module ]] || fail "$what: no text recognition module usr/$recognition_module"
     local late
     for late in "${late_view_modules[@]}"; do
         [[ -f $usr/$module_folder/${late%%:*} ]] || fail "$what: no late view module usr/$module_folder/${late%%:*}"

@@ -80,6 +80,12 @@ public:
         environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
         environment.insert("NUVLO_CAPTURE_TRACE", "1");
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        // Measuring aid: the program's allocations recorded by heaptrack's preload into the raw
+        // file named (heaptrack_interpret reads it).
+        if (const QByteArray output = qgetenv("NUVLO_BENCH_HEAPTRACK"); !output.isEmpty()) {
+            environment.insert("LD_PRELOAD", "/usr/lib/heaptrack/libheaptrack_preload.so");
+            environment.insert("DUMP_HEAPTRACK_OUTPUT", QString::fromLocal8Bit(output));
+        }
         process_.setProcessEnvironment(environment);
     }
     ~CapturingProgram() {
@@ -100,6 +106,13 @@ public:
     }
 
     qint64 pid() const { return process_.processId(); }
+    static bool recordsAllocations() { return !qgetenv("NUVLO_BENCH_HEAPTRACK").isEmpty(); }
+    // Ends the program at once, without its exit freeing anything: a recording of its allocations
+    // then holds as "leaked" exactly what was live at this moment.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
     std::optional<MemoryFigures> memory() const { return readProcessMemory(static_cast<pid_t>(pid())); }
     std::map<std::string, MemoryFigures> memoryByKind() const { return readMemoryByKind(static_cast<pid_t>(pid())); }
     std::string trace() const { return trace_.toStdString(); }

@@ -104,7 +104,11 @@ std::size_t ImageElementView::heldBytes() const {
 
 void ImageElementView::reportHeldBytes() {
     if (!services_) return;
-    services_->resolvedThumbnailBudget().drawn(this, heldBytes(), [this] { dropCopies(); });
+    services_->resolvedThumbnailBudget().drawn(this, heldBytes(), [this] { dropCopies(); }, [this] { return isOnScreen(); });
+}
+
+bool ImageElementView::isOnScreen() const {
+    return isVisible() && !window()->isMinimized() && !visibleRegion().isEmpty();
 }
 
 void ImageElementView::dropCopies() {
@@ -204,6 +208,9 @@ void ImageElementView::startLoading() {
             QTimer::singleShot(0, this, [cache, key] { cache->remove(key); });
         }
         uploadCopy_.reset();
+        // Held from now on, drawn or not: a row scrolled out of the window loads its image as the
+        // window opens and may never be drawn.
+        reportHeldBytes();
     });
 }
 

@@ -73,8 +73,10 @@ private:
     // The frame in device pixels.
     QSize framePixels() const;
     const QImage& scaledFor(const QImage& source, QSize pixels, std::optional<QImage>& cache);
-    // Told to the thumbnail budget after each drawing.
+    // Told to the thumbnail budget after each drawing and as a loaded image arrives.
     void reportHeldBytes();
+    // Shown in an open window and not scrolled out of it.
+    bool isOnScreen() const;
     // Lets go of every copy; the next drawing makes them again.
     void dropCopies();
 

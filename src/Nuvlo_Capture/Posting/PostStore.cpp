@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <coroutine>
 #include <set>
@@ -25,6 +21,7 @@
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Recognition/TextRecognizerModule.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
@@ -154,15 +151,6 @@ std::string failureDump(const char* stage, const QUuid& id, const std::string& d
            escaped + "\"}";
 }
 
-// Gives the heap's free pages back to the system. glibc keeps what a capture freed (megabytes of
-// pixels, encodings and engine state, spread over the arenas of the worker threads) for reuse, so
-// a program that captured once would otherwise stay at its largest for the rest of the day.
-void giveFreeHeapBack() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 // Ends the capture's stay in the queue however its coroutine ends.
 class InQueue {
 public:
@@ -182,10 +170,13 @@ using Steady = std::chrono::steady_clock;
 // The queue's own recogniser, loading or loaded on a worker thread.
 struct PostStore::OwnRecognizer {
     struct Loaded {
-        std::shared_ptr<TesseractRecognizer> recognizer;
+        std::shared_ptr<TextRecognizer> recognizer;
         std::string error;
+        // How long loading the recognition module took (the engines are loaded after it).
+        std::chrono::nanoseconds moduleLoad{};
     };
     QFuture<Loaded> loading;
+    bool moduleLoadTimed = false;
 };
 
 PostStore::PostStore(Services services)
@@ -255,6 +246,9 @@ void PostStore::releaseIdleResources() {
         if (loaded.recognizer) loaded.recognizer->releaseEngines();
     }
     PngWriter::releaseBuffers();
+    // The copies stand in for uploads until their remote files load; a minute on, those are
+    // there to load, and a copy no AI session window took (none is open) would stay for good.
+    imageCache().clear();
     giveFreeHeapBack();
 }
 
@@ -536,10 +530,16 @@ void PostStore::startLoadingOwnRecognizer() {
             },
             Qt::QueuedConnection);
     };
-    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options)] {
+    const QString moduleFolder =
+        services_.recognitionModuleFolder.isEmpty() ? TextRecognizerModule::defaultFolder() : services_.recognitionModuleFolder;
+    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options), moduleFolder] {
         OwnRecognizer::Loaded loaded;
         try {
-            loaded.recognizer = std::make_shared<TesseractRecognizer>(options);
+            // The module, and Tesseract with it, is loaded here for good (TextRecognizerModule.h).
+            const auto started = Steady::now();
+            const std::shared_ptr<TextRecognizerModule> module = TextRecognizerModule::load(moduleFolder);
+            loaded.moduleLoad = Steady::now() - started;
+            loaded.recognizer = module->makeRecognizer(options);
         } catch (const std::exception& error) {
             loaded.error = error.what();
         }
@@ -552,6 +552,9 @@ QCoro::Task<TextRecognizer*> PostStore::recognizer() {
     if (!ownRecognizer_) startLoadingOwnRecognizer();
     QFuture<OwnRecognizer::Loaded> loading = ownRecognizer_->loading;
     const OwnRecognizer::Loaded loaded = co_await loading;
+    if (ownRecognizer_ && !std::exchange(ownRecognizer_->moduleLoadTimed, true) && services_.partTimed) {
+        services_.partTimed("recognition-module", loaded.moduleLoad);
+    }
     if (!loaded.recognizer) {
         // Tried again by the next capture: the language data may have been installed meanwhile.
         ownRecognizer_.reset();

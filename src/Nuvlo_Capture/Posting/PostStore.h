@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QString>
 #include <QUrl>
 #include <QUuid>
 
@@ -52,6 +53,9 @@ public:
         // first capture needs its text read (the engines take tens of megabytes and a while to
         // load: not at start, and never on the main thread).
         TextRecognizer* recognizer = nullptr;
+        // Where the queue's own recogniser's module is loaded from; the program's module folder
+        // when empty (TextRecognizerModule::defaultFolder).
+        QString recognitionModuleFolder;
         // The languages the user pinned the recognition to (Tesseract codes), asked before each
         // capture is read; none: the recogniser detects them. Never asked when null.
         std::function<std::vector<std::string>()> pinnedLanguages;
@@ -72,7 +76,9 @@ public:
         // Told how long each part of a capture took, on the system's steady clock: "recognition",
         // "png", "upload", "send" (from the later of recognition and upload to the message
         // handed to the store, with the wait for the conversation), "answer" (until the
-        // agent's reply), "total". Nothing when null.
+        // agent's reply), "total"; and once, with the capture that loads it, "recognition-module"
+        // (loading the text recognition module, part of that capture's recognition). Nothing
+        // when null.
         std::function<void(std::string_view part, std::chrono::nanoseconds took)> partTimed;
         // Where captures wait on disk until their post link has come back; nothing is kept
         // when null. Set: start() loads the signed-in account's captures and carries them on.

@@ -26,6 +26,12 @@ void UploadedImageCache::remove(const QString& url) {
     index_.erase(found);
 }
 
+void UploadedImageCache::clear() {
+    entries_.clear();
+    index_.clear();
+    bytes_ = 0;
+}
+
 void UploadedImageCache::trim() {
     // The newest entry stays even when it alone is over the limit: it is the one about to be shown.
     while (bytes_ > capacity_ && entries_.size() > 1) {

@@ -2,7 +2,8 @@
 
 // Small copies of the images a capture has just uploaded, keyed by their public URL, so the AI
 // session shows them before the remote files load. Bounded by bytes: the least recently used
-// copies go first, so a long run of captures does not grow memory without end. Main thread only.
+// copies go first, so a long run of captures does not grow memory without end; the capture
+// queue empties it at its idle release, by when the uploads are long reachable. Main thread only.
 
 #include <QImage>
 #include <QString>
@@ -18,7 +19,8 @@ class UploadedImageCache {
 public:
     // A copy stands in only until the remote file loads, so only the latest captures need theirs:
     // 8 MiB holds about twenty 400-pixel-wide copies of screen-shaped captures. A copy whose row
-    // is never drawn is never taken out by the view, so the capacity is what a day keeps.
+    // is never drawn is never taken out by the view, so the capacity is what a burst of captures
+    // keeps until the queue's idle release.
     explicit UploadedImageCache(std::size_t capacityBytes = 8u << 20) : capacity_(capacityBytes) {}
 
     // Stores `image` under `url`, replacing an earlier entry for it.
@@ -26,6 +28,8 @@ public:
     // The image under `url`, now the most recently used; nothing when there is none.
     std::optional<QImage> find(const QString& url);
     void remove(const QString& url);
+    // Lets go of every copy (the views load the remote files instead).
+    void clear();
 
     std::size_t size() const noexcept { return entries_.size(); }
     std::size_t bytes() const noexcept { return bytes_; }

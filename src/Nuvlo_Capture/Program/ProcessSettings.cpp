@@ -54,4 +54,10 @@ void keepHeapEndsForCaptures(bool capturing) {
 #endif
 }
 
+void giveFreeHeapBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace nuvlo::capture

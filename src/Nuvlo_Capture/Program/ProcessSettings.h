@@ -13,4 +13,10 @@ void applyProcessSettings();
 // what is freed at a heap's end goes back to the system.
 void keepHeapEndsForCaptures(bool capturing);
 
+// Gives the free pages inside every heap back to the system. glibc keeps what is freed (megabytes
+// of pixels, encodings and engine state, spread over the arenas of the worker threads) for reuse,
+// and trims by itself only the free end of a heap: a program that captured once would otherwise
+// stay at its largest for the rest of the day. Called when something large has just been let go.
+void giveFreeHeapBack();
+
 }  // namespace nuvlo::capture

@@ -1,5 +1,4 @@
 #include <QFuture>
-#include <QLocale>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -27,17 +26,6 @@
 namespace nuvlo::capture {
 
 namespace {
-
-// Tesseract names its data by the ISO 639-2 (terminology) code of the language, as "ara", "deu",
-// "heb" or "ukr", except where one language has data per script or an older name.
-const std::map<std::string, std::string>& tesseractCodeExceptions() {
-    static const std::map<std::string, std::string> codes{
-        {"zh", "chi_sim"}, {"zh-Hans", "chi_sim"}, {"zh-CN", "chi_sim"}, {"zh-SG", "chi_sim"},
-        {"zh-Hant", "chi_tra"}, {"zh-TW", "chi_tra"}, {"zh-HK", "chi_tra"}, {"zh-MO", "chi_tra"},
-        {"nb", "nor"}, {"no", "nor"}, {"nn", "nor"},
-    };
-    return codes;
-}
 
 std::string trimmed(const char* text) {
     if (!text) return {};
@@ -164,45 +152,6 @@ QImage stacked(const QImage& gray, const std::vector<LineBox>& lines, const std:
 }
 
 }  // namespace
-
-RecognitionLanguages RecognitionLanguages::automatic() {
-    RecognitionLanguages languages{{"en-US"}};
-    const QLocale locale = QLocale::system();
-    // Chinese is told apart by its script, every other language by its name alone.
-    std::string tag = QLocale::languageToCode(locale.language()).toStdString();
-    if (locale.language() == QLocale::Chinese) {
-        tag = locale.script() == QLocale::TraditionalChineseScript ? "zh-Hant" : "zh-Hans";
-    }
-    if (TesseractRecognizer::tesseractCode(tag) != "eng") languages.tags.push_back(tag);
-    return languages;
-}
-
-RecognitionLanguages RecognitionLanguages::fixedList() {
-    return {{"zh-Hans", "zh-Hant", "en-US", "fr-FR", "it-IT", "de-DE", "es-ES", "pt-BR"}};
-}
-
-std::vector<std::string> TesseractRecognizer::ownLanguages(const std::vector<std::string>& installed) {
-    std::vector<std::string> codes;
-    for (const auto& tag : RecognitionLanguages::automatic().tags) {
-        const std::string code = tesseractCode(tag);
-        if (isInstalled(installed, code) && !isInstalled(codes, code)) codes.push_back(code);
-    }
-    return codes;
-}
-
-std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
-    // The longest known prefix decides: "zh-Hant-TW" is read as "zh-Hant".
-    const auto& exceptions = tesseractCodeExceptions();
-    for (std::string prefix = tag; !prefix.empty();) {
-        if (const auto found = exceptions.find(prefix); found != exceptions.end()) return found->second;
-        const auto dash = prefix.find_last_of("-_");
-        prefix = dash == std::string::npos ? std::string() : prefix.substr(0, dash);
-    }
-    const std::string primary = tag.substr(0, tag.find_first_of("-_"));
-    const QLocale::Language language = QLocale::codeToLanguage(QString::fromStdString(primary));
-    if (language == QLocale::AnyLanguage || language == QLocale::C) return {};
-    return QLocale::languageToCode(language, QLocale::ISO639Part2T | QLocale::ISO639Part3).toStdString();
-}
 
 // Engines are made when first needed and kept until released; each is used by one thread at a
 // time. Engines differ by the languages they load ("eng+fra", "chi_sim+chi_tra", "osd" for the

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Nuvlo_Capture/Recognition/TextRecognizerModule.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
@@ -107,7 +108,16 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
             showInstalled(listing->result());
             listing->deleteLater();
         });
-        listing->setFuture(QtConcurrent::run([] { return TesseractRecognizer::installedLanguageData(); }));
+        const QString moduleFolder =
+            deps_.recognitionModuleFolder.isEmpty() ? TextRecognizerModule::defaultFolder() : deps_.recognitionModuleFolder;
+        listing->setFuture(QtConcurrent::run([moduleFolder]() -> std::vector<std::string> {
+            try {
+                return TextRecognizerModule::load(moduleFolder)->installedLanguageData();
+            } catch (const TextRecognizerModuleError& error) {
+                runtime::logger("Settings")->error("the installed language data cannot be listed: {}", error.what());
+                return {};
+            }
+        }));
     }
     column->addWidget(recognition);
 

@@ -7,6 +7,7 @@
 // grabbed again when it is applied or cancelled; launch at login is read from the autostart
 // folder every time the page is shown.
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,9 @@ public:
         // The Tesseract codes of the installed language data; the installed data itself when
         // null.
         std::function<std::vector<std::string>()> installedLanguages;
+        // Where the text recognition module that lists the installed data is loaded from; the
+        // program's module folder when empty.
+        QString recognitionModuleFolder;
     };
 
     explicit GeneralSettingsView(Dependencies dependencies, QWidget* parent = nullptr);

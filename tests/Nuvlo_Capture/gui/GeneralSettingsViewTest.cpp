@@ -357,8 +357,10 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
     EXPECT_EQ(inUse->text(), "Every capture is read in eng+deu.");
 
     // Without a list given, the installed data is listed off the main thread and shown when
-    // listed: English at least, which the program depends on.
-    view = std::make_unique<GeneralSettingsView>(GeneralSettingsView::Dependencies{settings, delegate, checker.get(), telemetry, entry});
+    // listed (by the text recognition module): English at least, which the program depends on.
+    GeneralSettingsView::Dependencies listing{settings, delegate, checker.get(), telemetry, entry};
+    listing.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
+    view = std::make_unique<GeneralSettingsView>(std::move(listing));
     settings.setPinnedRecognitionLanguages({});
     view->show();
     inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");

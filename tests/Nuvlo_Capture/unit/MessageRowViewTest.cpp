@@ -23,6 +23,7 @@
 #include "Nuvlo_Capture/AISession/MessageRowView.h"
 #include "Nuvlo_Capture/AISession/ThumbnailBudget.h"
 #include "Nuvlo_Capture/CaptureEnvironment.h"
+#include "NuvloRuntime/ManualClock.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "OrvaneUI/Style/Environment.h"
 #include "OrvaneUI/Layout/LayoutValues.h"
@@ -330,6 +331,35 @@ TEST(ThumbnailBudget, DropsTheLeastRecentlyDrawnAndNeverTheNewest) {
     EXPECT_EQ(budget.holders(), 0u);
 }
 
+// After a minute without drawing, the holders not on screen drop their copies and those on screen
+// keep theirs; a drawing during the minute puts the rest off by a minute from then.
+TEST(ThumbnailBudget, AfterAMinuteWithoutDrawingOnlyWhatIsOnScreenKeepsItsCopies) {
+    using namespace std::chrono_literals;
+    nuvlo::runtime::ManualClock clock;
+    nuvlo::capture::ThumbnailBudget budget(1000, &clock, 1min);
+    std::vector<int> dropped;
+    int holders[3];
+    bool onScreen[3] = {true, false, false};
+    const auto draw = [&](int index) {
+        budget.drawn(&holders[index], 10, [&, index] { dropped.push_back(index); }, [&, index] { return onScreen[index]; });
+    };
+    draw(0);
+    draw(1);
+    budget.drawn(&holders[2], 10, [&] { dropped.push_back(2); });  // no way to tell: counts as not shown
+    clock.advance(40s);
+    draw(0);  // still drawn: the rest starts again
+    clock.advance(40s);
+    EXPECT_TRUE(dropped.empty());
+    onScreen[0] = false;  // scrolled out meanwhile
+    onScreen[1] = true;   // scrolled in, not drawn since
+    clock.advance(21s);
+    EXPECT_EQ(dropped, (std::vector<int>{0, 2}));
+    EXPECT_EQ(budget.bytes(), 10u);
+    EXPECT_EQ(budget.holders(), 1u);
+    clock.advance(10min);  // the rest has been had: nothing is dropped twice
+    EXPECT_EQ(dropped, (std::vector<int>{0, 2}));
+}
+
 // A conversation of many captures holds the copies of only as many images as the budget takes;
 // an image whose copy was dropped makes it again when it is drawn.
 TEST(ImageElementView, ImagesDrawnLongAgoLetGoOfTheirCopiesAndMakeThemAgainWhenDrawn) {
@@ -381,6 +411,18 @@ TEST(ImageElementView, ImagesDrawnLongAgoLetGoOfTheirCopiesAndMakeThemAgainWhenD
     ASSERT_TRUE(drawWithCopy(views.front()));
     EXPECT_TRUE(views.front()->hasLocalThumbnail());
     EXPECT_LE(budget.bytes(), budget.capacity());
+
+    // At rest, views in no open window let go of their copies; one in a shown window keeps its.
+    QWidget window;
+    orvane::ui::setEnvironment<orvane::ui::ContainerWidthKey>(&window, 300.0);
+    auto* shown = new ImageElementView(Element::ImageElement{Element::LocalImageElement{pixels}}, false, &services, &window);
+    window.resize(400, 400);
+    window.show();
+    ASSERT_TRUE(drawWithCopy(shown));
+    budget.dropOffScreen();
+    EXPECT_TRUE(shown->hasLocalThumbnail());
+    EXPECT_EQ(budget.bytes(), shown->heldBytes());
+    EXPECT_EQ(std::count_if(views.begin(), views.end(), [](ImageElementView* view) { return view->heldBytes() > 0; }), 0);
 }
 
 TEST(ImageGridView, CellsAreSquaresAndEmptyCellsHoldNothing) {

@@ -287,6 +287,7 @@ TEST_F(CapturePipeline, FailedRecognitionGivesAnEmptyTextAndTheCaptureGoesOn) {
 TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
     PostStore::Services own = services();
     own.recognizer = nullptr;
+    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
     PostStore ownQueue(own);
     ownQueue.nuvloStore = &store;
     QImage text(640, 80, QImage::Format_RGB32);
@@ -395,9 +396,9 @@ TEST_F(CapturePipeline, TwoCapturesAreTwoItemsThatMoveOnTheirOwn) {
     EXPECT_EQ(store.sent.size(), 2u);
 }
 
-// What a capture loads (the recognition engines, the PNG writer's strip buffers) is let go once
-// the queue has stayed empty for the set time: not while a capture runs, and a capture that comes
-// before the time starts the wait again.
+// What a capture loads or leaves (the recognition engines, the PNG writer's strip buffers, the
+// copies of its uploads) is let go once the queue has stayed empty for the set time: not while a
+// capture runs, and a capture that comes before the time starts the wait again.
 TEST_F(CapturePipeline, EnginesAndPngBuffersAreLetGoOnlyAfterTheQueueStaysEmpty) {
     const auto wait = std::chrono::minutes(1);
     // runTask moves the clock on in steps while a capture runs, and may take a step or two after
@@ -419,9 +420,12 @@ TEST_F(CapturePipeline, EnginesAndPngBuffersAreLetGoOnlyAfterTheQueueStaysEmpty)
     clock.advance(wait - margin);
     EXPECT_EQ(recognizer.releases, 0);
     EXPECT_GT(nuvlo::capture::PngWriter::keptBufferBytes(), 0u);
+    EXPECT_EQ(cache.size(), 2u) << "each capture's upload keeps a copy until the release";
     clock.advance(margin);
     EXPECT_EQ(recognizer.releases, 1);
     EXPECT_EQ(nuvlo::capture::PngWriter::keptBufferBytes(), 0u);
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);
 
     // The next capture works as before and starts the wait again.
     post({image(300, 200)});
