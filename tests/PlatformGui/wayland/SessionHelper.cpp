@@ -44,7 +44,10 @@ QByteArray pastedPNG() {
     for (;;) {
         HelperRun result = run(QStringLiteral("wl-paste"), arguments);
         if (result.exitCode == 0) return result.output;
-        if (!result.errors.contains("No selection") || waited.elapsed() > 3000) {
+        // No selection yet: wl-clipboard 2.1 (Debian 12) says "No selection", 2.2 (Debian 13)
+        // "Nothing is copied".
+        const bool noSelectionYet = result.errors.contains("No selection") || result.errors.contains("Nothing is copied");
+        if (!noSelectionYet || waited.elapsed() > 3000) {
             throw std::runtime_error("wl-paste failed: " + result.errors.toStdString());
         }
         QTest::qWait(50);
