@@ -424,11 +424,14 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 return;
             }
             engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-            setImage(*engine);
             for (std::size_t k = range.first; k < range.second; ++k) {
                 const std::size_t i = which[k];
                 const LineBox& box = lines[i];
-                engine->SetRectangle(box.left, box.top, box.width, box.height);
+                // The engine is given the line alone: it copies the picture it is given, and a
+                // whole screen per engine (2 MiB at 1080p, 8 at 4K, with its thresholded copies)
+                // was most of what reading added to the engines' memory.
+                engine->SetImage(gray.constBits() + box.top * gray.bytesPerLine() + box.left, box.width, box.height, 1,
+                                 static_cast<int>(gray.bytesPerLine()));
                 LineReading reading;
                 if (engine->Recognize(nullptr) == 0) {
                     std::unique_ptr<char[]> text(engine->GetUTF8Text());

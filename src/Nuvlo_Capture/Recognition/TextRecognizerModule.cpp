@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <set>
+#include <string>
+#include <system_error>
+
 #include "Nuvlo_Capture/Recognition/TextRecognizerModuleEntry.h"
+#include "NuvloRuntime/Logging.h"
 
 namespace nuvlo::capture {
 
@@ -28,13 +33,28 @@ public:
         : module_(std::move(module)), recognizer_(std::move(recognizer)) {}
 
     QCoro::Task<std::string> recognize(QImage image) override { return recognizer_->recognize(std::move(image)); }
-    void releaseEngines() override { recognizer_->releaseEngines(); }
+    void releaseEngines() override {
+        recognizer_->releaseEngines();
+        module_->giveBackLibraryPages();
+    }
     void pinLanguages(const std::vector<std::string>& codes) override { recognizer_->pinLanguages(codes); }
 
 private:
     std::shared_ptr<TextRecognizerModule> module_;
     std::unique_ptr<TextRecognizer> recognizer_;
 };
+
+// What `read` returns from the process's maps; nothing where they cannot be read (the module's
+// pages then stay resident, and why is logged).
+template <class Read>
+auto orNothing(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::system_error& error) {
+        runtime::logger("TextRecognition")->warn("the recognition libraries' pages will stay: {}", error.what());
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -54,6 +74,7 @@ std::shared_ptr<TextRecognizerModule> TextRecognizerModule::load(const QString& 
     const QString path = QDir(folder).filePath(fileName());
     if (!QFileInfo(path).isFile()) throw TextRecognizerModuleError(Reason::notFound, path, {});
     auto library = std::make_unique<QLibrary>(path);
+    const std::set<std::string> mappedBefore = orNothing([] { return platform::LibraryPages::mappedFiles(); });
     if (!library->load()) throw TextRecognizerModuleError(Reason::notLoadable, path, library->errorString());
     // Unloaded on every refusal below: nothing of it is used.
     const auto refuse = [&](Reason reason, const QString& detail) {
@@ -69,11 +90,22 @@ std::shared_ptr<TextRecognizerModule> TextRecognizerModule::load(const QString& 
                      QStringLiteral("version %1, the program needs %2").arg(entry->interfaceVersion).arg(kTextRecognizerModuleVersion));
     }
     if (!entry->create || !entry->installedLanguageData) throw refuse(Reason::noEntry, QStringLiteral("the entry is incomplete"));
-    return std::shared_ptr<TextRecognizerModule>(new TextRecognizerModule(path, std::move(library), entry));
+    auto module = std::shared_ptr<TextRecognizerModule>(new TextRecognizerModule(path, std::move(library), entry));
+    if (!mappedBefore.empty()) module->pages_ = orNothing([&] { return platform::LibraryPages::mappedSince(mappedBefore); });
+    return module;
 }
 
 TextRecognizerModule::TextRecognizerModule(QString path, std::unique_ptr<QLibrary> library, const TextRecognizerModuleEntry* entry)
     : path_(std::move(path)), library_(std::move(library)), entry_(entry) {}
+
+void TextRecognizerModule::giveBackLibraryPages() {
+    try {
+        const std::size_t given = pages_.giveBack();
+        runtime::logger("TextRecognition")->debug("gave back {} KiB of the recognition libraries' pages", given / 1024);
+    } catch (const std::system_error& error) {
+        runtime::logger("TextRecognition")->warn("the recognition libraries' pages stay: {}", error.what());
+    }
+}
 
 TextRecognizerModule::~TextRecognizerModule() = default;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+#include "Platform/Runtime/LibraryPages.h"
 
 namespace nuvlo::capture {
 
@@ -61,12 +62,18 @@ public:
 
     const QString& path() const noexcept { return path_; }
 
+    // Gives back the resident pages of the code and constants of the libraries the module's load
+    // brought in (they cannot be unloaded, above); their next use reads them again. Called as the
+    // engines are released, when nothing of the module is likely to run for a while.
+    void giveBackLibraryPages();
+
 private:
     TextRecognizerModule(QString path, std::unique_ptr<QLibrary> library, const TextRecognizerModuleEntry* entry);
 
     QString path_;
     std::unique_ptr<QLibrary> library_;
     const TextRecognizerModuleEntry* entry_;
+    platform::LibraryPages pages_;
 };
 
 }  // namespace nuvlo::capture
