@@ -2,11 +2,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include "OrvaneUI/LateViews/LateViewModule.h"
+#include "Platform/Runtime/LoadModuleEntry.h"
 
 namespace nuvlo::editor {
+
+namespace {
+
+const platform::ModuleEntryPoint<EmbedWebEngineEntry> kEntryPoint{
+    .module = "web engine",
+    .entryName = kEmbedWebEngineEntryName,
+    .interfaceVersion = kEmbedWebEngineInterfaceVersion,
+    .isComplete = [](const EmbedWebEngineEntry& entry) { return entry.create != nullptr; },
+    .incompleteDetail = "the entry makes nothing",
+    // Qt WebEngine cannot be unloaded (the library is loaded with PreventUnloadHint).
+    .refused = platform::RefusedModule::staysLoaded,
+};
+
+}  // namespace
 
 QString EmbedWebEngineModule::defaultFolder() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NUVLO_EMBED_MODULE_FOLDER_FROM_PROGRAM));
@@ -25,26 +39,11 @@ EmbedWebEngineModule::~EmbedWebEngineModule() = default;
 const EmbedWebEngineEntry& EmbedWebEngineModule::entry() {
     if (entry_) return *entry_;
     if (failure_) throw *failure_;
-    using Reason = EmbedWebEngineLoadError::Reason;
     try {
-        if (!QFileInfo(path_).isFile()) throw EmbedWebEngineLoadError(Reason::notFound, path_, {});
         // The kit's late views and the embeds share the one context, whichever loads first.
-        orvane::ui::shareGLContextsLate();
-        if (!library_.load()) throw EmbedWebEngineLoadError(Reason::notLoadable, path_, library_.errorString());
-        const auto function = reinterpret_cast<EmbedWebEngineEntryFunction>(library_.resolve(kEmbedWebEngineEntryName));
-        const EmbedWebEngineEntry* found = function ? function() : nullptr;
-        if (!found) throw EmbedWebEngineLoadError(Reason::noEntry, path_, QString::fromLatin1(kEmbedWebEngineEntryName));
-        // The version before anything else: the rest of another version's entry may be shaped otherwise.
-        if (found->interfaceVersion != kEmbedWebEngineInterfaceVersion) {
-            throw EmbedWebEngineLoadError(Reason::wrongVersion, path_,
-                                          QStringLiteral("version %1, the program needs %2")
-                                              .arg(found->interfaceVersion)
-                                              .arg(kEmbedWebEngineInterfaceVersion));
-        }
-        if (!found->create) throw EmbedWebEngineLoadError(Reason::noEntry, path_, QStringLiteral("the entry makes nothing"));
-        entry_ = found;
+        entry_ = &platform::loadModuleEntry(library_, path_, kEntryPoint, [] { orvane::ui::shareGLContextsLate(); });
         return *entry_;
-    } catch (const EmbedWebEngineLoadError& error) {
+    } catch (const platform::ModuleLoadError& error) {
         failure_ = error;
         throw;
     }

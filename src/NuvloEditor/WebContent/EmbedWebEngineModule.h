@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "NuvloEditor/WebContent/EmbedWebEngine.h"
-#include "NuvloEditor/WebContent/EmbedWebEngineLoadError.h"
+#include "Platform/Runtime/ModuleLoadError.h"
 
 namespace nuvlo::editor {
 
@@ -33,7 +33,7 @@ public:
     EmbedWebEngineModule(const EmbedWebEngineModule&) = delete;
     EmbedWebEngineModule& operator=(const EmbedWebEngineModule&) = delete;
 
-    // A new web engine; loads the module on the first call. Throws EmbedWebEngineLoadError, and
+    // A new web engine; loads the module on the first call. Throws platform::ModuleLoadError, and
     // after a failure throws the same error again without trying anew.
     std::unique_ptr<EmbedWebEngine> makeEngine(EmbedWebEngineHost host);
 
@@ -45,7 +45,7 @@ private:
     QString path_;
     QLibrary library_;
     const EmbedWebEngineEntry* entry_ = nullptr;
-    std::optional<EmbedWebEngineLoadError> failure_;
+    std::optional<platform::ModuleLoadError> failure_;
 };
 
 }  // namespace nuvlo::editor

@@ -80,7 +80,7 @@ bool EmbedWebViews::ensureEngine() {
             .openLink = [](const QUrl& url) { openLink(url.toString()); },
         });
         return true;
-    } catch (const EmbedWebEngineLoadError& error) {
+    } catch (const platform::ModuleLoadError& error) {
         loadError_ = error;
         runtime::logError(*runtime::logger("NuvloEditor"), error, "embeds show no web content");
         return false;

@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-#include "NuvloEditor/WebContent/EmbedWebEngineLoadError.h"
 #include "NuvloEditor/WebContent/EmbedWebEngineModule.h"
+#include "Platform/Runtime/ModuleLoadError.h"
 
 class QWidget;
 
@@ -51,7 +51,7 @@ public:
     int liveCount() const noexcept { return static_cast<int>(live_.size()); }
     int maxLive() const noexcept { return maxLive_; }
     // Why the web engine module could not be loaded, once that was tried and failed.
-    const std::optional<EmbedWebEngineLoadError>& loadError() const noexcept { return loadError_; }
+    const std::optional<platform::ModuleLoadError>& loadError() const noexcept { return loadError_; }
 
 signals:
     // A live view went away: a waiting block may get one now.
@@ -71,7 +71,7 @@ private:
     int maxLive_;
     EmbedWebEngineModule module_;
     std::unique_ptr<EmbedWebEngine> engine_;
-    std::optional<EmbedWebEngineLoadError> loadError_;
+    std::optional<platform::ModuleLoadError> loadError_;
     std::vector<Entry> live_;
 };
 

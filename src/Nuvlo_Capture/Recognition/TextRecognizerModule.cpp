@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <set>
 #include <string>
@@ -10,21 +9,21 @@
 
 #include "Nuvlo_Capture/Recognition/TextRecognizerModuleEntry.h"
 #include "NuvloRuntime/Logging.h"
+#include "Platform/Runtime/LoadModuleEntry.h"
 
 namespace nuvlo::capture {
 
 namespace {
 
-const char* describe(TextRecognizerModuleError::Reason reason) {
-    using Reason = TextRecognizerModuleError::Reason;
-    switch (reason) {
-    case Reason::notFound: return "no text recognition module at";
-    case Reason::notLoadable: return "cannot load the text recognition module";
-    case Reason::noEntry: return "no entry function in the text recognition module";
-    case Reason::wrongVersion: return "another interface version in the text recognition module";
-    }
-    return "cannot use the text recognition module";
-}
+const platform::ModuleEntryPoint<TextRecognizerModuleEntry> kEntryPoint{
+    .module = "text recognition",
+    .entryName = kTextRecognizerModuleEntryName,
+    .interfaceVersion = kTextRecognizerModuleVersion,
+    .isComplete = [](const TextRecognizerModuleEntry& entry) { return entry.create && entry.installedLanguageData; },
+    .incompleteDetail = "the entry is incomplete",
+    // Unloaded on every refusal: nothing of it is used.
+    .refused = platform::RefusedModule::unloaded,
+};
 
 // A recogniser of the module, which keeps the module's object alive while it lives.
 class ModuleRecognizer final : public TextRecognizer {
@@ -58,10 +57,8 @@ auto orNothing(Read read) -> decltype(read()) {
 
 }  // namespace
 
-TextRecognizerModuleError::TextRecognizerModuleError(Reason reason, const QString& path, const QString& detail)
-    : TextRecognitionError(std::string(describe(reason)) + " " + path.toStdString() +
-                           (detail.isEmpty() ? std::string() : ": " + detail.toStdString())),
-      reason_(reason) {}
+TextRecognizerModuleError::TextRecognizerModuleError(const platform::ModuleLoadError& error)
+    : TextRecognitionError(error.what()), reason_(error.reason()) {}
 
 QString TextRecognizerModule::defaultFolder() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NUVLO_MODULE_FOLDER_FROM_PROGRAM));
@@ -70,29 +67,17 @@ QString TextRecognizerModule::defaultFolder() {
 QString TextRecognizerModule::fileName() { return QStringLiteral("libtext-recognition.so"); }
 
 std::shared_ptr<TextRecognizerModule> TextRecognizerModule::load(const QString& folder) {
-    using Reason = TextRecognizerModuleError::Reason;
     const QString path = QDir(folder).filePath(fileName());
-    if (!QFileInfo(path).isFile()) throw TextRecognizerModuleError(Reason::notFound, path, {});
     auto library = std::make_unique<QLibrary>(path);
     const std::set<std::string> mappedBefore = orNothing([] { return platform::LibraryPages::mappedFiles(); });
-    if (!library->load()) throw TextRecognizerModuleError(Reason::notLoadable, path, library->errorString());
-    // Unloaded on every refusal below: nothing of it is used.
-    const auto refuse = [&](Reason reason, const QString& detail) {
-        library->unload();
-        return TextRecognizerModuleError(reason, path, detail);
-    };
-    const auto function = reinterpret_cast<TextRecognizerModuleEntryFunction>(library->resolve(kTextRecognizerModuleEntryName));
-    const TextRecognizerModuleEntry* entry = function ? function() : nullptr;
-    if (!entry) throw refuse(Reason::noEntry, QString::fromLatin1(kTextRecognizerModuleEntryName));
-    // The version before anything else: the rest of another version's entry may be shaped otherwise.
-    if (entry->interfaceVersion != kTextRecognizerModuleVersion) {
-        throw refuse(Reason::wrongVersion,
-                     QStringLiteral("version %1, the program needs %2").arg(entry->interfaceVersion).arg(kTextRecognizerModuleVersion));
+    try {
+        const TextRecognizerModuleEntry& entry = platform::loadModuleEntry(*library, path, kEntryPoint);
+        auto module = std::shared_ptr<TextRecognizerModule>(new TextRecognizerModule(path, std::move(library), &entry));
+        if (!mappedBefore.empty()) module->pages_ = orNothing([&] { return platform::LibraryPages::mappedSince(mappedBefore); });
+        return module;
+    } catch (const platform::ModuleLoadError& error) {
+        throw TextRecognizerModuleError(error);
     }
-    if (!entry->create || !entry->installedLanguageData) throw refuse(Reason::noEntry, QStringLiteral("the entry is incomplete"));
-    auto module = std::shared_ptr<TextRecognizerModule>(new TextRecognizerModule(path, std::move(library), entry));
-    if (!mappedBefore.empty()) module->pages_ = orNothing([&] { return platform::LibraryPages::mappedSince(mappedBefore); });
-    return module;
 }
 
 TextRecognizerModule::TextRecognizerModule(QString path, std::unique_ptr<QLibrary> library, const TextRecognizerModuleEntry* entry)

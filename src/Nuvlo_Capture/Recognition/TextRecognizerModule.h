@@ -20,6 +20,7 @@
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Platform/Runtime/LibraryPages.h"
+#include "Platform/Runtime/ModuleLoadError.h"
 
 namespace nuvlo::capture {
 
@@ -28,14 +29,9 @@ struct TextRecognizerModuleEntry;
 // The module could not be used; recognition cannot run, so it is a TextRecognitionError too.
 class TextRecognizerModuleError : public TextRecognitionError {
 public:
-    enum class Reason {
-        notFound,      // no module file where the program looks
-        notLoadable,   // the file is there, but the system's loader refused it (a library it needs is missing)
-        noEntry,       // it loaded, but exports no entry function
-        wrongVersion,  // its entry is of another version of the interface
-    };
+    using Reason = platform::ModuleLoadError::Reason;
 
-    TextRecognizerModuleError(Reason reason, const QString& path, const QString& detail);
+    explicit TextRecognizerModuleError(const platform::ModuleLoadError& error);
     Reason reason() const noexcept { return reason_; }
 
 private:

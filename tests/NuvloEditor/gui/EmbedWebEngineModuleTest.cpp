@@ -23,13 +23,14 @@
 #include "NuvloEditor/WebContent/WebEngineContentFactory.h"
 #include "NuvloEditor/WebContentViewFactory.h"
 #include "OrvaneUI/Style/Environment.h"
+#include "Platform/Runtime/ModuleLoadError.h"
 #include "support/RunTask.h"
 
 namespace nuvlo::editor {
 namespace {
 
 using namespace std::chrono_literals;
-using Reason = EmbedWebEngineLoadError::Reason;
+using Reason = platform::ModuleLoadError::Reason;
 using core::NuvloBlock;
 
 // The web engine's own sandbox cannot start as root (CI runs as root); everywhere else it stays on.
@@ -85,7 +86,7 @@ TEST(EmbedWebEngineModule, aModuleThatCannotBeUsedGivesItsReasonAndEmbedsShowThe
             try {
                 module.makeEngine({});
                 ADD_FAILURE() << "the module was taken";
-            } catch (const EmbedWebEngineLoadError& error) {
+            } catch (const platform::ModuleLoadError& error) {
                 EXPECT_EQ(error.reason(), c.reason) << error.what();
                 EXPECT_EQ(error.path(), QDir(c.folder).filePath(EmbedWebEngineModule::fileName()));
             }
