@@ -10,6 +10,7 @@
 
 #include "OrvaneUI/LateViews/LateViewContract.h"
 #include "OrvaneUI/LateViews/LateViewModule.h"
+#include "Platform/Runtime/ModuleLoadError.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the GPU view module made no view\n");
             return 1;
         }
-    } catch (const LateViewLoadError& error) {
+    } catch (const nuvlo::platform::ModuleLoadError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }

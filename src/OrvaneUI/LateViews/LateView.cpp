@@ -21,7 +21,7 @@ void LateView::showEvent(QShowEvent* event) {
         inner_ = makeInner();
         layout()->addWidget(inner_);
         inner_->show();
-    } catch (const LateViewLoadError& error) {
+    } catch (const nuvlo::platform::ModuleLoadError& error) {
         loadError_ = error;
         nuvlo::runtime::logError(*nuvlo::runtime::logger("LateView"), error, "View not shown");
         failure_ = new QLabel(this);

@@ -20,7 +20,7 @@ class LateView : public QWidget {
 public:
     explicit LateView(QWidget* parent = nullptr);
 
-    const std::optional<LateViewLoadError>& loadError() const noexcept { return loadError_; }
+    const std::optional<nuvlo::platform::ModuleLoadError>& loadError() const noexcept { return loadError_; }
     // The module's view once made; null before the first show and after a failed load.
     QWidget* inner() const noexcept { return inner_; }
 
@@ -29,14 +29,14 @@ signals:
     void ready();
 
 protected:
-    // Makes the module's view, a child of this; throws LateViewLoadError.
+    // Makes the module's view, a child of this; throws nuvlo::platform::ModuleLoadError.
     virtual QWidget* makeInner() = 0;
     void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* inner_ = nullptr;
     QLabel* failure_ = nullptr;
-    std::optional<LateViewLoadError> loadError_;
+    std::optional<nuvlo::platform::ModuleLoadError> loadError_;
     bool tried_ = false;
 };
 

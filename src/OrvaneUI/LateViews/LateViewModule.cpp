@@ -2,12 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QThread>
-
-#include "OrvaneUI/LateViews/LateViewContract.h"
 
 // Qt's own hand-over of the context every GL context of the program shares (exported by QtGui
 // for Qt WebEngine, which declares it the same way).
@@ -32,17 +29,6 @@ std::optional<QString>& folderOverride() {
 }
 
 }  // namespace
-
-std::string LateViewLoadError::describe(Reason reason, const QString& path, const QString& detail) {
-    const char* what = "";
-    switch (reason) {
-    case Reason::notFound: what = "no view module at "; break;
-    case Reason::notLoadable: what = "the view module cannot be loaded: "; break;
-    case Reason::noEntry: what = "the view module has no entry: "; break;
-    case Reason::wrongVersion: what = "the view module is of another version: "; break;
-    }
-    return what + path.toStdString() + (detail.isEmpty() ? "" : " (" + detail.toStdString() + ")");
-}
 
 QString lateViewModuleFolder() {
     if (folderOverride()) return *folderOverride();
@@ -72,30 +58,18 @@ LateViewModule::LateViewModule(QString fileName, const char* entryName)
 
 QString LateViewModule::path() const { return QDir(lateViewModuleFolder()).filePath(fileName_); }
 
-void LateViewModule::fail(LateViewLoadError error) {
-    failure_ = error;
-    throw error;
-}
-
-QFunctionPointer LateViewModule::loadEntryFunction() {
-    using Reason = LateViewLoadError::Reason;
+const void* LateViewModule::loadOnce(const std::function<const void*(const QString& file)>& load) {
+    if (entry_) return entry_;
+    if (failure_) throw *failure_;
+    // The folder is read here, at the first load: it may be named until then.
     const QString file = path();
-    if (!QFileInfo(file).isFile()) fail(LateViewLoadError(Reason::notFound, file, {}));
-    shareGLContextsLate();
     library_.setFileName(file);
-    if (!library_.load()) fail(LateViewLoadError(Reason::notLoadable, file, library_.errorString()));
-    const QFunctionPointer function = library_.resolve(entryName_);
-    if (!function) fail(LateViewLoadError(Reason::noEntry, file, QString::fromLatin1(entryName_)));
-    return function;
-}
-
-void LateViewModule::checkEntry(const int* interfaceVersion) {
-    using Reason = LateViewLoadError::Reason;
-    if (!interfaceVersion) fail(LateViewLoadError(Reason::noEntry, path(), QStringLiteral("the entry is empty")));
-    // The version before anything else: the rest of another version's entry may be shaped otherwise.
-    if (*interfaceVersion != kLateViewInterfaceVersion) {
-        fail(LateViewLoadError(Reason::wrongVersion, path(),
-                               QStringLiteral("version %1, the kit needs %2").arg(*interfaceVersion).arg(kLateViewInterfaceVersion)));
+    try {
+        entry_ = load(file);
+        return entry_;
+    } catch (const nuvlo::platform::ModuleLoadError& error) {
+        failure_ = error;
+        throw;
     }
 }
 

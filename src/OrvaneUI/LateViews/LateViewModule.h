@@ -8,24 +8,13 @@
 #include <QLibrary>
 #include <QString>
 
+#include <functional>
 #include <optional>
-#include <stdexcept>
-#include <string>
+
+#include "OrvaneUI/LateViews/LateViewContract.h"
+#include "Platform/Runtime/LoadModuleEntry.h"
 
 namespace orvane::ui {
-
-class LateViewLoadError final : public std::runtime_error {
-public:
-    enum class Reason { notFound, notLoadable, noEntry, wrongVersion };
-
-    LateViewLoadError(Reason reason, const QString& path, const QString& detail)
-        : std::runtime_error(describe(reason, path, detail)), reason_(reason) {}
-    Reason reason() const noexcept { return reason_; }
-
-private:
-    static std::string describe(Reason reason, const QString& path, const QString& detail);
-    Reason reason_;
-};
 
 // The folder modules are loaded from.
 QString lateViewModuleFolder();
@@ -42,34 +31,38 @@ public:
     LateViewModule(const LateViewModule&) = delete;
     LateViewModule& operator=(const LateViewModule&) = delete;
 
-    // The module's entry, loaded on the first call; its first field is the interface version.
-    // Throws LateViewLoadError, and after a failure the same error again without trying anew.
+    // The module's entry, loaded on the first call. Throws nuvlo::platform::ModuleLoadError, and
+    // after a failure the same error again without trying anew.
     template <class Entry>
     const Entry& entry() {
-        if (entry_) return *static_cast<const Entry*>(entry_);
-        if (failure_) throw *failure_;
-        const auto function = reinterpret_cast<const Entry* (*)()>(loadEntryFunction());
-        const Entry* found = function();
-        checkEntry(found ? &found->interfaceVersion : nullptr);
-        entry_ = found;
-        return *found;
+        return *static_cast<const Entry*>(loadOnce([this](const QString& file) -> const void* {
+            const nuvlo::platform::ModuleEntryPoint<Entry> point{
+                .module = "view",
+                .entryName = entryName_,
+                .interfaceVersion = kLateViewInterfaceVersion,
+                // The kit calls nothing of a view module but the entry's maker of its view.
+                .isComplete = [](const Entry& found) { return found.create != nullptr; },
+                .incompleteDetail = "the entry makes nothing",
+                // These toolkits cannot be unloaded (the library is loaded with PreventUnloadHint).
+                .refused = nuvlo::platform::RefusedModule::staysLoaded,
+            };
+            return &nuvlo::platform::loadModuleEntry(library_, file, point, shareGLContextsLate);
+        }));
     }
 
     bool isLoaded() const noexcept { return entry_ != nullptr; }
     QString path() const;
 
 private:
-    // Loads the library and finds the entry function; throws (and remembers) LateViewLoadError.
-    QFunctionPointer loadEntryFunction();
-    // Refuses a missing entry or one of another version.
-    void checkEntry(const int* interfaceVersion);
-    [[noreturn]] void fail(LateViewLoadError error);
+    // Runs `load` on the module's file at the first call only, and keeps what it gave: the entry,
+    // or the ModuleLoadError it threw, which every later call throws again.
+    const void* loadOnce(const std::function<const void*(const QString& file)>& load);
 
     QString fileName_;
     const char* entryName_;
     QLibrary library_;
     const void* entry_ = nullptr;
-    std::optional<LateViewLoadError> failure_;
+    std::optional<nuvlo::platform::ModuleLoadError> failure_;
 };
 
 // The three modules of the kit, each loaded at most once per process.

@@ -57,8 +57,8 @@ TEST_F(LateViewsTest, AMissingModuleIsATypedErrorEveryTime) {
         try {
             missing.entry<GPUViewEntry>();
             ADD_FAILURE() << "loaded a module that does not exist";
-        } catch (const LateViewLoadError& error) {
-            EXPECT_EQ(error.reason(), LateViewLoadError::Reason::notFound);
+        } catch (const nuvlo::platform::ModuleLoadError& error) {
+            EXPECT_EQ(error.reason(), nuvlo::platform::ModuleLoadError::Reason::notFound);
         }
     }
     EXPECT_FALSE(missing.isLoaded());
