@@ -5,7 +5,8 @@
 // the program settled), and after a 65 s rest, once the program's idle release has passed (the
 // recognition engines, the PNG writer's buffers, the overlay windows and the screen capture's
 // shared memory are let go a minute after the last capture). Then one more capture shows what
-// the release costs: its Enter to notification against the warm captures' median.
+// the release costs: its hotkey to overlay and its Enter to notification against the warm
+// captures' medians.
 // Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh. With NUVLO_BENCH_HEAPTRACK=<file>
 // the program runs under heaptrack's preload and is killed after the rest's reading, so the
 // recording's leaks are what the rest kept (heaptrack_interpret < file | gzip, then heaptrack_print).
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     if (!read("idle after sign-in")) return 1;
 
     std::vector<double> times;
+    // The overlay of every capture after the first, which finds the kept windows and shared memory.
+    std::vector<double> overlayTimes;
     long firstPeakKiB = 0;  // the resident peak of the process up to the end of its first capture
     for (int index = 1; index <= captures; ++index) {
         std::string failure;
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(figures->enterToNotificationMs);
+        if (index > 1) overlayTimes.push_back(figures->hotkeyToOverlayMs);
         if (index == 1) firstPeakKiB = statusKiB("VmHWM", static_cast<pid_t>(program.pid())).value_or(0);
         if (readAfter.contains(index)) {
             nuvlo::testing::spin(2s);
@@ -135,6 +139,11 @@ int main(int argc, char** argv) {
     printGrowthByKind(rows.front().byKind, find("after a 65 s rest").byKind);
     std::printf("reload after the idle release: Enter to notification %.0f ms against the warm median %.0f ms (%+.0f ms)\n",
                 reloaded->enterToNotificationMs, median(times), reloaded->enterToNotificationMs - median(times));
+    if (!overlayTimes.empty()) {
+        std::printf("reload after the idle release: hotkey to overlay %.0f ms against the warm median %.0f ms (%+.0f ms; overlay "
+                    "windows and the screen's shared memory made anew)\n",
+                    reloaded->hotkeyToOverlayMs, median(overlayTimes), reloaded->hotkeyToOverlayMs - median(overlayTimes));
+    }
     std::printf("first capture's resident peak (VmHWM): %.1f MiB (target at most 150)\n", mebibytes(firstPeakKiB));
     std::printf("idle RSS / target 45 MiB: %.2f\n", mebibytes(idle.rssKiB) / 45.0);
     if (captures >= 25) {

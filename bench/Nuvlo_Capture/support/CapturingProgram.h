@@ -61,6 +61,9 @@ inline std::optional<double> processCpuMs(qint64 pid) {
 // program's CPU time (all threads) over the same stretch, and the parts the program's trace
 // gave (milliseconds by part name).
 struct CaptureFigures {
+    // From sending the hotkey to the trace of the overlay's opening (the key tool's own start is
+    // in it, alike in every capture).
+    double hotkeyToOverlayMs = 0;
     double enterToNotificationMs = 0;
     double programCpuMs = 0;
     std::map<std::string, double> partsMs;
@@ -124,11 +127,14 @@ public:
         text.bringToFront();
         testing::spin(std::chrono::milliseconds(300));
         markSeen();
+        QElapsedTimer hotkey;
+        hotkey.start();
         xdotool({"key", "super+shift+a"});
         if (!waitForTrace("notification DidBeginCaptureProcess")) {
             failure = "the hotkey opened no overlay";
             return std::nullopt;
         }
+        const double overlayOpened = double(hotkey.nsecsElapsed()) / 1e6;
         testing::spin(std::chrono::milliseconds(150));
         const QSize size = text.pictureSize();
         xdotool({"mousemove", "0", "0", "mousedown", "1", "mousemove", "--sync", QString::number(size.width() / 2),
@@ -161,6 +167,7 @@ public:
             return std::nullopt;
         }
         CaptureFigures figures;
+        figures.hotkeyToOverlayMs = overlayOpened;
         figures.enterToNotificationMs = arrived;
         figures.programCpuMs = processCpuMs(pid()).value_or(0) - cpuBefore;
         // The parts are written just before the notification is sent; a turn or two for the pipe.
