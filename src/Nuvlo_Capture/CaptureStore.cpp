@@ -79,6 +79,7 @@ QCoro::Task<void> CaptureStore::capture() {
         co_return;
     }
     freezing_ = true;
+    captureSent_ = false;
     releaseKept_.cancel();
     keyboardHold_.hold();
     std::vector<platformgui::MonitorImage> monitors;
@@ -161,6 +162,7 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
     CaptureOverlayView& view = window->view();
     connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
     connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
+    connect(&view, &CaptureOverlayView::sent, this, [this] { captureSent_ = true; });
     // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
     connect(
         this, &CaptureStore::notificationPosted, &view,
@@ -209,7 +211,11 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();
     keyboardHold_.release();
-    releaseKept_ = clock_.schedule(keptLifetime_, [this] { releaseKeptOverlays(); });
+    // A sent capture is read next, the program's largest moment (every recognition engine at
+    // work): its overlays and the screen's buffers give way at once, which costs the next
+    // capture a few milliseconds. Any other ending keeps them for a quick next capture.
+    const auto keptFor = std::exchange(captureSent_, false) ? std::chrono::milliseconds(0) : keptLifetime_;
+    releaseKept_ = clock_.schedule(keptFor, [this] { releaseKeptOverlays(); });
     emit captureEnded();
 }
 

@@ -33,7 +33,8 @@ class CopyDoneCard;
 //
 // A tray program is called on at any moment and must show at once: the closed overlay windows
 // and the screen capture's buffers are kept for the next capture, and let go of once no capture
-// has come for kKeptOverlayLifetime.
+// has come for kKeptOverlayLifetime; after a capture that was sent, at once, as its reading
+// needs the memory more.
 class CaptureStore final : public QObject {
     Q_OBJECT
 public:
@@ -109,6 +110,8 @@ private:
     std::vector<CaptureOverlayWindow*> windows_;
     std::vector<CaptureOverlayWindow*> keptWindows_;  // owned: closed, hidden, ready for the next capture
     std::chrono::milliseconds keptLifetime_ = kKeptOverlayLifetime;
+    // The capture on screen was sent (its overlays close next).
+    bool captureSent_ = false;
     runtime::TimerHandle releaseKept_;
     bool freezing_ = false;
     platformgui::X11KeyboardHold keyboardHold_;

@@ -691,7 +691,7 @@ TEST_F(CaptureOverlayTest, EnterOrCtrlCOverNoSelectionLeavesAHint) {
     EXPECT_EQ(analytics.events, (std::vector<std::string>{"SEND_CAPTURE_RESULT", "COPY_CAPTURE_RESULT"}));
 }
 
-TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirst) {
+TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirstAndTheOverlaysGoAtOnce) {
     analytics.name = "ada";
     std::vector<std::string> order;
     windowManager.onOpen = [&] { order.push_back("open"); };
@@ -720,6 +720,12 @@ TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirst) {
     const QRect pixels = pixelsBetween({10, 20}, {110, 70}, regions[0].devicePixelRatio);
     const QImage& sent = postStore.calls[0].images[0];
     EXPECT_EQ(sent.size(), pixels.size());
+    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
+    // The sent capture is read next: its overlays and the screen's buffers are not kept for the
+    // next capture, they go at the next turn (what was sent is a copy of its own).
+    clock.advance(0ms);
+    EXPECT_TRUE(store->keptWindows().empty());
+    EXPECT_EQ(x11.keptSegmentCount(), 0u);
     EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
 
     // With AI replies off, the capture is posted without opening the window.
