@@ -38,6 +38,10 @@ std::ifstream openProc(const char* path) {
 
 // "start-end perms offset dev inode path"; false for a line that is not a header.
 bool parseHeader(const std::string& line, Mapping& mapping) {
+    // Most lines of smaps are "Name:   value kB": told apart by their first word before any
+    // parsing, as a process has tens of thousands of them.
+    const std::size_t firstSpace = line.find(' ');
+    if (firstSpace == std::string::npos || line.find('-') > firstSpace) return false;
     std::istringstream fields(line);
     std::string range, perms, offset, device, inode;
     if (!(fields >> range >> perms >> offset >> device >> inode)) return false;
