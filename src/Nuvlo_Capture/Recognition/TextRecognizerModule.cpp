@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -55,6 +56,19 @@ auto orNothing(Read read) -> decltype(read()) {
     }
 }
 
+// The files the module's loads brought into the process, for every module object: the module stays
+// loaded, so a later load (the settings and the capture queue each load it) maps nothing new,
+// and only the first one sees what the module needs.
+platform::LibraryPages recordLoadedFiles(const std::set<std::string>& mappedBefore) {
+    static std::mutex mutex;
+    static std::set<std::string> recorded;
+    const platform::LibraryPages added =
+        mappedBefore.empty() ? platform::LibraryPages() : orNothing([&] { return platform::LibraryPages::mappedSince(mappedBefore); });
+    std::lock_guard lock(mutex);
+    recorded.insert(added.files().begin(), added.files().end());
+    return platform::LibraryPages(recorded);
+}
+
 }  // namespace
 
 TextRecognizerModuleError::TextRecognizerModuleError(const platform::ModuleLoadError& error)
@@ -73,7 +87,7 @@ std::shared_ptr<TextRecognizerModule> TextRecognizerModule::load(const QString& 
     try {
         const TextRecognizerModuleEntry& entry = platform::loadModuleEntry(*library, path, kEntryPoint);
         auto module = std::shared_ptr<TextRecognizerModule>(new TextRecognizerModule(path, std::move(library), &entry));
-        if (!mappedBefore.empty()) module->pages_ = orNothing([&] { return platform::LibraryPages::mappedSince(mappedBefore); });
+        module->pages_ = recordLoadedFiles(mappedBefore);
         return module;
     } catch (const platform::ModuleLoadError& error) {
         throw TextRecognizerModuleError(error);

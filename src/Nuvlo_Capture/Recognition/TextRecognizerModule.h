@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     // brought in (they cannot be unloaded, above); their next use reads them again. Called as the
     // engines are released, when nothing of the module is likely to run for a while.
     void giveBackLibraryPages();
+    // The files the module's load brought into the process (the module's own and the libraries
+    // only it needs), whichever load of it mapped them.
+    const std::set<std::string>& libraryFiles() const noexcept { return pages_.files(); }
 
 private:
     TextRecognizerModule(QString path, std::unique_ptr<QLibrary> library, const TextRecognizerModuleEntry* entry);

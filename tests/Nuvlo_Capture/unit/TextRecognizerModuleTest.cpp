@@ -77,7 +77,10 @@ TEST(TextRecognizerModule, LoadsReadsAndLoadsAgain) {
             nuvlo::testing::runTask(recognizer->recognize(renderedLine(QStringLiteral("Invoice 4721 was paid"))), std::chrono::seconds(60));
         EXPECT_EQ(afterRelease, text);
     }
-    const std::string again = readWithModule(TextRecognizerModule::load(kBuiltModules));
+    const std::shared_ptr<TextRecognizerModule> loadedAgain = TextRecognizerModule::load(kBuiltModules);
+    // Loaded again, it maps nothing new, and still knows whose pages to give back.
+    EXPECT_TRUE(loadedAgain->libraryFiles().contains(path.toStdString()));
+    const std::string again = readWithModule(loadedAgain);
     EXPECT_NE(again.find("4721"), std::string::npos) << again;
     EXPECT_TRUE(isMapped(path));
 }
