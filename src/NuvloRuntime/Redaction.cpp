@@ -66,6 +66,14 @@ constexpr std::array kSecretNames{
     SecretName{"auth", false, kNames},
     SecretName{"otp", false, kNames},
     SecretName{"verifycode", false, kNames},
+    SecretName{"verificationcode", false, kNames},
+    SecretName{"otpcode", false, kNames},
+    SecretName{"authcode", false, kNames},
+    SecretName{"authorizationcode", false, kNames},
+    SecretName{"signupcode", false, kNames},
+    SecretName{"signincode", false, kNames},
+    SecretName{"logincode", false, kNames},
+    SecretName{"passcode", true, kNames},
     SecretName{"code", false, placeBit(NamePlace::query) | placeBit(NamePlace::json), placeBit(NamePlace::json)},
 };
 
@@ -247,6 +255,13 @@ std::optional<QuoteForm> quoteForm(std::string_view text, std::size_t quote) {
     return std::nullopt;
 }
 
+// An HTTP status: three digits from 100 to 599.
+bool isStatusNumber(std::string_view bare) {
+    return bare.size() == 3 && bare[0] >= '1' && bare[0] <= '5' && std::all_of(bare.begin(), bare.end(), [](char c) {
+               return c >= '0' && c <= '9';
+           });
+}
+
 // A single-quoted key is looked for only this far back: an apostrophe in prose is no key.
 constexpr std::size_t kSingleQuotedKeyLimit = 128;
 
@@ -360,12 +375,14 @@ private:
             replace(valueStart, valueEnd);
             return close == std::string_view::npos ? text_.size() : close + 1;
         }
-        if (secrecy == Secrecy::textValues) return j;
         std::size_t end = j;
         while (end < text_.size() && (isAlnumASCII(text_[end]) || text_[end] == '-' || text_[end] == '+' || text_[end] == '.')) {
             ++end;
         }
         const std::string_view bare = text_.substr(j, end - j);
+        // Under a key of text values a number is a status ({"code":404}) only when it reads as one;
+        // a sign-in code sent as a number ({"code":654321}) is still the secret.
+        if (secrecy == Secrecy::textValues && (bare.empty() || isStatusNumber(bare))) return j;
         // Numbers are secrets too ({"token": 12345678}); the JSON literals say nothing.
         if (!bare.empty() && bare != "null" && bare != "true" && bare != "false") replace(j, end);
         return end;
@@ -551,6 +568,41 @@ std::string redactNameValuePairs(std::string_view text) {
     return result;
 }
 
+bool isKeyChar(char c) { return isAlnumASCII(c) || c == '_' || c == '-'; }
+bool isPlainValueChar(char c) { return isToken68Char(c) || c == '~' || c == '%' || c == '@' || c == '!' || c == '*'; }
+
+// "otp: S37" and "password:hunter2" in prose and in dumps of unquoted keys (YAML, debug
+// descriptions). A quoted key is the JSON pass's; a header line's value the header pass's. Only
+// one word after the colon goes: the rest of the line may be the message.
+std::string redactNameColonPairs(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        std::size_t nameStart = colon;
+        while (nameStart > copied && isKeyChar(text[nameStart - 1])) --nameStart;
+        if (nameStart == colon || (nameStart > 0 && (text[nameStart - 1] == '"' || text[nameStart - 1] == '\\' ||
+                                                     text[nameStart - 1] == '\'' || isKeyChar(text[nameStart - 1])))) {
+            continue;
+        }
+        std::size_t valueStart = colon + 1;
+        while (valueStart < text.size() && isSpace(text[valueStart])) ++valueStart;
+        std::size_t valueEnd = valueStart;
+        while (valueEnd < text.size() && isPlainValueChar(text[valueEnd])) ++valueEnd;
+        const std::string_view value = text.substr(valueStart, valueEnd - valueStart);
+        if (value.empty() || isMarker(text.substr(valueStart)) || text.substr(valueStart, 2) == "//") continue;
+        // "Authorization: Bearer <redacted>": the scheme pass already hid the credential.
+        if (valueEnd < text.size() && isSpace(text[valueEnd]) && isMarker(text.substr(valueEnd + 1))) continue;
+        if (secrecyOf(text.substr(nameStart, colon - nameStart), NamePlace::text) != Secrecy::whole) continue;
+        result.append(text.substr(copied, valueStart - copied));
+        result.append(kRedactedMarker);
+        copied = valueEnd;
+        colon = valueEnd == 0 ? 0 : valueEnd - 1;
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
 }  // namespace
 
 Secrecy secrecyOf(std::string_view name, NamePlace place) {
@@ -630,14 +682,33 @@ std::string redactText(std::string_view text) {
     result = redactAuthorizationSchemes(result);
     result = redactJSONValues(result);
     result = redactLinks(result);
+    result = redactNameColonPairs(result);
     return redactNameValuePairs(result);
+}
+
+namespace {
+
+// Where a cut to `limit` bytes ends: before a UTF-8 sequence, never inside one.
+std::size_t cutPoint(std::string_view text, std::size_t limit) {
+    std::size_t keep = limit;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    return keep;
+}
+
+std::string cutNote(std::size_t cut) { return " [" + std::to_string(cut) + " bytes cut]"; }
+
+}  // namespace
+
+std::string cutText(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    const std::size_t keep = cutPoint(text, limit);
+    return std::string(text.substr(0, keep)) + cutNote(text.size() - keep);
 }
 
 std::string redactForLog(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return redactText(text);
-    std::size_t keep = limit;
-    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-    return redactText(text.substr(0, keep)) + " [" + std::to_string(text.size() - keep) + " bytes cut]";
+    const std::size_t keep = cutPoint(text, limit);
+    return redactText(text.substr(0, keep)) + cutNote(text.size() - keep);
 }
 
 }  // namespace nuvlo::runtime

@@ -12,7 +12,9 @@
 namespace orvane::ui {
 
 // The size of the regular file at `path`, read from the opened file; nothing for a folder, a
-// symbolic link, a device or pipe, or a file that cannot be opened.
+// symbolic link, a device or pipe, a file of the kernel's pseudo file systems (/proc, /sys,
+// debugfs and the like, whose sizes say nothing of what they produce), or a file that cannot be
+// opened.
 std::optional<std::int64_t> openedRegularFileSize(const QString& path);
 
 inline bool isWithinSizeLimit(std::int64_t size, std::int64_t maxSize) { return size <= maxSize; }

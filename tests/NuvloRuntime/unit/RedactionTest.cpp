@@ -137,6 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"monkeyJazz.band eyJust.a eyJ", "monkeyJazz.band eyJust.a eyJ"},
         // A value cut short (a capped line) is hidden to the end.
         Case{R"({"id":1,"password":"hunter2-and-then-the-line-end)", R"({"id":1,"password":"<redacted>)"},
+        // A sign-in code sent as a number is a secret; a number that reads as a status is not.
+        Case{R"({"code":654321,"status":{"code":503}})", R"({"code":<redacted>,"status":{"code":503}})"},
+        Case{R"({"code":"S37","error":{"code":4001}})", R"({"code":"<redacted>","error":{"code":<redacted>}})"},
+        // Unquoted keys of prose and dumps: one word after the colon goes, the message stays.
+        Case{"otp: S37", "otp: <redacted>"},
+        Case{"sign-in refused (otp:S37) after 3 tries", "sign-in refused (otp:<redacted>) after 3 tries"},
+        Case{"login failed, password: hunter2 was rejected", "login failed, password: <redacted> was rejected"},
+        Case{"retry at 12:30, see https://h/x, status: 503", "retry at 12:30, see https://h/x, status: 503"},
+        Case{"Authorization: Bearer abc", "Authorization: Bearer <redacted>"},
         // Text that once took quadratic time still comes out right.
         Case{"a=a=token=x=y&b=1", "a=a=token=<redacted>&b=1"},
         Case{"", ""}));
@@ -160,6 +169,11 @@ TEST(Redaction, EverySecretOfTheWireTablesIsHiddenWhateverTheCaseOfItsKey) {
         {"code", "the sign-up forms"},
         {"otp", "a one-time sign-in code"},
         {"verifyCode", "a verification code"},
+        {"VerificationCode", "a verification code"},
+        {"otpCode", "a one-time sign-in code"},
+        {"authCode", "an authorization code"},
+        {"signupCode", "a sign-up code"},
+        {"signInCode", "a sign-in code"},
         {"writeKey", "the analytics settings"},
         {"AccessKeyId", "the object storage's credentials"},
         {"SecretKey", "the object storage's credentials"},
@@ -211,12 +225,15 @@ TEST(Redaction, LongTextIsCutAtACharacterBoundaryAndSaysHowMuch) {
     // "é" is two bytes: the cut moves before it rather than split it.
     EXPECT_EQ(redactForLog("abc\xC3\xA9z", 4), "abc [3 bytes cut]");
     EXPECT_EQ(redactForLog(R"({"password":"hunter2"})", 16), R"({"password":"<redacted> [6 bytes cut])");
+    EXPECT_EQ(cutText("abc\xC3\xA9z", 4), "abc [3 bytes cut]");
+    EXPECT_EQ(cutText("password=x", 64), "password=x");
+    EXPECT_EQ(cutText(std::string(4 << 20, 'e')).size(), kPeerTextLimit + std::string(" [4193280 bytes cut]").size());
 }
 
 TEST(Redaction, PathologicalRepetitionsComeOutWhole) {
     // Shapes that made the passes re-read the rest of the text for every character.
     for (const std::string unit : {"a=", "\"\":", "[\"", "\\\"x\\\":", "https://", "\"token\":\"\\\"", "{'token':[",
-                                   "x':", "eyJaaaa.", "\"token\":[\"]"}) {
+                                   "x':", "eyJaaaa.", "\"token\":[\"]", "otp:", "otp: "}) {
         std::string text;
         for (int i = 0; i < 20000; ++i) text += unit;
         const std::string redacted = redactText(text);

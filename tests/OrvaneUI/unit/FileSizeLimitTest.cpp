@@ -40,6 +40,13 @@ TEST(FileSizeLimit, OnTheOpenedRegularFile) {
         {folder.filePath("link-to-small"), std::nullopt, false},
         {folder.filePath("missing.bin"), std::nullopt, false},
         {"/dev/null", std::nullopt, false},
+        // The kernel's views report small sizes whatever they hold (an environment's secrets,
+        // a process's memory map, device controls).
+        {"/proc/self/environ", std::nullopt, false},
+        {"/proc/self/pagemap", std::nullopt, false},
+        {"/proc/self/status", std::nullopt, false},
+        {"/sys/devices/system/cpu/online", std::nullopt, false},
+        {"/sys/kernel/mm/transparent_hugepage/enabled", std::nullopt, false},
     };
     for (const auto& c : cases) {
         const auto size = openedRegularFileSize(c.path);
