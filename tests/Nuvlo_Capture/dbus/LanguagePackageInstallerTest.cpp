@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -44,11 +45,17 @@ public:
 
     std::vector<Request> requests;
     bool refuse = false;
+    QString refusal = QStringLiteral("Aborted by the user");
+    bool silent = false;  // takes the call and never answers
 
 public slots:
     Q_SCRIPTABLE void InstallPackageNames(uint xid, const QStringList& packages, const QString& interaction) {
         requests.push_back({xid, packages, interaction});
-        if (refuse) sendErrorReply(QStringLiteral("org.freedesktop.PackageKit.Modify.Cancelled"), QStringLiteral("Aborted by the user"));
+        if (silent) {
+            setDelayedReply(true);
+            return;
+        }
+        if (refuse) sendErrorReply(QStringLiteral("org.freedesktop.PackageKit.Modify.Cancelled"), refusal);
     }
 
 private:
@@ -90,6 +97,35 @@ TEST(LanguagePackageInstaller, AsksTheSoftwareServiceForTheLanguagePackage) {
         const auto answer = installAndWait(installer, {QString::fromUtf8(name)});
         EXPECT_TRUE(answer && !answer->isEmpty()) << name;
     }
+    EXPECT_EQ(packageKit.requests.size(), 2u);
+}
+
+// A service that answers with megabytes, or never: the user hears a short, plain problem, once,
+// and the request ends within the installer's answer limit.
+TEST(LanguagePackageInstaller, AHostileOrSilentServiceEndsInAShortProblem) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "no session bus (run scripts/with-test-services)";
+    FakePackageKit packageKit;
+    ASSERT_TRUE(packageKit.registered());
+    LanguagePackageInstaller installer(QDBusConnection::sessionBus(), nullptr, std::chrono::milliseconds(1500));
+
+    packageKit.refuse = true;
+    packageKit.refusal = QString(4 << 20, QChar(u'\u00e9'));
+    const auto flooded = installAndWait(installer, {"tesseract-ocr-ara"});
+    ASSERT_TRUE(flooded.has_value());
+    EXPECT_LT(flooded->toUtf8().size(), 512) << "the service's reason is quoted short";
+    EXPECT_TRUE(flooded->contains("bytes cut")) << flooded->left(200).toStdString();
+
+    packageKit.silent = true;
+    int answers = 0;
+    QString answer;
+    installer.install({"tesseract-ocr-jpn"}, [&](const QString& problem) {
+        ++answers;
+        answer = problem;
+    });
+    EXPECT_TRUE(waitUntil([&] { return answers > 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(answer, QStringLiteral("the software service did not answer in time; try again later"));
+    nuvlo::testing::spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(answers, 1);
     EXPECT_EQ(packageKit.requests.size(), 2u);
 }
 
