@@ -9,6 +9,8 @@
 #include <cctype>
 #include <coroutine>
 #include <iostream>
+#include <map>
+#include <utility>
 #include <optional>
 
 #include "NuvloCore/Coding/JSONText.h"
@@ -133,6 +135,7 @@ void NuvloAIAgentSocketClient::connect(const std::string& token, bool log) {
     // Releasing the previous manager closes its connection and ends its pending requests.
     rejoin_.cancel();
     serverDisconnects_ = 0;
+    refusals_ = 0;
     wanted_ = true;
     ++connections_;
     socketManager_ = std::make_unique<platform::socketio::Manager>(url, std::move(options));
@@ -177,18 +180,40 @@ void NuvloAIAgentSocketClient::rejoinAfterServerDisconnect() {
     });
 }
 
+void NuvloAIAgentSocketClient::rejoinAfterRefusal() {
+    if (!wanted_ || socket_ == nullptr || rejoin_) return;
+    const double draw = settings_.random ? settings_.random() : platform::socketio::randomUnit();
+    const runtime::Duration wait = platform::socketio::reconnectDelay(platform::socketio::ReconnectPolicy{}, refusals_++, draw);
+    logger_->logDebug("socket rejoins in " + std::to_string(wait.count()) + " ms");
+    setStatus(Status::reconnecting);
+    rejoin_ = clock_.schedule(wait, [this] {
+        rejoin_ = {};
+        if (wanted_ && socket_ != nullptr) socket_->connect();
+    });
+}
+
 void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& socket) {
     // A server that ends the namespace (as a stopping or restarting server does) does not end
     // the owner's wish for the connection: the namespace is joined again, and the manager's own
-    // reconnection covers the time the server is away. A refused connection (connect error) is
-    // the server's answer and stays as it is.
+    // reconnection covers the time the server is away. A refusal of the token is final until the
+    // owner signs in again; any other refusal ("restarting, try again") is tried again after
+    // the back-off, or the socket would stay down until the next sign-in.
     socket.on(ClientEvent::disconnect, [this](const json::array& data) {
         if (!data.empty() && data.front().is_string() && data.front().get_string() == "io server disconnect") {
             QMetaObject::invokeMethod(context_.get(), [this] { rejoinAfterServerDisconnect(); }, Qt::QueuedConnection);
         }
     });
     socket.on(ClientEvent::connectError, [this](const json::array& data) {
-        if (data.empty() || !data.front().is_string() || !refusesCredentials(data.front().get_string())) return;
+        if (data.empty() || !data.front().is_string() || !refusesCredentials(data.front().get_string())) {
+            // After the error row has set the status; a connection made meanwhile was not refused.
+            QMetaObject::invokeMethod(
+                context_.get(),
+                [this, refused = connections_] {
+                    if (connections_ == refused) rejoinAfterRefusal();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         // After the socket's own handlers: the owner may sign out and release this client. A
         // connection made meanwhile (with another token) was not refused.
         QMetaObject::invokeMethod(
@@ -200,6 +225,7 @@ void NuvloAIAgentSocketClient::registerHandlers(platform::socketio::Socket& sock
             Qt::QueuedConnection);
     });
     socket.on(ClientEvent::ping, [this](const json::array&) { serverDisconnects_ = 0; });
+    socket.on(ClientEvent::connect, [this](const json::array&) { refusals_ = 0; });
     for (std::size_t i = 0; i < kEventRows.size(); ++i) {
         socket.on(kEventRows[i].event, [this, i](const json::array& data) {
             const EventRow& row = kEventRows[i];
@@ -237,13 +263,51 @@ void NuvloAIAgentSocketClient::handleUpdateMessage(const json::array& items) {
             "onExternalMessage");
         return;
     }
-    // Each event is handed over in a task of its own, after this handler has returned.
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [handler = onEvents, message = IncomingMessage(std::move(update))]() mutable {
-            if (handler) [[maybe_unused]] auto task = handler(std::move(message));
-        },
-        Qt::QueuedConnection);
+    // Handed over after this handler has returned, together with the events of the same turn.
+    pendingUpdates_.push_back(std::move(update));
+    if (deliveryQueued_) return;
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(context_.get(), [this] { deliverUpdates(); }, Qt::QueuedConnection);
+}
+
+void NuvloAIAgentSocketClient::deliverUpdates() {
+    deliveryQueued_ = false;
+    std::vector<UpdateMessage> updates = std::exchange(pendingUpdates_, {});
+    if (updates.empty()) return;
+    // Each update carries a message whole: of several updates of one message only the last
+    // one counts, in the place of that last one.
+    std::map<std::pair<std::string, std::string>, std::size_t> lastOf;
+    std::size_t position = 0;
+    const auto keyOf = [](const ConversationMessageRecord& message) {
+        return std::pair(message.conversationID.value_or(std::string()), message.messageID);
+    };
+    for (const UpdateMessage& update : updates) {
+        for (const auto& unit : update.units) {
+            for (const auto& response : unit.arguments) {
+                for (const auto& message : response.messages) lastOf[keyOf(message)] = position++;
+            }
+        }
+    }
+    UpdateMessage merged;
+    position = 0;
+    for (UpdateMessage& update : updates) {
+        for (auto& unit : update.units) {
+            SocketMessageResponseUnit<MessageResponseData> kept;
+            for (auto& response : unit.arguments) {
+                MessageResponseData data;
+                data.replyToMessageID = std::move(response.replyToMessageID);
+                for (auto& message : response.messages) {
+                    const bool last = message.messageID.empty() || lastOf.at(keyOf(message)) == position;
+                    ++position;
+                    if (last) data.messages.push_back(std::move(message));
+                }
+                if (!data.messages.empty() || response.messages.empty()) kept.arguments.push_back(std::move(data));
+            }
+            if (!kept.arguments.empty()) merged.units.push_back(std::move(kept));
+        }
+    }
+    if (merged.units.empty()) return;
+    if (auto handler = onEvents) [[maybe_unused]] auto task = handler(IncomingMessage(std::move(merged)));
 }
 
 void NuvloAIAgentSocketClient::setStatus(Status status) { status_.set(status); }

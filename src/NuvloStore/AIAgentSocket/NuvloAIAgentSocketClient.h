@@ -103,8 +103,9 @@ public:
     EventHandler onEvents = [](IncomingMessage) -> QCoro::Task<void> { co_return; };
     // Called on the main thread, after the status became error, when the server refuses the
     // connection because it does not accept the token (its connect error says "unauthorized").
-    // The socket does not connect again by itself then; any other refusal or a lost connection
-    // never reaches this.
+    // The socket does not connect again by itself then. Any other refusal (a server restarting,
+    // overloaded) or a lost connection never reaches this: the socket joins again after a wait
+    // that grows with each refusal in a row (status reconnecting meanwhile).
     std::function<void()> onCredentialsRefused;
 
     // Whether a server's connect error message refuses the credentials.
@@ -144,10 +145,16 @@ private:
                                              runtime::Duration timeout, bool unansweredIsAnError = false);
     void registerHandlers(platform::socketio::Socket& socket);
     void handleUpdateMessage(const boost::json::array& items);
+    // Hands the events that arrived since the last turn of the event loop over as one, each
+    // message once in its latest state.
+    void deliverUpdates();
     void setStatus(Status status);
     // The server ended the namespace (it stopped or restarted): join it again, at once the first
     // time, backing off while the server keeps ending it before a heartbeat.
     void rejoinAfterServerDisconnect();
+    // The server refused the namespace for another reason than the token: join again after
+    // the manager's back-off, counted over the refusals since the last connection.
+    void rejoinAfterRefusal();
 
     Settings settings_;
     runtime::Clock& clock_;
@@ -157,6 +164,7 @@ private:
     // Set by connect(), cleared by disconnect(): whether the owner wants the connection.
     bool wanted_ = false;
     int serverDisconnects_ = 0;  // since the last heartbeat of the server
+    int refusals_ = 0;           // since the last connection
     std::uint64_t connections_ = 0;  // made by connect(), each with its token
     runtime::TimerHandle rejoin_;
     std::shared_ptr<NuvloAIAgentSocketLogger> logger_;
@@ -167,6 +175,10 @@ private:
     // that sends them without pause gets a few shown, then a count of the rest.
     runtime::DumpRateLimiter dumpLimiter_;
     std::vector<std::unique_ptr<runtime::DumpRateLimiter>> eventLines_;
+    // Server events not handed over yet: a server may send them without pause, and a message
+    // streams as a run of updates of which only the last state matters.
+    std::vector<UpdateMessage> pendingUpdates_;
+    bool deliveryQueued_ = false;
 };
 
 std::string_view toString(NuvloAIAgentSocketClient::Status status) noexcept;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "NuvloCore/Coding/JSONText.h"
+#include "NuvloRuntime/Redaction.h"
 #include "Platform/SocketIO/Manager.h"
 #include "Platform/SocketIO/SocketLogger.h"
 #include "Platform/SocketIO/SocketPacket.h"
@@ -122,7 +123,10 @@ void Socket::handlePacket(SocketPacket& packet) {
                     message = std::string(text->get_string());
                 }
             }
-            // A refusal is the server's answer, not a lost connection: no reconnection.
+            // The server's words reach the log and the owner: a bounded part of them.
+            message = runtime::cutText(message);
+            // A refusal is the server's answer, not a lost connection: the manager does not
+            // reconnect; the owner decides whether the refusal is worth another try.
             sid_.clear();
             const std::weak_ptr<bool> alive = alive_;
             setStatus(SocketStatus::disconnected);

@@ -31,6 +31,10 @@
 //   seedMessages {conversationId, count}   append `count` finished messages to a conversation
 //   streaming {steps, intervalMs}  partial updates of a reply before the final one (3) and the
 //                                  time between two updates (20 ms)
+//   refuse {message, joins, upgrades, reason}   refuse the next `joins` namespace joins with a
+//                                  connect error of `message`, and answer the next `upgrades`
+//                                  websocket upgrades with "401 <reason>", as a restarting or
+//                                  hostile server does
 //   restart {awayMs}               what a server restart does to its clients: every namespace is
 //                                  ended by the server, then connections fail for awayMs (500)
 //   connections                    -> {count}
@@ -162,6 +166,7 @@ function install(service) {
   let replyOverride;
   let silence = 0;
   let awayUntil = 0;
+  let refusal = { message: '', joins: 0, upgrades: 0, reason: '' };
   let lastStamp = 0;
 
   const engine = new EngineServer({
@@ -178,6 +183,7 @@ function install(service) {
     replyOverride = null;
     silence = 0;
     awayUntil = 0;
+    refusal = { message: '', joins: 0, upgrades: 0, reason: '' };
     Object.assign(engine.opts, DEFAULT_HEARTBEAT);
   });
 
@@ -280,11 +286,20 @@ function install(service) {
       socket.destroy();
       return true;
     }
+    if (refusal.upgrades > 0) {
+      refusal.upgrades -= 1;
+      socket.end(`HTTP/1.1 401 ${refusal.reason}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+      return true;
+    }
     engine.handleUpgrade(req, socket, head);
     return true;
   });
 
   io.use((socket, next) => {
+    if (refusal.joins > 0) {
+      refusal.joins -= 1;
+      return next(new Error(refusal.message));
+    }
     const raw = socket.handshake.query.token;
     const token = typeof raw === 'string' && raw.startsWith('Bearer ') ? raw.slice('Bearer '.length) : '';
     const user = token ? authenticate(token) : null;
@@ -486,6 +501,13 @@ function install(service) {
       ended += 1;
     }
     return { ended };
+  });
+  service.onControl('agent/refuse', ({ message = 'Server is restarting, try again', joins = 0, upgrades = 0, reason = 'Unauthorized' } = {}) => {
+    refusal = {
+      message: String(message), joins: Math.max(0, Number(joins) || 0), upgrades: Math.max(0, Number(upgrades) || 0),
+      reason: String(reason),
+    };
+    return { ...refusal, reason: `${refusal.reason.length} characters` };
   });
   service.onControl('agent/connections', () => ({ count: io.of('/').sockets.size }));
   // Every capture message the agent holds, with the texts of the replies to it and the user it
