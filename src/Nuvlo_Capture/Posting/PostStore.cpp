@@ -16,7 +16,7 @@
 #include "Nuvlo_Capture/App/ModuleConstants.h"
 #include "Nuvlo_Capture/Png/PngWriter.h"
 #include "Nuvlo_Capture/Posting/CaptureMessage.h"
-#include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
+#include "Nuvlo_Capture/Posting/CaptureQueue.h"
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
@@ -24,6 +24,7 @@
 #include "Nuvlo_Capture/Recognition/TextRecognizerModule.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/Redaction.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
 #include "Platform/Runtime/SystemClock.h"
 
@@ -218,7 +219,8 @@ void PostStore::notifyLanguageNotInstalled(const std::string& package, const std
 void PostStore::notify(const std::string& subtitle, const std::string& body, std::map<std::string, std::string> userInfo) {
     orvane::ui::UserNotificationCenter& center =
         services_.notifications ? *services_.notifications : orvane::ui::UserNotificationCenter::shared();
-    center.sendNotification(kNotificationTitle, subtitle, body, true, std::move(userInfo));
+    // A body may quote a peer (the agent's or a service's error text): a bounded part of it.
+    center.sendNotification(kNotificationTitle, runtime::cutText(subtitle, 256), runtime::cutText(body), true, std::move(userInfo));
 }
 
 void PostStore::timed(std::string_view part, Steady::time_point since) const {
@@ -280,11 +282,13 @@ void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
 QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, core::WorkspaceData workspace,
                                   core::GroupData group) {
     if (images.empty()) co_return;
-    if (services_.queueFolder && account_) {
+    if (services_.captureQueue && account_) {
         // Refused before anything is made of it: the captures already waiting are never dropped
         // to make room, and the user hears at once that this one was not kept.
-        const CaptureQueueFolder::Usage usage = services_.queueFolder->usage();
-        if (usage.captures >= services_.maxQueuedCaptures || usage.bytes >= services_.maxQueuedBytes) {
+        auto measuring = services_.captureQueue->usage(*account_);
+        const auto usage = co_await measuring;
+        if (!usage.ok()) runtime::logger("CaptureQueue")->error("the kept captures could not be counted: {}", usage.failure);
+        if (usage.value.captures >= services_.maxQueuedCaptures || usage.value.bytes >= services_.maxQueuedBytes) {
             notify("Capture failed!", PostError::queueFull().description(), {});
             co_return;
         }
@@ -315,7 +319,7 @@ QCoro::Task<void> PostStore::post(std::string text, std::vector<QImage> images, 
         updateItem(id, [&](PostItem& it) { it.userInputText = text; });
         updateItem(id, [&](PostItem& it) { it.status.kind = PostItem::Status::Kind::uploading; });
         itemAccount_[id] = user->user.id;
-        if (services_.queueFolder && account_ == user->user.id) {
+        if (services_.captureQueue && account_ == user->user.id) {
             // Written to disk as soon as its PNG files exist (uploadImages).
             QueuedCapture capture;
             capture.id = id;
@@ -600,23 +604,18 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
     if (encodings.size() != images.size()) throw PostError::getImageDataFailed();
     timed("png", encodingStarted);
     updateItem(itemID, [&](PostItem& item) { item.imagesData = encodings; });
-    if (const auto pending = pendingNew_.find(itemID); pending != pendingNew_.end() && services_.queueFolder) {
+    if (const auto pending = pendingNew_.find(itemID); pending != pendingNew_.end() && services_.captureQueue && account_) {
         QueuedCapture capture = std::move(pending->second);
         pendingNew_.erase(pending);
+        const std::string account = *account_;
         std::int64_t bytes = 0;
         for (const QByteArray& encoding : encodings) bytes += encoding.size();
-        if (services_.queueFolder->usage().bytes + bytes > services_.maxQueuedBytes) throw PostError::queueFull();
-        const QString folder = services_.queueFolder->accountFolder();
-        QFuture<std::string> saving = QtConcurrent::run([folder, capture, encodings]() -> std::string {
-            try {
-                CaptureQueueFolder::saveNew(folder, capture, encodings);
-                return {};
-            } catch (const std::exception& error) {
-                return error.what();
-            }
-        });
+        auto measuring = services_.captureQueue->usage(account);
+        const auto usage = co_await measuring;
+        if (usage.value.bytes + bytes > services_.maxQueuedBytes) throw PostError::queueFull();
+        auto saving = services_.captureQueue->saveNew(account, capture, encodings);
         const std::string failure = co_await saving;
-        if (failure.empty() && services_.queueFolder->accountFolder() == folder) {
+        if (failure.empty() && account_ == account) {
             kept_[itemID] = std::move(capture);
         } else if (!failure.empty()) {
             // The capture still goes out from memory; only a crash before its post would lose it.
@@ -651,14 +650,14 @@ QCoro::Task<std::vector<QUrl>> PostStore::uploadImages(std::vector<QImage> image
 }
 
 void PostStore::start() {
-    if (!services_.queueFolder || !nuvloStore) return;
+    if (!services_.captureQueue || !nuvloStore) return;
     resumeWait_ = services_.firstResumeWait;
     storeChanges_ = nuvloStore->changed().subscribe([this] { followAccount(); });
     followAccount();
 }
 
 void PostStore::resumeNow() {
-    if (!services_.queueFolder) return;
+    if (!services_.captureQueue) return;
     resumeWait_ = services_.firstResumeWait;
     resumeTimer_.cancel();
     resumeScheduled_ = false;
@@ -685,14 +684,22 @@ void PostStore::followAccount() {
     resumeTimer_.cancel();
     resumeScheduled_ = false;
     account_ = account;
-    services_.queueFolder->setAccount(account);
+    ++accountEpoch_;
     if (!account) return;
-    std::vector<QueuedCapture> loaded;
-    try {
-        loaded = services_.queueFolder->load();
-    } catch (const std::exception& error) {
-        runtime::logger("CaptureQueue")->error("the kept captures could not be read: {}", error.what());
-    }
+    auto loading = loadKept(*account);
+}
+
+QCoro::Task<void> PostStore::loadKept(std::string account) {
+    const std::uint64_t epoch = accountEpoch_;
+    const std::weak_ptr<PostStore*> alive = alive_;
+    // The folder is read on the queue's thread: whatever it holds, the start goes on meanwhile.
+    auto reading = services_.captureQueue->load(account);
+    auto outcome = co_await reading;
+    if (alive.expired() || epoch != accountEpoch_ || account_ != account) co_return;  // gone, or another account meanwhile
+    if (!outcome.ok()) runtime::logger("CaptureQueue")->error("the kept captures could not be read: {}", outcome.failure);
+    std::vector<QueuedCapture>& loaded = outcome.value;
+    // A capture of this run already on its way is carried by its own task.
+    std::erase_if(loaded, [&](const QueuedCapture& capture) { return kept_.contains(capture.id) || carrying_.contains(capture.id); });
     postItems.modify([&](std::map<QUuid, PostItem>& items) {
         for (const QueuedCapture& capture : loaded) {
             PostItem item;
@@ -705,7 +712,7 @@ void PostStore::followAccount() {
         }
     });
     for (QueuedCapture& capture : loaded) {
-        itemAccount_[capture.id] = *account;
+        itemAccount_[capture.id] = account;
         kept_.emplace(capture.id, std::move(capture));
     }
     resumeWait_ = services_.firstResumeWait;
@@ -723,14 +730,14 @@ QCoro::Task<void> PostStore::showWaitingRow(QUuid id) {
         return nuvloStore && nuvloStore->messages(services_.agentConfigID).state() == orvane::essentials::LoadableState::loaded;
     };
     ChangeWait wait(nuvloStore->changed(), clock_, services_.conversationWait, loaded);
-    if (!co_await wait.awaiter() || !kept_.contains(id)) co_return;
-    std::vector<QByteArray> pngs;
-    try {
-        for (std::size_t i = 0; i < kept_.at(id).pictures.size(); ++i) pngs.push_back(services_.queueFolder->picture(id, i));
-    } catch (const std::exception& error) {
-        runtime::logger("CaptureQueue")->warn("the kept capture {} cannot be shown: {}", PostItem::idString(id), error.what());
+    if (!co_await wait.awaiter() || !kept_.contains(id) || !account_) co_return;
+    auto reading = services_.captureQueue->pictures(*account_, kept_.at(id));
+    auto read = co_await reading;
+    if (!read.ok()) {
+        runtime::logger("CaptureQueue")->warn("the kept capture {} cannot be shown: {}", PostItem::idString(id), read.failure);
         co_return;
     }
+    std::vector<QByteArray> pngs = std::move(read.value);
     QFuture<std::vector<PostStore::Message::Media>> copying = QtConcurrent::run([pngs] {
         std::vector<PostStore::Message::Media> medias;
         for (const QByteArray& png : pngs) medias.push_back(PostStore::Message::Media::image(rgbaCopy(QImage::fromData(png, "PNG"))));
@@ -776,22 +783,21 @@ void PostStore::scheduleResume() {
 
 void PostStore::keep(const QUuid& id) {
     const auto found = kept_.find(id);
-    if (found == kept_.end() || !services_.queueFolder) return;
-    try {
-        services_.queueFolder->save(found->second);
-    } catch (const std::exception& error) {
-        runtime::logger("CaptureQueue")->error("the capture {} could not be kept: {}", PostItem::idString(id), error.what());
-    }
+    if (found == kept_.end() || !services_.captureQueue) return;
+    const auto account = itemAccount_.find(id);
+    if (account == itemAccount_.end()) return;
+    // Written in the order asked, after the capture's pictures; a failure is logged there.
+    services_.captureQueue->save(account->second, found->second);
 }
 
 void PostStore::forget(const QUuid& id) {
     kept_.erase(id);
     awaitingSignIn_.erase(id);
-    if (!services_.queueFolder) return;
-    try {
-        services_.queueFolder->remove(id);
-    } catch (const std::exception& error) {
-        runtime::logger("CaptureQueue")->error("the posted capture {} could not be removed: {}", PostItem::idString(id), error.what());
+    if (!services_.captureQueue) return;
+    if (const auto account = itemAccount_.find(id); account != itemAccount_.end()) {
+        services_.captureQueue->remove(account->second, id);
+    } else if (account_) {
+        services_.captureQueue->remove(*account_, id);
     }
     resumeWait_ = services_.firstResumeWait;
 }
@@ -902,8 +908,16 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
         const std::optional<core::UserInfo> user = nuvloStore->signedInUser();
         if (!user || user->user.id != account) throw PostError::unauthorize();
         QueuedCapture capture = kept_.at(id);
-        std::vector<QByteArray> pngs;
-        for (std::size_t i = 0; i < capture.pictures.size(); ++i) pngs.push_back(services_.queueFolder->picture(id, i));
+        // Read and checked on the queue's thread; a picture that is not what its item says
+        // cannot be sent by trying again.
+        auto reading = services_.captureQueue->pictures(account, capture);
+        auto read = co_await reading;
+        if (!read.ok()) {
+            runtime::logger("CaptureQueue")->warn("the kept capture {} cannot be read: {}", PostItem::idString(id), read.failure);
+            throw PostError::getImageDataFailed();
+        }
+        if (!kept_.contains(id)) co_return;  // removed meanwhile
+        const std::vector<QByteArray> pngs = std::move(read.value);
         QFuture<std::vector<QImage>> decoding = QtConcurrent::run([pngs] {
             std::vector<QImage> decoded;
             for (const QByteArray& png : pngs) decoded.push_back(QImage::fromData(png, "PNG"));

@@ -35,7 +35,7 @@ class UserNotificationCenter;
 
 namespace nuvlo::capture {
 
-class CaptureQueueFolder;
+class CaptureQueue;
 class CaptureUploader;
 class TextRecognizer;
 class UploadedImageCache;
@@ -82,7 +82,8 @@ public:
         std::function<void(std::string_view part, std::chrono::nanoseconds took)> partTimed;
         // Where captures wait on disk until their post link has come back; nothing is kept
         // when null. Set: start() loads the signed-in account's captures and carries them on.
-        CaptureQueueFolder* queueFolder = nullptr;
+        // Its file work runs on its own thread: the queue only asks and awaits.
+        CaptureQueue* captureQueue = nullptr;
         // The queue on disk holds at most this many captures and bytes per account; a capture
         // that would go over is refused with a notification, nothing kept is ever dropped.
         int maxQueuedCaptures = 50;
@@ -171,6 +172,7 @@ private:
     void releaseIdleResources();
     // The queue on disk.
     void followAccount();
+    QCoro::Task<void> loadKept(std::string account);
     void resumeAll();
     void scheduleResume();
     QCoro::Task<void> resume(QUuid id, bool byUser);
@@ -201,6 +203,9 @@ private:
     // The account each capture was taken under; it is sent under no other.
     std::map<QUuid, std::string> itemAccount_;
     std::optional<std::string> account_;
+    // Counts the account changes: a load of the kept captures that finds another account chosen
+    // when it is done is dropped.
+    std::uint64_t accountEpoch_ = 0;
     runtime::Subscription storeChanges_;
     runtime::TimerHandle resumeTimer_;
     runtime::Duration resumeWait_{};

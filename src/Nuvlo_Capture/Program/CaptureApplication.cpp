@@ -28,7 +28,7 @@
 #include "Nuvlo_Capture/CaptureStore.h"
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
 #include "Nuvlo_Capture/Posting/CaptureUploader.h"
-#include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
+#include "Nuvlo_Capture/Posting/CaptureQueue.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Recognition/LanguagePackageInstaller.h"
 #include "Nuvlo_Capture/Posting/StoreConversation.h"
@@ -144,7 +144,7 @@ struct CaptureApplication::Parts {
     std::unique_ptr<AppStore> appStore;
     std::unique_ptr<PermissionStore> permissionStore;
     std::unique_ptr<StoreConversation> conversation;
-    std::unique_ptr<CaptureQueueFolder> queueFolder;
+    std::unique_ptr<CaptureQueue> captureQueue;
     std::unique_ptr<PostStore> postStore;
     std::unique_ptr<LanguagePackageInstaller> languageInstaller;
     std::unique_ptr<WindowManager> windowManager;
@@ -231,8 +231,10 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     queue.clock = &p.clock;
     queue.imageCache = &p.imageCache;
     queue.pinnedLanguages = [settings = p.settings.get()] { return settings->pinnedRecognitionLanguages(); };
-    p.queueFolder = std::make_unique<CaptureQueueFolder>(CaptureQueueFolder::defaultRoot(QCoreApplication::applicationName()));
-    queue.queueFolder = p.queueFolder.get();
+    // Uploaded addresses in the kept items are taken only on the host uploads go to.
+    p.captureQueue = std::make_unique<CaptureQueue>(CaptureQueueFolder::defaultRoot(QCoreApplication::applicationName()),
+                                                    [] { return core::NuvloEnv::ossAssetsDomain(); });
+    queue.captureQueue = p.captureQueue.get();
     if (ProgramTrace::enabled()) {
         queue.partTimed = [](std::string_view part, std::chrono::nanoseconds took) {
             char milliseconds[32];

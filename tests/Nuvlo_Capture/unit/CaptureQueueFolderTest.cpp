@@ -51,9 +51,9 @@ std::vector<QByteArray> pngsOf(const QueuedCapture& item) {
 class CaptureQueueFolderTest : public ::testing::Test {
 public:
     QTemporaryDir home;
-    CaptureQueueFolder folder{home.filePath("state/nuvlo-capture/queue")};
+    CaptureQueueFolder folder{home.filePath("state/nuvlo-capture/queue"), [] { return std::string("assets.test"); }};
 
-    void saveNew(const QueuedCapture& item) { CaptureQueueFolder::saveNew(folder.accountFolder(), item, pngsOf(item)); }
+    void saveNew(const QueuedCapture& item) { folder.saveNew(item, pngsOf(item)); }
     QString file(const QString& name) const { return folder.accountFolder() + "/" + name; }
 };
 
@@ -75,7 +75,7 @@ TEST_F(CaptureQueueFolderTest, ItemsComeBackWholeInTheOrderTakenWithEveryStage) 
     EXPECT_EQ(loaded[1], later);
     EXPECT_EQ(loaded[0].stage(), "saved");
     EXPECT_EQ(loaded[1].stage(), "failed");
-    EXPECT_EQ(folder.picture(later.id, 1), png(21, 10));
+    EXPECT_EQ(folder.pictures(later).at(1), png(21, 10));
     EXPECT_EQ(folder.usage().captures, 2);
 }
 

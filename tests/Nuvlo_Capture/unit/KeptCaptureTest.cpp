@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QImage>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -15,17 +19,20 @@
 #include <vector>
 
 #include "Nuvlo_Capture/AISession/ConversationRows.h"
+#include "Nuvlo_Capture/Posting/CaptureQueue.h"
 #include "Nuvlo_Capture/Posting/CaptureQueueFolder.h"
 #include "Nuvlo_Capture/Posting/PostStore.h"
 #include "Nuvlo_Capture/Posting/UploadedImageCache.h"
 #include "Nuvlo_Capture/support/PipelineFakes.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
+#include "support/MainThreadTurns.h"
 #include "support/RunTask.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using nuvlo::capture::CaptureQueue;
 using nuvlo::capture::CaptureQueueFolder;
 using nuvlo::capture::ConversationRows;
 using nuvlo::capture::PostItem;
@@ -66,7 +73,7 @@ protected:
         s.agentConfigID = kAgent;
         s.webAppDomain = "web.test";
         s.dump = [](const std::string&) {};
-        s.queueFolder = &folder;
+        s.captureQueue = &queue;
         s.maxQueuedCaptures = 3;
         auto queue = std::make_unique<PostStore>(std::move(s));
         queue->nuvloStore = &store;
@@ -82,15 +89,16 @@ protected:
             return done();
         }, 10s);
     }
-    std::size_t keptFiles() const {
-        CaptureQueueFolder probe(folder.root());
+    std::size_t keptFiles() {
+        queue.waitForIdle();
+        CaptureQueueFolder probe(queue.root());
         probe.setAccount("user-1");
         return static_cast<std::size_t>(probe.usage().captures);
     }
     std::size_t sentCaptures() const { return store.sent.size(); }
 
     QTemporaryDir home;
-    CaptureQueueFolder folder{home.filePath("queue")};
+    CaptureQueue queue{home.filePath("queue"), [] { return std::string("assets.test"); }};
     nuvlo::runtime::ManualClock clock;
     nuvlo::testing::FakeConversationStore store;
     nuvlo::testing::FakeRecognizer recognizer{clock};
@@ -120,6 +128,36 @@ TEST_F(KeptCaptures, ACaptureThatDidNotPostIsSentByTheNextRunUnderTheSameKeysAnd
     EXPECT_EQ(store.sent[1].message.medias, store.sent[0].message.medias);
     EXPECT_EQ(store.sent[1].groupID, "group-1");
     EXPECT_EQ(notifications.sent.back().subtitle, "Capture successfully!");
+}
+
+// A start whose queue folder holds hostile files beside a capture that did not post: the start
+// goes on while the folder is read, the sound capture posts once, and the main thread never
+// spends long on a turn, whatever the files hold.
+TEST_F(KeptCaptures, AHostileQueueFolderNeitherStallsTheStartNorKeepsTheSoundCaptureFromPosting) {
+    store.sendError = [] { throw std::runtime_error("offline"); };
+    post();
+    ASSERT_EQ(keptFiles(), 1u);
+    run.reset();
+    const QString folder = queue.accountFolder("user-1");
+    const QString pipe = home.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto named = [&](const char* suffix) { return folder + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + suffix; };
+    ASSERT_TRUE(QFile::link(pipe, named(".json")));
+    ASSERT_TRUE(QFile::link("/dev/zero", named(".json")));
+    {
+        QFile sparse(named(".json"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(qint64(2) << 30));
+    }
+
+    store.sendError = nullptr;
+    store.serviceMessages = std::vector<Message>{};
+    nuvlo::testing::MainThreadTurns turns;
+    run = makeRun();
+    ASSERT_TRUE(settle([&] { return keptFiles() == 0; })) << "the sound capture did not post";
+    EXPECT_EQ(sentCaptures(), 2u) << "the failed send and the one after the start";
+    EXPECT_LT(turns.longest(), std::chrono::milliseconds(100));
+    EXPECT_EQ(QDir(folder).entryList({"*.set-aside"}, QDir::Files | QDir::System).size(), 3);
 }
 
 // Whether a send that may have gone out is repeated depends on what the conversation holds.
