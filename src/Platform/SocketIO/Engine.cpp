@@ -1,5 +1,6 @@
 #include "Platform/SocketIO/Engine.h"
 
+#include <QMetaObject>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QWebSocket>
@@ -18,6 +19,9 @@ constexpr std::string_view kLogType = "SocketEngine";
 // keep its size for the life of the connection. (UTF-8 may take three bytes per UTF-16 unit, so
 // this keeps the buffer of messages up to about 1 MiB.)
 constexpr std::size_t kKeptBufferBytes = 4 * 1024 * 1024;
+// Bytes the connection hands over per turn of the event loop (a TLS record's worth): a few
+// thousand frames at most, and large messages still arrive at the network's pace.
+constexpr qint64 kReadPerTurnBytes = 16 * 1024;
 
 // Callbacks are invoked through a copy: the owner may destroy the Engine, and with it the
 // stored callback, while the callback runs.
@@ -48,6 +52,10 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     socket_ = new QWebSocket();
     socket_->setSslConfiguration(tls);
     limitIncomingMessages(*socket_, kDefaultWebSocketMessageLimit);
+    // What one turn of the event loop takes from the connection: the websocket reads every
+    // frame its buffer holds in one go, so a server that sends frames without pause (pings,
+    // events) would otherwise hold the main thread for as many as fit in the socket's buffers.
+    socket_->setReadBufferSize(kReadPerTurnBytes);
     auto* context = context_.get();
     QObject::connect(socket_, &QWebSocket::connected, context, [this] {
         if (logger_) logger_->logMessage([] { return std::string("Websocket connected"); }, kLogType);
@@ -62,12 +70,12 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     });
     QObject::connect(socket_, platform::webSocketErrorSignal(), context,
                      [this](QAbstractSocket::SocketError) {
-                         fail("transport error", runtime::redactText(socket_->errorString().toStdString()));
+                         fail("transport error", runtime::redactForLog(socket_->errorString().toStdString(), runtime::kPeerTextLimit));
                      });
     QObject::connect(socket_, &QWebSocket::disconnected, context, [this] {
         std::string error;
         if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
-            error = runtime::redactText(socket_->closeReason().toStdString());
+            error = runtime::redactForLog(socket_->closeReason().toStdString(), runtime::kPeerTextLimit);
         }
         fail("transport close", error);
     });
@@ -165,11 +173,9 @@ void Engine::handlePacket(const EnginePacketView& packet) {
             return;
         }
         case EnginePacketType::ping:
-            if (state_ != State::open) return;
-            armHeartbeat();
-            socket_->sendTextMessage(QStringLiteral("3"));
-            flushUnlessReading();
-            invokeCallback(callbacks_.pinged);
+            if (state_ != State::open || pongQueued_) return;
+            pongQueued_ = true;
+            QMetaObject::invokeMethod(context_.get(), [this] { answerPings(); }, Qt::QueuedConnection);
             return;
         case EnginePacketType::message:
             if (state_ != State::open) return;
@@ -220,6 +226,15 @@ void Engine::releaseSocket(bool graceful) {
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void Engine::answerPings() {
+    pongQueued_ = false;
+    if (state_ != State::open) return;
+    armHeartbeat();
+    socket_->sendTextMessage(QStringLiteral("3"));
+    flushUnlessReading();
+    invokeCallback(callbacks_.pinged);
 }
 
 void Engine::flushUnlessReading() {

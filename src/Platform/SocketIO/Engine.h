@@ -70,6 +70,7 @@ private:
     void releaseSocket(bool graceful);
     void logError(std::string text) const;
     void flushUnlessReading();
+    void answerPings();
 
     runtime::Clock& clock_;
     SocketLogger* logger_;
@@ -91,6 +92,9 @@ private:
     // nonsense header ("Rsv field is non-zero"). Writes made there go out on the next turn of the
     // event loop instead, as the socket schedules them itself.
     int reading_ = 0;
+    // A server may ping without pause: the pings of one turn of the event loop are answered by
+    // one pong on the next turn, as one ping would be.
+    bool pongQueued_ = false;
     runtime::TimerHandle openTimer_;
     runtime::TimerHandle heartbeatTimer_;
     // The server decides how many binary frames it sends: a few are logged, then one a minute

@@ -3,6 +3,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketNewMessage.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "Platform/SocketIO/Socket.h"
+#include "support/MainThreadTurns.h"
 #include "support/RunTask.h"
 #include "support/LocalService.h"
 
@@ -298,6 +300,47 @@ TEST_F(AIAgentSocket, AServerAwayIsNoRefusalOfTheToken) {
     EXPECT_EQ(refusals, 0);
 }
 
+// Any refusal but the token's is tried again after the back-off, and a server's reason, however
+// long, reaches the log as a short quote: a restarting server's connect error, and an upgrade
+// answered "401" with a reason phrase of 64 KiB.
+TEST_F(AIAgentSocket, OtherRefusalsAreTriedAgainAfterTheBackOffAndQuotedShort) {
+    const std::string longReason(64 * 1024, 'R');
+    struct Row {
+        const char* what;
+        QJsonObject refusal;
+    };
+    const Row rows[] = {
+        {"connect error", {{"message", "Server is restarting, try again"}, {"joins", 3}}},
+        {"401 upgrade", {{"upgrades", 3}, {"reason", QString::fromStdString(longReason)}}},
+        {"long connect error", {{"message", QString::fromStdString("try again " + longReason)}, {"joins", 3}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        nuvlo::testing::resetService();
+        logLines.str("");
+        nuvlo::runtime::ManualClock clock;
+        auto& c = makeClient(&clock);
+        int refusals = 0;
+        c.onCredentialsRefused = [&] { ++refusals; };
+        control("agent/refuse", row.refusal);
+        c.connect(token, true);
+        // Each refusal waits its back-off on the clock; the socket is never left for good.
+        for (int turn = 0; turn < 40 && c.status() != Status::connected; ++turn) {
+            spin(100ms);
+            if (c.status() != Status::connected) clock.advance(5s);
+        }
+        ASSERT_TRUE(waitUntil([&] { return c.status() == Status::connected; })) << logLines.str().substr(0, 4000);
+        EXPECT_EQ(refusals, 0);
+        EXPECT_FALSE(startConversation(c).empty());
+        std::istringstream lines(logLines.str());
+        int longest = 0;
+        for (std::string line; std::getline(lines, line);) longest = std::max(longest, static_cast<int>(line.size()));
+        EXPECT_LT(longest, 2048) << "a server's reason is quoted short";
+        EXPECT_EQ(logLines.str().find(std::string(2048, 'R')), std::string::npos);
+        client.reset();
+    }
+}
+
 TEST_F(AIAgentSocket, DisconnectEndsTheConnectionUntilTheNextConnect) {
     auto& c = connected();
     c.disconnect();
@@ -340,7 +383,8 @@ TEST_F(AIAgentSocket, AFloodOfAnyKindFromTheServerWritesAFewLinesThenACount) {
         {"event", "error|onExternalMessage: ", 5, "error|onExternalMessage: (1995 similar errors not shown)"},
         {"binary", "error|SocketEngine: Ignoring a binary frame", 5,
          "error|SocketEngine: Ignoring binary frames (1995 similar errors not shown)"},
-        {"ping", "debug|socket did send ping: ", 10, "debug|socket did send ping: (1990 similar lines not shown)"},
+        // The pings of one turn are answered (and logged) once.
+        {"ping", "debug|socket did send ping: ", 0, ""},
     };
     const auto count = [](const std::string& text, const std::string& part) {
         int found = 0;
@@ -360,7 +404,13 @@ TEST_F(AIAgentSocket, AFloodOfAnyKindFromTheServerWritesAFewLinesThenACount) {
         EXPECT_FALSE(agents.empty());
         EXPECT_EQ(c.status(), Status::connected);
         std::string text = logLines.str();
-        EXPECT_EQ(count(text, "\n" + row.line) + (text.rfind(row.line, 0) == 0 ? 1 : 0), row.shown) << text.substr(0, 4000);
+        const int shown = count(text, "\n" + row.line) + (text.rfind(row.line, 0) == 0 ? 1 : 0);
+        if (row.shown > 0) {
+            EXPECT_EQ(shown, row.shown) << text.substr(0, 4000);
+        } else {
+            EXPECT_GE(shown, 1) << text.substr(0, 4000);
+            EXPECT_LE(shown, 10) << text.substr(0, 4000);
+        }
         EXPECT_LT(text.size(), 20'000u);
         if (std::string(row.kind) == "event") {
             EXPECT_EQ(count(dump.str(), "DecodingError."), 5) << dump.str();
@@ -370,7 +420,43 @@ TEST_F(AIAgentSocket, AFloodOfAnyKindFromTheServerWritesAFewLinesThenACount) {
         }
         client.reset();
         text = logLines.str();
-        EXPECT_NE(text.find(row.summary), std::string::npos) << text.substr(0, 4000);
+        if (!row.summary.empty()) EXPECT_NE(text.find(row.summary), std::string::npos) << text.substr(0, 4000);
+    }
+}
+
+// A server that sends pings or valid events by the tens of thousands: the main thread takes them
+// in short turns, the pings are answered, each streamed message reaches the owner in its last
+// state without one hand-over per event, and the connection stays usable.
+TEST_F(AIAgentSocket, FloodsOfPingsAndEventsAreTakenInShortTurns) {
+    auto& c = connected();
+    const QJsonObject message{{"messageId", "FLOODED-1"}, {"cardVersion", "v1"}, {"author", "assistant"},
+                              {"messageType", "Chat"}, {"actionCards", QJsonArray{}}, {"replyToMessageId", "R-1"},
+                              {"text", "the latest text"}, {"createAt", "2026-12-16T06:00:00.000Z"},
+                              {"status", "generating"}, {"conversationId", "C-1"}};
+    const QJsonObject event{{"arguments", QJsonArray{QJsonObject{{"replyToMessageId", "R-1"}, {"messages", QJsonArray{message}}}}}};
+    struct Row {
+        const char* kind;
+        int count;
+    };
+    for (const Row row : {Row{"ping", 100'000}, Row{"event", 61'000}}) {
+        SCOPED_TRACE(row.kind);
+        updates.clear();
+        logLines.str("");
+        nuvlo::testing::MainThreadTurns turns;
+        control("agent/flood", {{"kind", row.kind}, {"count", row.count}, {"data", event}});
+        // Answered after every frame of the flood has arrived.
+        EXPECT_FALSE(runTask(c.listPublishedAgentConfigs(), std::chrono::milliseconds(60s)).empty());
+        spin(50ms);
+        EXPECT_LT(turns.longest(), 100ms) << "the longest turn of the main thread";
+        EXPECT_EQ(c.status(), Status::connected);
+        if (std::string(row.kind) == "event") {
+            ASSERT_FALSE(updates.empty());
+            EXPECT_LT(updates.size(), static_cast<std::size_t>(row.count) / 20) << "one hand-over per event";
+            const auto& last = updates.back().units.back().arguments.back().messages.back();
+            EXPECT_EQ(last.messageID, "FLOODED-1");
+            EXPECT_EQ(last.text, "the latest text");
+        }
+        EXPECT_LT(logLines.str().size(), 20'000u);
     }
 }
 
