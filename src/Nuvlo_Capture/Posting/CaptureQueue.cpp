@@ -39,7 +39,10 @@ QString CaptureQueue::accountFolder(const std::string& account) const {
 
 template <class Result>
 QFuture<Result> CaptureQueue::run(std::function<Result(CaptureQueueFolder&)> work) {
-    return QtConcurrent::run(&worker_, [folder = folder_.get(), work = std::move(work)] { return work(*folder); });
+    return QtConcurrent::run(&worker_, [folder = folder_.get(), working = working_, work = std::move(work)] {
+        const std::lock_guard lock(*working);
+        return work(*folder);
+    });
 }
 
 QFuture<CaptureQueue::Outcome<std::vector<QueuedCapture>>> CaptureQueue::load(std::string account) {

@@ -6,14 +6,17 @@
 // so whatever the folder holds (a pipe, a sparse file of gigabytes, thousands of items) it never
 // waits on the disk.
 //
-// Calls are made from one thread (the main thread). Reads resolve with what they found, or with
-// the failure's text; writes asked without waiting log their own failure.
+// Calls are made from one thread (the main thread), and their futures are awaited (co_await),
+// never waited on: QFuture's own wait runs a task still queued on the waiting thread, ahead of
+// those asked before it. Reads resolve with what they found, or with the failure's text; writes
+// asked without waiting log their own failure.
 
 #include <QFuture>
 #include <QThreadPool>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +61,9 @@ private:
     QFuture<Result> run(std::function<Result(CaptureQueueFolder&)> work);
 
     QString root_;
-    // Used on the worker thread only.
+    // Used by one operation at a time (a future waited on runs its task on the waiting thread).
     std::unique_ptr<CaptureQueueFolder> folder_;
+    std::shared_ptr<std::mutex> working_ = std::make_shared<std::mutex>();
     QThreadPool worker_;
 };
 

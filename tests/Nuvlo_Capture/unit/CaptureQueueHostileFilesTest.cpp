@@ -76,7 +76,7 @@ void sparseFile(const QString& path, qint64 size, const QByteArray& tail) {
 }
 
 class CaptureQueueHostileFiles : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         logSink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logText);
         logSink->set_pattern("%v");
@@ -268,8 +268,7 @@ TEST_F(CaptureQueueHostileFiles, ALinkedAccountFolderIsSetAsideAndNeverFollowed)
     EXPECT_EQ(loaded[0].id, mine.id);
 }
 
-// The keeping runs on a thread of its own: a read asked on the main thread returns at once, and
-// writes asked after one another land in that order.
+// Writes and reads asked one after another are done in that order.
 TEST_F(CaptureQueueHostileFiles, TheQueueDoesWhatIsAskedInTheOrderAsked) {
     CaptureQueue queue(folder.root(), [] { return std::string("assets.test"); });
     QueuedCapture kept = capture(1000);
@@ -277,14 +276,16 @@ TEST_F(CaptureQueueHostileFiles, TheQueueDoesWhatIsAskedInTheOrderAsked) {
     kept.uploadedURLs = {"https://assets.test/a.png"};
     queue.save("user-1", kept);
     auto loading = queue.load("user-1");
-    loading.waitForFinished();
+    // Not the future's own wait: that runs a task still queued on the waiting thread, ahead of
+    // those asked before it.
+    queue.waitForIdle();
     EXPECT_EQ(saved.result(), "");
-    ASSERT_TRUE(loading.result().ok());
-    ASSERT_EQ(loading.result().value.size(), 1u);
+    ASSERT_TRUE(loading.result().ok()) << loading.result().failure;
+    ASSERT_EQ(loading.result().value.size(), 1u) << logText.str();
     EXPECT_EQ(loading.result().value[0], kept);
     queue.remove("user-1", kept.id);
     auto counting = queue.usage("user-1");
-    counting.waitForFinished();
+    queue.waitForIdle();
     EXPECT_EQ(counting.result().value.captures, 0);
 }
 
