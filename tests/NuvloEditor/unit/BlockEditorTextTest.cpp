@@ -221,12 +221,31 @@ std::vector<std::pair<std::string, std::vector<NuvloBlock>>> roundTripCases() {
     return cases;
 }
 
+// The inline-code elements the blocks hold directly, and the chips a document shows.
+int inlineCodeElementsIn(const std::vector<NuvloBlock>& blocks) {
+    int count = 0;
+    for (const auto& block : blocks)
+        if (const auto* elements = block.elements())
+            for (const auto& element : *elements)
+                if (element.type() == ElementType::inlineCode && !element.text().empty()) ++count;
+    return count;
+}
+int chipsIn(const QTextDocument& document) {
+    int count = 0;
+    for (QTextBlock paragraph = document.begin(); paragraph.isValid(); paragraph = paragraph.next())
+        for (auto it = paragraph.begin(); !it.atEnd(); ++it)
+            if (InlineCodeAttachment::of(it.fragment().charFormat())) count += int(it.fragment().text().count(QChar::ObjectReplacementCharacter));
+    return count;
+}
+
 TEST(BlockEditorStore, BlocksReadBackExactlyAsWrittenWhicheverWayTheyWentIn) {
     for (const auto& [name, blocks] : roundTripCases()) {
         SCOPED_TRACE(name);
         NuvloEditorStore store(SharedTextContentStorage::restored());
         store.setBlocks(blocks);
         EXPECT_EQ(store.blocks(), blocks);
+        // Inline code shows as chips, whichever of its two forms it came in.
+        EXPECT_EQ(chipsIn(*store.document()), inlineCodeElementsIn(blocks));
         NuvloEditorStore built(std::make_unique<SharedTextContentStorage>(blocks, 16));
         EXPECT_EQ(built.blocks(), blocks);
     }
