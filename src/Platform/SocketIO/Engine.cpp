@@ -5,6 +5,8 @@
 #include <QStringEncoder>
 #include <QWebSocket>
 
+#include <algorithm>
+
 #include "Platform/Network/WebSocketErrorSignal.h"
 #include "Platform/Network/WebSocketLimits.h"
 #include "Platform/SocketIO/PacketError.h"
@@ -19,9 +21,13 @@ constexpr std::string_view kLogType = "SocketEngine";
 // keep its size for the life of the connection. (UTF-8 may take three bytes per UTF-16 unit, so
 // this keeps the buffer of messages up to about 1 MiB.)
 constexpr std::size_t kKeptBufferBytes = 4 * 1024 * 1024;
-// Bytes the connection hands over per turn of the event loop (a TLS record's worth): a few
-// thousand frames at most, and large messages still arrive at the network's pace.
-constexpr qint64 kReadPerTurnBytes = 16 * 1024;
+// What one turn of the event loop takes from the connection: the websocket reads every frame
+// its buffer holds in one go, so a server that sends frames without pause would otherwise hold
+// the main thread for all that the socket's buffers hold. The websocket only reads a frame once
+// it is whole in the buffer, so the largest message allowed (and its header) must fit.
+qint64 readPerTurn(qint64 messageLimit) {
+    return std::clamp<qint64>(messageLimit, 1, kLargestWebSocketMessageLimit) + 64 * 1024;
+}
 
 // Callbacks are invoked through a copy: the owner may destroy the Engine, and with it the
 // stored callback, while the callback runs.
@@ -52,10 +58,7 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     socket_ = new QWebSocket();
     socket_->setSslConfiguration(tls);
     limitIncomingMessages(*socket_, kDefaultWebSocketMessageLimit);
-    // What one turn of the event loop takes from the connection: the websocket reads every
-    // frame its buffer holds in one go, so a server that sends frames without pause (pings,
-    // events) would otherwise hold the main thread for as many as fit in the socket's buffers.
-    socket_->setReadBufferSize(kReadPerTurnBytes);
+    socket_->setReadBufferSize(readPerTurn(kDefaultWebSocketMessageLimit));
     auto* context = context_.get();
     QObject::connect(socket_, &QWebSocket::connected, context, [this] {
         if (logger_) logger_->logMessage([] { return std::string("Websocket connected"); }, kLogType);
@@ -160,6 +163,7 @@ void Engine::handlePacket(const EnginePacketView& packet) {
             openTimer_.cancel();
             // The server's own limit on a packet bounds what it may send us, too.
             limitIncomingMessages(*socket_, handshake_.maxPayload > 0 ? handshake_.maxPayload : kDefaultWebSocketMessageLimit);
+            socket_->setReadBufferSize(readPerTurn(handshake_.maxPayload > 0 ? handshake_.maxPayload : kDefaultWebSocketMessageLimit));
             armHeartbeat();
             if (logger_) {
                 const auto interval = handshake_.pingInterval.count();
