@@ -102,8 +102,10 @@ TEST_F(ColorEmojiTest, EmojiInOrdinaryTextAreDrawnInColourAndStayWhole) {
             widget->resize(widget->sizeHint().expandedTo(QSize(80, 50)));
             QApplication::processEvents();
             const QImage shot = grabbed(widget);
-            saveScreenshot(shot, QStringLiteral("emoji-%1-%2").arg(QString(w.name).replace(' ', '-').remove('\''))
-                                     .arg(text.toUcs4().first(), 0, 16));
+            QStringList points;
+            for (const char32_t point : text.toUcs4()) points.append(QString::number(point, 16));
+            saveScreenshot(shot, QStringLiteral("emoji-%1-%2").arg(QString(w.name).replace(' ', '-').remove('\''),
+                                                                   points.join('-')));
             EXPECT_GT(foreignPixels(shot), 40) << "drawn in one colour, as a monochrome glyph";
             delete widget->parentWidget();
         }
