@@ -116,15 +116,19 @@ struct Start {
     std::string said;  // what the program wrote besides its trace lines, up to the end of the idle wait
 };
 
-// The lines of `output` that are not the program's trace.
+// The lines of `output` that are neither the program's trace nor its own log below warnings (a
+// log level chosen in the environment) with their indented or braced continuation lines.
 std::string besidesTrace(const std::string& output) {
     std::string said;
     std::size_t at = 0;
     while (at < output.size()) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
         const std::string line = output.substr(at, end - at);
-        if (!line.empty() && line.rfind("trace ", 0) != 0) said += line + "\n";
         at = end + 1;
+        if (line.empty() || line.rfind("trace ", 0) == 0 || line.find_first_of(" \t{}") == 0) continue;
+        const bool quietLog = line.find("] info: ") != std::string::npos || line.find("] debug: ") != std::string::npos ||
+                              line.find("] trace: ") != std::string::npos;
+        if (!quietLog) said += line + "\n";
     }
     return said;
 }
