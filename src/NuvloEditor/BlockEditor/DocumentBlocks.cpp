@@ -315,6 +315,10 @@ void DocumentBlocks::insertElement(QTextCursor& cursor, const HeldElement& eleme
                           InlineCodeAttachment::fromCode(QString::fromStdString(element->text())).charFormat(run));
         return;
     }
+    // A styled run shows its own style; the styles of its children are not looked at, as they
+    // are flattened into its one run.
+    if (*type == ElementType::bold) run.setFontWeight(QFont::Bold);
+    else if (*type == ElementType::italic) run.setFontItalic(true);
     // Mentions and links stand out from the text around them.
     if (element->as<NuvloElement::UserElement>()) {
         run.setForeground(orvane::ui::accentColor());

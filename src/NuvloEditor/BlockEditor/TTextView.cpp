@@ -240,6 +240,9 @@ bool TTextView::insertForeignEditorForm(const QMimeData& source) {
     // Content from outside: only web addresses stay links, and its text is held to the
     // rules of pasted text: long stretches broken, cut at the cap (what fits keeps its chips).
     keepOnlyOpenableLinks(blocks);
+    // A copy holds blocks of text (paragraphs, headings, list and checklist items, code) only:
+    // anything else from outside (an embed, a file, a container) is not taken into the post.
+    std::erase_if(blocks, [](const core::NuvloBlock& block) { return block.elements() == nullptr; });
     for (auto& block : blocks) {
         auto* elements = block.elements();
         if (!elements) continue;

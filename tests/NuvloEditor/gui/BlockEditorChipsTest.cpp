@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "EditorWindow.h"
+#include "NuvloCore/Coding/JSONCoding.h"
 #include "NuvloEditor/BlockEditor/EditorMimeData.h"
 #include "OrvaneUI/Style/KitColors.h"
 
@@ -205,6 +206,26 @@ TEST(BlockEditorChips, LinksFromAnotherInstanceStayLinksOnlyWithWebAddresses) {
         const std::string expected = test.staysLink ? "link(" + test.address + ")'the notes'" : "text'the notes'";
         EXPECT_NE(shape[1].find(expected), std::string::npos) << shape[1];
     }
+}
+
+TEST(BlockEditorChips, APasteFromOutsideTakesOnlyBlocksOfText) {
+    // What a copy never holds: a divider, a quote with a paragraph inside, a block of a kind
+    // this program does not know. Only the blocks of text around them come in.
+    const std::vector<NuvloBlock> foreign{paragraph("before"), NuvloBlock::DividerBlock{.id = nextID()},
+                                          nestable(BlockType::quote, {paragraph("inside")}),
+                                          core::coding::decodeJSON<NuvloBlock>(R"({"id":"u","type":"hologram","beam":[1]})"),
+                                          checkbox("after", CheckboxStatus::checked)};
+    auto* data = new QMimeData();
+    data->setData(QLatin1String(EditorMimeData::kMimeType), QByteArray::fromStdString(core::coding::encodeJSON(foreign)));
+    data->setText(QStringLiteral("before\ninside\nafter"));
+    QApplication::clipboard()->setMimeData(data);
+
+    NuvloEditorStore target(storageOf({paragraph("")}));
+    EditorWindow host(target, 420);
+    TTextView* to = host.editor->textView();
+    to->setFocus();
+    QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(shapeOf(target.blocks()), (std::vector<std::string>{"rich_texts: text'before'", "checkbox[x]: text'after'"}));
 }
 
 TEST(BlockEditorChips, TextTypedBesideAChipIsNotPartOfItAndEverythingReadsBack) {

@@ -119,41 +119,50 @@ TEST(RightToLeft, ParagraphsLineUpByTheirTextAndMarkersSitOnTheirLeadingSide) {
 }
 
 TEST(RightToLeft, TheEmptyEditorsCaretSitsWithItsPlaceholderAndFollowsWhatIsTyped) {
-    NuvloEditorStore store(storageOf(NuvloBlock::defaultBlocks()));
-    EditorWindow host(store, 360);
-    host.window.setLayoutDirection(Qt::RightToLeft);
-    host.editor->placeholder(QString::fromStdString(kHebrew));
-    TTextView* view = host.editor->textView();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, 5));
-    ASSERT_TRUE(view->hasFocus());
-    host.settle();
-    const int middle = view->viewport()->width() / 2;
-    EXPECT_GT(view->cursorRect().center().x(), middle);
-    // The placeholder is drawn on the right too.
-    const QImage empty = host.picture(QStringLiteral("rtl-editor-empty"));
-    const QRect editorArea(host.editor->mapTo(&host.window, QPoint(0, 0)), host.editor->size());
-    const Ink placeholder = inkOf(empty, editorArea.adjusted(0, 0, -1, 0));
-    ASSERT_TRUE(placeholder.any());
-    EXPECT_GT(placeholder.left, editorArea.center().x());
+    // A right-to-left window in a left-to-right program, and a whole right-to-left program.
+    for (const bool wholeApplication : {false, true}) {
+        SCOPED_TRACE(wholeApplication ? "right-to-left application" : "right-to-left window");
+        const QString suffix = wholeApplication ? QStringLiteral("-application") : QString();
+        struct Restore {
+            ~Restore() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+        } restore;
+        NuvloEditorStore store(storageOf(NuvloBlock::defaultBlocks()));
+        EditorWindow host(store, 360);
+        if (wholeApplication) QApplication::setLayoutDirection(Qt::RightToLeft);
+        else host.window.setLayoutDirection(Qt::RightToLeft);
+        host.editor->placeholder(QString::fromStdString(kHebrew));
+        TTextView* view = host.editor->textView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, 5));
+        ASSERT_TRUE(view->hasFocus());
+        host.settle();
+        const int middle = view->viewport()->width() / 2;
+        EXPECT_GT(view->cursorRect().center().x(), middle);
+        // The placeholder is drawn on the right too.
+        const QImage empty = host.picture(QStringLiteral("rtl-editor-empty") + suffix);
+        const QRect editorArea(host.editor->mapTo(&host.window, QPoint(0, 0)), host.editor->size());
+        const Ink placeholder = inkOf(empty, editorArea.adjusted(0, 0, -1, 0));
+        ASSERT_TRUE(placeholder.any());
+        EXPECT_GT(placeholder.left, editorArea.center().x());
 
-    // English typed: its paragraph runs left to right, the caret after it on the left half.
-    QTest::keyClicks(view, QStringLiteral("Hi"));
-    EXPECT_LT(view->cursorRect().center().x(), middle);
-    const Ink english = inkOf(host.picture(QStringLiteral("rtl-editor-english")), editorArea);
-    ASSERT_TRUE(english.any());
-    EXPECT_LT(english.right, editorArea.center().x());
+        // English typed: its paragraph runs left to right, the caret after it on the left half.
+        QTest::keyClicks(view, QStringLiteral("Hi"));
+        EXPECT_LT(view->cursorRect().center().x(), middle);
+        const Ink english = inkOf(host.picture(QStringLiteral("rtl-editor-english") + suffix), editorArea);
+        ASSERT_TRUE(english.any());
+        EXPECT_LT(english.right, editorArea.center().x());
 
-    // Cleared and Arabic typed: right to left again.
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(view, Qt::Key_Delete);
-    EXPECT_GT(view->cursorRect().center().x(), middle);
-    for (const QChar character : QString::fromStdString(kArabic).left(5))
-        QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(character), Qt::NoModifier);
-    EXPECT_GT(view->cursorRect().center().x(), middle);
-    const Ink arabic = inkOf(host.picture(QStringLiteral("rtl-editor-arabic")), editorArea.adjusted(0, 0, -1, 0));
-    ASSERT_TRUE(arabic.any());
-    EXPECT_GT(arabic.left, editorArea.center().x());
-    EXPECT_EQ(core::textOf(*store.blocks().front().elements()), QString::fromStdString(kArabic).left(5).toStdString());
+        // Cleared and Arabic typed: right to left again.
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Delete);
+        EXPECT_GT(view->cursorRect().center().x(), middle);
+        for (const QChar character : QString::fromStdString(kArabic).left(5))
+            QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        EXPECT_GT(view->cursorRect().center().x(), middle);
+        const Ink arabic = inkOf(host.picture(QStringLiteral("rtl-editor-arabic") + suffix), editorArea.adjusted(0, 0, -1, 0));
+        ASSERT_TRUE(arabic.any());
+        EXPECT_GT(arabic.left, editorArea.center().x());
+        EXPECT_EQ(core::textOf(*store.blocks().front().elements()), QString::fromStdString(kArabic).left(5).toStdString());
+    }
 }
 
 }  // namespace

@@ -254,6 +254,24 @@ TEST(BlockEditorStore, BlocksReadBackExactlyAsWrittenWhicheverWayTheyWentIn) {
     EXPECT_TRUE(empty.blocks().empty());
 }
 
+TEST(BlockEditorStore, BoldAndItalicRunsShowTheirStyle) {
+    NuvloEditorStore store(SharedTextContentStorage::restored());
+    store.setBlocks({NuvloBlock::TextBlock{
+        .id = nextID(),
+        .elements = {text("plain "), styled(ElementType::bold, {text("bold")}), text(" "), styled(ElementType::italic, {text("italic")})}}});
+    const auto fontAt = [&](int position) {
+        QTextCursor cursor(store.document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat().font();
+    };
+    EXPECT_FALSE(fontAt(0).bold());
+    EXPECT_FALSE(fontAt(0).italic());
+    EXPECT_TRUE(fontAt(6).bold());
+    EXPECT_FALSE(fontAt(6).italic());
+    EXPECT_TRUE(fontAt(11).italic());
+    EXPECT_FALSE(fontAt(11).bold());
+}
+
 TEST(BlockEditorStore, AThousandMixedBlocksComeBackAThousand) {
     std::vector<NuvloBlock> blocks;
     for (int index = 0; index < 1000; ++index) {
