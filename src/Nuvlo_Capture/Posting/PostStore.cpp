@@ -698,8 +698,6 @@ QCoro::Task<void> PostStore::loadKept(std::string account) {
     if (alive.expired() || epoch != accountEpoch_ || account_ != account) co_return;  // gone, or another account meanwhile
     if (!outcome.ok()) runtime::logger("CaptureQueue")->error("the kept captures could not be read: {}", outcome.failure);
     std::vector<QueuedCapture>& loaded = outcome.value;
-    // A capture of this run already on its way is carried by its own task.
-    std::erase_if(loaded, [&](const QueuedCapture& capture) { return kept_.contains(capture.id) || carrying_.contains(capture.id); });
     postItems.modify([&](std::map<QUuid, PostItem>& items) {
         for (const QueuedCapture& capture : loaded) {
             PostItem item;
