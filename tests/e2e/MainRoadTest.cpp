@@ -821,7 +821,9 @@ TEST_F(KeptCaptures, QueueFilesAreOwnerOnlyGoAfterPostingAndACorruptOneIsSetAsid
     }
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     EXPECT_TRUE(support::waitUntil([&] { return QFile::exists(corrupt + ".set-aside"); }, 10s)) << "the corrupt item was not set aside";
-    EXPECT_TRUE(program->traceText().find("set aside the queued capture") != std::string::npos) << "no log line for it";
+    // The line is written on the queue's own thread and reaches the trace through a pipe.
+    EXPECT_TRUE(support::waitUntil([&] { return program->traceText().find("set aside the queued capture") != std::string::npos; }, 5s))
+        << "no log line for it";
 
     support::control("fault", {{"role", "resource"}, {"method", "PUT"}, {"mode", "delay"}, {"delayMs", 5000}, {"count", 1}});
     ASSERT_NO_FATAL_FAILURE(capturePatch());
