@@ -7,10 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qpa/qplatformnativeinterface.h>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -169,8 +166,9 @@ QCoro::Task<std::optional<std::vector<MonitorImage>>> WaylandScreenCapture::ownP
             if (!output.screen) co_return std::nullopt;
             objects.push_back(static_cast<wl_output*>(native->nativeResourceForScreen("output", output.screen)));
         }
-        // It waits for the compositor's next frame of each output: not on the main thread.
-        WaylandScreencopy::Outcome copied = co_await QtConcurrent::run([display, objects] { return WaylandScreencopy::copy(display, objects); });
+        // It waits for the compositor's next frame of each output (a frame's time, the
+        // compositor drawing on its own): Qt's Wayland objects stay on the thread they belong to.
+        WaylandScreencopy::Outcome copied = WaylandScreencopy::copy(display, objects);
         if (!copied.offered) co_return std::nullopt;
         if (!copied.error.isEmpty()) fail(PlatformGuiError::Code::captureFailed, "The compositor's screen copy failed: " + copied.error);
         co_return ownOutputImages(std::move(copied.images), outputs);

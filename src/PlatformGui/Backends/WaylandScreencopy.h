@@ -15,8 +15,9 @@ namespace nuvlo::platformgui {
 // screenshot portal, which draws the whole desktop into one picture at the greatest scale, it
 // neither resamples an output of lower scale nor an output whose size in points is a fraction.
 // Runs on a queue of its own on the application's Wayland connection, so Qt's objects and
-// dispatching are untouched, and blocks until every output is copied or the time is up: call it
-// off the main thread.
+// dispatching are untouched, and blocks until every output is copied or the time is up (the
+// compositor's next frame of each output). Called on the thread Qt's Wayland objects live on:
+// Qt's own reads of the connection go on meanwhile on its event thread.
 class WaylandScreencopy {
 public:
     struct Outcome {

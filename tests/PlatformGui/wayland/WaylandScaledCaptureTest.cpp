@@ -16,6 +16,9 @@
 #include <QDBusUnixFileDescriptor>
 #include <QMouseEvent>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -156,16 +159,39 @@ QImage outputAt(const QString& name) {
     return desktop.copy(QRectF(QPointF(place.topLeft()) * density, QSizeF(place.size()) * density).toRect());
 }
 
+// sway's outputs as it reports them: each one's pixel size, and whether its size in points
+// times its scale is that pixel size. Where it is not (1920 pixels at 1.75 are laid out as 1097
+// points), grim, which draws the layout in points at a scale, resamples the output (1920x1079
+// for it), so its picture is no truth there: only the output's pixel size is checked.
+struct SwayOutput {
+    QSize pixels;
+    bool wholePoints = false;
+};
+SwayOutput swayOutput(const QString& name) {
+    const QJsonArray outputs = QJsonDocument::fromJson(nuvlo::testing::runHelper("swaymsg", {"-r", "-t", "get_outputs"})).array();
+    for (const QJsonValue& value : outputs) {
+        const QJsonObject output = value.toObject();
+        if (output.value("name").toString() != name) continue;
+        const QJsonObject mode = output.value("current_mode").toObject(), rect = output.value("rect").toObject();
+        const QSize pixels(mode.value("width").toInt(), mode.value("height").toInt());
+        const double scale = output.value("scale").toDouble();
+        return {pixels, rect.value("width").toInt() * scale == pixels.width() && rect.value("height").toInt() * scale == pixels.height()};
+    }
+    throw std::runtime_error("sway reports no output " + name.toStdString());
+}
+
 // Whether a picture of an output shows the pattern window over all of it, not the desktop's
 // background, panel or a frame from before the window came: the pattern changes colour from
-// pixel to pixel along every row (resampled or not), a background hardly anywhere. Rows at the
-// top, middle and bottom.
+// pixel to pixel along every row, a background hardly anywhere. Pixels three apart: a picture
+// drawn at a greater scale than the output's (GNOME's, 2 on a scale-1 output) repeats each.
+// Rows at the top, middle and bottom.
 bool showsPatternAcross(const QImage& shown) {
+    constexpr int kApart = 3;
     if (shown.isNull() || shown.width() < 16) return false;
     for (const int y : {1, shown.height() / 2, shown.height() - 2}) {
         int changes = 0;
-        for (int x = 1; x < shown.width(); ++x) changes += shown.pixel(x, y) != shown.pixel(x - 1, y);
-        if (changes * 10 < (shown.width() - 1) * 9) return false;
+        for (int x = kApart; x < shown.width(); ++x) changes += shown.pixel(x, y) != shown.pixel(x - kApart, y);
+        if (changes * 10 < (shown.width() - kApart) * 9) return false;
     }
     return true;
 }
@@ -313,17 +339,26 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         const QImage truth = outputAt(monitor.name);
         saveScreenshot(monitor.image, "scaled-frozen-" + monitor.name);
         saveScreenshot(truth, "scaled-truth-" + monitor.name);
+        bool comparable = true;
         if (ownPixels) {
             // The output's own pixel size, whatever its size in points (1920 pixels at 1.75 are
             // laid out as 1097 points): its density reaches its last pixel.
-            EXPECT_EQ(monitor.image.size(), truth.size());
+            if (swaySession()) {
+                const SwayOutput output = swayOutput(monitor.name);
+                EXPECT_EQ(monitor.image.size(), output.pixels);
+                comparable = output.wholePoints;
+            } else {
+                EXPECT_EQ(monitor.image.size(), truth.size());
+            }
             EXPECT_DOUBLE_EQ(monitor.devicePixelRatio, double(monitor.image.width()) / monitor.geometry.width());
         } else {
             EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
             EXPECT_EQ(monitor.image.size(), (QSizeF(monitor.geometry.size()) * pictureScale).toSize());
         }
-        EXPECT_EQ(mismatches(monitor.image, truth), 0) << monitor.image.width() << "x" << monitor.image.height() << " against "
-                                                        << truth.width() << "x" << truth.height();
+        if (comparable) {
+            EXPECT_EQ(mismatches(monitor.image, truth), 0) << monitor.image.width() << "x" << monitor.image.height() << " against "
+                                                            << truth.width() << "x" << truth.height();
+        }
     }
 
     // The overlays: a selection on the first output, copied.
