@@ -329,12 +329,20 @@ void DocumentBlocks::insertElement(QTextCursor& cursor, const HeldElement& eleme
     cursor.insertText(text, run);
 }
 
+void DocumentBlocks::takeDirectionsFromText(QTextDocument& document) {
+    QTextOption option = document.defaultTextOption();
+    if (option.textDirection() == Qt::LayoutDirectionAuto) return;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    document.setDefaultTextOption(option);
+}
+
 void DocumentBlocks::write(QTextDocument& document, const std::vector<NuvloBlock>& blocks, qreal baseFontSize) {
     document.clear();
     if (blocks.empty()) {
         document.clearUndoRedoStacks();
         return;
     }
+    takeDirectionsFromText(document);
     QTextCursor cursor(&document);
     // One edit: the layout and every listener hear of the new text once, not once per run.
     cursor.beginEditBlock();

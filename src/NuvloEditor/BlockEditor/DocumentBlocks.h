@@ -30,6 +30,11 @@ public:
     // No blocks leave the document empty.
     static void write(QTextDocument& document, const std::vector<core::NuvloBlock>& blocks, qreal baseFontSize);
 
+    // Lets every paragraph of `document` take its direction from its own text. Called before
+    // content goes into an empty document, whose one paragraph may follow the view's direction
+    // meanwhile: switching after the content is in would lay all of it out twice.
+    static void takeDirectionsFromText(QTextDocument& document);
+
     // The document's content as blocks.
     static std::vector<core::NuvloBlock> read(const QTextDocument& document);
 

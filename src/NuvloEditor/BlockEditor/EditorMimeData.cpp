@@ -361,6 +361,7 @@ qsizetype capEditorForm(std::vector<NuvloBlock>& blocks, qsizetype cap) {
 void insertEditorForm(QTextCursor& cursor, const std::vector<NuvloBlock>& blocks,
                       const std::function<std::optional<QImage>(const QString&)>& pictureOf,
                       QAbstractTextDocumentLayout* layout) {
+    if (!blocks.empty()) DocumentBlocks::takeDirectionsFromText(*cursor.document());
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextCharFormat plain = DocumentBlocks::plainFormat(cursor.charFormat());

@@ -92,6 +92,15 @@ bool TTextView::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void TTextView::insertFromMimeData(const QMimeData* source) {
+    // Whatever comes in, it comes into paragraphs that take their direction from their text;
+    // if nothing does, the empty editor's caret goes back to the leading side.
+    DocumentBlocks::takeDirectionsFromText(*document());
+    insertMimeData(*source);
+    followTextDirection();
+}
+
+void TTextView::insertMimeData(const QMimeData& data) {
+    const QMimeData* source = &data;
     // The editor's own form first: it keeps chips and pictures. A copy from this program is at
     // hand as it was made; one from another program's instance is read like any outside input.
     if (const auto* own = qobject_cast<const EditorMimeData*>(source)) {
@@ -164,11 +173,15 @@ void TTextView::keepChipsWhole() {
 void TTextView::followTextDirection() {
     // An empty paragraph has no text to take its direction from: the caret of an empty editor
     // sits on the leading side of the view, where its placeholder is. With text, every
-    // paragraph takes the direction of its first strong character.
+    // paragraph takes the direction of its first strong character (loads and pastes switch
+    // before their content goes in; here typing and undo do, which lay out little).
+    if (!document()->isEmpty()) {
+        DocumentBlocks::takeDirectionsFromText(*document());
+        return;
+    }
     QTextOption option = document()->defaultTextOption();
-    const Qt::LayoutDirection wanted = document()->isEmpty() ? layoutDirection() : Qt::LayoutDirectionAuto;
-    if (option.textDirection() == wanted) return;
-    option.setTextDirection(wanted);
+    if (option.textDirection() == layoutDirection()) return;
+    option.setTextDirection(layoutDirection());
     document()->setDefaultTextOption(option);
 }
 

@@ -92,6 +92,7 @@ private:
     static QStringList localFilesIn(const QMimeData& source);
     static QCoro::Task<QImage> decodePicture(PictureSource source);
     void insertPlainText(QString text);
+    void insertMimeData(const QMimeData& source);
     // Cuts pasted blocks to the cap and tells the person when it did.
     void capPastedForm(std::vector<core::NuvloBlock>& blocks);
     void keepChipsWhole();
