@@ -76,6 +76,8 @@ inline void measureScreen(int index, int repetitions, const std::function<void()
     std::printf("screen %d %.1f %.1f %.1f %.1f %ld %ld\n", index, first.wallMs, first.cpuMs, median(walls), median(cpus),
                 statusKiB("VmHWM").value_or(0), anonymous.peakKiB());
     std::fflush(stdout);
+    // Progress, for a run of many screens.
+    std::fprintf(stderr, "screen %d read: %.0f ms, then %.0f ms warm\n", index, first.wallMs, median(walls));
 }
 
 }  // namespace nuvlo::bench
