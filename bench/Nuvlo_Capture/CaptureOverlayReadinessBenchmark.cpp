@@ -156,14 +156,22 @@ int main(int argc, char** argv) {
     std::map<Before, std::vector<double>> ours;
     std::vector<double> theirs;
     const auto escape = [&] { return bench.escape(); };
+    // flameshot now and then shows nothing for a trigger, or stays after Escape: such a capture
+    // is tried again, and counted.
+    int flameshotRetries = 0;
     const auto flameshotOnce = [&] {
         if (oursOnly) return true;
-        settle();
-        return bench.time(flameshot, theirs, escape, "flameshot gui");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            settle();
+            if (bench.time(flameshot, theirs, escape, "flameshot gui")) return true;
+            ++flameshotRetries;
+            bench.escape();
+        }
+        return false;
     };
     // An untimed flameshot capture: its first loads what later ones find ready.
     std::vector<double> warmUp;
-    if (!oursOnly && !bench.time(flameshot, warmUp, escape, "flameshot gui")) return 1;
+    if (!oursOnly && !bench.time(flameshot, warmUp, escape, "flameshot gui") && !bench.escape()) return 1;
 
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
@@ -205,8 +213,11 @@ int main(int argc, char** argv) {
     for (const auto& [before, times] : ours) {
         const auto [low, high] = std::minmax_element(times.begin(), times.end());
         std::printf("  %-32s %7.1f  (%.1f-%.1f)  / flameshot gui %.2f  / target %.0f ms %.2f\n", kBeforeNames[int(before)], median(times),
-                    *low, *high, median(times) / reference, target, median(times) / target);
+                    *low, *high, oursOnly ? 0.0 : median(times) / reference, target, median(times) / target);
     }
-    std::printf("  %-32s %7.1f  (%zu captures, interleaved)\n", "flameshot gui", reference, theirs.size());
+    if (!oursOnly) {
+        std::printf("  %-32s %7.1f  (%zu captures, interleaved; %d tried again)\n", "flameshot gui", reference, theirs.size(),
+                    flameshotRetries);
+    }
     return 0;
 }

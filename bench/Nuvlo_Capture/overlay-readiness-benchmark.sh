@@ -3,7 +3,7 @@
 # cancelled, copied or sent capture, after the idle release), against `flameshot gui`, on one
 # 1920x1080 and then one 3840x2160 Xvfb of its own; nuvlo-capture signed in against the local
 # service (its fixed ports: holds the machine's test lock). About 2 minutes a run at each size.
-#   bash bench/Nuvlo_Capture/overlay-readiness-benchmark.sh [runs=5] [--no-idle]
+#   [SIZES="1920x1080 3840x2160"] bash bench/Nuvlo_Capture/overlay-readiness-benchmark.sh [runs=5] [--no-idle]
 # flameshot is only a program to compare against: installed here when missing, never listed
 # among the project's packages.
 set -euo pipefail
@@ -27,11 +27,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 start_local_service "$top" "$work/service"
 
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors ($(uptime))"
-for size in 1920x1080 3840x2160; do
+for size in ${SIZES:-1920x1080 3840x2160}; do
     start_bench_xvfb -screen 0 "${size}x24"
     # A session bus per screen: flameshot's daemon belongs to the display it started on.
     start_session_bus "$work/session-$size"
-    start_flameshot_daemon "$work/flameshot-$size.log"
+    # A folder of its own per daemon: its single-instance lock lives there.
+    mkdir -p "$work/flameshot-$size"
+    start_flameshot_daemon "$work/flameshot-$size/daemon.log"
     build/bench/bench_CaptureOverlayReadinessBenchmark "$@"
     echo
 done
