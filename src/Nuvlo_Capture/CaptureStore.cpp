@@ -16,6 +16,7 @@
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
 #include "Nuvlo_Capture/Overlay/ResultGeometry.h"
 #include "NuvloRuntime/Logging.h"
+#include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/PlatformGuiError.h"
 
 namespace nuvlo::capture {
@@ -104,6 +105,9 @@ QCoro::Task<void> CaptureStore::capture() {
     }
 
     previousFocus_ = QGuiApplication::focusWindow();
+    // Another program's window, when the user came from one: our own windows coming back would
+    // otherwise take its place in front when the capture is left.
+    previousDesktopWindow_ = previousFocus_ ? std::nullopt : platformgui::activeDesktopWindow();
     // The application's other windows give way to the capture (overlays have no name and stay),
     // and come back when it ends.
     putAway_ = putAwayWindows();
@@ -210,6 +214,13 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     // Give the keyboard back to the window that had it before the capture, when it is still there.
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();
+    // Left with Escape or a copy, the user goes on where they were, in another program (what
+    // they copied is pasted there); a capture sent goes on in our conversation window instead.
+    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && !captureSent_) {
+        bool ours = false;
+        for (QWindow* window : QGuiApplication::allWindows()) ours = ours || (window->handle() && window->winId() == *previous);
+        if (!ours) platformgui::activateDesktopWindow(*previous);
+    }
     keyboardHold_.release();
     // A sent capture is read next, the program's largest moment (every recognition engine at
     // work): its overlays and the screen's buffers give way at once, which costs the next
