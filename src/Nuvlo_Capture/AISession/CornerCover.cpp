@@ -31,8 +31,10 @@ void CornerCover::paintEvent(QPaintEvent*) {
     outside.addRect(QRectF(rect()));
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), radius_, radius_);
-    // What shows around the card: the conversation's background.
-    painter.fillPath(outside.subtracted(card), palette().color(QPalette::Window));
+    // What shows around the card: the background of what holds it (the covered widget's own
+    // palette, which this cover inherits, may be the image's).
+    const QWidget* around = covered_->parentWidget() ? covered_->parentWidget() : covered_;
+    painter.fillPath(outside.subtracted(card), around->palette().color(QPalette::Window));
 }
 
 }  // namespace nuvlo::capture

@@ -77,7 +77,7 @@ std::string TesseractRecognizer::languageName(const std::string& code) {
         {"enm", "Middle English"},           {"frm", "Middle French"},
         {"ita_old", "Old Italian"},          {"spa_old", "Old Spanish"},
         {"aze_cyrl", "Azerbaijani (Cyrillic)"}, {"srp_latn", "Serbian (Latin)"},
-        {"uzb_cyrl", "Uzbek (Cyrillic)"},
+        {"uzb_cyrl", "Uzbek (Cyrillic)"},      {"nor", "Norwegian"},
     };
     if (const auto found = special.find(code); found != special.end()) return found->second;
     if (code.starts_with("script/")) return code.substr(7) + " script";

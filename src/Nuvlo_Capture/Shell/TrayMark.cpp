@@ -60,15 +60,11 @@ QImage TrayMark::image(int size, bool loading) {
     corners.lineTo(near, far - arm + half);
     painter.drawPath(corners);
 
-    const QPainterPath star = spark(QPointF(size / 2.0, size / 2.0), size * 0.26, size * 0.085);
-    if (loading) {
-        painter.setPen(QPen(kInk, std::max(1.0, size / 16.0)));
-        painter.setBrush(Qt::NoBrush);
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kInk);
-    }
-    painter.drawPath(star);
+    // Loading: the frame alone, waiting for its spark.
+    if (loading) return image;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kInk);
+    painter.drawPath(spark(QPointF(size / 2.0, size / 2.0), size * 0.27, size * 0.11));
     return image;
 }
 

@@ -3,7 +3,7 @@
 // The status icon's mark, drawn so the program needs no image files and every size is drawn for
 // its own pixel grid: the four corner brackets of a capture frame around a four-pointed spark,
 // in the product's violet, which reads on light and dark panels alike. While the application is
-// still loading the spark is only outlined and the frame fainter.
+// still loading the frame is fainter and holds no spark.
 
 #include <QIcon>
 #include <QImage>

@@ -1,6 +1,6 @@
 // The tray icon at the sizes panels draw it (16, 22, 24, 32 pixels): the corner brackets of a
 // capture frame, open in the middle of each side, around a spark in the middle; loading, the
-// spark is hollow. A contact sheet on a light and a dark panel is written for the eye.
+// frame alone. A contact sheet on a light and a dark panel is written for the eye.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -35,16 +35,10 @@ TEST(TrayMark, AFrameOfCornersAroundASparkAtEveryPanelSize) {
         // The spark: its centre filled, the space between it and a corner bracket clear.
         EXPECT_TRUE(inked(mark, size / 2, size / 2));
         EXPECT_TRUE(clear(mark, size / 4 + 1, size / 4 + 1)) << "between the spark and the corner";
-        // Loading: the spark is only outlined, far less ink in it than the filled one.
+        // Loading: the frame without its spark, fainter.
         const QImage loading = TrayMark::image(size, true);
-        const auto sparkInk = [&](const QImage& image) {
-            int ink = 0;
-            const int reach = size / 5;
-            for (int y = size / 2 - reach; y < size / 2 + reach; ++y)
-                for (int x = size / 2 - reach; x < size / 2 + reach; ++x) ink += qAlpha(image.pixel(x, y));
-            return ink;
-        };
-        EXPECT_LT(sparkInk(loading), sparkInk(mark) * 7 / 10) << "the loading mark's spark is filled";
+        EXPECT_TRUE(clear(loading, size / 2, size / 2)) << "the loading mark has its spark";
+        EXPECT_LT(qAlpha(loading.pixel(edge, edge)), qAlpha(mark.pixel(edge, edge)));
     }
     // The icon offers the panel sizes themselves, not scaled copies.
     const QIcon icon = TrayMark::icon(false);

@@ -43,7 +43,9 @@ TEST(WindowManagerTest, AWindowIsBuiltOnceAndShownAgainAfterClosing) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), "Nuvlo Capture");
     EXPECT_EQ(first->size(), QSize(480, 700));
-    EXPECT_EQ(first->minimumSize(), first->maximumSize());  // not resizable
+    // The conversation grows with the window, down to what its rows need.
+    EXPECT_EQ(first->minimumSize(), QSize(380, 420));
+    EXPECT_NE(first->minimumSize(), first->maximumSize());
     manager.open(AppWindow::aiSession);
     EXPECT_EQ(manager.window(AppWindow::aiSession), first);
     first->close();

@@ -150,7 +150,7 @@ TEST(TesseractRecognizer, EveryCodeHasTheNameAUserReads) {
         {"eng", "English"},   {"deu", "German"},        {"ara", "Arabic"},
         {"heb", "Hebrew"},    {"ukr", "Ukrainian"},     {"chi_sim", "Chinese (Simplified)"},
         {"chi_tra", "Chinese (Traditional)"}, {"jpn_vert", "Japanese (vertical)"}, {"script/Latin", "Latin script"},
-        {"fra", "French"},    {"nor", "Norwegian Bokmal"}, {"osd", "Orientation and script detection"},
+        {"fra", "French"},    {"nor", "Norwegian"}, {"osd", "Orientation and script detection"},
         {"xyz_unknown", "xyz_unknown"},
     };
     for (const auto& [code, name] : names) EXPECT_EQ(TesseractRecognizer::languageName(code), name) << code;
