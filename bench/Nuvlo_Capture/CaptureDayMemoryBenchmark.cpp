@@ -1,10 +1,12 @@
 // Memory over a day of captures: the real program signed in against the local service takes 50
 // full captures of a 1920x1080 screen of text (region, recognition, upload, post), and its
-// resident (RSS), private (USS) and proportional (PSS) memory is read from /proc/<pid>/smaps_rollup at idle
+// anonymous memory (what the machine keeps for it in RAM or swap: the target figure), its shared
+// memory (SysV segments), and beside them its resident (RSS), private (USS) and proportional
+// (PSS) memory, which also count pages of files that can leave at any time, is read from /proc at idle
 // after sign-in, after captures 1, 10, 25 and 50 (each once the capture's notification came and
 // the program settled), and after a 65 s rest, once the program's idle release has passed (the
-// recognition engines, the PNG writer's buffers, the overlay windows and the screen capture's
-// shared memory are let go a minute after the last capture). Then one more capture shows what
+// recognition engines, the PNG writer's buffers, the overlay windows' paint buffers and the
+// screen capture's pixels are let go a minute after the last capture). Then one more capture shows what
 // the release costs: its hotkey to overlay and its Enter to notification against the warm
 // captures' medians.
 // Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh. With NUVLO_BENCH_HEAPTRACK=<file>
@@ -16,8 +18,8 @@
 // After the rest, what is left over idle is broken down by kind of mapping (the heap, anonymous
 // maps such as the worker threads' heaps, SysV shared memory, libraries), to show what holds it.
 //
-// Targets: idle at most 45 MiB RSS; after the rest at most idle + 10 MiB; no growth between
-// capture 25 and 50.
+// Targets: idle at most 12 MiB anonymous; after the rest at most idle + 8 MiB anonymous; no
+// growth between capture 25 and 50.
 #include <QApplication>
 
 #include <cmath>
@@ -42,8 +44,9 @@ struct Row {
 };
 
 void printFigures(const char* label, const MemoryFigures& figures) {
-    std::printf("  %-32s RSS %6.1f MiB  USS %6.1f MiB  PSS %6.1f MiB\n", label, mebibytes(figures.rssKiB), mebibytes(figures.ussKiB),
-                mebibytes(figures.pssKiB));
+    std::printf("  %-32s anonymous %6.1f MiB (swapped %4.1f)  shared memory %5.1f MiB  RSS %6.1f MiB  USS %6.1f MiB  PSS %6.1f MiB\n",
+                label, mebibytes(figures.anonymousKiB), mebibytes(figures.swapKiB), mebibytes(figures.sharedMemoryKiB),
+                mebibytes(figures.rssKiB), mebibytes(figures.ussKiB), mebibytes(figures.pssKiB));
 }
 
 // Each kind of mapping's change from `from` to `to`, the kinds that changed by 0.5 MiB or more.
@@ -54,8 +57,9 @@ void printGrowthByKind(const std::map<std::string, MemoryFigures>& from, const s
     for (const std::string& kind : kinds) {
         const auto before = from.contains(kind) ? from.at(kind) : MemoryFigures{};
         const auto after = to.contains(kind) ? to.at(kind) : MemoryFigures{};
-        if (std::abs(after.rssKiB - before.rssKiB) < 512) continue;
-        std::printf("    %-30s RSS %+6.1f MiB  USS %+6.1f MiB  PSS %+6.1f MiB\n", kind.c_str(), mebibytes(after.rssKiB - before.rssKiB),
+        if (std::abs(after.rssKiB - before.rssKiB) < 512 && std::abs(after.anonymousKiB - before.anonymousKiB) < 512) continue;
+        std::printf("    %-30s anonymous %+6.1f MiB  RSS %+6.1f MiB  USS %+6.1f MiB  PSS %+6.1f MiB\n", kind.c_str(),
+                    mebibytes(after.anonymousKiB - before.anonymousKiB), mebibytes(after.rssKiB - before.rssKiB),
                     mebibytes(after.ussKiB - before.ussKiB), mebibytes(after.pssKiB - before.pssKiB));
     }
 }
@@ -77,8 +81,8 @@ int main(int argc, char** argv) {
         const auto memory = program.memory();
         if (!memory) return false;
         rows.push_back({std::move(label), *memory, program.memoryByKind()});
-        std::fprintf(stderr, "%s: RSS %.1f MiB, USS %.1f MiB, PSS %.1f MiB\n", rows.back().label.c_str(), mebibytes(memory->rssKiB),
-                     mebibytes(memory->ussKiB), mebibytes(memory->pssKiB));
+        std::fprintf(stderr, "%s: anonymous %.1f MiB, RSS %.1f MiB, USS %.1f MiB, PSS %.1f MiB\n", rows.back().label.c_str(),
+                     mebibytes(memory->anonymousKiB), mebibytes(memory->rssKiB), mebibytes(memory->ussKiB), mebibytes(memory->pssKiB));
         return true;
     };
     nuvlo::testing::spin(3s);
@@ -141,17 +145,20 @@ int main(int argc, char** argv) {
                 reloaded->enterToNotificationMs, median(times), reloaded->enterToNotificationMs - median(times));
     if (!overlayTimes.empty()) {
         std::printf("reload after the idle release: hotkey to overlay %.0f ms against the warm median %.0f ms (%+.0f ms; overlay "
-                    "windows and the screen's shared memory made anew)\n",
+                    "windows prepared without paint buffers, the screen's segments emptied)\n",
                     reloaded->hotkeyToOverlayMs, median(overlayTimes), reloaded->hotkeyToOverlayMs - median(overlayTimes));
     }
     std::printf("first capture's resident peak (VmHWM): %.1f MiB (target at most 150)\n", mebibytes(firstPeakKiB));
-    std::printf("idle RSS / target 45 MiB: %.2f\n", mebibytes(idle.rssKiB) / 45.0);
+    std::printf("idle anonymous memory / target 12 MiB: %.2f (RSS %.1f MiB beside it)\n", mebibytes(idle.ownKiB()) / 12.0,
+                mebibytes(idle.rssKiB));
     if (captures >= 25) {
         const MemoryFigures at25 = find("after capture 25").memory;
         const MemoryFigures atEnd = find("after capture " + std::to_string(captures)).memory;
-        std::printf("growth from capture 25 to %d: RSS %+.1f MiB, PSS %+.1f MiB (target none)\n", captures,
-                    mebibytes(atEnd.rssKiB - at25.rssKiB), mebibytes(atEnd.pssKiB - at25.pssKiB));
+        std::printf("growth from capture 25 to %d: anonymous %+.1f MiB, RSS %+.1f MiB, PSS %+.1f MiB (target none)\n", captures,
+                    mebibytes(atEnd.ownKiB() - at25.ownKiB()), mebibytes(atEnd.rssKiB - at25.rssKiB), mebibytes(atEnd.pssKiB - at25.pssKiB));
     }
-    std::printf("after the 65 s rest, RSS over idle: %+.1f MiB (target at most +10)\n", mebibytes(rest.rssKiB - idle.rssKiB));
+    std::printf("after the 65 s rest, anonymous memory over idle: %+.1f MiB (target at most +8); shared memory %+.1f MiB, RSS %+.1f MiB\n",
+                mebibytes(rest.ownKiB() - idle.ownKiB()), mebibytes(rest.sharedMemoryKiB - idle.sharedMemoryKiB),
+                mebibytes(rest.rssKiB - idle.rssKiB));
     return 0;
 }

@@ -26,51 +26,15 @@
 #include "support/KeptSignIn.h"
 #include "support/ScreenWatcher.h"
 #include "support/TimedProcess.h"
+#include "support/TracedProgram.h"
 
 namespace {
 
 using namespace nuvlo::bench;
 using namespace std::chrono_literals;
 
-const std::string kProgram = NUVLO_BINARY_DIR "/src/Nuvlo_Capture/nuvlo-capture";
+const std::string kProgram = TracedProgram::executable();
 constexpr const char* kHotkey = "super+shift+a";  // the program's default capture hotkey
-
-// nuvlo-capture as a user runs it, signed in, its trace (NUVLO_CAPTURE_TRACE) in a file.
-class RunningProgram {
-public:
-    explicit RunningProgram(const QTemporaryDir& home) : tracePath_(home.filePath("trace.log").toStdString()) {
-        setenv("NUVLO_CAPTURE_TRACE", "1", 1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, tracePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
-        const int error = posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        unsetenv("NUVLO_CAPTURE_TRACE");  // the later starts with --capture stay quiet
-        if (error != 0) throw std::runtime_error("cannot start " + kProgram);
-    }
-    ~RunningProgram() { terminateAndReap(pid_); }
-
-    // Waits for a trace line containing `text`.
-    bool waitFor(const std::string& text, std::chrono::seconds limit = 30s) {
-        const auto deadline = BenchClock::now() + limit;
-        while (BenchClock::now() < deadline) {
-            QFile trace(QString::fromStdString(tracePath_));
-            if (trace.open(QIODevice::ReadOnly) && trace.readAll().contains(text.c_str())) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    std::string trace() const {
-        QFile file(QString::fromStdString(tracePath_));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    }
-
-private:
-    std::string tracePath_;
-    pid_t pid_ = 0;
-};
 
 struct Samples {
     std::vector<double> mapped;
@@ -119,9 +83,8 @@ int main(int argc, char** argv) {
     }
     ScreenWatcher watcher;
     QTemporaryDir home;
-    RunningProgram ours(home);
-    // Ready: the hotkey held and the workspace loaded (the Capture item enabled).
-    if (!ours.waitFor("ready hotkey=grabbed") || !ours.waitFor("menu Capture  (")) {
+    TracedProgram ours(home);
+    if (!ours.waitUntilReady()) {
         std::fprintf(stderr, "nuvlo-capture did not become ready:\n%s\n", ours.trace().c_str());
         return 1;
     }

@@ -8,10 +8,15 @@
 // capture loads the recognition engines and is reported apart. Run it through
 // bench/Nuvlo_Capture/capture-road-benchmark.sh.
 //
-//   bench_TextCaptureBenchmark [captures=9]
+//   bench_TextCaptureBenchmark [captures=9] [--page=FILE.png --peer-wall=MS --peer-cpu=MS]
 //
-// Target: median at most 600 ms on a quiet machine (`uptime`).
+// Target: median at most 600 ms on a quiet machine (`uptime`). With --page the monitor shows
+// that picture instead (a dense page of a generated language, RecognitionScreensBenchmark.cpp),
+// the target is 1.5 s, and the figures are put beside a warm Tesseract engine's reading of the
+// same page told its language (the peer's wall and CPU times, measured by the script).
 #include <QApplication>
+#include <QImage>
+#include <QString>
 
 #include <cstdio>
 #include <string>
@@ -57,8 +62,22 @@ void printParts(const char* label, const std::vector<CaptureFigures>& captures) 
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const int captures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    TextScreenWindow text;
+    int captures = 9;
+    QString page;
+    double peerWall = 0, peerCpu = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith("--page=")) page = arg.mid(7);
+        else if (arg.startsWith("--peer-wall=")) peerWall = arg.mid(12).toDouble();
+        else if (arg.startsWith("--peer-cpu=")) peerCpu = arg.mid(11).toDouble();
+        else captures = std::max(1, arg.toInt());
+    }
+    const QImage pageImage = page.isEmpty() ? QImage() : QImage(page);
+    if (!page.isEmpty() && pageImage.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(page));
+        return 1;
+    }
+    TextScreenWindow text(QGuiApplication::primaryScreen(), pageImage);
     CapturingProgram program;
     if (const std::string failure = program.start(); !failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
@@ -85,6 +104,22 @@ int main(int argc, char** argv) {
     printParts("later captures                   ", later);
     std::vector<double> whole;
     for (const auto& capture : later) whole.push_back(capture.enterToNotificationMs);
-    std::printf("median Enter to notification / target 600 ms: %.2f\n", median(whole) / 600.0);
+    if (page.isEmpty()) {
+        std::printf("median Enter to notification / target 600 ms: %.2f\n", median(whole) / 600.0);
+        return 0;
+    }
+    std::vector<double> recognition, cpu;
+    for (const auto& capture : later) {
+        if (const auto found = capture.partsMs.find("recognition"); found != capture.partsMs.end()) recognition.push_back(found->second);
+        cpu.push_back(capture.programCpuMs);
+    }
+    std::printf("the page: %s; a warm Tesseract engine told its language reads it in %.0f ms wall, %.0f ms CPU\n", qPrintable(page),
+                peerWall, peerCpu);
+    if (peerWall > 0) {
+        std::printf("median recognition / the peer's wall: %.2f\n", median(recognition) / peerWall);
+        std::printf("median Enter to notification / the peer's wall: %.2f\n", median(whole) / peerWall);
+    }
+    if (peerCpu > 0) std::printf("median program CPU, Enter to notification / the peer's CPU: %.2f\n", median(cpu) / peerCpu);
+    std::printf("median Enter to notification / target 1500 ms: %.2f\n", median(whole) / 1500.0);
     return 0;
 }

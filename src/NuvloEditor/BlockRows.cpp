@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "NuvloEditor/StyledTextView.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::editor {
@@ -50,11 +51,21 @@ int MarkerRow::markerTopPadding() const {
     return 0;
 }
 
+Qt::LayoutDirection MarkerRow::direction() const {
+    if (const auto* text = qobject_cast<const StyledTextView*>(content_)) return text->textDirection();
+    return layoutDirection();
+}
+
+int MarkerRow::markerLeft(int markerWidth, int width) const {
+    return direction() == Qt::RightToLeft ? width - markerWidth : 0;
+}
+
 QRect MarkerRow::markerRect() const {
     const QSize size = markerSize();
-    if (marker_ == Marker::bullet) return QRect(0, markerTopPadding(), 4, 4);
-    if (marker_ == Marker::number) return QRect(0, markerTopPadding(), size.width(), size.height() - 4);
-    return QRect(QPoint(0, 0), size);
+    if (marker_ == Marker::bullet) return QRect(markerLeft(4, width()), markerTopPadding(), 4, 4);
+    if (marker_ == Marker::number)
+        return QRect(markerLeft(size.width(), width()), markerTopPadding(), size.width(), size.height() - 4);
+    return QRect(QPoint(markerLeft(size.width(), width()), 0), size);
 }
 
 int MarkerRow::heightFor(int width) const {
@@ -64,11 +75,12 @@ int MarkerRow::heightFor(int width) const {
 }
 
 void MarkerRow::placeChildren(int width) {
+    // The marker on the item's leading side, the content beside it.
     const QSize marker = markerSize();
-    const int left = marker.width() + kSpacing;
-    const int contentWidth = std::max(0, width - left);
-    content_->setGeometry(left, 0, contentWidth, content_->heightForWidth(contentWidth));
-    if (checkbox_) checkbox_->setGeometry(QRect(QPoint(0, 0), marker));
+    const int contentWidth = std::max(0, width - marker.width() - kSpacing);
+    const bool rightToLeft = direction() == Qt::RightToLeft;
+    content_->setGeometry(rightToLeft ? 0 : width - contentWidth, 0, contentWidth, content_->heightForWidth(contentWidth));
+    if (checkbox_) checkbox_->setGeometry(QRect(QPoint(markerLeft(marker.width(), width), 0), marker));
 }
 
 void MarkerRow::paintEvent(QPaintEvent*) {
@@ -84,7 +96,10 @@ void MarkerRow::paintEvent(QPaintEvent*) {
     painter.setFont(content_->font());
     painter.setPen(palette().color(QPalette::Text));
     const QFontMetricsF metrics(content_->font());
-    painter.drawText(QPointF(0, markerTopPadding() + metrics.ascent()), markerText_);
+    // The label reads in the item's direction ("1." before Arabic text reads ".1" from the right).
+    painter.setLayoutDirection(direction());
+    painter.drawText(QRectF(markerRect().left(), markerTopPadding(), markerRect().width() + 1, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, markerText_);
 }
 
 }  // namespace nuvlo::editor

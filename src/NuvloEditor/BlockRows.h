@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows of list and checklist items: a marker (a bullet, a number, a checkbox), then the
-// item's content, top-aligned; the content takes the rest of the width.
+// The rows of list and checklist items: a marker (a bullet, a number, a checkbox) on the item's
+// leading side, then the item's content, top-aligned; the content takes the rest of the width.
 
 #include <QString>
 
@@ -28,8 +28,10 @@ public:
     const QString& markerText() const noexcept { return markerText_; }
     QWidget* content() const noexcept { return content_; }
     QCheckBox* checkbox() const noexcept { return checkbox_; }
-    // Where the marker sits.
+    // Where the marker sits: on the item's leading side.
     QRect markerRect() const;
+    // The item's direction: that of its text (its first strong character), else the row's.
+    Qt::LayoutDirection direction() const;
 
 protected:
     int heightFor(int width) const override;
@@ -39,6 +41,7 @@ protected:
 private:
     QSize markerSize() const;
     int markerTopPadding() const;
+    int markerLeft(int markerWidth, int width) const;
 
     Marker marker_;
     QWidget* content_;

@@ -39,7 +39,8 @@ void QuoteBlockView::paintEvent(QPaintEvent*) {
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.setClipPath(box);
     painter.fillPath(box, orvane::ui::withOpacity(accent, 0.2));
-    painter.fillRect(QRectF(0, 0, 4, height()), accent);
+    // The bar on the leading side.
+    painter.fillRect(QRectF(layoutDirection() == Qt::RightToLeft ? width() - 4 : 0, 0, 4, height()), accent);
     painter.setClipping(false);
     painter.setPen(QPen(accent, 1));
     painter.drawPath(box);

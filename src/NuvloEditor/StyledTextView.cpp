@@ -26,6 +26,10 @@ qreal StyledTextView::layOut(int width) const {
         QTextOption option;
         // Long words and addresses break anywhere rather than run past the edge.
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // The paragraph runs, and lines up, in the direction of its own text.
+        const Qt::LayoutDirection direction = textDirection();
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
         layout_->setTextOption(option);
         layout_->setFormats(QList<QTextLayout::FormatRange>(text_.formats.begin(), text_.formats.end()));
         layout_->setCacheEnabled(true);
@@ -41,6 +45,18 @@ qreal StyledTextView::layOut(int width) const {
     layoutWidth_ = width;
     layoutHeight_ = y;
     return y;
+}
+
+Qt::LayoutDirection StyledTextView::textDirection() const {
+    for (const QChar character : text_.text) {
+        switch (character.direction()) {
+        case QChar::DirL: return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Qt::RightToLeft;
+        default: break;
+        }
+    }
+    return layoutDirection();
 }
 
 int StyledTextView::heightFor(int width) const { return static_cast<int>(std::ceil(layOut(width))); }
@@ -64,7 +80,8 @@ const StyledText::Link* StyledTextView::linkAt(QPointF point) const {
     for (int index = 0; index < layout_->lineCount(); ++index) {
         const QTextLine line = layout_->lineAt(index);
         if (point.y() < line.y() || point.y() >= line.y() + line.height()) continue;
-        if (point.x() > line.naturalTextWidth()) return nullptr;
+        const QRectF drawn = line.naturalTextRect();
+        if (point.x() < drawn.left() || point.x() > drawn.right()) return nullptr;
         return text_.linkAt(line.xToCursor(point.x(), QTextLine::CursorOnCharacter));
     }
     return nullptr;
@@ -95,7 +112,7 @@ void StyledTextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void StyledTextView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         layout_.reset();
         layoutWidth_ = -1;
         contentChanged();

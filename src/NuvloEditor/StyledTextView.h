@@ -23,6 +23,9 @@ public:
     const QString& plainText() const noexcept { return text_.text; }
     // The link at a point of the widget, or nullptr.
     const StyledText::Link* linkAt(QPointF point) const;
+    // The paragraph's direction: that of its first strong character; the widget's when it has
+    // none (digits, punctuation, no text).
+    Qt::LayoutDirection textDirection() const;
     // The number of lines at the current width.
     int lineCount() const;
 

@@ -80,7 +80,6 @@ QCoro::Task<void> CaptureStore::capture() {
         co_return;
     }
     freezing_ = true;
-    captureSent_ = false;
     releaseKept_.cancel();
     keyboardHold_.hold();
     std::vector<platformgui::MonitorImage> monitors;
@@ -135,9 +134,43 @@ void CaptureStore::giveKeyboardToAnOverlay() {
     keyboardHold_.handOver(chosen->windowHandle());
 }
 
+void CaptureStore::prepare() {
+    if (freezing_ || !windows_.empty()) return;
+    std::vector<platformgui::MonitorImage> monitors;
+    try {
+        monitors = screenCapture_.prepare();
+    } catch (const platformgui::PlatformGuiError& error) {
+        // The capture itself reads the screen and says why it cannot; nothing is ready meanwhile.
+        runtime::logger("Capture")->info("Nothing prepared for the next capture: {}", error.what());
+        return;
+    }
+    // A layer surface is made anew for every capture (overlayWillClose): nothing to prepare there.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    for (platformgui::MonitorImage& monitor : monitors) {
+        if (!monitor.screen) continue;
+        const bool ready = std::any_of(keptWindows_.begin(), keptWindows_.end(), [&](auto* w) { return w->covers(monitor); });
+        if (ready) continue;
+        CaptureOverlayWindow* window = makeWindow(std::move(monitor));
+        // The native window now; its paint buffer comes with its first frame.
+        window->winId();
+        keptWindows_.push_back(window);
+    }
+}
+
+// The capture store lets go of the overlays' windows and the screen's pixels here. The
+// recognition engines the readings used are released by the capture queue on its own idle
+// timer, not here.
 void CaptureStore::releaseKeptOverlays() {
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
     screenCapture_.releaseKeptBuffers();
+    // Windows that were never drawn in hold no paint buffer: the next capture finds them ready.
+    prepare();
+}
+
+CaptureOverlayWindow* CaptureStore::makeWindow(platformgui::MonitorImage monitor) {
+    auto* window = new CaptureOverlayWindow(std::move(monitor), context_);
+    connect(window, &CaptureOverlayWindow::willClose, this, &CaptureStore::overlayWillClose);
+    return window;
 }
 
 void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
@@ -160,13 +193,11 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
         keptWindows_.erase(kept);
         window->present(monitor);
     } else {
-        window = new CaptureOverlayWindow(monitor, context_);
-        connect(window, &CaptureOverlayWindow::willClose, this, &CaptureStore::overlayWillClose);
+        window = makeWindow(monitor);
     }
     CaptureOverlayView& view = window->view();
     connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
     connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
-    connect(&view, &CaptureOverlayView::sent, this, [this] { captureSent_ = true; });
     // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
     connect(
         this, &CaptureStore::notificationPosted, &view,
@@ -222,11 +253,10 @@ void CaptureStore::captureEndedOnEveryMonitor() {
         if (!ours) platformgui::activateDesktopWindow(*previous);
     }
     keyboardHold_.release();
-    // A sent capture is read next, the program's largest moment (every recognition engine at
-    // work): its overlays and the screen's buffers give way at once, which costs the next
-    // capture a few milliseconds. Any other ending keeps them for a quick next capture.
-    const auto keptFor = std::exchange(captureSent_, false) ? std::chrono::milliseconds(0) : keptLifetime_;
-    releaseKept_ = clock_.schedule(keptFor, [this] { releaseKeptOverlays(); });
+    // However the capture ended (sent, copied, cancelled), the next one is as likely to come soon:
+    // the windows and the screen's buffers stay for it. The reading of a sent capture keeps its
+    // own peak low (the recognition's business); the next overlay never pays for it.
+    releaseKept_ = clock_.schedule(keptLifetime_, [this] { releaseKeptOverlays(); });
     emit captureEnded();
 }
 

@@ -33,10 +33,12 @@ class CopyDoneCard;
 // of them; so does the session waking from sleep, and a focus change after which a different
 // number of overlays is on screen than the store holds. Main thread only.
 //
-// A tray program is called on at any moment and must show at once: the closed overlay windows
-// and the screen capture's buffers are kept for the next capture, and let go of once no capture
-// has come for kKeptOverlayLifetime; after a capture that was sent, at once, as its reading
-// needs the memory more.
+// A tray program is called on at any moment and must show at once, the first time as every
+// time. prepare(), once the program has started, makes a hidden window over each monitor and the
+// screen capture's buffers, none of which holds memory before it is first drawn. The closed
+// overlay windows and the screen capture's buffers are kept for the next capture, whatever ended
+// the last one; once no capture has come for kKeptOverlayLifetime, the windows' paint buffers
+// and the screen's pixels are let go of and prepared windows take their place.
 class CaptureStore final : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +67,9 @@ public:
     void startCapture();
     // The same, for callers that wait for the overlays to be open.
     QCoro::Task<void> capture();
+
+    // Makes ready what the next capture's overlays need without reading the screen (above).
+    void prepare();
 
     void closeAllOverlayWindows();
     const std::vector<CaptureOverlayWindow*>& windows() const noexcept { return windows_; }
@@ -97,6 +102,7 @@ private slots:
 
 private:
     void openOverlayWindow(const platformgui::MonitorImage& monitor);
+    CaptureOverlayWindow* makeWindow(platformgui::MonitorImage monitor);
     void giveKeyboardToAnOverlay();
     void releaseKeptOverlays();
     void overlayWillClose(CaptureOverlayWindow* window);
@@ -112,8 +118,6 @@ private:
     std::vector<CaptureOverlayWindow*> windows_;
     std::vector<CaptureOverlayWindow*> keptWindows_;  // owned: closed, hidden, ready for the next capture
     std::chrono::milliseconds keptLifetime_ = kKeptOverlayLifetime;
-    // The capture on screen was sent (its overlays close next).
-    bool captureSent_ = false;
     runtime::TimerHandle releaseKept_;
     bool freezing_ = false;
     platformgui::X11KeyboardHold keyboardHold_;

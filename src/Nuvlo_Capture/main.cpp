@@ -32,6 +32,7 @@
 #include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/Hotkey/HotkeyText.h"
 #include "PlatformGui/PlatformServices.h"
+#include "OrvaneUI/Style/EmojiFonts.h"
 
 namespace {
 
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     nuvlo::platformgui::nameTheLogoKeySuper(application);
     const auto log = nuvlo::runtime::logger("NuvloCapture");
+    if (!orvane::ui::preferColorEmoji()) {
+        log->warn("The colour emoji font ({}) is not installed: emoji show in black and white", orvane::ui::kColorEmojiFamily);
+    }
 
     nuvlo::platform::InstanceMessage message;
     message.arguments = withoutLogLevel(nuvlo::platform::takeProcessArguments(argc, argv));

@@ -1,7 +1,9 @@
 // The program as a user starts it, beside flameshot's daemon started the same way: time from
 // starting each program to its tray icon reaching the tray (for ours also the hotkey grabbed:
 // the "ready hotkey=grabbed tray=shown" line of its trace), and each one's memory once it has
-// been idle for the same wait: resident (RSS), private (USS) and proportional (PSS). The programs
+// been idle for the same wait: anonymous memory (what the machine keeps for it), and beside it
+// resident (RSS), private (USS) and proportional (PSS). Ours must start without a word on its
+// standard error other than its trace: a start that writes anything else is counted. The programs
 // take turns run by run, each start in a fresh home, and one small tray of the benchmark's own
 // (support/TrayHost.h) receives both icons.
 //
@@ -13,14 +15,15 @@
 //
 //   bench_ProgramStartBenchmark <nuvlo-capture> [starts=9]
 //
-// Targets: start to the tray icon at most 1.0x flameshot's daemon; idle private memory at most
-// 1.2x flameshot's daemon.
+// Targets: start to the tray icon at most 0.9x flameshot's daemon; idle anonymous memory at most
+// 12 MiB; no start of ours writes a warning.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -110,7 +113,25 @@ void stop(nuvlo::bench::WatchedProcess& process) {
 struct Start {
     double readyMs = 0;
     MemoryFigures idle;
+    std::string said;  // what the program wrote besides its trace lines, up to the end of the idle wait
 };
+
+// The lines of `output` that are neither the program's trace nor its own log below warnings (a
+// log level chosen in the environment) with their indented or braced continuation lines.
+std::string besidesTrace(const std::string& output) {
+    std::string said;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line.rfind("trace ", 0) == 0 || line.find_first_of(" \t{}") == 0) continue;
+        const bool quietLog = line.find("] info: ") != std::string::npos || line.find("] debug: ") != std::string::npos ||
+                              line.find("] trace: ") != std::string::npos;
+        if (!quietLog) said += line + "\n";
+    }
+    return said;
+}
 
 // One start of a program: the time until its icon is in the tray (and `readyLine`, when given,
 // is in its standard error), then its memory after the idle wait; the program is ended after.
@@ -138,7 +159,8 @@ std::optional<Start> startOnce(nuvlo::bench::TrayHost& tray, const std::string& 
     // The idle wait, reading what the program writes so that it never blocks on a full pipe.
     const auto idleUntil = BenchClock::now() + kIdleWait;
     while (BenchClock::now() < idleUntil) drain(process.errorOutput, output, 50ms);
-    const Start figures{millisecondsBetween(started, ready), nuvlo::bench::readProcessMemory(process.pid).value_or(MemoryFigures{})};
+    const Start figures{millisecondsBetween(started, ready), nuvlo::bench::readProcessMemory(process.pid).value_or(MemoryFigures{}),
+                        readyLine.empty() ? std::string() : besidesTrace(output)};
     stop(process);
     return figures;
 }
@@ -156,16 +178,20 @@ bool flameshotOnBus() {
 }
 
 struct Side {
-    std::vector<double> ms, rss, uss, pss;
+    std::vector<double> ms, anonymous, rss, uss, pss;
+    int startsThatSaidSomething = 0;
+    std::string firstSaid;
     void add(const Start& start) {
         ms.push_back(start.readyMs);
+        anonymous.push_back(double(start.idle.ownKiB()));
+        if (!start.said.empty() && startsThatSaidSomething++ == 0) firstSaid = start.said;
         rss.push_back(double(start.idle.rssKiB));
         uss.push_back(double(start.idle.ussKiB));
         pss.push_back(double(start.idle.pssKiB));
     }
     void printMemory(const char* who) const {
-        std::printf("  %-16s RSS %6.1f MiB  USS %6.1f MiB  PSS %6.1f MiB\n", who, median(rss) / 1024.0, median(uss) / 1024.0,
-                    median(pss) / 1024.0);
+        std::printf("  %-16s anonymous %5.1f MiB  RSS %6.1f MiB  USS %6.1f MiB  PSS %6.1f MiB\n", who, median(anonymous) / 1024.0,
+                    median(rss) / 1024.0, median(uss) / 1024.0, median(pss) / 1024.0);
     }
 };
 
@@ -218,10 +244,12 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kIdleWait.count()));
     oursSide.printMemory("nuvlo-capture");
     theirsSide.printMemory("flameshot daemon");
-    std::printf("idle RSS, nuvlo-capture / target 45 MiB: %.2f\n", median(oursSide.rss) / 1024.0 / 45.0);
+    std::printf("idle anonymous memory, nuvlo-capture / target 12 MiB: %.2f\n", median(oursSide.anonymous) / 1024.0 / 12.0);
+    std::printf("starts of nuvlo-capture that wrote anything besides the trace (target none): %d of %d%s%s", oursSide.startsThatSaidSomething,
+                starts, oursSide.firstSaid.empty() ? "\n" : ", the first:\n", oursSide.firstSaid.c_str());
     std::printf("idle PSS, nuvlo-capture / flameshot: %.2f\n", median(oursSide.pss) / median(theirsSide.pss));
     std::printf("idle private memory (USS), nuvlo-capture / flameshot (target at most 1.2): %.2f\n",
                 median(oursSide.uss) / median(theirsSide.uss));
-    std::printf("start time, nuvlo-capture / flameshot (target at most 1.0): %.2f\n", median(oursSide.ms) / median(theirsSide.ms));
+    std::printf("start time, nuvlo-capture / flameshot (target at most 0.9): %.2f\n", median(oursSide.ms) / median(theirsSide.ms));
     return 0;
 }

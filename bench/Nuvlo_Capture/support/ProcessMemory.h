@@ -1,9 +1,13 @@
 #pragma once
 
-// A process's memory read from outside, the way the kernel accounts it: resident (RSS), private
-// (USS: pages no other process maps) and proportional (PSS) sizes, in total from
-// /proc/<pid>/smaps_rollup and by kind of mapping from /proc/<pid>/smaps. Plain C++ on purpose:
-// the start benchmark's own process must not map the libraries it compares.
+// A process's memory read from outside, the way the kernel accounts it: anonymous memory (pages
+// of the process's own making, not backed by any file: what the machine must keep in RAM or swap
+// for it, whatever else runs), swapped out, resident (RSS), private (USS: pages no other process
+// maps) and proportional (PSS) sizes, in total from /proc/<pid>/smaps_rollup and by kind of
+// mapping from /proc/<pid>/smaps. Resident pages of files (code, constants) are counted in RSS,
+// USS and PSS but can leave at any time and come back from the file: anonymous plus swapped is
+// the figure the machine pays. Plain C++ on purpose: the start benchmark's own process must not
+// map the libraries it compares.
 
 #include <fstream>
 #include <map>
@@ -14,13 +18,21 @@
 namespace nuvlo::bench {
 
 struct MemoryFigures {
+    long anonymousKiB = 0;  // resident anonymous pages (heap, thread arenas, stacks, written copies of library data)
+    long swapKiB = 0;       // anonymous pages out in swap
     long rssKiB = 0;
     long ussKiB = 0;
     long pssKiB = 0;
+    long sharedMemoryKiB = 0;  // resident shared memory the process maps (SysV segments, memfd); totals only
+    // What the machine keeps for the process whether or not the pages are resident now.
+    long ownKiB() const { return anonymousKiB + swapKiB; }
     MemoryFigures& operator+=(const MemoryFigures& other) {
+        anonymousKiB += other.anonymousKiB;
+        swapKiB += other.swapKiB;
         rssKiB += other.rssKiB;
         ussKiB += other.ussKiB;
         pssKiB += other.pssKiB;
+        sharedMemoryKiB += other.sharedMemoryKiB;
         return *this;
     }
 };
@@ -33,6 +45,8 @@ inline bool addSizeLine(const std::string& line, MemoryFigures& figures) {
     if (colon == std::string::npos || line.find(" kB", colon) == std::string::npos) return false;
     const std::string field = line.substr(0, colon);
     const long kib = std::stol(line.substr(colon + 1));
+    if (field == "Anonymous") figures.anonymousKiB += kib;
+    if (field == "Swap") figures.swapKiB += kib;
     if (field == "Rss") figures.rssKiB += kib;
     if (field == "Pss") figures.pssKiB += kib;
     if (field == "Private_Clean" || field == "Private_Dirty") figures.ussKiB += kib;
@@ -62,6 +76,11 @@ inline std::optional<MemoryFigures> readProcessMemory(pid_t pid) {
     bool any = false;
     while (std::getline(rollup, line)) any = detail::addSizeLine(line, figures) || any;
     if (!any) return std::nullopt;
+    // Shared memory is neither anonymous nor a file's: /proc/<pid>/status counts it apart.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    while (std::getline(status, line)) {
+        if (line.rfind("RssShmem:", 0) == 0) figures.sharedMemoryKiB = std::stol(line.substr(9));
+    }
     return figures;
 }
 

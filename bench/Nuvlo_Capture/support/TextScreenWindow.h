@@ -15,11 +15,19 @@ namespace nuvlo::bench {
 
 class TextScreenWindow : public QWidget {
 public:
-    explicit TextScreenWindow(QScreen* screen = QGuiApplication::primaryScreen()) {
+    // `page`: what the monitor shows, from its top left corner (the rest white); none: a document
+    // of prose lines.
+    explicit TextScreenWindow(QScreen* screen = QGuiApplication::primaryScreen(), const QImage& page = {}) {
         setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         setScreen(screen);
         setGeometry(screen->geometry());
-        picture_ = textScreenshot(screen->geometry().width(), screen->geometry().height());
+        if (page.isNull()) {
+            picture_ = textScreenshot(screen->geometry().width(), screen->geometry().height());
+        } else {
+            picture_ = QImage(screen->geometry().size(), QImage::Format_RGB32);
+            picture_.fill(Qt::white);
+            QPainter(&picture_).drawImage(0, 0, page);
+        }
         setAttribute(Qt::WA_OpaquePaintEvent);
         show();
     }

@@ -1,10 +1,11 @@
 #pragma once
 
-// What the editor puts on the clipboard and into drags: its own form, which keeps inline-code
-// chips and pictures (the selection as blocks in the post document's JSON, one text block per
-// paragraph, pictures as PNG data addresses), HTML for other programs and plain text with each
-// chip's code in its place. The forms are written when a reader asks for them, so copying a
-// large picture costs nothing until it is pasted elsewhere. Read back, the editor's own form
+// What the editor puts on the clipboard and into drags: its own form, which keeps every element
+// (inline code, mentions with their targets, links with their addresses, styles) and pictures
+// (the selection as blocks in the post document's JSON, one block of its paragraph's kind per
+// paragraph, pictures as PNG data addresses), HTML for other programs (code, mentions, web
+// links) and plain text with each chip's text in its place. The forms are written when a
+// reader asks for them, so copying a large picture costs nothing until it is pasted elsewhere. Read back, the editor's own form
 // restores the chips and pictures at a cursor.
 
 #include <QHash>
@@ -41,6 +42,9 @@ public:
     QString html() const;
     // The editor's own form, pictures as PNG data addresses.
     QByteArray json() const;
+    // One element as HTML: inline code as code, a mention with its target, a web link as a
+    // link; anything else as its text.
+    static QString htmlOf(const core::NuvloElement& element);
 
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
@@ -68,9 +72,20 @@ std::vector<core::NuvloBlock> decodeEditorForm(const QByteArray& json);
 // The encoded pictures the blocks carry, in order.
 std::vector<EditorFormImage> encodedImagesOf(const std::vector<core::NuvloBlock>& blocks);
 
-// Writes the blocks at `cursor` (replacing its selection) as one edit: paragraphs after the
-// first open new ones, chips come back as chips, and each image whose id `pictureOf` knows
-// becomes a gallery attachment of `layout`; the rest is plain text in the cursor's format.
+// Whether another program may be handed `address` to open: web (http, https) addresses only,
+// as for a click on a link.
+bool isOpenableAddress(std::string_view address);
+// Links and URLs of content from outside whose address is not openable become their text.
+void keepOnlyOpenableLinks(std::vector<core::NuvloBlock>& blocks);
+// Cuts the blocks to `cap` characters (a paragraph break counts one): text, mentions and links
+// are cut inside, code and pictures kept whole or left out. The characters kept when it cut,
+// -1 when all fit.
+qsizetype capEditorForm(std::vector<core::NuvloBlock>& blocks, qsizetype cap);
+
+// Writes the blocks at `cursor` (replacing its selection) as one edit: the first block's content
+// joins the cursor's paragraph, later blocks open paragraphs of their kind; elements come back as
+// they were (chips, mentions, links), with fresh ids, and each image whose id `pictureOf` knows
+// becomes a gallery attachment of `layout`.
 void insertEditorForm(QTextCursor& cursor, const std::vector<core::NuvloBlock>& blocks,
                       const std::function<std::optional<QImage>(const QString& imageID)>& pictureOf,
                       QAbstractTextDocumentLayout* layout);

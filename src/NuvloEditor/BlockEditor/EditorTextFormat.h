@@ -22,8 +22,6 @@ enum EditorTextProperty : int {
     kBlockTypeProperty = QTextFormat::UserProperty + 1,
     // Char format: the element type's code ("text", "inline_code", "bold", ...) of one run.
     kElementTypeProperty,
-    // Char format: the run's attributes as the post document's attributed text carries them.
-    kTextAttributesProperty,
     // Char format of an inline-code attachment: the code as UTF-8 bytes.
     kAttachmentContentsProperty,
     // Char format of a gallery attachment: its NuvloGalleryAttachment.
@@ -32,6 +30,13 @@ enum EditorTextProperty : int {
     kLayoutFragmentProperty,
     // Block format: comment depth of a gallery fragment.
     kCommentDepthProperty,
+    // Block format: the block the paragraph was written from (DocumentBlocks::HeldBlock), and its
+    // id as text.
+    kBlockProperty,
+    kBlockIDProperty,
+    // Char format: the element the run shows (DocumentBlocks::HeldElement), and its id as text.
+    kElementProperty,
+    kElementIDProperty,
 };
 
 // Object types of the editor's attachment characters.

@@ -28,6 +28,9 @@ protected:
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(orvane::ui::secondaryLabelColor());
+        // On the view's leading side, where the empty editor's caret is: a painter takes the
+        // application's direction, not the window's.
+        painter.setLayoutDirection(layoutDirection());
         const QRect area = rect().adjusted(kPlaceholderOffset.x(), kPlaceholderOffset.y(), -kPlaceholderOffset.x(), 0);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, editor_->config_->placeholder);
     }

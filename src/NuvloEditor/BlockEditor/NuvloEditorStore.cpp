@@ -5,9 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "NuvloCore/Document/BlockConversions.h"
-#include "NuvloEditor/BlockEditor/AttributedTextDocument.h"
 #include "NuvloEditor/BlockEditor/DividerLayoutFragment.h"
+#include "NuvloEditor/BlockEditor/DocumentBlocks.h"
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
 #include "NuvloEditor/BlockEditor/InlineCodeAttachment.h"
 #include "NuvloEditor/BlockEditor/NuvloGalleryAttachment.h"
@@ -38,11 +37,11 @@ void NuvloEditorStore::setUpTextLayout() {
 }
 
 std::vector<core::NuvloBlock> NuvloEditorStore::blocks() const {
-    return core::blocksFromAttributedText(readAttributedText(*document()));
+    return DocumentBlocks::read(*document());
 }
 
 void NuvloEditorStore::setBlocks(const std::vector<core::NuvloBlock>& blocks) {
-    writeAttributedText(*document(), core::attributedTextFromBlocks(blocks, kBlocksFontSize));
+    DocumentBlocks::write(*document(), blocks, kBlocksFontSize);
     applyLayoutFragments();
     document()->clearUndoRedoStacks();
 }

@@ -45,9 +45,9 @@ public:
     NuvloEditorStoreDelegate* delegate() const noexcept { return delegate_; }
     void setDelegate(NuvloEditorStoreDelegate* delegate) noexcept { delegate_ = delegate; }
 
-    // The current text as blocks.
+    // The current text as blocks: every block as it was written, except what was edited since.
     std::vector<core::NuvloBlock> blocks() const;
-    // Replaces the whole text with the blocks' text at 12 px.
+    // Replaces the whole text with the blocks, body text at 12 px.
     void setBlocks(const std::vector<core::NuvloBlock>& blocks);
 
     // One gallery attachment per image at the end of the text, each its own undo step; the

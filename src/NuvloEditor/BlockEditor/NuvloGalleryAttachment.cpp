@@ -30,6 +30,20 @@ QString describe(const QRectF& rect) {
 void NuvloGalleryAttachment::setImage(QImage image) {
     image_ = std::move(image);
     shownCopy_ = {};
+    pixels_.reset();
+}
+
+const core::SharedRGBAImage& NuvloGalleryAttachment::pixels() const {
+    if (pixels_) return pixels_;
+    const QImage rgba = image_.convertToFormat(QImage::Format_RGBA8888);
+    auto pixels = std::make_shared<core::RGBAImage>();
+    pixels->width = rgba.width();
+    pixels->height = rgba.height();
+    pixels->bytes.resize(std::size_t(rgba.width()) * rgba.height() * 4);
+    for (int row = 0; row < rgba.height(); ++row)
+        std::copy_n(rgba.constScanLine(row), std::size_t(rgba.width()) * 4, pixels->bytes.data() + std::size_t(row) * rgba.width() * 4);
+    pixels_ = std::move(pixels);
+    return pixels_;
 }
 
 QRectF NuvloGalleryAttachment::attachmentBounds(std::optional<qreal> containerWidth,

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "NuvloCore/Image/RGBAImage.h"
+
 class QAbstractTextDocumentLayout;
 class QPainter;
 
@@ -26,6 +28,9 @@ public:
 
     const QImage& image() const noexcept { return image_; }
     void setImage(QImage image);
+    // The image's pixels as the post document holds a picture not yet uploaded: made once, so
+    // every reading of the document gives the same picture.
+    const core::SharedRGBAImage& pixels() const;
 
     // The layout it was inserted into; it lapses when that layout goes away.
     QPointer<QAbstractTextDocumentLayout> textLayoutManager;
@@ -49,6 +54,7 @@ public:
 private:
     QImage image_;
     QImage shownCopy_;
+    mutable core::SharedRGBAImage pixels_;
 };
 
 // The view of one gallery attachment: its size from the attachment's layout and the image.

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "NuvloCore/Coding/DecodingError.h"
+#include "NuvloEditor/BlockEditor/DocumentBlocks.h"
 #include "NuvloEditor/BlockEditor/EditorMimeData.h"
 #include "NuvloEditor/BlockEditor/EditorTextFormat.h"
 #include "NuvloEditor/BlockEditor/HiddenTextKeeper.h"
@@ -29,6 +30,8 @@ TTextView::TTextView(QWidget* parent) : QTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(false);
     hiddenText_ = new HiddenTextKeeper(*this);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TTextView::keepChipsWhole);
+    connect(this, &QTextEdit::textChanged, this, &TTextView::followTextDirection);
 }
 
 void TTextView::setTextContainerInset(QSizeF inset) {
@@ -89,12 +92,23 @@ bool TTextView::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void TTextView::insertFromMimeData(const QMimeData* source) {
+    // Whatever comes in, it comes into paragraphs that take their direction from their text;
+    // if nothing does, the empty editor's caret goes back to the leading side.
+    DocumentBlocks::takeDirectionsFromText(*document());
+    insertMimeData(*source);
+    followTextDirection();
+}
+
+void TTextView::insertMimeData(const QMimeData& data) {
+    const QMimeData* source = &data;
     // The editor's own form first: it keeps chips and pictures. A copy from this program is at
     // hand as it was made; one from another program's instance is read like any outside input.
     if (const auto* own = qobject_cast<const EditorMimeData*>(source)) {
+        std::vector<core::NuvloBlock> blocks = own->blocks();
+        capPastedForm(blocks);
         QTextCursor cursor = textCursor();
         insertEditorForm(
-            cursor, own->blocks(), [own](const QString& id) { return std::optional(own->images().value(id)); },
+            cursor, blocks, [own](const QString& id) { return std::optional(own->images().value(id)); },
             document()->documentLayout());
         setTextCursor(cursor);
         return;
@@ -127,6 +141,60 @@ void TTextView::insertFromMimeData(const QMimeData* source) {
     insertPlainText(source->text());
 }
 
+void TTextView::capPastedForm(std::vector<core::NuvloBlock>& blocks) {
+    const qsizetype kept = capEditorForm(blocks, kMaxPastedCharacters);
+    if (kept >= 0) emit noticeRaised(tr("Only the first %Ln characters of the pasted text were taken.", nullptr, int(kept)));
+}
+
+void TTextView::keepChipsWhole() {
+    // Text typed at either edge of a mention or a link is not part of it: the caret there types
+    // plain text. Inside one, typing edits its text.
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) return;
+    const QTextBlock block = cursor.block();
+    const int inBlock = cursor.positionInBlock();
+    const auto elementAt = [&](int offset) -> DocumentBlocks::HeldElement {
+        if (offset < 0 || offset >= block.length() - 1) return nullptr;
+        QTextCursor probe(block);
+        probe.setPosition(block.position() + offset + 1);
+        return DocumentBlocks::elementOf(probe.charFormat());
+    };
+    const auto isChip = [](const DocumentBlocks::HeldElement& element) {
+        return element && (element->as<core::NuvloElement::UserElement>() || element->as<core::NuvloElement::LinkElement>() ||
+                           element->as<core::NuvloElement::URLElement>());
+    };
+    const auto before = elementAt(inBlock - 1), after = elementAt(inBlock);
+    const QTextCharFormat format = cursor.charFormat();
+    const auto typed = DocumentBlocks::elementOf(format);
+    if (!isChip(typed) || (before == typed && after == typed)) return;
+    setCurrentCharFormat(DocumentBlocks::plainFormat(format));
+}
+
+void TTextView::followTextDirection() {
+    // An empty paragraph has no text to take its direction from: the caret of an empty editor
+    // sits on the leading side of the view, where its placeholder is. With text, every
+    // paragraph takes the direction of its first strong character (loads and pastes switch
+    // before their content goes in; here typing and undo do, which lay out little).
+    if (!document()->isEmpty()) {
+        DocumentBlocks::takeDirectionsFromText(*document());
+        return;
+    }
+    QTextOption option = document()->defaultTextOption();
+    if (option.textDirection() == layoutDirection()) return;
+    option.setTextDirection(layoutDirection());
+    document()->setDefaultTextOption(option);
+}
+
+void TTextView::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) followTextDirection();
+}
+
+void TTextView::showEvent(QShowEvent* event) {
+    followTextDirection();
+    QTextEdit::showEvent(event);
+}
+
 void TTextView::insertPlainText(QString text) {
     if (text.size() > kMaxPastedCharacters) {
         // Cut at a character, never between the halves of a surrogate pair.
@@ -138,11 +206,7 @@ void TTextView::insertPlainText(QString text) {
     // An object character from outside would stand for an attachment it never had.
     text.remove(QChar::ObjectReplacementCharacter);
     text = withLongRunsBroken(std::move(text));
-    QTextCharFormat format = textCursor().charFormat();
-    format.setObjectType(QTextFormat::NoObject);
-    format.clearProperty(kAttachmentContentsProperty);
-    format.clearProperty(kGalleryAttachmentProperty);
-    textCursor().insertText(text, format);
+    textCursor().insertText(text, DocumentBlocks::plainFormat(textCursor().charFormat()));
 }
 
 QString TTextView::withLongRunsBroken(QString text) {
@@ -186,21 +250,22 @@ bool TTextView::insertForeignEditorForm(const QMimeData& source) {
         runtime::logError(*runtime::logger("NuvloEditor"), error, "pasted editor content unreadable");
         return false;
     }
-    // Its text is held to the rules of pasted text: long stretches broken, and over the cap the
-    // plain text beside it is taken instead, cut to the cap.
-    qsizetype characters = 0;
+    // Content from outside: only web addresses stay links, and its text is held to the
+    // rules of pasted text: long stretches broken, cut at the cap (what fits keeps its chips).
+    keepOnlyOpenableLinks(blocks);
+    // A copy holds blocks of text (paragraphs, headings, list and checklist items, code) only:
+    // anything else from outside (an embed, a file, a container) is not taken into the post.
+    std::erase_if(blocks, [](const core::NuvloBlock& block) { return block.elements() == nullptr; });
     for (auto& block : blocks) {
         auto* elements = block.elements();
         if (!elements) continue;
         for (auto& element : *elements) {
             auto* text = element.as<core::NuvloElement::TextElement>();
             if (!text) continue;
-            const QString broken = withLongRunsBroken(QString::fromStdString(text->text));
-            characters += broken.size();
-            text->text = broken.toStdString();
+            text->text = withLongRunsBroken(QString::fromStdString(text->text)).toStdString();
         }
     }
-    if (characters > kMaxPastedCharacters) return false;
+    capPastedForm(blocks);
     std::vector<EditorFormImage> images = encodedImagesOf(blocks);
     if (images.empty()) {
         QTextCursor cursor = textCursor();

@@ -19,6 +19,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "NuvloCore/Document/NuvloBlock.h"
+
 namespace orvane::ui {
 class ImageLoadError;
 }
@@ -70,6 +72,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -88,6 +92,11 @@ private:
     static QStringList localFilesIn(const QMimeData& source);
     static QCoro::Task<QImage> decodePicture(PictureSource source);
     void insertPlainText(QString text);
+    void insertMimeData(const QMimeData& source);
+    // Cuts pasted blocks to the cap and tells the person when it did.
+    void capPastedForm(std::vector<core::NuvloBlock>& blocks);
+    void keepChipsWhole();
+    void followTextDirection();
     static QString withLongRunsBroken(QString text);
     // False when the form does not decode (the plain text beside it is taken instead).
     bool insertForeignEditorForm(const QMimeData& source);

@@ -487,7 +487,6 @@ QCoro::Task<void> CaptureOverlayView::send() {
     resultInFlight_ = false;
     if (png && context.clipboard) context.clipboard->setPNG(*png);
     std::string text = inputText_;
-    emit sent();
     closeOverlay();
     if (context.showAIReply() && context.windowManager) context.windowManager->open(AppWindow::aiSession);
     // Sending reports its own outcome; the capture is already off the screen.

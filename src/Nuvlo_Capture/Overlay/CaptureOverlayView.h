@@ -75,8 +75,6 @@ public:
 signals:
     void captureBegan();
     void copied(QScreen* screen);
-    // The selection goes to be posted; the overlay closes next.
-    void sent();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "Nuvlo_Capture/Overlay/CaptureOverlayWindow.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ CaptureOverlayWindow::CaptureOverlayWindow(platformgui::MonitorImage monitor, Ca
     const QRect geometry = monitor.geometry;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    present(std::move(monitor));
+    if (!monitor.image.isNull()) present(std::move(monitor));
     // The native window must exist on the monitor's own screen before it is placed there.
     if (screen_) {
         setScreen(screen_);
@@ -46,6 +47,12 @@ QScreen* CaptureOverlayWindow::monitorScreen() const { return screen_; }
 bool CaptureOverlayWindow::covers(const platformgui::MonitorImage& monitor) const {
     return screen_ && monitor.screen == screen_ && monitor.geometry == monitorGeometry_ && windowHandle() &&
            windowHandle()->screen() == screen_;
+}
+
+bool CaptureOverlayWindow::holdsPaintBuffer() const {
+    // The store is sized to the window as it is first drawn, and stays so while the window lives.
+    const QBackingStore* store = backingStore();
+    return store && !store->size().isEmpty();
 }
 
 void CaptureOverlayWindow::present(platformgui::MonitorImage monitor) {

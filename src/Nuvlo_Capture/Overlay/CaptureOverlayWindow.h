@@ -14,7 +14,8 @@ struct CaptureContext;
 // Closing hides it and lets go of its view (and with it the frozen picture); the capture store
 // learns of every close through willClose, keeps the window, and shows the next capture of the
 // same monitor in it with a fresh view: the native window and its screen-sized paint buffer are
-// made once, not on every capture.
+// made once, not on every capture. A window made for a monitor whose image is null is prepared
+// ahead of a capture: no view, no paint buffer until it is first shown.
 class CaptureOverlayWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     bool covers(const platformgui::MonitorImage& monitor) const;
     // Takes the next capture of its monitor: a fresh view over the picture, ready to show.
     void present(platformgui::MonitorImage monitor);
+    // Whether the window was shown and still holds its paint buffer (as big as the monitor).
+    bool holdsPaintBuffer() const;
 
 signals:
     void willClose(nuvlo::capture::CaptureOverlayWindow* window);

@@ -54,6 +54,7 @@
 #include "NuvloAuth/WebAuthenticationSession.h"
 #include "NuvloCore/NuvloEnv.h"
 #include "NuvloRuntime/Logging.h"
+#include "NuvloRuntime/TimerHandle.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Services.h"
 #include "NuvloStore/Store/NetworkReturnWatcher.h"
@@ -146,6 +147,7 @@ struct CaptureApplication::Parts {
     std::map<AppWindow, WindowContent> contents;
     std::function<void()> openSettings;
     bool captureWhenLoaded = false;
+    runtime::TimerHandle prepareCapture;
     runtime::Subscription storeErrors;
     runtime::Subscription storeChanges;
     runtime::Subscription updateNotice;
@@ -364,6 +366,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
 
 CaptureApplication::~CaptureApplication() {
     Parts& p = *parts_;
+    p.prepareCapture.cancel();
     p.platform.tray->hide();
     p.platform.hotkey->release();
     p.notificationCenter->setDelegate(nullptr);
@@ -471,6 +474,12 @@ void CaptureApplication::start() {
     p.postStore->start();
     ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
                                      " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
+    // The first capture opens as quickly as any later one: its windows and buffers are made
+    // once the start's own work is done, before a user is likely to ask.
+    p.prepareCapture = p.clock.schedule(std::chrono::milliseconds(300), [this] {
+        parts_->captureStore->prepare();
+        ProgramTrace::write("capture-prepared");
+    });
     emit ready();
 }
 

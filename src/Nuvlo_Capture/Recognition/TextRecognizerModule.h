@@ -15,12 +15,10 @@
 #include <QString>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
-#include "Platform/Runtime/LibraryPages.h"
 #include "Platform/Runtime/ModuleLoadError.h"
 
 namespace nuvlo::capture {
@@ -59,21 +57,12 @@ public:
 
     const QString& path() const noexcept { return path_; }
 
-    // Gives back the resident pages of the code and constants of the libraries the module's load
-    // brought in (they cannot be unloaded, above); their next use reads them again. Called as the
-    // engines are released, when nothing of the module is likely to run for a while.
-    void giveBackLibraryPages();
-    // The files the module's load brought into the process (the module's own and the libraries
-    // only it needs), whichever load of it mapped them.
-    const std::set<std::string>& libraryFiles() const noexcept { return pages_.files(); }
-
 private:
     TextRecognizerModule(QString path, std::unique_ptr<QLibrary> library, const TextRecognizerModuleEntry* entry);
 
     QString path_;
     std::unique_ptr<QLibrary> library_;
     const TextRecognizerModuleEntry* entry_;
-    platform::LibraryPages pages_;
 };
 
 }  // namespace nuvlo::capture

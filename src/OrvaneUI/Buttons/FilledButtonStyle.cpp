@@ -49,7 +49,7 @@ void FilledButtonStyleView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = shape_.shape(QRectF(rect()));
     painter.fillPath(shape, fillColor());
-    if (showsFocusRing(parentWidget())) drawFocusRing(painter, shape);
+    if (showsFocusRing(parentWidget())) drawFocusRing(painter, shape, fillColor());
 }
 
 void FilledButtonStyleView::changeEvent(QEvent* event) {

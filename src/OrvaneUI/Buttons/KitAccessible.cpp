@@ -3,11 +3,15 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include "OrvaneUI/Style/KitColors.h"
+#include "OrvaneUI/Style/Contrast.h"
 
 namespace orvane::ui {
 
@@ -133,11 +137,39 @@ bool showsFocusRing(const QWidget* focusHolder) {
     return focusHolder != nullptr && focusHolder->hasFocus() && focusHolder->property(kKeyboardFocusProperty).toBool();
 }
 
-void drawFocusRing(QPainter& painter, const QPainterPath& shape) {
+QColor backdropColor(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow()) return w->palette().color(w->backgroundRole());
+    }
+    return windowBackgroundColor();
+}
+
+void drawFocusRing(QPainter& painter, const QPainterPath& shape, const QColor& fill) {
+    const auto* widget = dynamic_cast<const QWidget*>(painter.device());
+    const QColor behind = widget != nullptr ? backdropColor(widget) : windowBackgroundColor();
+    const QColor under = fill.isValid() ? composited(fill, behind) : behind;
     painter.save();
-    painter.setClipPath(shape);
-    painter.strokePath(shape, QPen(withOpacity(accentColor(), 0.5), 4));
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.strokePath(shape, QPen(focusRingColor(accentColor(), under), 4));
     painter.restore();
+}
+
+QString shownName(const QWidget* content) {
+    if (content == nullptr) return {};
+    QList<const QLabel*> labels;
+    if (const auto* self = qobject_cast<const QLabel*>(content)) labels.append(self);
+    for (const QLabel* label : content->findChildren<QLabel*>()) labels.append(label);
+    for (const QLabel* label : labels) {
+        QString text = label->text();
+        if (text.isEmpty()) continue;
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        }
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        text = text.simplified();
+        if (!text.isEmpty()) return text;
+    }
+    return {};
 }
 
 }  // namespace orvane::ui

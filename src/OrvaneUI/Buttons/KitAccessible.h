@@ -32,7 +32,16 @@ void repaintOnFocusChange(QWidget* body, QWidget* focusHolder);
 // shortcut). Focus that comes back when its window is active again or a menu closes keeps the
 // ring it had.
 bool showsFocusRing(const QWidget* focusHolder);
-// A ring 2 points wide in the accent colour at half opacity, just inside the edge of `shape`.
-void drawFocusRing(QPainter& painter, const QPainterPath& shape);
+// A ring 2 points wide just inside the edge of `shape`, drawn on the widget `painter` paints.
+// Its colour stands out at least 3:1 against what it is drawn over: `fill` (what the control
+// itself paints there; may be translucent) over the backdrop behind the widget. The accent
+// colour when that is enough, else black or white, whichever stands out more.
+void drawFocusRing(QPainter& painter, const QPainterPath& shape, const QColor& fill = QColor());
+// The colour behind `widget`: that of the nearest widget up the tree that paints a background
+// (or its window).
+QColor backdropColor(const QWidget* widget);
+// The plain text a pressable body shows as its name: the first label inside `content` with
+// text, mnemonics and markup removed; empty when there is none (an icon: the owner names it).
+QString shownName(const QWidget* content);
 
 }  // namespace orvane::ui

@@ -17,8 +17,6 @@ PrimitiveButtonWrapper* OutlinedButtonStyle::makeBody(QWidget* label, std::funct
     auto* view = new OutlinedButtonStyleView(false, colors, size, block, square, label);
     wrapper->setContent(view);
     QObject::connect(wrapper, &PrimitiveButtonWrapper::pressedChanged, view, &OutlinedButtonStyleView::setPressed);
-    const auto* text = qobject_cast<QLabel*>(label);
-    setAccessibleControl(wrapper, QAccessible::Button, text != nullptr ? text->text() : QString());
     return wrapper;
 }
 

@@ -21,13 +21,14 @@ class OutlinedMenu;
 class PrimitiveButtonWrapper;
 
 struct OutlinedButtonStyle {
+    // Colours left unset follow the palette: the label colour for the content and border, and
+    // that colour at 0.1 under the pointer and at 0.5 while pressed.
     ButtonColor colors;
     ButtonSize size = ButtonSize::normal;
     bool block = false;
     bool square = false;
 
-    // A pressable outlined button around `label` whose click runs `trigger`. The accessible name
-    // is `label`'s text when it is a label.
+    // A pressable outlined button around `label` whose click runs `trigger`.
     PrimitiveButtonWrapper* makeBody(QWidget* label, std::function<void()> trigger, QWidget* parent = nullptr) const;
     PrimitiveButtonWrapper* makeBody(const QString& title, std::function<void()> trigger,
                                      QWidget* parent = nullptr) const;

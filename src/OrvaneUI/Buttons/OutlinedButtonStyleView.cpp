@@ -12,14 +12,20 @@ namespace orvane::ui {
 OutlinedButtonStyleView::OutlinedButtonStyleView(bool isPressed, const ButtonColor& colors, ButtonSize size,
                                                  bool block, bool square, QWidget* content, QWidget* parent)
     : ButtonBodyView(content, size, block, square, HoverTracking::always, parent), colors_(colors) {
-    setForegroundColor(content, colors_.defaultColor);
+    setForegroundColor(content, contentColor());
     setPressed(isPressed);
     background_.jumpTo(targetBackground());
 }
 
+ButtonColor OutlinedButtonStyleView::shownColors() const {
+    const QColor content = colors_.defaultColor.isValid() ? colors_.defaultColor : primaryLabelColor();
+    return {content, colors_.hovered.isValid() ? colors_.hovered : withOpacity(content, 0.1),
+            colors_.pressed.isValid() ? colors_.pressed : withOpacity(content, 0.5)};
+}
+
 QColor OutlinedButtonStyleView::targetBackground() const {
-    if (isPressed()) return colors_.pressed;
-    if (isHovering()) return colors_.hovered;
+    if (isPressed()) return shownColors().pressed;
+    if (isHovering()) return shownColors().hovered;
     return Qt::transparent;
 }
 
@@ -27,11 +33,12 @@ QColor OutlinedButtonStyleView::backgroundColor() const {
     return isEnabled() ? background_.valueAt(now()) : QColor(Qt::transparent);
 }
 
-QColor OutlinedButtonStyleView::contentColor() const { return isEnabled() ? colors_.defaultColor : systemGray(); }
+QColor OutlinedButtonStyleView::contentColor() const { return isEnabled() ? shownColors().defaultColor : systemGray(); }
 
 void OutlinedButtonStyleView::changeEvent(QEvent* event) {
     ButtonBodyView::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange) return;
+    const bool followsPalette = event->type() == QEvent::PaletteChange && !colors_.defaultColor.isValid();
+    if (event->type() != QEvent::EnabledChange && !followsPalette) return;
     setForegroundColor(content(), contentColor());
     update();
 }

@@ -34,6 +34,8 @@ protected:
     bool isMoving() const override;
 
 private:
+    // The colours as drawn: unset ones from the palette.
+    ButtonColor shownColors() const;
     QColor targetBackground() const;
     void retarget();
 

@@ -40,6 +40,19 @@ void PrimitiveButtonWrapper::setContent(QWidget* content) {
         // The drawn body shows the focus ring of the wrapper, which holds the focus.
         repaintOnFocusChange(content_, this);
     }
+    nameFromContent();
+}
+
+// Every pressable body is a button to assistive technology, named by the label it shows, unless
+// its style says more (a radio, a link, a check box) or its owner names it.
+void PrimitiveButtonWrapper::nameFromContent() {
+    if (!property("orvaneAccessibleRole").isValid()) {
+        setAccessibleControl(this, QAccessible::Button, shownName(content_));
+        namedByContent_ = true;
+    } else if (namedByContent_ || accessibleName().isEmpty()) {
+        namedByContent_ = true;
+        setAccessibleName(shownName(content_));
+    }
 }
 
 void PrimitiveButtonWrapper::setPressed(bool pressed) {
@@ -110,6 +123,8 @@ void PrimitiveButtonWrapper::resizeEvent(QResizeEvent* event) {
 void PrimitiveButtonWrapper::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     frame_ = QRectF(rect());
+    // A label filled in after the body was made names it now.
+    if (accessibleName().isEmpty()) nameFromContent();
 }
 
 // A press that ends without a release (hidden, disabled) drops the pressed look and clicks

@@ -4,7 +4,9 @@
 // drawn button), tells it when the pressed look starts and ends, and runs its action when a
 // press is released inside its own bounds. A press dragged outside keeps the pressed look; a key
 // press ends without a click when the focus moves away. The content is repainted as the wrapper
-// gains and loses the focus, so that it can draw the focus ring (showsFocusRing(wrapper)).
+// gains and loses the focus, so that it can draw the focus ring (showsFocusRing(wrapper)). To
+// assistive technology the wrapper is a button named by its content's label (shownName), unless
+// a style gives it another role or its owner a name (setAccessibleName after setContent).
 
 #include <QRectF>
 #include <QWidget>
@@ -65,11 +67,13 @@ protected:
 private:
     void setPressed(bool pressed);
     void cancelPress();
+    void nameFromContent();
 
     std::function<void()> onTrigger_;
     QWidget* content_ = nullptr;
     PressTracker tracker_;
     QRectF frame_;
+    bool namedByContent_ = false;
 };
 
 }  // namespace orvane::ui

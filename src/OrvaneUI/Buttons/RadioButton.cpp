@@ -4,16 +4,42 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRadioButton>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Buttons/RadioGroup.h"
+#include "OrvaneUI/Buttons/RadioToggleStyle.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/PlainLabel.h"
 
 namespace orvane::ui {
 
+namespace {
+
+// Qt's radio button with the kit's circle: Qt's styles draw the circle from palette roles a dark
+// palette leaves dark (a dark outline on a dark window), and no ring the kit's rules can vouch for.
+class KitRadioIndicator final : public QRadioButton {
+public:
+    explicit KitRadioIndicator(QWidget* parent) : QRadioButton(parent) { repaintOnFocusChange(this, this); }
+    QSize sizeHint() const override { return {RadioToggleStyleView::kCircleArea, RadioToggleStyleView::kCircleArea}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area((width() - RadioToggleStyleView::kCircleArea) / 2.0, (height() - RadioToggleStyleView::kCircleArea) / 2.0,
+                          RadioToggleStyleView::kCircleArea, RadioToggleStyleView::kCircleArea);
+        drawRadioCircle(painter, area, {isChecked(), isEnabled(), isDown(), showsFocusRing(this), accentColor()});
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace
+
 RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* parent)
-    : QWidget(parent), label_(label), radio_(new QRadioButton(this)) {
+    : QWidget(parent), label_(label), radio_(new KitRadioIndicator(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(spacing));
@@ -22,7 +48,7 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     radio_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Narrower than its label when it must be: the label then elides.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    if (const auto* text = qobject_cast<QLabel*>(label_)) radio_->setAccessibleName(text->text());
+    radio_->setAccessibleName(shownName(label_));
     radio_->setChecked(isOn);
     reported_ = isOn;
     // Alone in its parent, Qt's exclusivity has no group to hold it on: a click on the circle of
@@ -30,28 +56,10 @@ RadioButton::RadioButton(bool isOn, qreal spacing, QWidget* label, QWidget* pare
     connect(radio_, &QRadioButton::clicked, this, [this] { write(true); });
     label_->installEventFilter(this);
     setFocusProxy(radio_);
-    dress();
 }
 
 RadioButton::RadioButton(bool isOn, qreal spacing, const QString& title, QWidget* parent)
     : RadioButton(isOn, spacing, makePlainLabel(title), parent) {}
-
-// Qt draws the radio button; the kit gives its dot the accent colour while it can be used. Only
-// that role is set, and not for the disabled state, so a disabled radio's dot stays the
-// palette's dimmed text like the rest of a disabled control.
-void RadioButton::dress() {
-    QPalette palette = radio_->palette();
-    palette.setColor(QPalette::Active, QPalette::Text, accentColor());
-    palette.setColor(QPalette::Inactive, QPalette::Text, accentColor());
-    palette.setColor(QPalette::Disabled, QPalette::Text, parentWidget() ? parentWidget()->palette().color(QPalette::Disabled, QPalette::Text)
-                                                                         : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
-    radio_->setPalette(palette);
-}
-
-void RadioButton::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) dress();
-}
 
 bool RadioButton::isOn() const { return radio_->isChecked(); }
 

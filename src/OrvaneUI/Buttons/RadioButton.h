@@ -1,6 +1,6 @@
 #pragma once
 
-// A radio choice: the label, then Qt's own radio button, `spacing` points apart. A click on the
+// A radio choice: the label, then a radio button drawn with the kit's circle, `spacing` points apart. A click on the
 // label or the radio button (or Space on the focused radio button) turns it on; only choosing
 // another one of its group turns it off. Standalone it keeps its state and reports a change;
 // bound to a group's item it shows the item's state and writes the user's choice to it.
@@ -36,10 +36,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void dress();
     void write(bool isOn);
 
     QWidget* label_;

@@ -28,7 +28,9 @@ QColor RadioToggleStyleView::tint() const { return isEnabled() ? color_.value_or
 
 QColor RadioToggleStyleView::fillColor() const { return on_ ? tint() : QColor(Qt::transparent); }
 
-QColor RadioToggleStyleView::outlineColor() const { return on_ ? tint() : systemGray(); }
+QColor RadioToggleStyleView::outlineColor() const {
+    return on_ ? tint() : isEnabled() ? secondaryLabelColor() : systemGray();
+}
 
 QRectF RadioToggleStyleView::circleArea() const {
     return visualRect(this, QRectF(0, (height() - kCircleArea) / 2.0, kCircleArea, kCircleArea));
@@ -51,34 +53,41 @@ void RadioToggleStyleView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) update();
 }
 
-void RadioToggleStyleView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = circleArea();
-    const qreal inset = (kCircleArea - kCircleSide) / 2;
+void drawRadioCircle(QPainter& painter, const QRectF& area, const RadioCircleLook& look) {
+    using View = RadioToggleStyleView;
+    const QColor tint = look.enabled ? look.tint : systemGray();
+    const qreal inset = (View::kCircleArea - View::kCircleSide) / 2;
     const QRectF circle = area.adjusted(inset, inset, -inset, -inset);
     QPainterPath disc;
     disc.addEllipse(circle);
-    painter.fillPath(disc, fillColor());
-    painter.setPen(QPen(outlineColor(), 1));
+    painter.fillPath(disc, look.on ? tint : QColor(Qt::transparent));
+    // Off, the outline is the secondary label colour: the grey of disabled controls stands out
+    // less than 3:1 from a light window, too little to see where the control is.
+    painter.setPen(QPen(look.on ? tint : look.enabled ? secondaryLabelColor() : systemGray(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    if (on_) {
-        const QPointF centre = circle.center();
+    if (look.on) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
-        painter.drawEllipse(centre, kDotSide / 2, kDotSide / 2);
+        painter.drawEllipse(circle.center(), View::kDotSide / 2, View::kDotSide / 2);
     }
-    if (pressed_ && isEnabled()) {
-        painter.setPen(QPen(withOpacity(tint(), 0.1), 4));
+    if (look.pressed && look.enabled) {
+        painter.setPen(QPen(withOpacity(tint, 0.1), 4));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(-2, -2, 2, 2));
     }
-    if (showsFocusRing(parentWidget())) {
+    if (look.focusRing) {
         QPainterPath ring;
         ring.addEllipse(area.adjusted(1, 1, -1, -1));
         drawFocusRing(painter, ring);
     }
+}
+
+void RadioToggleStyleView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawRadioCircle(painter, circleArea(),
+                    {on_, isEnabled(), pressed_, showsFocusRing(parentWidget()), color_.value_or(accentColor())});
 }
 
 RadioToggle::RadioToggle(bool isOn, std::optional<QColor> color, QWidget* label, QWidget* parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A toggle drawn as a radio circle beside its label, in the family of the kit's checkbox: a
-// 16-point circle with a grey 1-point outline when off, filled with the tint and a white dot
+// 16-point circle with a 1-point outline in the secondary label colour when off, filled with the tint and a white dot
 // when on, a 4-point ring of the tint at 0.1 while pressed, grey when disabled. A click (or
 // Space or Return) turns it on; it never turns itself off.
 
@@ -11,9 +11,22 @@
 
 #include <optional>
 
+class QPainter;
+
 #include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 
 namespace orvane::ui {
+
+// The kit's radio circle in `area` (26 points): `tint` fill and a white dot when on, a grey
+// outline when off, grey when disabled, the pressed halo, and the focus ring around it.
+struct RadioCircleLook {
+    bool on = false;
+    bool enabled = true;
+    bool pressed = false;
+    bool focusRing = false;
+    QColor tint;
+};
+void drawRadioCircle(QPainter& painter, const QRectF& area, const RadioCircleLook& look);
 
 class RadioToggleStyleView : public QWidget {
     Q_OBJECT

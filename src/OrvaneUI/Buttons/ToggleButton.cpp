@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/LayoutMirroring.h"
 #include "OrvaneUI/Layout/ViewHelpers.h"
@@ -14,6 +15,7 @@ SwitchControl::SwitchControl(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    repaintOnFocusChange(this, this);
 }
 
 void SwitchControl::paintEvent(QPaintEvent*) {
@@ -33,6 +35,7 @@ void SwitchControl::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(withOpacity(Qt::black, 0.15), 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(visualRect(this, QRectF(knobX, track.top() + knobInset, knobSide, knobSide)));
+    if (showsFocusRing(this)) drawFocusRing(painter, path, trackColor);
 }
 
 ToggleButton::ToggleButton(bool isOn, std::function<void()> action, QWidget* label, QWidget* parent)
@@ -41,6 +44,8 @@ ToggleButton::ToggleButton(bool isOn, std::function<void()> action, QWidget* lab
     row->setContentsMargins(0, 0, 0, 0);
     if (label != nullptr) row->addWidget(label);
     row->addWidget(switch_);
+    // The switch is what takes the focus: it carries the label's words to assistive technology.
+    switch_->setAccessibleName(shownName(label));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The switch shows the owner's value once shown and after every change the owner makes.
     follower_ = new AppearAndChange<bool>(this, isOn_, [this](const bool& value) {

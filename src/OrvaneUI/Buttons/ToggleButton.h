@@ -14,7 +14,8 @@ namespace orvane::ui {
 template <class T>
 class AppearAndChange;
 
-// The switch drawn by the kit: a capsule track, in the accent colour when on, with a white knob.
+// The switch drawn by the kit: a capsule track, in the accent colour when on, with a white knob,
+// and the kit's focus ring while it has the keyboard focus.
 class SwitchControl : public QAbstractButton {
     Q_OBJECT
 

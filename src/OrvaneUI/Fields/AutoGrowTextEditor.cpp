@@ -2,10 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 #include <cmath>
 
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace orvane::ui {
@@ -18,6 +22,9 @@ AutoGrowTextEditor::AutoGrowTextEditor(const QString& text, const std::optional<
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Tab and Shift+Tab move on, as in every other field: a keyboard user could never leave an
+    // editor that kept them. Ctrl+Tab types a tab when one is wanted.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(kPadding);
     // The placeholder draws nothing but text and takes no clicks: the editor under it gets them.
     if (prompt) setPlaceholderText(*prompt);
@@ -78,6 +85,35 @@ void AutoGrowTextEditor::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         applyColors();
     }
+}
+
+void AutoGrowTextEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        textCursor().insertText(QStringLiteral("\t"));
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void AutoGrowTextEditor::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void AutoGrowTextEditor::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+}
+
+// The editor has no frame: while it has the focus, the kit's ring shows where typing goes.
+void AutoGrowTextEditor::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(viewport()->rect()), 4, 4);
+    drawFocusRing(painter, shape, viewport()->palette().color(viewport()->backgroundRole()));
 }
 
 void AutoGrowTextEditor::applyColors() {

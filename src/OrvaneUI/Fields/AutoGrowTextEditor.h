@@ -5,7 +5,8 @@
 // 8 points in from the top-leading corner, while the text is empty. The height is that of a
 // copy of the text laid out at the editor's width (a single "1" when the text is empty, so an
 // empty editor is one line high) with 8 points of padding on every side; the editor never
-// scrolls. Pasted rich text arrives as plain text.
+// scrolls. Pasted rich text arrives as plain text. Tab and Shift+Tab move the focus on (Ctrl+Tab
+// types a tab), and the kit's focus ring shows while it has the focus.
 
 #include <QTextDocument>
 #include <QTextEdit>
@@ -41,6 +42,10 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void remeasure();

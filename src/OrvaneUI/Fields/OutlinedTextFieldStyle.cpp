@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "OrvaneUI/Buttons/CircularProgressView.h"
+#include "OrvaneUI/Buttons/KitAccessible.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/LayoutMirroring.h"
 
@@ -26,6 +27,12 @@ OutlinedTextField::OutlinedTextField(QLineEdit* field, bool loading, QWidget* pr
     field_->setPalette(palette);
     field_->installEventFilter(this);
     setFocusProxy(field_);
+    // A field with no name of its own is named by what it asks for: its placeholder, or the
+    // words of its leading widget.
+    if (field_->accessibleName().isEmpty()) {
+        const QString name = !field_->placeholderText().isEmpty() ? field_->placeholderText() : shownName(prepend_);
+        field_->setAccessibleName(name);
+    }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setLoading(loading);
 }
@@ -87,6 +94,7 @@ void OutlinedTextField::paintEvent(QPaintEvent*) {
     QPen pen(outlineColor(), kOutlineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.strokePath(outline, pen);
+    if (focused_) drawFocusRing(painter, shape, textBackgroundColor());
 }
 
 OutlinedTextField* OutlinedTextFieldStyle::makeBody(QLineEdit* field, QWidget* parent) const {

@@ -139,6 +139,8 @@ void SecurityCodeField::paintEvent(QPaintEvent*) {
         shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
         const bool current = focused && isEnabled() && i == std::min(next, length_ - 1);
         painter.strokePath(shape, QPen(current ? accentColor() : systemGray(), 1));
+        // The box that takes the next character carries the kit's focus ring.
+        if (current) drawFocusRing(painter, shape);
         painter.setPen(text);
         painter.drawText(box, Qt::AlignCenter, boxText(i));
     }

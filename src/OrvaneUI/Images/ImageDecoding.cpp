@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -39,6 +40,55 @@ DecodeOutcome decodeCaught(const QByteArray& bytes, const ImageLimits& limits) {
     }
 }
 
+// The most a decoder keeps per pixel: 16 bits for each of four channels (a 16-bit PNG).
+constexpr std::int64_t kMaxBytesPerPixel = 8;
+
+// Qt refuses, in the decoder itself, any image larger than QImageReader's allocation limit, a
+// process-wide number (128 MB in Qt 6.4) below what the kit's own pixel cap admits: a 36
+// megapixel photo would decode to nothing. Qt offers no limit per reader, so a read that the
+// pixel cap has admitted raises the process's limit to what that image needs, no further, for as
+// long as it reads; the last read to end puts back the limit it found. Reads on other threads
+// meanwhile see at most the largest admitted image's size, never an unlimited reader.
+class AllocationLimitRaise {
+public:
+    explicit AllocationLimitRaise(std::int64_t bytes) {
+        const int megabytes = static_cast<int>(std::min<std::int64_t>((bytes + (1 << 20) - 1) >> 20, 1 << 30));
+        const std::lock_guard lock(mutex());
+        State& state = shared();
+        if (state.readers++ == 0) {
+            state.found = QImageReader::allocationLimit();
+            state.raisedTo = state.found;
+        }
+        // A limit of 0 is already unlimited: nothing to raise.
+        if (state.raisedTo != 0 && megabytes > state.raisedTo) {
+            state.raisedTo = megabytes;
+            QImageReader::setAllocationLimit(megabytes);
+        }
+    }
+    ~AllocationLimitRaise() {
+        const std::lock_guard lock(mutex());
+        State& state = shared();
+        if (--state.readers == 0 && state.raisedTo != state.found) QImageReader::setAllocationLimit(state.found);
+    }
+    AllocationLimitRaise(const AllocationLimitRaise&) = delete;
+    AllocationLimitRaise& operator=(const AllocationLimitRaise&) = delete;
+
+private:
+    struct State {
+        int readers = 0;
+        int found = 0;
+        int raisedTo = 0;
+    };
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static State& shared() {
+        static State s;
+        return s;
+    }
+};
+
 }  // namespace
 
 QImage decodeImage(const QByteArray& bytes, const ImageLimits& limits) {
@@ -50,15 +100,20 @@ QImage decodeImage(const QByteArray& bytes, const ImageLimits& limits) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    // Refused before any pixel is allocated. Formats that do not declare their size up front
-    // are still bounded by QImageReader's process-wide allocation limit (left at Qt's default,
-    // which other decoders of the program rely on too), then checked after reading.
+    // Refused before any pixel is allocated. An image admitted by its declared size may take as
+    // much memory as that size needs; one that declares no size up front is bounded by the pixel
+    // cap instead, and checked again after reading.
     const QSize declared = reader.size();
     if (declared.isValid() && pixelCount(declared) > limits.maxPixels) {
         throw ImageLoadError(Kind::tooManyPixels, "image declares " + std::to_string(declared.width()) + " x " +
                                                       std::to_string(declared.height()) + " pixels");
     }
-    QImage image = reader.read();
+    const std::int64_t admittedPixels = declared.isValid() ? pixelCount(declared) : limits.maxPixels;
+    QImage image;
+    {
+        const AllocationLimitRaise raise(admittedPixels * kMaxBytesPerPixel);
+        image = reader.read();
+    }
     if (image.isNull()) {
         throw ImageLoadError(Kind::undecodable, "no readable image: " + reader.errorString().toStdString());
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "OrvaneUI/Buttons/KitAccessible.h"
+#include "OrvaneUI/Style/Contrast.h"
 #include "OrvaneUI/Style/KitColors.h"
 
 namespace orvane::ui {
@@ -125,7 +126,7 @@ void ResizeBar::keyPressEvent(QKeyEvent* event) {
 void ResizeBar::paintEvent(QPaintEvent*) {
     if (!showsFocusRing(this)) return;
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(accentColor(), 0.5));
+    painter.fillRect(rect(), focusRingColor(accentColor(), backdropColor(this)));
 }
 
 qreal clampedResize(qreal value, std::optional<qreal> minSize, std::optional<qreal> maxSize) {

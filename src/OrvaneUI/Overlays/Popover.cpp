@@ -45,7 +45,7 @@ PopoverButton::PopoverButton(QWidget* label, bool bordered, QWidget* parent)
     layout->addWidget(label_);
     // The button takes every click on its label.
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (auto* text = qobject_cast<QLabel*>(label_)) setAccessibleName(text->text());
+    setAccessibleName(shownName(label_));
     connect(this, &QAbstractButton::clicked, this, [this] { setShown(!shown_); });
     repaintOnFocusChange(this, this);
 }
@@ -87,13 +87,12 @@ void PopoverButton::paintEvent(QPaintEvent*) {
         option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
         if (shown_) option.state |= QStyle::State_On;
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
-        return;
     }
     if (showsFocusRing(this)) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 4, 4);
-        drawFocusRing(painter, shape);
+        drawFocusRing(painter, shape, bordered_ ? palette().color(QPalette::Button) : QColor());
     }
 }
 

@@ -10,14 +10,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <QUrl>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "NuvloRuntime/Logging.h"
 
+#include "OrvaneUI/Intake/AtomicFileWriter.h"
 #include "OrvaneUI/Overlays/ErrorsView.h"
 #include "OrvaneUI/Overlays/KitMenu.h"
 
@@ -44,41 +44,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Copies the file at `source` to `target` through a temporary file beside the target that
-// replaces it only once complete: a failed copy leaves whatever the target held untouched, and
-// saving a file onto itself (by any path) is refused before anything is written.
-void saveFileCopy(const QString& source, const QString& target) {
-    // Opened without waiting on a pipe, and only a regular file is copied.
-    const int descriptor = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) throw SharingError("The file could not be saved: " + QFileInfo(source).fileName().toStdString() + " cannot be read.");
-    QFile input;
-    input.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat sourceStatus {};
-    if (::fstat(descriptor, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
-        throw SharingError("The file could not be saved: it is no regular file.");
+// Told apart outside the coroutine that asks: GCC 12 has been seen to get exception handling
+// inside coroutine bodies wrong.
+bool isCancel(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSaveError& failure) {
+        return failure.kind() == FileSaveError::Kind::cancelled;
+    } catch (...) {
+        return false;
     }
-    struct stat targetStatus {};
-    if (::stat(QFile::encodeName(target).constData(), &targetStatus) == 0 && targetStatus.st_dev == sourceStatus.st_dev &&
-        targetStatus.st_ino == sourceStatus.st_ino) {
-        throw SharingError("The file cannot be saved over itself; choose another name or folder.");
-    }
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) throw SharingError("The file could not be saved: " + output.errorString().toStdString());
-    constexpr qint64 kChunk = 1 << 20;
-    while (true) {
-        const QByteArray chunk = input.read(kChunk);
-        if (input.error() != QFileDevice::NoError) {
-            output.cancelWriting();
-            throw SharingError("The file could not be saved: " + input.errorString().toStdString());
-        }
-        if (chunk.isEmpty()) break;
-        if (output.write(chunk) != chunk.size()) {
-            output.cancelWriting();
-            throw SharingError("The file could not be saved: " + output.errorString().toStdString());
-        }
-    }
-    if (!output.commit()) throw SharingError("The file could not be saved: " + output.errorString().toStdString());
 }
+
+// What a save on a worker hands back: only QExceptions cross a QFuture.
+struct SaveOutcome {
+    std::exception_ptr error;
+};
 
 }  // namespace
 
@@ -179,25 +160,55 @@ void SharingsPicker::saveAs() {
                                                                                                            : QStringLiteral("Text.txt");
     const QString target = services_.chooseSaveLocation(this, suggested);
     if (target.isEmpty()) return;
-    try {
-        if (isFile(item)) {
-            saveFileCopy(item.toUrl().toLocalFile(), target);
-        } else {
-            QSaveFile file(target);
-            QByteArray bytes = item.typeId() == QMetaType::QImage ? QByteArray() : lineOf(item).toUtf8();
-            if (!file.open(QIODevice::WriteOnly)) throw SharingError("The file could not be saved: " + file.errorString().toStdString());
-            if (item.typeId() == QMetaType::QImage) {
-                if (!item.value<QImage>().save(&file, "PNG")) throw SharingError("The picture could not be saved.");
+    // A new save starts with its own cancel flag: cancelling an earlier one does not reach it.
+    cancelSave_ = std::make_shared<std::atomic<bool>>(false);
+    saving_ = true;
+    save(QPointer<SharingsPicker>(this), item, target, cancelSave_);
+}
+
+void SharingsPicker::cancelSaving() {
+    if (cancelSave_) cancelSave_->store(true);
+}
+
+// The disk work runs on a worker: a large file's copy would hold the main thread for seconds.
+// The picker may go while it runs; the save still ends (or is cancelled) cleanly.
+QCoro::Task<void> SharingsPicker::save(QPointer<SharingsPicker> self, QVariant item, QString target,
+                                      std::shared_ptr<std::atomic<bool>> cancel) {
+    const auto reportProgress = [self](qint64 copied, qint64 total) {
+        // Heard on the worker, told on the main thread (the application outlives the picker).
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, copied, total] {
+                if (self) emit self->saveProgress(copied, total);
+            },
+            Qt::QueuedConnection);
+    };
+    QFuture<SaveOutcome> future = QtConcurrent::run([item, target, cancel, reportProgress] {
+        try {
+            if (isFile(item)) {
+                copyFileAtomically(item.toUrl().toLocalFile(), target, cancel.get(), reportProgress);
+            } else if (item.typeId() == QMetaType::QImage) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!item.value<QImage>().save(&buffer, "PNG")) throw FileSaveError(FileSaveError::Kind::cannotWrite, "The picture could not be saved.");
+                saveBytesAtomically(target, png);
             } else {
-                file.write(bytes);
+                saveBytesAtomically(target, lineOf(item).toUtf8());
             }
-            if (!file.commit()) throw SharingError("The file could not be saved: " + file.errorString().toStdString());
+            return SaveOutcome{};
+        } catch (...) {
+            return SaveOutcome{std::current_exception()};
         }
-    } catch (...) {
-        fail(QString::fromUtf8(kSaveAs), std::current_exception());
-        return;
+    });
+    SaveOutcome outcome = co_await future;
+    if (self == nullptr) co_return;
+    self->saving_ = false;
+    // The user's own cancel is no failure: the target keeps what it held, as they asked.
+    if (outcome.error && !isCancel(outcome.error)) {
+        self->fail(QString::fromUtf8(kSaveAs), outcome.error);
+        co_return;
     }
-    emit finished(QString::fromUtf8(kSaveAs));
+    emit self->finished(QString::fromUtf8(kSaveAs));
 }
 
 // The work outlives the picker: closing the window does not call back a draft half handed over.

@@ -6,9 +6,10 @@
 //   "Open With Default Application" each link or file with the program the desktop picks;
 //   "Send by Email…"                a draft for the mail program through the desktop portal, with
 //                                   the files attached and texts and links in its body;
-//   "Save As…"                      the item written where the user chooses; a file there is
-//                                   replaced only once the new one is complete, and a file
-//                                   item is never saved over itself.
+//   "Save As…"                      the item written where the user chooses, on a worker thread;
+//                                   a file there is replaced only once the new one is complete
+//                                   and on the disk (a full disk leaves it as it was and says
+//                                   so), and a file item is never saved over itself.
 // Linux desktops have no sharing sheet of their own: these are the ways they do offer. The flag
 // turns false when the menu closes, whether something was chosen or not. A failure (no portal,
 // a file that cannot be written) shows in an alert titled "Error", as plain text.
@@ -21,8 +22,10 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "NuvloRuntime/Published.h"
 #include "PlatformGui/Sharing/PortalEmail.h"
@@ -62,7 +65,14 @@ public:
     // The draft an e-mail of `items` carries: files attached, the rest one line each in the body.
     static nuvlo::platformgui::EmailDraft emailDraft(const QVariantList& items);
 
+    // A save is being written.
+    bool isSaving() const noexcept { return saving_; }
+    // Stops the save being written; the target keeps what it held.
+    void cancelSaving();
+
 signals:
+    // Bytes of a file item written so far, of `total`.
+    void saveProgress(qint64 copied, qint64 total);
     // An entry's work ended, well or not (an alert shows a failure).
     void finished(const QString& entry);
 
@@ -71,6 +81,8 @@ private:
     void copy();
     void open();
     void saveAs();
+    static QCoro::Task<void> save(QPointer<SharingsPicker> self, QVariant item, QString target,
+                                  std::shared_ptr<std::atomic<bool>> cancel);
     QCoro::Task<void> sendEmail(QPointer<SharingsPicker> self, nuvlo::platformgui::EmailDraft draft);
     void fail(const QString& entry, const std::exception_ptr& error);
 
@@ -78,6 +90,8 @@ private:
     QVariantList items_;
     SharingServices services_;
     bool previousIsPresented_ = false;
+    bool saving_ = false;
+    std::shared_ptr<std::atomic<bool>> cancelSave_;
     QPointer<QMenu> menu_;
     nuvlo::runtime::Subscription subscription_;
 };

@@ -5,7 +5,9 @@
 #include <qpa/qplatformscreen.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -139,6 +141,25 @@ std::shared_ptr<X11ScreenCapture::KeptSegment> makeSegment(xcb_connection_t* con
     return segment;
 }
 
+// Waits for the server's answer to the segment's attach request; from then on the segment goes
+// away once both sides let go of it.
+void settleAttach(xcb_connection_t* connection, X11ScreenCapture::KeptSegment& segment) {
+    if (!segment.attaching) return;
+    xcb_generic_error_t* attachError = xcb_request_check(connection, *segment.attaching);
+    segment.attached = attachError == nullptr;
+    std::free(attachError);
+    segment.attaching.reset();
+    shmctl(segment.id, IPC_RMID, nullptr);
+}
+
+// Gives the segment's pages back to the system; it stays attached on both sides, and the next
+// write faults in fresh pages. False where the system cannot empty it.
+bool empty(X11ScreenCapture::KeptSegment& segment) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (segment.bytes + page - 1) / page * page;
+    return madvise(segment.address, length, MADV_REMOVE) == 0;
+}
+
 // The cleanup of an image over a kept segment: the segment may be written again.
 void releaseImage(void* info) {
     auto* holder = static_cast<std::shared_ptr<X11ScreenCapture::KeptSegment>*>(info);
@@ -156,7 +177,7 @@ X11ScreenCapture::~X11ScreenCapture() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     const bool connectionAlive = keptOn_ == connection_ || (x11 && x11->connection() == keptOn_);
     if (!connectionAlive) keptOn_ = nullptr;
-    releaseKeptBuffers();
+    detachAll();
 }
 
 void X11ScreenCapture::detach(KeptSegment& segment) {
@@ -164,10 +185,37 @@ void X11ScreenCapture::detach(KeptSegment& segment) {
     segment.attached = false;
 }
 
-void X11ScreenCapture::releaseKeptBuffers() {
+void X11ScreenCapture::detachAll() {
     for (const auto& segment : kept_) detach(*segment);
     kept_.clear();
     if (keptOn_ && !xcb_connection_has_error(keptOn_)) xcb_flush(keptOn_);
+}
+
+void X11ScreenCapture::releaseKeptBuffers() {
+    // A segment an image still holds, or one the system cannot empty, is let go of instead: its
+    // memory goes with the last image.
+    std::vector<std::shared_ptr<KeptSegment>> emptied;
+    for (const auto& segment : kept_) {
+        if (!segment->attaching && !segment->inUse.load(std::memory_order_acquire) && empty(*segment)) {
+            emptied.push_back(segment);
+        } else {
+            detach(*segment);
+        }
+    }
+    kept_ = std::move(emptied);
+    if (keptOn_ && !xcb_connection_has_error(keptOn_)) xcb_flush(keptOn_);
+}
+
+std::size_t X11ScreenCapture::keptResidentBytes() const {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::size_t resident = 0;
+    for (const auto& segment : kept_) {
+        const std::size_t pages = (segment->bytes + page - 1) / page;
+        std::vector<unsigned char> map(pages);
+        if (mincore(segment->address, pages * page, map.data()) != 0) continue;
+        for (unsigned char bits : map) resident += (bits & 1) ? page : 0;
+    }
+    return resident;
 }
 
 std::shared_ptr<X11ScreenCapture::KeptSegment> X11ScreenCapture::segmentFor(xcb_connection_t* connection, std::size_t bytes,
@@ -244,18 +292,56 @@ std::vector<X11MonitorRegion> X11ScreenCapture::applicationMonitors(xcb_connecti
 
 QCoro::Task<std::vector<MonitorImage>> X11ScreenCapture::captureMonitors() { co_return capture(); }
 
-std::vector<MonitorImage> X11ScreenCapture::capture() {
+xcb_connection_t* X11ScreenCapture::useConnection() {
     xcb_connection_t* connection = connection_ ? connection_ : qtConnection();
     if (xcb_connection_has_error(connection)) fail("The connection to the X server is broken");
+    if (keptOn_ != connection) {
+        // Segments attached on another connection cannot serve this one.
+        detachAll();
+        keptOn_ = connection;
+    }
+    return connection;
+}
+
+MonitorImage X11ScreenCapture::monitorOf(const X11MonitorRegion& region, QImage image,
+                                         std::function<std::optional<QPoint>()> pointerPixel) {
+    return {region.screen, region.name, region.logical, region.devicePixelRatio, std::move(image), std::move(pointerPixel)};
+}
+
+std::vector<MonitorImage> X11ScreenCapture::prepare() {
+    xcb_connection_t* connection = useConnection();
+    const std::vector<X11MonitorRegion> regions = monitors_ ? monitors_() : applicationMonitors(connection);
+    std::vector<MonitorImage> monitors;
+    std::vector<std::shared_ptr<KeptSegment>> taken;
+    const bool shared = sharedMemoryAllowed_ && serverSharesMemory(connection);
+    for (const X11MonitorRegion& region : regions) {
+        monitors.push_back(monitorOf(region, QImage(), nullptr));
+        if (!shared || region.native.isEmpty()) continue;
+        const std::size_t bytes = static_cast<std::size_t>(region.native.width()) * region.native.height() * 4;
+        const auto reusable = std::find_if(kept_.begin(), kept_.end(), [&](const auto& kept) {
+            return kept->bytes == bytes && !kept->inUse.load(std::memory_order_acquire) &&
+                   std::find(taken.begin(), taken.end(), kept) == taken.end();
+        });
+        if (reusable != kept_.end()) {
+            taken.push_back(*reusable);
+            continue;
+        }
+        if (auto segment = makeSegment(connection, bytes)) {
+            settleAttach(connection, *segment);
+            if (segment->attached) {
+                taken.push_back(segment);
+                kept_.push_back(std::move(segment));
+            }
+        }
+    }
+    return monitors;
+}
+
+std::vector<MonitorImage> X11ScreenCapture::capture() {
+    xcb_connection_t* connection = useConnection();
     const std::vector<X11MonitorRegion> regions = monitors_ ? monitors_() : applicationMonitors(connection);
     const std::vector<xcb_screen_t*> roots = rootScreens(connection);
     const bool shared = sharedMemoryAllowed_ && serverSharesMemory(connection);
-
-    if (keptOn_ != connection) {
-        // Segments attached on another connection cannot serve this one.
-        releaseKeptBuffers();
-        keptOn_ = connection;
-    }
 
     std::vector<Pending> pending(regions.size());
     std::vector<std::shared_ptr<KeptSegment>> taken;
@@ -293,13 +379,7 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
                 xcb_generic_error_t* error = nullptr;
                 xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(connection, p.sharedCookie, &error);
                 std::free(error);
-                if (segment.attaching) {
-                    xcb_generic_error_t* attachError = xcb_request_check(connection, *segment.attaching);
-                    segment.attached = attachError == nullptr;
-                    std::free(attachError);
-                    segment.attaching.reset();
-                    shmctl(segment.id, IPC_RMID, nullptr);
-                }
+                settleAttach(connection, segment);
                 if (reply) {
                     std::free(reply);
                     const QSize size = p.region->native.size();
@@ -334,9 +414,9 @@ std::vector<MonitorImage> X11ScreenCapture::capture() {
     std::vector<MonitorImage> images;
     images.reserve(pending.size());
     for (Pending& p : pending) {
-        images.push_back({p.region->screen, p.region->name, p.region->logical, p.region->devicePixelRatio, std::move(p.image),
-                          // Only on Qt's connection: the one the overlays' pointer events come through.
-                          connection_ ? nullptr : pointerPixelReader(p.root, p.region->native.topLeft())});
+        images.push_back(monitorOf(*p.region, std::move(p.image),
+                                   // Only on Qt's connection: the one the overlays' pointer events come through.
+                                   connection_ ? nullptr : pointerPixelReader(p.root, p.region->native.topLeft())));
     }
     return images;
 }

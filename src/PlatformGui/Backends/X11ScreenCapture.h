@@ -34,7 +34,10 @@ struct X11MonitorRegion {
 // The segments stay attached between captures: a fresh screen-sized segment costs the server a
 // page fault on every page it writes, which is most of a capture's time at 4K. A segment is
 // written again only once every image made from it is gone; one still held gets a new segment
-// beside it. releaseKeptBuffers() lets go of them (the capture's owner calls it once idle).
+// beside it. prepare() makes and attaches a segment per monitor before the first capture (a
+// segment holds no memory until written). releaseKeptBuffers() (the capture's owner calls it
+// once idle) empties the kept segments, which stay attached: their memory goes back to the
+// system, and the next capture only faults the pages in again.
 class X11ScreenCapture final : public ScreenCapture {
 public:
     using MonitorSource = std::function<std::vector<X11MonitorRegion>()>;
@@ -46,9 +49,12 @@ public:
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
     QCoro::Task<std::vector<MonitorImage>> captureMonitors() override;
+    std::vector<MonitorImage> prepare() override;
     void releaseKeptBuffers() override;
     // How many shared segments are kept for the next capture.
     std::size_t keptSegmentCount() const noexcept { return kept_.size(); }
+    // The bytes of the kept segments that hold memory now (written and not emptied since).
+    std::size_t keptResidentBytes() const;
 
     // The application's QScreens mapped onto the server's root windows. Screens that share a
     // virtual desktop share a root; the desktop of the primary screen is the display's default
@@ -64,8 +70,11 @@ public:
 
 private:
     std::vector<MonitorImage> capture();
+    xcb_connection_t* useConnection();
     std::shared_ptr<KeptSegment> segmentFor(xcb_connection_t* connection, std::size_t bytes, std::vector<std::shared_ptr<KeptSegment>>& taken);
     void detach(KeptSegment& segment);
+    void detachAll();
+    static MonitorImage monitorOf(const X11MonitorRegion& region, QImage image, std::function<std::optional<QPoint>()> pointerPixel);
 
     xcb_connection_t* connection_;
     xcb_connection_t* keptOn_ = nullptr;  // the connection the kept segments are attached on

@@ -119,7 +119,7 @@ TEST(BlockEditorClipboard, ACopyCarriesTheEditorsFormHtmlWithTheChipAndPictureAn
     // The editor's form is the post document's blocks.
     const auto blocks = decodeEditorForm(copied->data(QLatin1String(EditorMimeData::kMimeType)));
     ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].plainText(), "Call init() now\u2028");
+    EXPECT_EQ(blocks[0].plainText(), "Call init() now\n");
 }
 
 TEST(BlockEditorClipboard, PastingTheEditorsFormBringsChipsAndPicturesBackAtTheCaret) {

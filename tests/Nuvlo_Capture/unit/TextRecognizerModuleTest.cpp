@@ -55,8 +55,8 @@ std::string readWithModule(const std::shared_ptr<TextRecognizerModule>& module) 
 }
 
 // The module is mapped once loaded and reads with a recogniser of its making, which outlives the
-// loader's object, before and after its engines and pages are released; loaded again, it reads as well, and it stays mapped when all are gone (objects
-// of its making may still wait in the event loop).
+// loader's object, before and after its engines are released; loaded again, it reads as well, and
+// it stays mapped when all are gone (objects of its making may still wait in the event loop).
 TEST(TextRecognizerModule, LoadsReadsAndLoadsAgain) {
     const QString path = QDir(kBuiltModules).filePath(TextRecognizerModule::fileName());
     {
@@ -70,16 +70,13 @@ TEST(TextRecognizerModule, LoadsReadsAndLoadsAgain) {
         const std::string text =
             nuvlo::testing::runTask(recognizer->recognize(renderedLine(QStringLiteral("Invoice 4721 was paid"))), std::chrono::seconds(60));
         EXPECT_NE(text.find("4721"), std::string::npos) << text;
-        // The release gives back the engines and the module's code and constants; the next
-        // reading loads the one and reads the others in again.
+        // The release lets the engines go; the next reading loads them again.
         recognizer->releaseEngines();
         const std::string afterRelease =
             nuvlo::testing::runTask(recognizer->recognize(renderedLine(QStringLiteral("Invoice 4721 was paid"))), std::chrono::seconds(60));
         EXPECT_EQ(afterRelease, text);
     }
     const std::shared_ptr<TextRecognizerModule> loadedAgain = TextRecognizerModule::load(kBuiltModules);
-    // Loaded again, it maps nothing new, and still knows whose pages to give back.
-    EXPECT_TRUE(loadedAgain->libraryFiles().contains(path.toStdString()));
     const std::string again = readWithModule(loadedAgain);
     EXPECT_NE(again.find("4721"), std::string::npos) << again;
     EXPECT_TRUE(isMapped(path));

@@ -99,6 +99,7 @@ public:
         std::vector<MonitorImage> images = last;  // QCoro moves from an lvalue given to co_return
         co_return images;
     }
+    std::vector<MonitorImage> prepare() override { return inner_.prepare(); }
     void releaseKeptBuffers() override { inner_.releaseKeptBuffers(); }
     std::vector<MonitorImage> last;
 
@@ -282,15 +283,79 @@ TEST_F(CaptureOverlayTest, TheNextCaptureReusesTheOverlaysAndTheirBuffersUntilId
     sharing.last.clear();
     store->closeAllOverlayWindows();
     clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
-    EXPECT_EQ(store->keptWindows().size(), first.size());
+    EXPECT_EQ(store->keptWindows(), first);
+    EXPECT_GT(x11.keptResidentBytes(), 0u);
     clock.advance(1ms);
-    EXPECT_TRUE(store->keptWindows().empty());
-    EXPECT_EQ(overlayWidgets(), 0);
-    EXPECT_EQ(x11.keptSegmentCount(), 0u);
-
-    // And a capture after the release opens as before.
-    startAndWaitForOverlays();
+    // Released: the windows that were drawn in go with their paint buffers, windows never drawn
+    // in take their place, and the screen's segments stay attached but hold no memory.
+    EXPECT_EQ(store->keptWindows().size(), first.size());
+    for (auto* window : store->keptWindows()) {
+        EXPECT_EQ(std::find(first.begin(), first.end(), window), first.end());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->holdsPaintBuffer());
+    }
     EXPECT_EQ(overlayWidgets(), int(first.size()));
+    EXPECT_EQ(x11.keptSegmentCount(), first.size());
+    EXPECT_EQ(x11.keptResidentBytes(), 0u);
+
+    // And a capture after the release opens in them, with the screen's pixels exact.
+    const auto prepared = store->keptWindows();
+    nuvlo::testing::paintPatternOnRoots(1);
+    startAndWaitForOverlays();
+    EXPECT_EQ(store->windows(), prepared);
+    EXPECT_EQ(overlayWidgets(), int(first.size()));
+    for (std::size_t i = 0; i < store->windows().size(); ++i) {
+        EXPECT_EQ(nuvlo::testing::patternMismatches(viewOn(int(i)).monitor().image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
+    }
+}
+
+// Prepared once the program has started: a hidden window over each monitor, its native window
+// made but no paint buffer, and the screen's segments attached but empty. The first capture opens
+// in those windows and reads into those segments, its pixels exact.
+TEST_F(CaptureOverlayTest, TheFirstCaptureOpensInWindowsPreparedWithoutMemory) {
+    store->prepare();
+    const auto prepared = store->keptWindows();
+    ASSERT_EQ(prepared.size(), regions.size());
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        EXPECT_EQ(prepared[i]->monitorScreen(), regions[i].screen);
+        EXPECT_FALSE(prepared[i]->isVisible());
+        EXPECT_FALSE(prepared[i]->holdsPaintBuffer());
+        EXPECT_NE(prepared[i]->windowHandle(), nullptr);
+    }
+    EXPECT_EQ(x11.keptSegmentCount(), regions.size());
+    EXPECT_EQ(x11.keptResidentBytes(), 0u);
+    store->prepare();  // asked again: nothing more
+    EXPECT_EQ(store->keptWindows(), prepared);
+    EXPECT_EQ(x11.keptSegmentCount(), regions.size());
+
+    startAndWaitForOverlays();
+    EXPECT_EQ(store->windows(), prepared);
+    EXPECT_TRUE(store->keptWindows().empty());
+    EXPECT_EQ(x11.keptSegmentCount(), regions.size());
+    for (std::size_t i = 0; i < store->windows().size(); ++i) {
+        EXPECT_TRUE(store->windows()[i]->holdsPaintBuffer());
+        const QRect pixels = regions[i].native;
+        EXPECT_TRUE(serverGeometry(store->windows()[i]).contains(pixels)) << rectText(serverGeometry(store->windows()[i]));
+        EXPECT_EQ(nuvlo::testing::patternMismatches(viewOn(int(i)).monitor().image, regions[i].rootIndex, pixels.topLeft()), 0);
+    }
+    QTest::qWait(50);
+    saveScreenshot("prepared-overlay");
+    // What the monitors showed: the frozen pattern under the overlay's shade (half, or a touch
+    // where the pointer hovers), on every monitor.
+    X11ScreenCapture reader;
+    const auto shown = runTask(reader.captureMonitors());
+    ASSERT_EQ(shown.size(), regions.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QImage& image = shown[i].image;
+        for (const QPoint probe : {QPoint(100, 50), QPoint(image.width() / 3, image.height() / 3)}) {
+            const QPoint at = regions[i].native.topLeft() + probe;
+            const QRgb frozen = nuvlo::testing::patternPixel(regions[i].rootIndex, at.x(), at.y());
+            const QRgb seen = image.pixel(probe);
+            ASSERT_GT(qRed(frozen), 40);
+            EXPECT_LT(qRed(seen), qRed(frozen)) << "monitor " << i << " is not shaded";
+            EXPECT_GE(qRed(seen), qRed(frozen) / 2 - 2) << "monitor " << i << " is not the frozen picture";
+        }
+    }
 }
 
 TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPixels) {
@@ -559,8 +624,8 @@ TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus
 // The keys of a user who answers the capture at once: pressed on the keyboard (xdotool, through
 // the X server) as soon as the overlays are mapped, before or while their first frame is drawn,
 // with another program holding the focus and the pointer on the other monitor. Each reaches the
-// capture, on freshly made overlay windows and on kept ones alike, with the program's own timers
-// running in real time.
+// capture, on overlay windows never shown before (prepared in place of those the idle release let
+// go) and on kept ones alike, with the program's own timers running in real time.
 TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
     CaptureStore realTime(sharing, clipboard, nuvlo::platform::systemClock(), privateBus());
     realTime.setStores(&postStore, &appStore, &windowManager);
@@ -582,17 +647,21 @@ TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
     for (const Case& keyCase : cases) {
         const int tries = keyCase.endsTheCapture ? 50 : 10;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            // Every other capture finds the last one's windows let go, and makes new ones.
+            // Every other capture finds the last one's windows let go, and prepared ones in their
+            // place (the first finds none: it makes its own).
             const bool fresh = attempt % 2 == 0;
             SCOPED_TRACE(std::string(keyCase.key) + " try " + std::to_string(attempt) + (fresh ? " new" : " reused"));
-            ASSERT_TRUE(waitFor([&] { return !fresh || realTime.keptWindows().empty(); }));
+            ASSERT_TRUE(waitFor([&] {
+                const auto& kept = realTime.keptWindows();
+                return !fresh || std::none_of(kept.begin(), kept.end(), [](auto* window) { return window->holdsPaintBuffer(); });
+            }));
             auto kept = realTime.keptWindows();
             std::sort(kept.begin(), kept.end());
             analytics.events.clear();
             realTime.setKeptOverlayLifetime(fresh ? CaptureStore::kKeptOverlayLifetime : 0ms);
             runTask(realTime.capture());
             ASSERT_EQ(realTime.windows().size(), 2u);
-            if (!fresh) {
+            if (!kept.empty()) {
                 auto shown = realTime.windows();
                 std::sort(shown.begin(), shown.end());
                 EXPECT_EQ(shown, kept);
@@ -691,7 +760,7 @@ TEST_F(CaptureOverlayTest, EnterOrCtrlCOverNoSelectionLeavesAHint) {
     EXPECT_EQ(analytics.events, (std::vector<std::string>{"SEND_CAPTURE_RESULT", "COPY_CAPTURE_RESULT"}));
 }
 
-TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirstAndTheOverlaysGoAtOnce) {
+TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirstAndTheOverlaysStayForTheNextCapture) {
     analytics.name = "ada";
     std::vector<std::string> order;
     windowManager.onOpen = [&] { order.push_back("open"); };
@@ -721,17 +790,25 @@ TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirstAndTheOverlaysGoAt
     const QImage& sent = postStore.calls[0].images[0];
     EXPECT_EQ(sent.size(), pixels.size());
     EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
-    // The sent capture is read next: its overlays and the screen's buffers are not kept for the
-    // next capture, they go at the next turn (what was sent is a copy of its own).
-    clock.advance(0ms);
-    EXPECT_TRUE(store->keptWindows().empty());
-    EXPECT_EQ(x11.keptSegmentCount(), 0u);
-    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
+    // A sent capture, like any other, leaves its windows and the screen's segments for the next
+    // capture, which opens in them; what was sent is a copy of its own, untouched by that capture.
+    const std::size_t monitors = regions.size();
+    clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
+    EXPECT_EQ(store->keptWindows().size(), monitors);
+    EXPECT_EQ(x11.keptSegmentCount(), monitors);
+    const auto kept = store->keptWindows();
 
     // With AI replies off, the capture is posted without opening the window.
     store->setShowAIReply([] { return false; });
-    nuvlo::testing::paintPatternOnRoots();
+    QTest::qWait(20);  // the closed views go
+    nuvlo::testing::paintPatternOnRoots(1);  // another picture, written into the same segments
     startAndWaitForOverlays();
+    EXPECT_EQ(store->windows(), kept);
+    EXPECT_EQ(x11.keptSegmentCount(), monitors);
+    for (std::size_t i = 0; i < monitors; ++i) {
+        EXPECT_EQ(nuvlo::testing::patternMismatches(viewOn(int(i)).monitor().image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
+    }
+    EXPECT_EQ(nuvlo::testing::patternMismatches(sent, regions[0].rootIndex, pixels.topLeft()), 0);
     dragOn(viewOn(0), {10, 20}, {110, 70});
     QTest::keyClick(&viewOn(0), Qt::Key_Enter);
     ASSERT_TRUE(waitFor([&] { return postStore.calls.size() == 2; }));

@@ -219,10 +219,8 @@ TEST_F(ChoiceControls, StandaloneRadioButtonAndSpacing) {
     EXPECT_TRUE(radio->isOn());
     EXPECT_TRUE(qobject_cast<QRadioButton*>(radio->control())->isChecked());
     EXPECT_EQ(reports, 1);
-    // The radio's dot is the accent colour.
-    EXPECT_EQ(radio->control()->palette().color(QPalette::Text), kLightAccent);
-    // A disabled one is drawn without any accent: no pixel of its circle has the accent's hue
-    // (the style draws the dot a shade darker than the colour it is given).
+    // The radio's circle is filled with the accent colour; a disabled one is drawn without any
+    // accent: no pixel of its circle has the accent's hue.
     const auto accentPixels = [&] {
         const QImage image = render(radio->control());
         int count = 0;

@@ -146,7 +146,8 @@ TEST_F(OutlinedControls, ButtonClicksByPointerAndKeyboardAndNamesItself) {
     b->clearFocus();
     b->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(showsFocusRing(b));
-    EXPECT_TRUE(closeColors(render(b).pixelColor(b->width() / 2, 1), withOpacity(kLightAccent, 0.5), 10));
+    // The accent stands out 3:1 from the light window: the ring is drawn in it, opaque.
+    EXPECT_TRUE(closeColors(render(b).pixelColor(b->width() / 2, 1), kLightAccent, 10));
     b->clearFocus();
     b->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(b->hasFocus());

@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QFile>
 #include <QMenu>
@@ -9,6 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "KitTestSupport.h"
 #include "OverlayTestSupport.h"
@@ -49,6 +58,15 @@ protected:
         QAction* action = entry(menu, text);
         ASSERT_NE(action, nullptr) << text;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QApplication::processEvents();
+    }
+
+    // The save runs on a worker: the event loop turns until it has ended.
+    static void waitForSave(SharingsPicker* picker) {
+        QElapsedTimer waited;
+        waited.start();
+        while (picker->isSaving() && waited.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(picker->isSaving()) << "the save never ended";
         QApplication::processEvents();
     }
 
@@ -157,6 +175,7 @@ TEST_F(SharingsPickerTest, SaveAsWritesTheItemWhereTheUserChose) {
     isPresented.set(true);
     QApplication::processEvents();
     choose(sharing, SharingsPicker::kSaveAs);
+    waitForSave(sharing);
     EXPECT_EQ(suggested, "Text.txt");
     QFile saved(saveTo);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -210,6 +229,7 @@ TEST_F(SharingsPickerTest, SaveAsOfAFileNeverLosesTheTargetOrTheItem) {
         isPresented.set(true);
         QApplication::processEvents();
         choose(sharing, SharingsPicker::kSaveAs);
+        waitForSave(sharing);
         QFile saved(saveTo);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), c.expectedTarget);
@@ -220,6 +240,143 @@ TEST_F(SharingsPickerTest, SaveAsOfAFileNeverLosesTheTargetOrTheItem) {
         const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : left) EXPECT_TRUE(name == "item.txt" || name == "older.txt" || name == "link.txt") << name.toStdString();
     }
+}
+
+// A small file system of its own, filled to the last byte: what a full disk does to a save.
+// Mounting needs root, as the tests run in CI (and through the isolation wrapper); without it
+// the test fails, saying why.
+class FullDisk {
+public:
+    FullDisk() {
+        if (::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0) {
+            ADD_FAILURE() << "cannot mount a small file system for the full disk (root is needed): " << std::strerror(errno);
+            return;
+        }
+        mounted = true;
+    }
+    ~FullDisk() {
+        if (mounted) ::umount2(QFile::encodeName(folder.path()).constData(), MNT_DETACH);
+    }
+    QString path(const QString& name) const { return folder.filePath(name); }
+    // Writes `bytes` (truncated as the disk allows).
+    void put(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Takes every byte left.
+    void fill() const {
+        QFile file(path("filler"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (file.write(block) == block.size()) {
+        }
+    }
+    QStringList leftovers() const {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeAll("filler");
+        return names;
+    }
+
+    QTemporaryDir folder;
+    bool mounted = false;
+};
+
+// Onto a full disk: the file the user chose keeps what it held, nothing is left half written
+// beside it, and the alert says that the disk is full, for a text item and for a file's copy.
+TEST_F(SharingsPickerTest, SaveAsOntoAFullDiskKeepsTheTargetAndSaysTheDiskIsFull) {
+    QTemporaryDir sources;
+    const QString bigFile = sources.filePath("big.bin");
+    {
+        QFile file(bigFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3 << 20, 'b'));  // three times the whole disk
+    }
+    struct Case {
+        const char* name;
+        QVariant item;
+        bool fillFirst;
+    };
+    const Case cases[] = {
+        {"a text item on a disk with no byte left", QStringLiteral("Words that do not fit"), true},
+        {"a file larger than the disk", QUrl::fromLocalFile(bigFile), false},
+        {"a file onto a disk with no byte left", QUrl::fromLocalFile(bigFile), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDisk disk;
+        ASSERT_TRUE(disk.mounted);
+        disk.put("kept.txt", "what the user had");
+        if (c.fillFirst) disk.fill();
+        saveTo = disk.path("kept.txt");
+        SharingsPicker* sharing = picker({c.item});
+        isPresented.set(true);
+        QApplication::processEvents();
+        choose(sharing, SharingsPicker::kSaveAs);
+        waitForSave(sharing);
+        QFile kept(saveTo);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "what the user had");
+        EXPECT_EQ(disk.leftovers(), QStringList{"kept.txt"});
+        auto* alert = sharing->findChild<QMessageBox*>();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->text().contains("disk is full", Qt::CaseInsensitive)) << alert->text().toStdString();
+        EXPECT_FALSE(alert->text().contains("canceled", Qt::CaseInsensitive)) << alert->text().toStdString();
+        alert->close();
+        delete sharing;
+    }
+}
+
+// A 1 GiB file is copied on a worker: the main thread goes on turning its event loop while the
+// copy runs, so it hears the copy's progress and can cancel it part way. A cancelled copy leaves
+// the target as it was, nothing beside it, and no alert.
+TEST_F(SharingsPickerTest, ALargeCopyRunsOffTheMainThreadAndCanBeCancelled) {
+    QTemporaryDir folder;
+    const QString source = folder.filePath("large.bin");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 30));  // sparse: the test costs no disk for it
+    }
+    saveTo = folder.filePath("copy.bin");
+    {
+        QFile file(saveTo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older copy");
+    }
+    SharingsPicker* sharing = picker({QUrl::fromLocalFile(source)});
+    qint64 heardAt = -1;
+    qint64 total = 0;
+    int turnsWhileSaving = 0;
+    QObject::connect(sharing, &SharingsPicker::saveProgress, sharing, [&](qint64 copied, qint64 of) {
+        if (heardAt < 0) {
+            heardAt = copied;
+            total = of;
+            sharing->cancelSaving();
+        }
+    });
+    QSignalSpy finished(sharing, &SharingsPicker::finished);
+    isPresented.set(true);
+    QApplication::processEvents();
+    choose(sharing, SharingsPicker::kSaveAs);
+    QElapsedTimer waited;
+    waited.start();
+    while (sharing->isSaving() && waited.elapsed() < 120'000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++turnsWhileSaving;
+    }
+    ASSERT_FALSE(sharing->isSaving());
+    EXPECT_GT(turnsWhileSaving, 1) << "the main thread did not turn while the copy ran";
+    ASSERT_GT(heardAt, 0) << "no progress was heard while the copy ran";
+    EXPECT_EQ(total, qint64(1) << 30);
+    EXPECT_LT(heardAt, total) << "the copy was over before the main thread heard of it";
+    EXPECT_EQ(finished.count(), 1);
+    QFile kept(saveTo);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "older copy");
+    EXPECT_EQ(sharing->findChild<QMessageBox*>(), nullptr) << "a cancel is no failure";
+    const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, (QStringList{"copy.bin", "large.bin"}));
 }
 
 TEST(SharingsPickerDraft, FilesAreAttachedAndTheRestGoesInTheBody) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "OrvaneUI/Style/Animation.h"
+#include "OrvaneUI/Style/Contrast.h"
 #include "OrvaneUI/Style/KitColors.h"
 #include "OrvaneUI/Style/TimingCurve.h"
 
@@ -71,6 +72,33 @@ TEST(KitColors, HSLToHueSaturationBrightness) {
     }
     EXPECT_EQ(colorFromHSL(0.5, 1, 0.5, 1).toQColor().toRgb(), QColor(0, 255, 255));
     EXPECT_EQ(colorFromHSL(0.5, 1, 0.5, std::nan("")).opacity, 0.0);
+}
+
+TEST(KitColors, FocusRingsStandOutAgainstWhatTheyAreDrawnOver) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor(0, 122, 255), QColor(0, 122, 255)), 1.0, 0.001);
+    const QColor lightAccent(0, 122, 255);
+    struct Case {
+        const char* name;
+        QColor accent;
+        QColor backdrop;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"accent on a light window", lightAccent, QColor(236, 236, 236), lightAccent},
+        {"accent on a dark window", QColor(10, 132, 255), QColor(50, 50, 50), QColor(10, 132, 255)},
+        {"on a filled button of the accent itself", lightAccent, lightAccent, Qt::black},
+        {"a pale accent on white", QColor(255, 220, 120), Qt::white, Qt::black},
+        {"a half-transparent accent is judged as drawn", QColor(0, 122, 255, 128), QColor(236, 236, 236), Qt::black},
+    };
+    for (const Case& c : cases) {
+        const QColor ring = focusRingColor(c.accent, c.backdrop);
+        EXPECT_EQ(ring.rgb(), c.expected.rgb()) << c.name;
+        EXPECT_GE(contrastRatio(ring, c.backdrop), 3.0) << c.name;
+    }
+    // A translucent fill is judged over what it covers.
+    EXPECT_EQ(composited(QColor(0, 0, 0, 0), Qt::white).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(composited(QColor(0, 0, 0, 255), Qt::white).rgb(), QColor(Qt::black).rgb());
 }
 
 TEST(TimingCurve, EndpointsShapeAndRepetition) {

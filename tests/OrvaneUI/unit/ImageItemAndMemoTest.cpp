@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include "OrvaneUI/ImageFixtures.h"
+#include "OrvaneUI/Images/ImageDecoding.h"
 #include "OrvaneUI/Images/ImageItem.h"
+#include "OrvaneUI/Images/ImageLoadError.h"
 #include "OrvaneUI/Images/ImagePicker.h"
 #include "OrvaneUI/Images/ThumbnailMemo.h"
 #include "support/RunTask.h"
@@ -138,6 +141,37 @@ TEST(ThumbnailMemoTest, KeysOnSourceAndSizeAndStaysCapped) {
     memo.store(key, QSize(10, 10), twoToneImage(3, 3));
     EXPECT_EQ(memo.count(), 2u);
     EXPECT_EQ(memo.find(key, QSize(10, 10))->size(), QSize(3, 3));
+}
+
+}  // namespace
+}  // namespace orvane::ui
+
+namespace orvane::ui {
+namespace {
+
+// A 36-megapixel photo is within the kit's 40-megapixel cap, but its decoded pixels (144 MB)
+// are over the decoder's own default allocation limit: it must still decode, from disk and from
+// the library, and the process's limit must be as it was afterwards.
+TEST_F(PickedFiles, AThirtySixMegapixelPhotoDecodesFromDiskAndFromTheLibrary) {
+    const int limitBefore = QImageReader::allocationLimit();
+    const QByteArray large = testing::encoded(testing::twoToneImage(7200, 5000), "PNG");
+    const QString path = write("large.png", large);
+    {
+        const auto fromDisk = runTask(importDiskFiles({path}));
+        ASSERT_EQ(fromDisk.size(), 1u);
+        ASSERT_TRUE(fromDisk[0].image.has_value()) << "arrived without a picture";
+        EXPECT_EQ(fromDisk[0].image->size(), QSize(7200, 5000));
+    }
+    {
+        const auto fromLibrary = runTask(importLibraryPhotos({path}));
+        ASSERT_EQ(fromLibrary.size(), 1u);
+        ASSERT_TRUE(fromLibrary[0].image.has_value());
+        EXPECT_EQ(fromLibrary[0].image->size(), QSize(7200, 5000));
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), limitBefore);
+    // The cap still holds, before any pixel is allocated.
+    const ImageLimits tight{.maxPixels = 7200 * 5000 - 1};
+    EXPECT_THROW(decodeImage(large, tight), ImageLoadError);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // Paints a known picture straight onto the X server's root windows, so a capture can be checked
-// pixel by pixel against what was drawn. The pattern differs per root window and per pixel.
+// pixel by pixel against what was drawn. The pattern differs per root window and per pixel, and
+// between variants (a later picture over the same screen).
 
 #include <QColor>
 #include <QGuiApplication>
@@ -15,8 +16,8 @@
 
 namespace nuvlo::testing {
 
-inline QRgb patternPixel(int rootIndex, int x, int y) {
-    return qRgb(x % 251, y % 241, (x / 251 + 7 * (y / 241) + 97 * rootIndex) % 256);
+inline QRgb patternPixel(int rootIndex, int x, int y, int variant = 0) {
+    return qRgb((x + 61 * variant) % 251, y % 241, (x / 251 + 7 * (y / 241) + 97 * rootIndex) % 256);
 }
 
 inline xcb_connection_t* qtXcbConnection() {
@@ -32,7 +33,7 @@ inline std::vector<xcb_screen_t*> xcbRoots(xcb_connection_t* connection) {
 }
 
 // Fills every root window with the pattern and waits until the server has drawn it.
-inline void paintPatternOnRoots() {
+inline void paintPatternOnRoots(int variant = 0) {
     xcb_connection_t* connection = qtXcbConnection();
     const auto roots = xcbRoots(connection);
     for (std::size_t index = 0; index < roots.size(); ++index) {
@@ -46,7 +47,7 @@ inline void paintPatternOnRoots() {
             const int rows = std::min(rowsPerStrip, height - top);
             strip.resize(std::size_t(width) * rows);
             for (int y = 0; y < rows; ++y) {
-                for (int x = 0; x < width; ++x) strip[std::size_t(y) * width + x] = patternPixel(int(index), x, top + y) & 0xFFFFFF;
+                for (int x = 0; x < width; ++x) strip[std::size_t(y) * width + x] = patternPixel(int(index), x, top + y, variant) & 0xFFFFFF;
             }
             xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, gc, std::uint16_t(width), std::uint16_t(rows), 0,
                           std::int16_t(top), 0, screen->root_depth, std::uint32_t(strip.size() * 4),
@@ -58,11 +59,11 @@ inline void paintPatternOnRoots() {
 }
 
 // The number of pixels of `image` that differ from the pattern of `rootIndex` shifted by `origin`.
-inline int patternMismatches(const QImage& image, int rootIndex, QPoint origin) {
+inline int patternMismatches(const QImage& image, int rootIndex, QPoint origin, int variant = 0) {
     int mismatches = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xFFFFFF) != (patternPixel(rootIndex, origin.x() + x, origin.y() + y) & 0xFFFFFF)) ++mismatches;
+            if ((image.pixel(x, y) & 0xFFFFFF) != (patternPixel(rootIndex, origin.x() + x, origin.y() + y, variant) & 0xFFFFFF)) ++mismatches;
         }
     }
     return mismatches;

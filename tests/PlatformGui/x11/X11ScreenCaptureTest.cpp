@@ -118,6 +118,58 @@ TEST(X11ScreenCapture, AKeptSegmentIsWrittenAgainOnlyOnceItsPicturesAreGone) {
     EXPECT_EQ(capture.keptSegmentCount(), fourth.size());
 }
 
+// Prepared before the first capture, a segment per monitor waits attached and holds no memory;
+// the capture is read into it. The idle release empties the segments and keeps them attached, so
+// the next capture reads into the same memory, exactly, while a held picture keeps its own.
+TEST(X11ScreenCapture, PreparedSegmentsHoldNoMemoryUntilReadIntoAndTheReleaseEmptiesThem) {
+    nuvlo::testing::paintPatternOnRoots();
+    const auto regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
+    X11ScreenCapture capture;
+    const auto prepared = capture.prepare();
+    ASSERT_EQ(prepared.size(), regions.size());
+    std::size_t screenBytes = 0;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        EXPECT_TRUE(prepared[i].image.isNull());
+        EXPECT_EQ(prepared[i].screen, regions[i].screen);
+        EXPECT_EQ(prepared[i].geometry, regions[i].logical);
+        screenBytes += std::size_t(regions[i].native.width()) * std::size_t(regions[i].native.height()) * 4;
+    }
+    EXPECT_EQ(capture.keptSegmentCount(), regions.size());
+    EXPECT_EQ(capture.keptResidentBytes(), 0u);
+    capture.prepare();  // prepared again: the same segments
+    EXPECT_EQ(capture.keptSegmentCount(), regions.size());
+
+    std::vector<const uchar*> bits;
+    auto first = runTask(capture.captureMonitors());
+    EXPECT_TRUE(capture.usedSharedMemory());
+    EXPECT_EQ(capture.keptSegmentCount(), regions.size());
+    EXPECT_GE(capture.keptResidentBytes(), screenBytes);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(nuvlo::testing::patternMismatches(first[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
+        bits.push_back(first[i].image.constBits());
+    }
+    first.clear();
+
+    capture.releaseKeptBuffers();
+    EXPECT_EQ(capture.keptSegmentCount(), regions.size());
+    EXPECT_EQ(capture.keptResidentBytes(), 0u);
+    nuvlo::testing::paintPatternOnRoots(1);
+    auto second = runTask(capture.captureMonitors());
+    EXPECT_TRUE(capture.usedSharedMemory());
+    for (std::size_t i = 0; i < second.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(second[i].image.constBits(), bits[i]);
+        EXPECT_EQ(nuvlo::testing::patternMismatches(second[i].image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
+    }
+
+    // A picture still held when the release comes keeps its pixels; its segment is let go of.
+    capture.releaseKeptBuffers();
+    EXPECT_EQ(capture.keptSegmentCount(), 0u);
+    for (std::size_t i = 0; i < second.size(); ++i) {
+        EXPECT_EQ(nuvlo::testing::patternMismatches(second[i].image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
+    }
+}
+
 TEST(X11ScreenCapture, AMonitorThatCannotBeReadFailsTheWholeCapture) {
     auto regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
     ASSERT_GE(regions.size(), 2u);
