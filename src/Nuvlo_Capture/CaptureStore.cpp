@@ -198,6 +198,9 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
     CaptureOverlayView& view = window->view();
     connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
     connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
+    // What decides where the keyboard goes when the capture ends: a copy, or a selection begun.
+    connect(&view, &CaptureOverlayView::copied, this, [this] { copied_ = true; });
+    connect(&view, &CaptureOverlayView::captureBegan, this, [this] { selectionBegan_ = true; });
     // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
     connect(
         this, &CaptureStore::notificationPosted, &view,
@@ -247,7 +250,8 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     previousFocus_.clear();
     // Left with Escape or a copy, the user goes on where they were, in another program (what
     // they copied is pasted there); a capture sent goes on in our conversation window instead.
-    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && !captureSent_) {
+    const bool leftOrCopied = std::exchange(copied_, false) || !std::exchange(selectionBegan_, false);
+    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && leftOrCopied) {
         bool ours = false;
         for (QWindow* window : QGuiApplication::allWindows()) ours = ours || (window->handle() && window->winId() == *previous);
         if (!ours) platformgui::activateDesktopWindow(*previous);
