@@ -22,6 +22,7 @@
 //
 //   bench_RecognitionScreensBenchmark [--seed=N] [--full] [--languages=pl,ko,...] [--repetitions=N]
 //                                     [--captures=N] [--work=DIR] [--no-first] [--no-growth] [--no-missing]
+//                                     [--memory-cap-mib=4096: our side stops itself past it; 0: no cap]
 //   bench_RecognitionScreensBenchmark --render --languages=de --layout=document [--sparse] [--seed=N] --out=FILE.png
 //
 // Targets: character errors at most the peer's + 1 point on every screen; over the set, CPU at
@@ -72,6 +73,8 @@ struct Arguments {
     bool render = false;
     QString layout = "document", out;
     bool sparse = false;
+    // Our side stops itself past this much anonymous memory (the machine is shared).
+    long memoryCapMiB = 4096;
 };
 
 Arguments parse(int argc, char** argv) {
@@ -95,6 +98,7 @@ Arguments parse(int argc, char** argv) {
         if (arg.startsWith("--layout=")) a.layout = value;
         if (arg == "--sparse") a.sparse = true;
         if (arg.startsWith("--out=")) a.out = value;
+        if (arg.startsWith("--memory-cap-mib=")) a.memoryCapMiB = value.toLong();
     }
     return a;
 }
@@ -116,6 +120,7 @@ bool writeText(const QString& path, const std::string& text) {
 
 int runOurs(const Arguments& a) {
     QDir().mkpath(a.work + "/ours");
+    anonymousCapKiB() = a.memoryCapMiB * 1024;
     const auto module = loadModule();
     nuvlo::capture::TesseractRecognizer::Options options;
     options.missingLanguage = [](const std::string&, const std::string&) {};
@@ -160,6 +165,8 @@ int runFirst(const Arguments& a) {
 // The same screen captured again and again, as the queue reads it: resident and anonymous memory
 // after each.
 int runGrowth(const Arguments& a) {
+    anonymousCapKiB() = a.memoryCapMiB * 1024;
+    const AnonymousPeak cap;
     const QImage image = screenImage(a.work, a.screens.value(0));
     const auto module = loadModule();
     nuvlo::capture::TesseractRecognizer::Options options;
@@ -348,10 +355,26 @@ int drive(const Arguments& a) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString peerProgram = QCoreApplication::applicationDirPath() + "/bench_RecognitionScreensPeer";
     const QString repetitions = QString("--repetitions=%1").arg(a.repetitions);
+    const QString cap = QString("--memory-cap-mib=%1").arg(a.memoryCapMiB);
 
     std::fprintf(stderr, "%zu screens in %s; reading them on our side\n", screens.size(), qPrintable(work));
     std::map<int, SideFigures> ours, peer;
-    readFigures(run({self, {"--side=ours", "--work=" + work, "--screens=" + all.join(','), repetitions}}), ours);
+    // A side that goes over the memory cap ends itself; the screens after it are read by a new one.
+    std::set<int> overCap;
+    for (QStringList left = all; !left.isEmpty();) {
+        const QStringList lines = run({self, {"--side=ours", "--work=" + work, "--screens=" + left.join(','), repetitions, cap}});
+        readFigures(lines, ours);
+        for (const QString& line : lines) {
+            if (line.startsWith("over ")) overCap.insert(line.section(' ', 1, 1).toInt());
+        }
+        const qsizetype before = left.size();
+        while (!left.isEmpty() && (ours[left.front().toInt()].read || overCap.contains(left.front().toInt()))) left.pop_front();
+        if (!left.isEmpty() && left.size() == before) {
+            // Ended on its first screen for another reason: that screen is not tried again.
+            std::fprintf(stderr, "our side ended before screen %s\n", qPrintable(left.front()));
+            left.pop_front();
+        }
+    }
     // The peer: one process for each list of languages.
     std::map<QString, QStringList> byLanguages;
     for (std::size_t i = 0; i < screens.size(); ++i) byLanguages[screens[i].peerLanguages()].push_back(QString::number(i));
@@ -397,7 +420,7 @@ int drive(const Arguments& a) {
         }
         std::fprintf(stderr, "%d captures of screen %s\n", a.captures, qPrintable(growthScreen));
         for (const QString& line : run({self, {"--side=growth", "--work=" + work, "--screens=" + growthScreen,
-                                               QString("--captures=%1").arg(a.captures)}})) {
+                                               QString("--captures=%1").arg(a.captures), cap}})) {
             const QStringList f = line.split(' ');
             if (f.size() == 4 && f[0] == "growth") growth.push_back({f[1].toLong(), f[2].toLong(), f[3].toLong()});
         }
@@ -438,6 +461,10 @@ int drive(const Arguments& a) {
         const QStringList truth = screens[i].truth();
         const SideFigures& o = ours[index];
         const SideFigures& p = peer[index];
+        if (overCap.contains(index)) {
+            std::printf("%-52s our side went over %ld MiB of anonymous memory reading it\n", qPrintable(name), a.memoryCapMiB);
+            continue;
+        }
         if (!o.read || !p.read) {
             std::printf("%-52s not read by %s\n", qPrintable(name), !o.read ? "our side" : "the peer");
             continue;
@@ -506,6 +533,7 @@ int drive(const Arguments& a) {
     }
 
     std::printf("\nload after: %s\n", loadAverage().c_str());
+    if (scored == 0) worstGap = 0;
     std::printf("screens over the peer + 1 point: %d of %d; worst gap %+.2f points (%s) (target <= +1)\n", over, scored, worstGap,
                 worstName.c_str());
     std::printf("CPU ours/peer over the set: %.2f (target <= 1.5)\n", ratio(ourCpu, peerCpu));
@@ -515,6 +543,7 @@ int drive(const Arguments& a) {
         for (const auto& f : firsts) worst = std::max(worst, ratio(f[0], f[2]));
         std::printf("first capture / warm, worst of %zu: %.2f (target <= 1.5)\n", firsts.size(), worst);
     }
+    if (!overCap.empty()) std::printf("screens our side stopped at, over %ld MiB of anonymous memory: %zu\n", a.memoryCapMiB, overCap.size());
     std::printf("peak resident, largest screen: %.0f MiB (%s): %.2f of the 300 MiB target\n", mebibytes(peakKiB), peakName.c_str(),
                 mebibytes(peakKiB) / 300.0);
     if (growth.size() >= 3) {

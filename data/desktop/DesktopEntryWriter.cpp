@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     try {
         const std::string icon = "Icon=" + applicationID + "\n";
-        const nuvlo::platform::DesktopEntry entry{applicationID, name, program, {scheme}};
+        nuvlo::platform::DesktopEntry entry{applicationID, name, program, {scheme}};
+        entry.takesScreenshots = true;
         write(applications, applicationID + ".desktop", nuvlo::platform::desktopEntryText(entry) + icon);
         const auto upload = nuvlo::capture::imageUploadEntry(applicationID, name, program);
         write(applications, upload.applicationID + ".desktop", nuvlo::platform::desktopEntryText(upload) + icon);

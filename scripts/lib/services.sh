@@ -9,9 +9,9 @@
 # NUVLO_WAYLAND_ENV;
 # run_in_wayland runs a command in it.
 # NUVLO_SESSION_SCALE (default 1) is the display scale start_sway, start_gnome and start_plasma
-# give their outputs: one factor (1.25, 1.5, 2), or one per output ("1.5,1"), which gives GNOME
-# and KWin a second output beside the first (sway has two at every scale). The session's
-# commands see it in NUVLO_SESSION_SCALE too.
+# give their outputs: one factor (1.25, 1.5, 1.75, 2), or one per output ("1.5,1", "1,1.5,2"),
+# which gives the session that many outputs side by side (sway has two for a single factor,
+# GNOME and KWin one). The session's commands see it in NUVLO_SESSION_SCALE too.
 
 NUVLO_STARTED_PIDS=()
 
@@ -283,13 +283,19 @@ start_sway() {
     # any output, and where an output's size in points is fractional (1280 pixels at 1.5 are
     # 853 points) that ratio is a hair off the scale and outputs land on fractions of a pixel, so
     # the portal's picture holds no output's own pixels.
-    local scales first second
-    IFS=, read -r first second <<<"${NUVLO_SESSION_SCALE:-1}"
-    second=${second:-$first}
-    if [[ "$first" == 1 && "$second" == 1 ]]; then
+    # One scale per output ("1,1.5,2" is three outputs), or one for two outputs. The outputs copy
+    # their own pixels (wlroots' screen copy), so sizes in points need not be whole (1920 pixels
+    # at 1.75 are 1097.14 points).
+    local scales=() wanted=() modes=(1920x1080 1200x900 1600x1200) i
+    IFS=, read -r -a wanted <<<"${NUVLO_SESSION_SCALE:-1}"
+    ((${#wanted[@]} > 1)) || wanted+=("${wanted[0]}")
+    ((${#wanted[@]} <= ${#modes[@]})) || { echo "start_sway: at most ${#modes[@]} outputs" >&2; return 1; }
+    local first=${wanted[0]} uniform=1
+    for i in "${!wanted[@]}"; do [[ "${wanted[i]}" == "$first" ]] || uniform=0; done
+    if [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]]; then
         scales=("output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0")
     else
-        scales=("output HEADLESS-1 mode 1920x1080 scale $first" "output HEADLESS-2 mode 1200x900 scale $second")
+        for i in "${!wanted[@]}"; do scales+=("output HEADLESS-$((i + 1)) mode ${modes[i]} scale ${wanted[i]}"); done
     fi
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"
@@ -299,9 +305,10 @@ start_sway() {
     # return a frame composited before that window came: the output's truth cannot be read. A
     # headless output shows nothing but what is read, so the session composites every frame.
     local flags=()
-    [[ "$first" == "$second" ]] || flags=(-D noscanout)
+    ((uniform)) || flags=(-D noscanout)
 
-    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1)
+    NUVLO_WAYLAND_ENV+=(XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=${#wanted[@]}
+                        WLR_LIBINPUT_NO_DEVICES=1)
     spawn_in_wayland sway "${flags[@]}" -c "$state/sway.config" >>"$state/sway.log" 2>&1 &
     local sway=$!
     NUVLO_STARTED_PIDS+=("$sway")
@@ -373,9 +380,10 @@ start_gnome() {
             { echo "mutter's fractional scaling could not be switched on" >&2; return 1; }
     fi
 
-    # One virtual monitor, or with one scale per output a second beside it.
-    local monitors=(--virtual-monitor 1920x1080)
-    [[ "$scale" != *,* ]] || monitors+=(--virtual-monitor 1920x1080)
+    # One virtual monitor, or with one scale per output one monitor each, side by side.
+    local monitors=() count
+    count=$(tr , '\n' <<<"$scale" | wc -l)
+    for _ in $(seq 1 "$count"); do monitors+=(--virtual-monitor 1920x1080); done
     spawn_in_wayland gnome-shell --wayland --headless --no-x11 "${monitors[@]}" --wayland-display=wayland-0 \
         >>"$state/gnome-shell.log" 2>&1 &
     local shell=$!
@@ -477,13 +485,13 @@ start_plasma() {
     [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix || return 1
     # Scaled, the virtual screen keeps its 1920x1080 points at the scale's pixels. With one scale
     # per output, two virtual screens of 1920x1080 pixels, each put at its scale once KWin runs.
-    local scale=() first second
-    IFS=, read -r first second <<<"${NUVLO_SESSION_SCALE:-1}"
-    if [[ -n "$second" ]]; then
-        needs_program kscreen-doctor "the plasma tests with two outputs" || return 1
-        scale=(--output-count 2)
-    elif [[ "$first" != 1 ]]; then
-        scale=(--scale "$first")
+    local scale=() wanted=()
+    IFS=, read -r -a wanted <<<"${NUVLO_SESSION_SCALE:-1}"
+    if ((${#wanted[@]} > 1)); then
+        needs_program kscreen-doctor "the plasma tests with several outputs" || return 1
+        scale=(--output-count "${#wanted[@]}")
+    elif [[ "${wanted[0]}" != 1 ]]; then
+        scale=(--scale "${wanted[0]}")
     fi
     spawn_in_wayland "$kwin" --virtual --width 1920 --height 1080 "${scale[@]}" --xwayland --no-lockscreen --socket wayland-0 \
         >>"$state/kwin.log" 2>&1 &
@@ -501,8 +509,8 @@ start_plasma() {
             [[ -e /dev/dri ]] || echo ", having no DRM device (/dev/dri) to render on")" >&2
         return 1
     fi
-    if [[ -n "$second" ]]; then
-        plasma_output_scales "$first" "$second" || { cat "$state/kwin.log" >&2; return 1; }
+    if ((${#wanted[@]} > 1)); then
+        plasma_output_scales "${wanted[@]}" || { cat "$state/kwin.log" >&2; return 1; }
     fi
 
     # The backend's dialogs are Qt windows of the session.
@@ -514,21 +522,25 @@ start_plasma() {
     start_wayland_portal "$state" kde
 }
 
-# plasma_output_scales <first> <second>: puts KWin's two virtual outputs at those scales, side by
+# plasma_output_scales <scale>...: puts KWin's virtual outputs at those scales, one each, side by
 # side in points, through KWin's output management as Plasma's display settings do, and waits
 # until KWin reports that layout.
 plasma_output_scales() {
-    local first="$1" second="$2" width
-    width=$(awk -v scale="$first" 'BEGIN { printf "%d", 1920 / scale }')
-    run_in_wayland kscreen-doctor output.Virtual-0.scale."$first" output.Virtual-0.position.0,0 \
-        output.Virtual-1.scale."$second" output.Virtual-1.position."$width",0 >/dev/null 2>&1 ||
-        { echo "KWin did not take the output scales $first and $second" >&2; return 1; }
-    local wanted="Virtual-1 .*Geometry: $width,0 $(awk -v scale="$second" 'BEGIN { printf "%dx%d", 1920 / scale, 1080 / scale }')"
+    local settings=() x=0 i=0 scale width wanted=""
+    for scale in "$@"; do
+        settings+=(output.Virtual-$i.scale."$scale" output.Virtual-$i.position."$x",0)
+        width=$(awk -v scale="$scale" 'BEGIN { printf "%d", 1920 / scale }')
+        wanted="Virtual-$i .*Geometry: $x,0 $(awk -v scale="$scale" 'BEGIN { printf "%dx%d", 1920 / scale, 1080 / scale }')"
+        x=$((x + width))
+        i=$((i + 1))
+    done
+    run_in_wayland kscreen-doctor "${settings[@]}" >/dev/null 2>&1 ||
+        { echo "KWin did not take the output scales $*" >&2; return 1; }
     for _ in $(seq 1 50); do
         run_in_wayland kscreen-doctor -o 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | grep -q "$wanted" && return 0
         sleep 0.1
     done
-    echo "KWin's outputs did not come to the scales $first and $second" >&2
+    echo "KWin's outputs did not come to the scales $*" >&2
     return 1
 }
 

@@ -58,6 +58,7 @@ PlatformServices loadPlatformServices(SessionKind session) {
         if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"))) {
             capture->setCompositorScreenshotService(QString::fromLatin1(WaylandScreenCapture::kKWinScreenshotService));
         }
+        capture->setOutputPixels(WaylandScreenCapture::outputPixelsFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
         services.screenCapture = std::move(capture);
     } else {
         services.screenCapture = std::make_unique<NullScreenCapture>();

@@ -79,10 +79,14 @@ struct Screen {
         for (const auto& run : runs) lines.push_back(run.text);
         return lines;
     }
-    // What the peer is told: the Tesseract codes of the screen's languages, '+'-joined.
+    // What the peer is told: the Tesseract codes of the screen's languages, '+'-joined (an
+    // editor's English too).
     QString peerLanguages() const {
         QStringList codes;
-        for (const QString& code : request.languages) {
+        // An editor's code is English words whatever language its comments are in.
+        QStringList languages = request.languages;
+        if (request.layout == ScreenLayout::code && !languages.contains(QStringLiteral("en"))) languages.push_back(QStringLiteral("en"));
+        for (const QString& code : languages) {
             if (const auto* language = findScreenLanguage(code); language && !codes.contains(language->tesseract)) {
                 codes.push_back(language->tesseract);
             }

@@ -8,6 +8,7 @@
 //   screen <index> <first wall ms> <first cpu ms> <warm wall ms> <warm cpu ms> <peak rss KiB> <peak anon KiB>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -24,12 +25,29 @@ inline double processCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Samples RssAnon every 10 ms on a thread of its own while it lives.
+// The anonymous memory a side may reach before it stops itself (KiB; 0: no limit). The machine
+// is shared: a recogniser that keeps growing must end its own process, not bring the kernel to
+// kill whatever else runs.
+inline long& anonymousCapKiB() {
+    static long cap = 0;
+    return cap;
+}
+
+// Samples RssAnon every 10 ms on a thread of its own while it lives; past the cap, prints
+// "over <index> <KiB>" and ends the process.
 class AnonymousPeak {
 public:
-    AnonymousPeak() : thread_([this] {
+    explicit AnonymousPeak(int index = -1) : thread_([this, index] {
         while (!stop_.load()) {
-            if (const auto anon = statusKiB("RssAnon")) peak_.store(std::max(peak_.load(), *anon));
+            if (const auto anon = statusKiB("RssAnon")) {
+                peak_.store(std::max(peak_.load(), *anon));
+                if (anonymousCapKiB() > 0 && *anon > anonymousCapKiB()) {
+                    std::printf("over %d %ld\n", index, *anon);
+                    std::fflush(stdout);
+                    std::fprintf(stderr, "screen %d: %ld MiB of anonymous memory, over the cap: this side stops\n", index, *anon / 1024);
+                    std::_Exit(3);
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }) {}
@@ -65,7 +83,7 @@ inline Timed timed(const std::function<void()>& work) {
 // `read` reads the screen and keeps its text.
 inline void measureScreen(int index, int repetitions, const std::function<void()>& read) {
     resetPeakMemory();
-    AnonymousPeak anonymous;
+    AnonymousPeak anonymous(index);
     const Timed first = timed(read);
     std::vector<double> walls, cpus;
     for (int r = 0; r < repetitions; ++r) {

@@ -92,7 +92,11 @@ CaptureOverlayView::CaptureOverlayView(platformgui::MonitorImage monitor, Captur
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    tracker_.setMonitorSize(QSizeF(monitor_.geometry.size()));
+    // Selections reach the picture's last pixel, which may end a fraction of a point past the
+    // output's size in points (1920 pixels at 1.75 are 1097.14 points, laid out as 1097).
+    const qreal density = monitor_.devicePixelRatio > 0 ? monitor_.devicePixelRatio : 1.0;
+    tracker_.setMonitorSize(QSizeF(monitor_.geometry.size()).expandedTo(QSizeF(monitor_.image.size()) / density));
+    tracker_.setPixelDensity(density);
     toolbar_->hide();
     connect(toolbar_, &CaptureToolbar::closeClicked, this, [this] { cancel(); });
     connect(toolbar_, &CaptureToolbar::copyClicked, this, [this] { copyToClipboard(); });

@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/Overlay/ResultGeometry.h"
 
+#include "Nuvlo_Capture/Overlay/SelectionGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,10 +25,7 @@ QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<QSizeF
 namespace {
 
 // The pixel boundary at or before `points` (see pixelCropRect).
-double pixelEdge(qreal points, qreal scale) {
-    constexpr double kOnBoundary = 1.0 / 64;
-    return std::floor(points * scale + kOnBoundary);
-}
+double pixelEdge(qreal points, qreal scale) { return pixelUnder(points, scale); }
 
 }  // namespace
 

@@ -29,12 +29,10 @@ QRectF toolbarRect(const QRectF& selection, QSizeF capsule, std::optional<QSizeF
 
 // The one rule that turns a selection in points into the pixels of a monitor's frozen picture
 // (rows from the top), for every backend and scale. `scale` is the picture's pixels per point.
-// Each edge of the selection goes to the pixel boundary at or before it, the same way on all
-// four edges, so the selection holds the pixels from the one under its top-left corner up to,
-// not including, the one under its bottom-right corner: a drag from the pointer on pixel
-// (375, 250) to the pointer on pixel (625, 437) holds the 250x187 pixels from (375, 250) at any
-// scale. A point within 1/64 of a pixel from a boundary is on it: a pointer's position on a
-// pixel comes as a fraction of points (437 / 1.25 = 349.6) that does not multiply back exactly.
+// Each edge of the selection goes to the pixel boundary at or before it (pixelUnder), the same
+// way on all four edges. A selecting drag's edges are its end pixels' outer edges
+// (selectionFromDrag), so a drag from the pointer on pixel (375, 250) to the pointer on pixel
+// (625, 437) holds the 251x188 pixels from (375, 250) to (625, 437), both included, at any scale.
 // Cut to the image; nothing when no pixel remains (an empty or off-image selection).
 std::optional<QRect> pixelCropRect(const QRectF& selection, qreal scale, QSize image);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "OrvaneUI/Desktop/ScreenGeometry.h"
 
@@ -90,9 +91,21 @@ GripRoles rolesOf(SelectionGrip grip) {
 
 }  // namespace
 
-QRectF selectionFromDrag(QPointF start, QPointF translation) {
-    return {start.x() + std::min(translation.x(), qreal(0)), start.y() + std::min(translation.y(), qreal(0)),
-            std::abs(translation.x()), std::abs(translation.y())};
+int pixelUnder(qreal points, qreal density) {
+    constexpr double kOnBoundary = 1.0 / 64;
+    return int(std::floor(points * density + kOnBoundary));
+}
+
+QRectF selectionFromDrag(QPointF start, QPointF translation, qreal density) {
+    if (!(density > 0)) density = 1;
+    const QPointF end = start + translation;
+    const auto span = [density](qreal a, qreal b) {
+        const int first = pixelUnder(std::min(a, b), density), last = pixelUnder(std::max(a, b), density);
+        return std::pair<qreal, qreal>(first / density, (last + 1) / density);
+    };
+    const auto [left, right] = span(start.x(), end.x());
+    const auto [top, bottom] = span(start.y(), end.y());
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 std::optional<SelectionGrip> gripAt(const QRectF& selection, QPointF press) {

@@ -29,8 +29,16 @@ inline constexpr qreal kAdjustingDragDistance = 5;  // an adjusting drag starts 
 inline constexpr qreal kFramePadding = 3;           // frame and move zone reach past the selection
 inline constexpr qreal kHandleDiameter = 6;
 
-// The rectangle spanned by a selecting drag from `start`, moved by `translation` so far.
-QRectF selectionFromDrag(QPointF start, QPointF translation);
+// The pixel under a position in points, at `density` pixels per point. A pointer on a pixel
+// reports that pixel's edge in points, which need not multiply back exactly (437 / 1.25 * 1.25
+// may come out a hair under 437): a position within a 64th of a pixel before an edge is on it.
+int pixelUnder(qreal points, qreal density);
+
+// What a selecting drag from `start`, moved by `translation` so far, selects: every pixel (at
+// `density` pixels per point) from the one under the press to the one under the pointer, both
+// included, in either direction; its edges are those pixels' outer edges in points. Inclusive
+// because a pointer cannot go past a screen's last pixel: a drag that ends on it takes it.
+QRectF selectionFromDrag(QPointF start, QPointF translation, qreal density = 1);
 
 // What a press at `press` grabs of `selection`; nothing when it is too far from every edge and
 // from the inside.

@@ -48,7 +48,10 @@ void SelectionTracker::changeSelecting(QPointF translation) {
         didBeginCapture_ = true;
         if (captureBegan_) captureBegan_();
     }
-    selection_ = selectionFromDrag(start_, translation);
+    selection_ = selectionFromDrag(start_, translation, density_);
+    // The pointer goes no further than the monitor's last pixel; a drag that leaves the overlay
+    // (onto another output) selects up to its edge.
+    if (monitor_) selection_ = selection_.intersected(QRectF(QPointF(0, 0), *monitor_));
 }
 
 void SelectionTracker::changeAdjusting(QPointF translation) {

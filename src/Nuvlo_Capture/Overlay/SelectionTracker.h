@@ -30,6 +30,8 @@ public:
         if (!didBeginCapture_) prevented_ = true;
     }
     void setMonitorSize(std::optional<QSizeF> size) { monitor_ = size; }
+    // The frozen picture's pixels per point: a selecting drag takes whole pixels of it.
+    void setPixelDensity(qreal density) { density_ = density > 0 ? density : 1; }
     // A keyboard step once the first selection is made: moves the selection (center) or the
     // edges `grip` holds by `translation`, within the limits of an adjusting drag. False when
     // there is nothing to change (no selection yet, another overlay holds it, a drag is on).
@@ -50,6 +52,7 @@ private:
 
     std::function<void()> captureBegan_;
     std::optional<QSizeF> monitor_;
+    qreal density_ = 1;
     QRectF selection_;
     QRectF atGrab_;
     std::optional<SelectionGrip> grip_;

@@ -155,6 +155,7 @@ std::string desktopEntryText(const DesktopEntry& entry) {
     text += "Categories=Utility;\n";
     if (!mimeTypeList.empty()) text += "MimeType=" + mimeTypeList + "\n";
     if (entry.noDisplay) text += "NoDisplay=true\n";
+    if (entry.takesScreenshots) text += "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
     return text;
 }
 

@@ -33,6 +33,10 @@ struct DesktopEntry {
     Opens opens = Opens::url;
     // Kept out of the application menus (still offered for its types).
     bool noDisplay = false;
+    // Asks KWin to let the program use its screenshot interface, which KWin opens only to the
+    // programs whose desktop entry names it (KDE's own screenshot tools do the same): each
+    // screen's own pixels at its own scale.
+    bool takesScreenshots = false;
 };
 
 // The entry's text. Throws DesktopEntryError (invalidValue) for an empty or control-character

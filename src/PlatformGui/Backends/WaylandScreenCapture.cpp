@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,9 @@
 #include <utility>
 
 #include "NuvloRuntime/Logging.h"
+#include "PlatformGui/Backends/KWinScreenShot.h"
 #include "PlatformGui/Backends/WaylandPortalRequest.h"
+#include "PlatformGui/Backends/WaylandScreencopy.h"
 #include "PlatformGui/PlatformGuiError.h"
 
 namespace nuvlo::platformgui {
@@ -123,6 +126,71 @@ std::vector<MonitorImage> splitDesktopImage(const QImage& desktop, const std::ve
     return images;
 }
 
+std::vector<MonitorImage> ownOutputImages(std::vector<QImage> images, const std::vector<WaylandOutput>& outputs) {
+    if (images.size() != outputs.size()) fail(PlatformGuiError::Code::captureFailed, "The compositor copied another number of outputs than asked");
+    std::vector<MonitorImage> monitors;
+    monitors.reserve(outputs.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const WaylandOutput& output = outputs[i];
+        QImage& image = images[i];
+        if (output.logical.isEmpty() || image.isNull()) fail(PlatformGuiError::Code::captureFailed, "Output " + output.name + " has no area");
+        const double density = double(image.width()) / output.logical.width();
+        // Sizes in points are rounded by the compositor: the height may miss by a pixel or so.
+        if (std::abs(output.logical.height() * density - image.height()) > density + 1) {
+            fail(PlatformGuiError::Code::captureFailed, "The picture of output " + output.name + " (" + sizeText(image.size()) +
+                                                             ") does not have its shape (" + sizeText(output.logical.size()) + " points)");
+        }
+        monitors.push_back({output.screen, output.name, output.logical, density, std::move(image).convertToFormat(QImage::Format_RGB32)});
+    }
+    return monitors;
+}
+
+WaylandScreenCapture::OutputPixels WaylandScreenCapture::outputPixelsFor(const QString& desktop) {
+    const QStringList names = desktop.split(u':');
+    if (names.contains(QLatin1String("KDE"))) return OutputPixels::kwinScreenshot;
+    if (names.contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) return OutputPixels::portal;
+    // Any other desktop: wlroots' protocol where the compositor offers it, else the portal.
+    return OutputPixels::wlrScreencopy;
+}
+
+QCoro::Task<std::optional<std::vector<MonitorImage>>> WaylandScreenCapture::ownPixels(const std::vector<WaylandOutput>& outputs) {
+    const auto log = runtime::logger("PlatformGui");
+    if (outputPixels_ == OutputPixels::wlrScreencopy) {
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        auto* display = native && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+                            ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+                            : nullptr;
+        if (!display) co_return std::nullopt;
+        std::vector<wl_output*> objects;
+        for (const WaylandOutput& output : outputs) {
+            if (!output.screen) co_return std::nullopt;
+            objects.push_back(static_cast<wl_output*>(native->nativeResourceForScreen("output", output.screen)));
+        }
+        // It waits for the compositor's next frame of each output (a frame's time, the
+        // compositor drawing on its own): Qt's Wayland objects stay on the thread they belong to.
+        WaylandScreencopy::Outcome copied = WaylandScreencopy::copy(display, objects);
+        if (!copied.offered) co_return std::nullopt;
+        if (!copied.error.isEmpty()) fail(PlatformGuiError::Code::captureFailed, "The compositor's screen copy failed: " + copied.error);
+        co_return ownOutputImages(std::move(copied.images), outputs);
+    }
+    if (outputPixels_ == OutputPixels::kwinScreenshot) {
+        QStringList names;
+        for (const WaylandOutput& output : outputs) names << output.name;
+        KWinScreenShot kwin(bus_, compositorService_.isEmpty() ? QString::fromLatin1(kKWinScreenshotService) : compositorService_);
+        KWinScreenShot::Outcome taken = co_await kwin.captureScreens(names);
+        if (!taken.offered) {
+            // No desktop entry asks for it (a program run from its build folder), or KWin draws
+            // without OpenGL: the portal's picture, or the portal's own message.
+            log->info("KWin's screenshots per screen are not open to this program ({}); the portal's picture is used",
+                      taken.error.toStdString());
+            co_return std::nullopt;
+        }
+        if (!taken.error.isEmpty()) fail(PlatformGuiError::Code::captureFailed, taken.error);
+        co_return ownOutputImages(std::move(taken.images), outputs);
+    }
+    co_return std::nullopt;
+}
+
 WaylandScreenCapture::WaylandScreenCapture(QDBusConnection bus, QString portalService, OutputSource outputs)
     : bus_(std::move(bus)), portalService_(std::move(portalService)), outputs_(std::move(outputs)) {}
 
@@ -161,6 +229,8 @@ QCoro::Task<std::vector<MonitorImage>> WaylandScreenCapture::captureMonitors() {
     const std::vector<WaylandOutput> outputs = outputs_ ? outputs_() : applicationOutputs();
     if (outputs.empty()) fail(PlatformGuiError::Code::captureFailed, "The compositor reports no outputs");
     if (!bus_.isConnected()) fail(PlatformGuiError::Code::serviceUnavailable, "No session bus: the screenshot portal cannot be reached");
+
+    if (std::optional<std::vector<MonitorImage>> own = co_await ownPixels(outputs)) co_return std::move(*own);
 
     // Said when the desktop is known to ask (or seems to): `over` once it answers or the capture
     // ends, so what explains the dialog goes with it.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "PlatformGui/ScreenCapture/ScreenCapture.h"
@@ -71,11 +72,24 @@ public:
     // device (a virtual machine without 3D, KWin 6 on a machine without /dev/dri).
     static constexpr const char* kKWinScreenshotService = "org.kde.KWin.ScreenShot2";
 
+    // Where each output's own pixels come from, ahead of the portal's one picture of the whole
+    // desktop (drawn at the greatest scale, so an output of lower scale comes resampled):
+    enum class OutputPixels {
+        portal,          // only the portal (GNOME offers nothing else to programs)
+        wlrScreencopy,   // wlroots' screen copy on the application's connection, where offered
+        kwinScreenshot,  // KWin's screenshot interface per screen, where it lets the program use it
+    };
+    void setOutputPixels(OutputPixels source) noexcept { outputPixels_ = source; }
+    // The source for a desktop (XDG_CURRENT_DESKTOP).
+    static OutputPixels outputPixelsFor(const QString& desktop);
+
 private:
     // Whether the permission store keeps no answer of the desktop's for us (it will ask).
     QCoro::Task<bool> desktopWillAsk();
     // Whether a name has an owner on the bus.
     QCoro::Task<bool> runs(const QString& service);
+    // Each output's own pixels from the compositor; nothing where it does not hand them out.
+    QCoro::Task<std::optional<std::vector<MonitorImage>>> ownPixels(const std::vector<WaylandOutput>& outputs);
 
     QDBusConnection bus_;
     QString portalService_;
@@ -84,6 +98,14 @@ private:
     QString compositorService_;
     std::chrono::milliseconds responseTimeout_{std::chrono::seconds(30)};
     std::chrono::milliseconds promptDelay_{std::chrono::milliseconds(1500)};
+    OutputPixels outputPixels_ = OutputPixels::portal;
 };
+
+// One picture per output from the outputs' own pixels: each output's picture at its own density
+// (its pixel width over its width in points, which at 1.75 is 1920 / 1097, not 1.75, so that the
+// output's last pixel is a selection's reach). Throws captureFailed when a picture does not have
+// the output's shape (a rotated output the source hands over unrotated), so nothing is cut from
+// the wrong place.
+std::vector<MonitorImage> ownOutputImages(std::vector<QImage> images, const std::vector<WaylandOutput>& outputs);
 
 }  // namespace nuvlo::platformgui

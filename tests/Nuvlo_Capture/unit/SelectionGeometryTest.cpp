@@ -16,10 +16,42 @@ std::string describe(const QRectF& r) {
            std::to_string(r.height()) + ")";
 }
 
-TEST(SelectionGeometry, SelectingDragSpansStartAndTranslationInAnyDirection) {
-    EXPECT_EQ(selectionFromDrag({300, 200}, {-200, -150}), QRectF(100, 50, 200, 150));
-    EXPECT_EQ(selectionFromDrag({100, 50}, {200, 150}), QRectF(100, 50, 200, 150));
-    EXPECT_EQ(selectionFromDrag({10, 10}, {40, 0}), QRectF(10, 10, 40, 0));
+// The pixels under the press and under the pointer are both selected, whichever way the drag
+// goes: the selection's edges are their outer edges.
+TEST(SelectionGeometry, SelectingDragTakesBothEndPixelsInAnyDirection) {
+    struct Case {
+        QPointF start, translation;
+        qreal density;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {{300, 200}, {-200, -150}, 1, QRectF(100, 50, 201, 151)},
+        {{100, 50}, {200, 150}, 1, QRectF(100, 50, 201, 151)},
+        {{10, 10}, {40, 0}, 1, QRectF(10, 10, 41, 1)},              // one row
+        {{100.4, 50.9}, {200.2, 150}, 1, QRectF(100, 50, 201, 151)},  // positions inside pixels
+        {{100, 50}, {200, 150}, 2, QRectF(100, 50, 200.5, 150.5)},
+        {{300, 200}, {-200, -150}, 1.5, QRectF(QPointF(100, 50), QPointF(451 / 1.5, 301 / 1.5))},
+    };
+    for (const Case& c : cases) {
+        const QRectF selection = selectionFromDrag(c.start, c.translation, c.density);
+        EXPECT_NEAR(selection.left(), c.expected.left(), 1e-9) << describe(selection);
+        EXPECT_NEAR(selection.top(), c.expected.top(), 1e-9) << describe(selection);
+        EXPECT_NEAR(selection.right(), c.expected.right(), 1e-9) << describe(selection);
+        EXPECT_NEAR(selection.bottom(), c.expected.bottom(), 1e-9) << describe(selection);
+    }
+}
+
+// A drag released on a screen's last pixel, which is as far as a pointer goes, takes it: on a
+// 1920x1080 screen at every scale, including 1.75, where the screen is 1097.14 points wide and
+// the last pixel's edge in points is not a whole number.
+TEST(SelectionGeometry, ADragToTheLastPixelTakesIt) {
+    for (const qreal density : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
+        const QPointF last(1919 / density, 1079 / density);
+        const QRectF selection = selectionFromDrag(QPointF(0, 0), last, density);
+        EXPECT_EQ(pixelCropRect(selection, density, {1920, 1080}), QRect(0, 0, 1920, 1080)) << density;
+        // Back from the last pixel to the first: the same pixels.
+        EXPECT_EQ(pixelCropRect(selectionFromDrag(last, -last, density), density, {1920, 1080}), QRect(0, 0, 1920, 1080)) << density;
+    }
 }
 
 TEST(SelectionGeometry, GripZonesAroundEdgesAndMidlines) {
@@ -185,14 +217,16 @@ TEST(ResultGeometry, PixelCropFollowsTheMonitorScale) {
 // A pointer on a pixel reports that pixel's position in points, which need not multiply back
 // exactly (437 / 1.25 * 1.25 may come out a hair under 437): the drag still holds the pixels from
 // the press's pixel up to the release's, the same on every edge, at every scale.
-TEST(ResultGeometry, ADragBetweenTwoPixelsHoldsExactlyThePixelsBetweenThem) {
+TEST(ResultGeometry, ADragBetweenTwoPixelsHoldsExactlyThePixelsFromOneToTheOther) {
     const QPoint press(375, 250), release(625, 437);
     for (const qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 3.0}) {
-        const QRectF selection(QPointF(press) / scale, QPointF(release) / scale);
-        EXPECT_EQ(pixelCropRect(selection, scale, {3840, 2160}), QRect(press, QSize(250, 187))) << scale;
-        // Dragged the other way round, and a pixel further: the same rule on both edges.
-        const QRectF backwards(QPointF(release + QPoint(1, 1)) / scale, QPointF(press + QPoint(1, 1)) / scale);
-        EXPECT_EQ(pixelCropRect(backwards, scale, {3840, 2160}), QRect(press + QPoint(1, 1), QSize(250, 187))) << scale;
+        const QPointF from = QPointF(press) / scale, to = QPointF(release) / scale;
+        EXPECT_EQ(pixelCropRect(selectionFromDrag(from, to - from, scale), scale, {3840, 2160}), QRect(press, release)) << scale;
+        // Dragged the other way round: the same pixels.
+        EXPECT_EQ(pixelCropRect(selectionFromDrag(to, from - to, scale), scale, {3840, 2160}), QRect(press, release)) << scale;
+        // The pointer anywhere inside its pixel: the same pixels.
+        const QPointF inside(0.9 / scale, 0.5 / scale);
+        EXPECT_EQ(pixelCropRect(selectionFromDrag(from + inside, to - from, scale), scale, {3840, 2160}), QRect(press, release)) << scale;
     }
     for (int pixel = 0; pixel < 2000; ++pixel) {
         for (const qreal scale : {1.25, 1.5, 1.75}) {
@@ -222,14 +256,14 @@ TEST(SelectionTracker, FirstDragSelectsThenLaterDragsAdjust) {
     SelectionTracker tracker([&] { ++began; });
     tracker.setMonitorSize(QSizeF(1920, 1080));
     drag(tracker, {{300, 200}, {100, 50}});
-    EXPECT_EQ(tracker.selection(), QRectF(100, 50, 200, 150));
+    EXPECT_EQ(tracker.selection(), QRectF(100, 50, 201, 151));
     EXPECT_EQ(began, 1);
     EXPECT_FALSE(tracker.isFirstCapture());
 
     drag(tracker, {{200, 120}, {250, 170}});  // inside: moves
-    EXPECT_EQ(tracker.selection(), QRectF(150, 100, 200, 150));
+    EXPECT_EQ(tracker.selection(), QRectF(150, 100, 201, 151));
     drag(tracker, {{152, 102}, {132, 82}});  // top-left corner: resizes
-    EXPECT_EQ(tracker.selection(), QRectF(130, 80, 220, 170));
+    EXPECT_EQ(tracker.selection(), QRectF(130, 80, 221, 171));
     EXPECT_EQ(tracker.heldGrip(), std::nullopt);
     EXPECT_EQ(began, 1);
 }
@@ -267,7 +301,7 @@ TEST(SelectionTracker, TheOverlayThatBeganIsNotPreventedLater) {
     tracker.move({200, 200});
     tracker.release({200, 200});
     EXPECT_FALSE(tracker.isPrevented());
-    EXPECT_EQ(tracker.selection(), QRectF(10, 10, 190, 190));
+    EXPECT_EQ(tracker.selection(), QRectF(10, 10, 191, 191));
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ private:
 };
 
 // The pixels a drag from `press` to `release` (points) holds at `scale`: from the pixel under the
-// press up to the one under the release.
+// press to the one under the release, both included.
 QRect pixelsBetween(QPointF press, QPointF release, qreal scale) {
-    return {QPoint(int(press.x() * scale), int(press.y() * scale)), QPoint(int(release.x() * scale) - 1, int(release.y() * scale) - 1)};
+    return {QPoint(int(press.x() * scale), int(press.y() * scale)), QPoint(int(release.x() * scale), int(release.y() * scale))};
 }
 
 // Where the X server has a window, in its root's pixels.
@@ -363,7 +363,14 @@ TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPi
     CaptureOverlayView& view = viewOn(1);
     CaptureOverlayView& other = viewOn(0);
     dragOn(view, {300, 200}, {100, 50});
-    EXPECT_EQ(view.selection(), QRectF(100, 50, 200, 150));
+    // Both end pixels are in it: its edges are the outer edges of the pixels under the release
+    // and under the press.
+    const qreal scale = regions[1].devicePixelRatio;
+    const auto edge = [scale](qreal points) { return std::floor(points * scale + 1.0 / 64) / scale; };
+    const auto spanned = [&](QPointF from, QPointF to) {
+        return QRectF(QPointF(edge(from.x()), edge(from.y())), QPointF(edge(to.x()) + 1 / scale, edge(to.y()) + 1 / scale));
+    };
+    EXPECT_EQ(view.selection(), spanned({100, 50}, {300, 200}));
     EXPECT_TRUE(view.toolbar().isVisible());
     ASSERT_TRUE(waitFor([&] { return other.tracker().isPrevented(); }));
     EXPECT_FALSE(view.tracker().isPrevented());
@@ -375,7 +382,9 @@ TEST_F(CaptureOverlayTest, SelectionPreventsTheOtherMonitorAndCtrlCCopiesExactPi
     // Move it by its inside, then take the bottom-right handle.
     dragOn(view, {200, 125}, {220, 145});
     dragOn(view, {320, 215}, {340, 235});
-    EXPECT_EQ(view.selection(), QRectF(120, 70, 220, 170));
+    // Moved and resized by 20 points from those pixel edges.
+    const QRectF moved = spanned({100, 50}, {300, 200}).translated(20, 20);
+    EXPECT_EQ(view.selection(), moved.adjusted(0, 0, 20, 20));
     view.update();
     QTest::qWait(50);
     saveScreenshot("selection");
@@ -444,8 +453,8 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
     const qreal scale = region.devicePixelRatio;
     EXPECT_NEAR(view.selection().left() * scale, press.x(), 0.01);
     EXPECT_NEAR(view.selection().top() * scale, press.y(), 0.01);
-    EXPECT_NEAR((view.selection().left() + view.selection().width()) * scale, release.x(), 0.01);
-    EXPECT_NEAR((view.selection().top() + view.selection().height()) * scale, release.y(), 0.01);
+    EXPECT_NEAR((view.selection().left() + view.selection().width()) * scale, release.x() + 1, 0.01);
+    EXPECT_NEAR((view.selection().top() + view.selection().height()) * scale, release.y() + 1, 0.01);
     ASSERT_TRUE(waitFor([&] { return viewOn(0).tracker().isPrevented(); }));
     viewOn(0).update();
     view.update();
@@ -465,7 +474,7 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
         // inside out for a real one).
         QRect frame, inside, toolbar, readout;
         if (int(i) == monitor) {
-            const QRect selected(press, release - QPoint(1, 1));
+            const QRect selected(press, release);
             const int reach = int(std::ceil((kHandleDiameter / 2 + kFramePadding) * scale)) + 1;
             frame = selected.adjusted(-reach, -reach, reach, reach);
             inside = selected.adjusted(reach, reach, -reach, -reach);
@@ -497,7 +506,7 @@ TEST_F(CaptureOverlayTest, ARealDragOverPixelsCopiesExactlyThosePixelsAndEveryPi
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return store->windows().empty(); }));
     const QImage copied = QImage::fromData(nuvlo::testing::X11SelectionReader().read("image/png"), "PNG");
-    ASSERT_EQ(copied.size(), QSize(250, 187));
+    ASSERT_EQ(copied.size(), QSize(251, 188));
     EXPECT_EQ(nuvlo::testing::patternMismatches(copied, region.rootIndex, region.native.topLeft() + press), 0);
 }
 
@@ -691,7 +700,8 @@ TEST_F(CaptureOverlayTest, ArrowKeysMoveAndResizeTheSelectionByPixelsWithItsSize
         const QRectF s = view.selection();
         return QRect(qRound(s.x() * scale), qRound(s.y() * scale), qRound(s.width() * scale), qRound(s.height() * scale));
     };
-    QRect expected(qRound(100 * scale), qRound(200 * scale), qRound(200 * scale), qRound(100 * scale));
+    // The release's pixel included.
+    QRect expected(qRound(100 * scale), qRound(200 * scale), qRound(200 * scale) + 1, qRound(100 * scale) + 1);
     ASSERT_EQ(inPixels(), expected);
     EXPECT_EQ(view.sizeReadout(), QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,13 +13,26 @@
 #include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
+#include <QDBusUnixFileDescriptor>
+#include <QMouseEvent>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "SessionHelper.h"
 #include "Nuvlo_Capture/CaptureStore.h"
@@ -34,16 +49,16 @@
 #include "support/PatternWindow.h"
 #include "support/RunTask.h"
 
-// Runs in the headless sway, KWin or GNOME session at whatever display scale it was started with
-// (NUVLO_SESSION_SCALE: one factor, or one per output as "1.5,1", which gives GNOME and KWin a
-// second output). Qt 6.4 cannot draw a window 1:1 on a fractional output, so the truth is the
-// compositor's own picture of each output at the scale it renders the whole desktop's screenshot
-// (the greatest output scale): on sway read by its own tool, grim; on GNOME cut from the shell's
-// screenshot of the desktop; on KWin cut from the screenshot portal's file as the desktop wrote
-// it. The frozen pictures and the copied selection must match it pixel for pixel, at the
-// output's real pixel size (never resampled to Qt's ratio, which Qt 6.4 rounds up to 2 on a
-// fractional output). With outputs of different scales the selection runs from the first output
-// into the second: the capture holds the part on the output where the drag began.
+// Runs in the headless sway, KWin or GNOME session at whatever display scales it was started with
+// (NUVLO_SESSION_SCALE: one factor, or one per output as "1,1.5,2", which gives the session that
+// many outputs). The truth is the compositor's own picture of each output: on sway its own pixels
+// read by its own tool, grim; on KWin its own pixels from KWin's screenshot interface per screen;
+// on GNOME, which hands programs only one picture of the whole desktop drawn at the greatest
+// scale, that picture cut per output (what the README says a GNOME capture holds). The frozen
+// pictures and the copied selection must match it pixel for pixel, at the output's real pixel
+// size (never resampled to Qt's ratio, which Qt 6.4 rounds up to 2 on a fractional output). The
+// selection ends on the first output's last pixel, released a hair before its far corner (with
+// several outputs of different scales it runs on into the next output): it holds that pixel.
 
 namespace {
 
@@ -55,48 +70,86 @@ using nuvlo::platformgui::WaylandScreenCapture;
 using nuvlo::testing::PatternWindow;
 using nuvlo::testing::runTask;
 
-// The session's scale of each output, in the compositor's order of names.
-std::vector<qreal> sessionScales() {
-    const QStringList factors = qEnvironmentVariable("NUVLO_SESSION_SCALE", "1").split(',');
-    std::vector<qreal> scales;
-    for (const QString& factor : factors) scales.push_back(factor.toDouble());
-    if (scales.size() == 1) scales.push_back(scales.front());
-    return scales;
-}
+// The session's scale of each output, in the compositor's order of names. One factor gives sway
+// two outputs at it, GNOME and KWin one.
+std::vector<qreal> sessionScales();
 
 // sway: grim reads its outputs, wtype types on its keyboard and wl-paste reads its clipboard
 // (wlroots' own protocols, which KWin and GNOME do not offer to every program).
 bool swaySession() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("sway"); }
+bool kdeSession() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QLatin1String("KDE")); }
 
-// The desktop's screenshot as the portal's backend wrote it, read apart from the capture code.
-QImage portalPicture() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    WaylandPortalRequest request(bus);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                                                       "org.freedesktop.portal.Screenshot", "Screenshot");
-    call << QString() << QVariantMap{{"handle_token", request.token()}, {"interactive", false}};
-    const QDBusMessage reply = bus.call(call);
-    if (reply.type() == QDBusMessage::ErrorMessage) throw std::runtime_error("the screenshot portal failed: " + reply.errorMessage().toStdString());
-    request.follow(reply.arguments().value(0).value<QDBusObjectPath>().path());
-    const auto answer = runTask(request.response(20s));
-    if (!answer || answer->response != 0) throw std::runtime_error("the screenshot portal gave no picture");
-    const QString path = QUrl(answer->results.value("uri").toString()).toLocalFile();
-    QImage picture(path);
-    QFile::remove(path);
-    return picture.convertToFormat(QImage::Format_RGB32);
+std::vector<qreal> sessionScales() {
+    const QStringList factors = qEnvironmentVariable("NUVLO_SESSION_SCALE", "1").split(',');
+    std::vector<qreal> scales;
+    for (const QString& factor : factors) scales.push_back(factor.toDouble());
+    if (scales.size() == 1 && swaySession()) scales.push_back(scales.front());
+    return scales;
+}
+
+// KWin lets a program use its screenshot interface only when the program's desktop entry asks
+// for it, as the installed program's does: this test's own entry, whose Exec is its executable.
+void askKWinForScreenshots() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    const QString executable = QCoreApplication::applicationFilePath();
+    QFile entry(folder + u'/' + QFileInfo(executable).fileName() + QStringLiteral("-screenshots.desktop"));
+    if (!entry.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + entry.fileName().toStdString());
+    entry.write("[Desktop Entry]\nType=Application\nName=Test screenshots\nNoDisplay=true\nExec=" + executable.toUtf8() +
+                "\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n");
+}
+
+// One screen as KWin itself gives it, without the pointer, read apart from the capture code.
+// KWin reads new desktop entries only now and then: refused, it is asked again for a while.
+QImage kwinScreen(const QString& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        QDBusMessage call = QDBusMessage::createMethodCall("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                                                           "CaptureScreen");
+        call << name << QVariantMap{{"include-cursor", false}, {"native-resolution", true}}
+             << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+        close(ends[1]);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        call = QDBusMessage();
+        QByteArray bytes;
+        char chunk[65536];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            bytes.append(chunk, n);
+        }
+        close(ends[0]);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            if (reply.errorName() != QLatin1String("org.kde.KWin.ScreenShot2.Error.NoAuthorized")) {
+                throw std::runtime_error("KWin took no screenshot: " + reply.errorMessage().toStdString());
+            }
+            QTest::qWait(100);
+            continue;
+        }
+        const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+        const int width = results.value("width").toInt(), height = results.value("height").toInt(), stride = results.value("stride").toInt();
+        if (bytes.size() < qsizetype(stride) * height) throw std::runtime_error("KWin's screenshot came short");
+        return QImage(reinterpret_cast<const uchar*>(bytes.constData()), width, height, stride, QImage::Format(results.value("format").toInt()))
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    throw std::runtime_error("KWin does not let this test use its screenshot interface (its desktop entry asks for it)");
 }
 
 // The GNOME session's shell, driven as GNOME's own helpers drive it; none elsewhere.
 nuvlo::testing::GnomeShell* gnomeShell = nullptr;
 
-// What the compositor shows on an output, at the scale of the desktop's screenshot. GNOME's and
-// KWin's screenshots hold the whole desktop: the output's part of it, cut by its place in points
-// at the picture's density (the same on every output).
-QImage outputAt(const QString& name, qreal scale) {
+// What the compositor shows on an output: its own pixels on sway and KWin; on GNOME the output's
+// part of the shell's screenshot of the whole desktop, cut by its place in points at the
+// picture's density (the greatest scale, the same on every output).
+QImage outputAt(const QString& name) {
     if (swaySession()) {
-        return QImage::fromData(nuvlo::testing::runHelper("grim", {"-s", QString::number(scale), "-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
+        // grim draws one output at that output's own density (its pixels over its points), so
+        // its picture is the output's buffer as it is.
+        return QImage::fromData(nuvlo::testing::runHelper("grim", {"-o", name, "-"}), "PNG").convertToFormat(QImage::Format_RGB32);
     }
-    const QImage desktop = gnomeShell ? gnomeShell->screenshot() : portalPicture();
+    if (kdeSession()) return kwinScreen(name);
+    const QImage desktop = gnomeShell ? gnomeShell->screenshot() : QImage();
     const auto screens = QGuiApplication::screens();
     const auto screen = std::find_if(screens.begin(), screens.end(), [&](QScreen* s) { return s->name() == name; });
     if (screen == screens.end() || desktop.isNull()) return {};
@@ -104,6 +157,43 @@ QImage outputAt(const QString& name, qreal scale) {
     const qreal density = qreal(desktop.width()) / layout.width();
     const QRect place = (*screen)->geometry().translated(-layout.topLeft());
     return desktop.copy(QRectF(QPointF(place.topLeft()) * density, QSizeF(place.size()) * density).toRect());
+}
+
+// sway's outputs as it reports them: each one's pixel size, and whether its size in points
+// times its scale is that pixel size. Where it is not (1920 pixels at 1.75 are laid out as 1097
+// points), grim, which draws the layout in points at a scale, resamples the output (1920x1079
+// for it), so its picture is no truth there: only the output's pixel size is checked.
+struct SwayOutput {
+    QSize pixels;
+    bool wholePoints = false;
+};
+SwayOutput swayOutput(const QString& name) {
+    const QJsonArray outputs = QJsonDocument::fromJson(nuvlo::testing::runHelper("swaymsg", {"-r", "-t", "get_outputs"})).array();
+    for (const QJsonValue& value : outputs) {
+        const QJsonObject output = value.toObject();
+        if (output.value("name").toString() != name) continue;
+        const QJsonObject mode = output.value("current_mode").toObject(), rect = output.value("rect").toObject();
+        const QSize pixels(mode.value("width").toInt(), mode.value("height").toInt());
+        const double scale = output.value("scale").toDouble();
+        return {pixels, rect.value("width").toInt() * scale == pixels.width() && rect.value("height").toInt() * scale == pixels.height()};
+    }
+    throw std::runtime_error("sway reports no output " + name.toStdString());
+}
+
+// Whether a picture of an output shows the pattern window over all of it, not the desktop's
+// background, panel or a frame from before the window came: the pattern changes colour from
+// pixel to pixel along every row, a background hardly anywhere. Pixels three apart: a picture
+// drawn at a greater scale than the output's (GNOME's, 2 on a scale-1 output) repeats each.
+// Rows at the top, middle and bottom.
+bool showsPatternAcross(const QImage& shown) {
+    constexpr int kApart = 3;
+    if (shown.isNull() || shown.width() < 16) return false;
+    for (const int y : {1, shown.height() / 2, shown.height() - 2}) {
+        int changes = 0;
+        for (int x = kApart; x < shown.width(); ++x) changes += shown.pixel(x, y) != shown.pixel(x - kApart, y);
+        if (changes * 10 < (shown.width() - kApart) * 9) return false;
+    }
+    return true;
 }
 
 void saveScreenshot(const QImage& image, const QString& name) {
@@ -177,13 +267,12 @@ std::vector<QScreen*> outputs() {
     return sorted;
 }
 
-TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsScale) {
+TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsScales) {
     ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << "this test needs a headless Wayland session";
     const std::vector<QScreen*> screens = outputs();
     const std::vector<qreal> scales = sessionScales();
-    const bool mixed = scales[0] != scales[1];
-    const std::size_t outputCount = swaySession() || qEnvironmentVariable("NUVLO_SESSION_SCALE").contains(',') ? 2 : 1;
-    ASSERT_EQ(screens.size(), outputCount);
+    const bool mixed = std::any_of(scales.begin(), scales.end(), [&](qreal scale) { return scale != scales.front(); });
+    ASSERT_EQ(screens.size(), scales.size());
     std::optional<nuvlo::testing::GnomeShell> shell;
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME")) {
         shell.emplace();
@@ -192,8 +281,11 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         // Programs may take screenshots without the portal's dialog, as a user who allowed it once.
         shell->setScreenshotPermission("yes");
     }
+    if (kdeSession()) askKWinForScreenshots();
     const auto forgetShell = qScopeGuard([] { gnomeShell = nullptr; });
+    // GNOME's one picture of the desktop is drawn at the greatest scale.
     const qreal pictureScale = *std::max_element(scales.begin(), scales.end());
+    const bool ownPixels = swaySession() || kdeSession();
 
     std::vector<std::unique_ptr<PatternWindow>> patterns;
     for (QScreen* screen : screens) {
@@ -207,41 +299,69 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         patterns.push_back(std::move(window));
     }
-    // The compositor shows the windows' first frames in its own time (long on a busy machine):
-    // wait until each output's own picture is the pattern, not the bare background, whose pixels
-    // are all one colour.
+    // The compositor shows the windows' first frames in its own time (long on a busy machine), and
+    // a desktop may show a window full screen only after an animation: the capture starts once
+    // the desktop's own screenshot of every output shows the pattern all over, as a user starts
+    // it once they see the window.
     for (QScreen* const& screen : screens) {
+        // Asked in a plain loop: reading a picture runs a helper program with an event loop of
+        // its own, which must not run inside another wait's.
         QImage shown;
-        const auto showsPattern = [&] {
-            shown = outputAt(screen->name(), pictureScale);
-            if (shown.isNull()) return false;
-            const QRgb corner = shown.pixel(0, 0);
-            return shown.pixel(shown.width() / 2, shown.height() / 2) != corner &&
-                   shown.pixel(shown.width() - 1, shown.height() - 1) != corner;
-        };
-        const bool shows = QTest::qWaitFor(showsPattern, 15000);
+        bool shows = false;
+        for (QElapsedTimer waited; !shows && (!waited.isValid() || waited.elapsed() < 30000); QTest::qWait(100)) {
+            if (!waited.isValid()) waited.start();
+            shows = showsPatternAcross(shown = outputAt(screen->name()));
+        }
         if (!shows) saveScreenshot(shown, "scaled-pattern-missing-" + screen->name());
         const QWindow* pattern = patterns[std::size_t(&screen - screens.data())].get();
         ASSERT_TRUE(shows) << "the pattern never showed on " << screen->name().toStdString() << " (its window is on "
                            << (pattern->screen() ? pattern->screen()->name().toStdString() : "no output") << ")";
     }
-    QTest::qWait(200);
+    // Shown once is not yet settled everywhere: the same picture twice in a row.
+    for (QScreen* screen : screens) {
+        QImage before = outputAt(screen->name());
+        bool settled = false;
+        for (int attempt = 0; attempt < 50 && !settled; ++attempt) {
+            QTest::qWait(100);
+            QImage now = outputAt(screen->name());
+            settled = std::exchange(before, now) == now;
+        }
+        ASSERT_TRUE(settled) << screen->name().toStdString() << " never settled";
+    }
 
     // Frozen: each output's picture is the compositor's own pixels of it, none resampled by us.
     WaylandScreenCapture capture;
+    capture.setOutputPixels(WaylandScreenCapture::outputPixelsFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
     const std::vector<MonitorImage> monitors = runTask(capture.captureMonitors());
-    ASSERT_EQ(monitors.size(), outputCount);
+    ASSERT_EQ(monitors.size(), screens.size());
     for (const MonitorImage& monitor : monitors) {
         SCOPED_TRACE(monitor.name.toStdString());
-        const QImage truth = outputAt(monitor.name, pictureScale);
+        const QImage truth = outputAt(monitor.name);
         saveScreenshot(monitor.image, "scaled-frozen-" + monitor.name);
-        EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
-        EXPECT_EQ(monitor.image.size(), (QSizeF(monitor.geometry.size()) * pictureScale).toSize());
-        EXPECT_EQ(mismatches(monitor.image, truth), 0) << monitor.image.width() << "x" << monitor.image.height() << " against "
-                                                        << truth.width() << "x" << truth.height();
+        saveScreenshot(truth, "scaled-truth-" + monitor.name);
+        bool comparable = true;
+        if (ownPixels) {
+            // The output's own pixel size, whatever its size in points (1920 pixels at 1.75 are
+            // laid out as 1097 points): its density reaches its last pixel.
+            if (swaySession()) {
+                const SwayOutput output = swayOutput(monitor.name);
+                EXPECT_EQ(monitor.image.size(), output.pixels);
+                comparable = output.wholePoints;
+            } else {
+                EXPECT_EQ(monitor.image.size(), truth.size());
+            }
+            EXPECT_DOUBLE_EQ(monitor.devicePixelRatio, double(monitor.image.width()) / monitor.geometry.width());
+        } else {
+            EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
+            EXPECT_EQ(monitor.image.size(), (QSizeF(monitor.geometry.size()) * pictureScale).toSize());
+        }
+        if (comparable) {
+            EXPECT_EQ(mismatches(monitor.image, truth), 0) << monitor.image.width() << "x" << monitor.image.height() << " against "
+                                                            << truth.width() << "x" << truth.height();
+        }
     }
 
-    // The overlays: a selection in points on the first output, copied.
+    // The overlays: a selection on the first output, copied.
     RecordingClipboard clipboard;
     nuvlo::runtime::ManualClock clock;
     FakePostStore postStore;
@@ -250,7 +370,7 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     CaptureStore store(capture, clipboard, clock, QDBusConnection::sessionBus());
     store.setStores(&postStore, &appStore, &windowManager);
     runTask(store.capture());
-    ASSERT_EQ(store.windows().size(), outputCount);
+    ASSERT_EQ(store.windows().size(), screens.size());
     for (CaptureOverlayWindow* window : store.windows()) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         // On the overlay layer where the compositor has one, else full screen.
@@ -263,32 +383,42 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
                                         [&](CaptureOverlayWindow* window) { return window->view().monitor().screen == screens[0]; });
     ASSERT_NE(selecting, store.windows().end());
     CaptureOverlayView& view = (*selecting)->view();
-    // Corners on whole pixels at 1, 1.25, 1.5 and 2; with mixed scales from 180 points before the
-    // first output's right edge to 120 points into the second output.
-    const int edge = screens[0]->geometry().width();
-    const QPoint press = mixed ? QPoint(edge - 180, 48) : QPoint(100, 48);
-    const QPoint release = mixed ? QPoint(edge + 120, 200) : QPoint(300, 200);
-    QTest::mousePress(&view, Qt::LeftButton, {}, press);
-    for (int i = 1; i <= 5; ++i) QTest::mouseMove(&view, press + (release - press) * i / 5);
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, release);
-    ASSERT_EQ(view.selection(), QRectF(QPointF(press), QPointF(release)));
+    const MonitorImage& first = view.monitor();
+    const qreal density = first.devicePixelRatio;
+    // From 180 points before the first output's right edge to its far corner, released a hair
+    // before it on the last pixel as a pointer stopped by the edge is; with mixed scales it runs
+    // on 120 points into the next output, on the bottom row.
+    const QSizeF size(screens[0]->geometry().size());
+    const QPointF press(size.width() - 180, size.height() - 150);
+    const QPointF release = mixed ? QPointF(size.width() + 120, size.height() - 0.01) : QPointF(size.width() - 0.01, size.height() - 0.01);
+    QTest::mousePress(&view, Qt::LeftButton, {}, press.toPoint());
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(&view, (press + (release - press) * i / 6).toPoint());
+    QMouseEvent released(QEvent::MouseButtonRelease, release, view.mapToGlobal(release), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &released);
+    // From the pixel under the press to the output's last pixel, that one included.
+    const QRect pixels(QPoint(int(std::floor(press.x() * density + 1.0 / 64)), int(std::floor(press.y() * density + 1.0 / 64))),
+                       QPoint(first.image.width() - 1, first.image.height() - 1));
     QTest::qWait(300);
 
     for (QScreen* screen : screens) {
         SCOPED_TRACE(screen->name().toStdString());
-        const QImage shown = outputAt(screen->name(), pictureScale);
+        const QImage shown = outputAt(screen->name());
         saveScreenshot(shown, "scaled-overlay-" + screen->name());
+        const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screen; });
+        ASSERT_NE(monitor, monitors.end());
+        // Where the overlay's points are in this picture of the output.
+        const qreal shownDensity = qreal(shown.width()) / screen->geometry().width();
         const bool holdsSelection = screen == screens[0];
-        const qreal reach = (kHandleDiameter / 2 + kFramePadding + 2) * pictureScale;
-        const QRectF selected(QPointF(press) * pictureScale, QPointF(release) * pictureScale);
+        const qreal reach = (kHandleDiameter / 2 + kFramePadding + 2) * shownDensity;
+        const QRectF selected = holdsSelection ? QRectF(QPointF(pixels.topLeft()) / density * shownDensity, QSizeF(shown.size())) : QRectF();
         const QRectF frame = holdsSelection ? selected.adjusted(-reach, -reach, reach, reach) : QRectF();
         QRectF toolbar, readout;
         if (holdsSelection) {
             const QRectF bar(view.toolbar().geometry());
-            toolbar = QRectF(bar.topLeft() * pictureScale, bar.size() * pictureScale).adjusted(-4, -4, 4, 4);
+            toolbar = QRectF(bar.topLeft() * shownDensity, bar.size() * shownDensity).adjusted(-4, -4, 4, 4);
             // The selection's size readout beside it.
             const QRectF box = view.sizeReadoutRect();
-            readout = QRectF(box.topLeft() * pictureScale, box.size() * pictureScale).adjusted(-2, -2, 2, 2);
+            readout = QRectF(box.topLeft() * shownDensity, box.size() * shownDensity).adjusted(-2, -2, 2, 2);
         }
         // The pattern dimmed to half never passes 128 in any channel.
         const auto bright = [](QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 130; };
@@ -296,14 +426,12 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
             const QPointF p(x + 0.5, y + 0.5);
             return frame.contains(p) || toolbar.contains(p) || readout.contains(p);
         };
-        // What the compositor draws over every window (KWin's and GNOME's pointer, GNOME's
-        // notification banners) is in the frozen picture and over the overlay alike: bright pixels
-        // that are the frozen ones, and the soft edges beside them. Never more than a small part
-        // of the output: an overlay that left its picture undimmed would be all of it.
+        // What GNOME draws over every window (its notification banners) is in the frozen picture
+        // and over the overlay alike: bright pixels that are the frozen ones, and the soft edges
+        // beside them. Never more than a small part of the output: an overlay that left its
+        // picture undimmed would be all of it. sway's and KWin's pictures here hold no pointer.
         std::vector<bool> chrome(std::size_t(shown.width()) * shown.height(), false);
-        if (!swaySession()) {
-            const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screen; });
-            ASSERT_NE(monitor, monitors.end());
+        if (!ownPixels && shown.size() == monitor->image.size()) {
             constexpr int kEdge = 2;
             int chromePixels = 0;
             for (int y = 0; y < shown.height(); ++y) {
@@ -347,13 +475,6 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     saveScreenshot(pasted, "scaled-copied");
     const auto frozen = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorImage& m) { return m.screen == screens[0]; });
     ASSERT_NE(frozen, monitors.end());
-    // A selection past the output's edge holds that output's pixels up to its edge.
-    const QRect pixels = QRect(QPoint(int(press.x() * pictureScale), int(press.y() * pictureScale)),
-                               QSize(int((release.x() - press.x()) * pictureScale), int((release.y() - press.y()) * pictureScale)))
-                             .intersected(frozen->image.rect());
-    if (mixed) {
-        EXPECT_EQ(pixels.right(), frozen->image.width() - 1);
-    }
     ASSERT_EQ(pasted.size(), pixels.size());
     EXPECT_EQ(mismatches(pasted, frozen->image.copy(pixels)), 0);
 }

@@ -204,7 +204,8 @@ TEST_F(WaylandSessionTest, OverlaysCoverEachOutputWithItsFrozenPictureAndCopyExa
     QTest::mousePress(&view, Qt::LeftButton, {}, {300, 200});
     for (int i = 1; i <= 5; ++i) QTest::mouseMove(&view, QPoint(300, 200) + (QPoint(100, 50) - QPoint(300, 200)) * i / 5);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, {100, 50});
-    ASSERT_EQ(view.selection(), QRectF(100, 50, 200, 150));
+    // The pixels under the press and under the release both in it.
+    ASSERT_EQ(view.selection(), QRectF(100, 50, 201, 151));
 
     // On screen: the output shows its frozen pixels, clear inside the selection, dimmed outside.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -229,7 +230,7 @@ TEST_F(WaylandSessionTest, OverlaysCoverEachOutputWithItsFrozenPictureAndCopyExa
     nuvlo::testing::runHelper("wtype", {"-s", "300", "-M", "ctrl", "-s", "50", "c", "-m", "ctrl"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.windows().empty(); }, 5000));
     const QImage pasted = QImage::fromData(nuvlo::testing::pastedPNG(), "PNG");
-    ASSERT_EQ(pasted.size(), QSize(200, 150));
+    ASSERT_EQ(pasted.size(), QSize(201, 151));
     EXPECT_EQ(patternMismatches(pasted, output, {100, 50}), 0);
 }
 
