@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,14 +181,24 @@ bool flameshotOnBus() {
 struct Side {
     std::vector<double> ms, anonymous, rss, uss, pss;
     int startsThatSaidSomething = 0;
-    std::string firstSaid;
+    std::set<std::string> said;  // every distinct line, without its time stamp
     void add(const Start& start) {
         ms.push_back(start.readyMs);
         anonymous.push_back(double(start.idle.ownKiB()));
-        if (!start.said.empty() && startsThatSaidSomething++ == 0) firstSaid = start.said;
         rss.push_back(double(start.idle.rssKiB));
         uss.push_back(double(start.idle.ussKiB));
         pss.push_back(double(start.idle.pssKiB));
+        if (start.said.empty()) return;
+        ++startsThatSaidSomething;
+        std::size_t at = 0;
+        while (at < start.said.size()) {
+            const std::size_t end = start.said.find('\n', at);
+            std::string line = start.said.substr(at, end - at);
+            // "2026-12-16 07:39:25.560 [Module] ..." loses its date and time.
+            if (line.size() > 24 && line[4] == '-' && line[10] == ' ') line = line.substr(24);
+            said.insert(line);
+            at = end + 1;
+        }
     }
     void printMemory(const char* who) const {
         std::printf("  %-16s anonymous %5.1f MiB  RSS %6.1f MiB  USS %6.1f MiB  PSS %6.1f MiB\n", who, median(anonymous) / 1024.0,
@@ -245,8 +256,9 @@ int main(int argc, char** argv) {
     oursSide.printMemory("nuvlo-capture");
     theirsSide.printMemory("flameshot daemon");
     std::printf("idle anonymous memory, nuvlo-capture / target 12 MiB: %.2f\n", median(oursSide.anonymous) / 1024.0 / 12.0);
-    std::printf("starts of nuvlo-capture that wrote anything besides the trace (target none): %d of %d%s%s", oursSide.startsThatSaidSomething,
-                starts, oursSide.firstSaid.empty() ? "\n" : ", the first:\n", oursSide.firstSaid.c_str());
+    std::printf("starts of nuvlo-capture that wrote anything besides the trace (target none): %d of %d\n", oursSide.startsThatSaidSomething,
+                starts);
+    for (const std::string& line : oursSide.said) std::printf("    %s\n", line.c_str());
     std::printf("idle PSS, nuvlo-capture / flameshot: %.2f\n", median(oursSide.pss) / median(theirsSide.pss));
     std::printf("idle private memory (USS), nuvlo-capture / flameshot (target at most 1.2): %.2f\n",
                 median(oursSide.uss) / median(theirsSide.uss));

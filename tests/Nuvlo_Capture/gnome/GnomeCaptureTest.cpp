@@ -202,7 +202,8 @@ TEST_F(GnomeCaptureTest, WithThePermissionTheCaptureShortcutCapturesAndSendingPo
     const QRect selected(QPoint(300, 200), QPoint(1099, 699));
     shell.movePointerTo(selected.topLeft());
     shell.pressButton(true);
-    shell.movePointerTo(selected.bottomRight() + QPoint(1, 1));
+    // Released on the last pixel, which the selection holds.
+    shell.movePointerTo(selected.bottomRight());
     shell.pressButton(false);
     EXPECT_TRUE(support::waitUntil([&] { return near(shell.screenshot().pixel(700, 450), patternPixel(700, 450), 2); }, 5s))
         << "the selection does not show clear";

@@ -210,7 +210,8 @@ TEST_F(PlasmaCaptureTest, TheKeyBoundThroughThePortalCapturesInEveryRunAndEnterP
         bool frozen = false;
         for (int drag = 0; drag < 5 && !frozen; ++drag) {
             support::spin(300ms);
-            input->drag(kSelection.topLeft(), kSelection.bottomRight() + QPoint(1, 1));
+            // Released on the last pixel, which the selection holds.
+            input->drag(kSelection.topLeft(), kSelection.bottomRight());
             frozen = support::waitUntil(showsFrozenPicture, 2s);
         }
         saveScreenshot(shown, "overlay-selection");
