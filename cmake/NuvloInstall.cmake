@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 set(NUVLO_CALLBACK_SCHEME "NuvloCapture" CACHE STRING "URL scheme of the browser sign-in callback")
 set(NUVLO_PACKAGE_MAINTAINER "Nuvlo Capture developers <capture@nuvlo.app>" CACHE STRING "Maintainer of the Debian package")
 set(NUVLO_PACKAGE_HOMEPAGE "${NUVLO_DOWNLOAD_PAGE_URL}" CACHE STRING "Homepage of the Debian package")
-set(NUVLO_ICON_SIZES 16 32 48 64 128 256)  # PNG sizes of the icon in the hicolor theme
+set(NUVLO_ICON_SIZES 16 22 24 32 48 64 128 256)  # PNG sizes of the icon in the hicolor theme (panels use 22 and 24)
 
 if(NUVLO_BUILD_APP)
   # The icon: the SVG for the scalable folder of the hicolor theme and, rendered from it at build

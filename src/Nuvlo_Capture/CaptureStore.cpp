@@ -16,6 +16,7 @@
 #include "Nuvlo_Capture/Overlay/CopyDoneCard.h"
 #include "Nuvlo_Capture/Overlay/ResultGeometry.h"
 #include "NuvloRuntime/Logging.h"
+#include "PlatformGui/Activation/WindowActivation.h"
 #include "PlatformGui/PlatformGuiError.h"
 
 namespace nuvlo::capture {
@@ -103,6 +104,9 @@ QCoro::Task<void> CaptureStore::capture() {
     }
 
     previousFocus_ = QGuiApplication::focusWindow();
+    // Another program's window, when the user came from one: our own windows coming back would
+    // otherwise take its place in front when the capture is left.
+    previousDesktopWindow_ = previousFocus_ ? std::nullopt : platformgui::activeDesktopWindow();
     // The application's other windows give way to the capture (overlays have no name and stay),
     // and come back when it ends.
     putAway_ = putAwayWindows();
@@ -194,6 +198,9 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
     CaptureOverlayView& view = window->view();
     connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
     connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
+    // What decides where the keyboard goes when the capture ends: a copy, or a selection begun.
+    connect(&view, &CaptureOverlayView::copied, this, [this] { copied_ = true; });
+    connect(&view, &CaptureOverlayView::captureBegan, this, [this] { selectionBegan_ = true; });
     // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
     connect(
         this, &CaptureStore::notificationPosted, &view,
@@ -241,6 +248,14 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     // Give the keyboard back to the window that had it before the capture, when it is still there.
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();
+    // Left with Escape or a copy, the user goes on where they were, in another program (what
+    // they copied is pasted there); a capture sent goes on in our conversation window instead.
+    const bool leftOrCopied = std::exchange(copied_, false) || !std::exchange(selectionBegan_, false);
+    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && leftOrCopied) {
+        bool ours = false;
+        for (QWindow* window : QGuiApplication::allWindows()) ours = ours || (window->handle() && window->winId() == *previous);
+        if (!ours) platformgui::activateDesktopWindow(*previous);
+    }
     keyboardHold_.release();
     // However the capture ended (sent, copied, cancelled), the next one is as likely to come soon:
     // the windows and the screen's buffers stay for it. The reading of a sent capture keeps its

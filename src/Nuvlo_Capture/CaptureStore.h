@@ -7,8 +7,10 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Nuvlo_Capture/App/WindowHelpers.h"
@@ -120,6 +122,11 @@ private:
     bool freezing_ = false;
     platformgui::X11KeyboardHold keyboardHold_;
     QPointer<QWindow> previousFocus_;
+    // The desktop's active window when the capture began, when it was not ours (X11).
+    std::optional<std::uint32_t> previousDesktopWindow_;
+    // The capture on screen was copied; a selection was begun on it.
+    bool copied_ = false;
+    bool selectionBegan_ = false;
     // The application's windows the running capture hid, to show again when it ends.
     std::vector<PutAwayWindow> putAway_;
     std::function<int()> onScreenOverlays_;

@@ -49,6 +49,10 @@ NuvloEnv::EnvType environmentOf(std::string_view applicationID) {
 // is handed to the running instance; here they are checked and described for --help.
 struct CommandLine {
     QCommandLineParser parser;
+    QCommandLineOption helpOption{{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                            QStringLiteral("Print this help, then exit.")};
+    QCommandLineOption helpAllOption{QStringLiteral("help-all"),
+                               QStringLiteral("Print this help and the Qt settings the program takes from the environment, then exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Print the program's name and version, then exit.")};
     QCommandLineOption capture{QStringLiteral("capture"), QStringLiteral("Start a capture (in the running program, or in this one).")};
     QCommandLineOption upload{QStringLiteral("upload"), QStringLiteral("Send the image FILEs given after it as a capture.")};
@@ -74,8 +78,9 @@ struct CommandLine {
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Captures a part of the screen into your workspace; it lives in the tray."));
-        parser.addHelpOption();
-        parser.addOptions({version, capture, upload, logLevel});
+        // Our own help options: Qt's would promise "Qt specific options" that this program does
+        // not take from its command line.
+        parser.addOptions({helpOption, helpAllOption, version, capture, upload, logLevel});
         parser.addPositionalArgument(QStringLiteral("FILE|URL"),
                                      QStringLiteral("The image files of --upload, or the sign-in callback URL the desktop hands over."),
                                      QStringLiteral("[FILE...|URL]"));

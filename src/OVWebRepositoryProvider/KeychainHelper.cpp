@@ -234,7 +234,7 @@ QCoro::Task<void> KeychainHelper::deleteItem(std::string service, std::string ac
         return clear(service, account, cancellable);
     };
     const Outcome outcome = co_await onSecretStoreQueue(std::move(job), callTimeout_);
-    logger_->info("Delete security item, sevice: {}, account: {}, status: {}", service, account, outcome.status);
+    logger_->info("Delete security item, service: {}, account: {}, status: {}", service, account, outcome.status);
     if (outcome.status != success && outcome.status != itemNotFound) {
         throw KeychainError(outcome.status, "Cannot delete the secret: " + outcome.message);
     }

@@ -24,7 +24,7 @@ inline constexpr const char* kBobPassword = "bob-local-password";
 // The tray menu as the program's trace writes it: signed in with everything loaded, and signed out.
 inline const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
 inline const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
-inline const QString kOnboarding = QStringLiteral("^Onboarding$");
+inline const QString kOnboarding = QStringLiteral("^Welcome to Nuvlo Capture$");
 
 // Signs out any account an earlier run left in the keyring, as on a new user's desktop.
 void clearKeyring();

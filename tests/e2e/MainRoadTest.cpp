@@ -301,7 +301,11 @@ protected:
     }
 
     static bool isSuccess(const nuvlo::platformgui::testing::RecordedNotification& notification) {
-        return (notification.summary + " " + notification.body).contains(QStringLiteral("Capture successfully!"));
+        return (notification.summary + " " + notification.body).contains(QStringLiteral("Captured successfully!"));
+    }
+    // A capture that did not go through yet and is kept to be sent by itself.
+    static bool isWaiting(const nuvlo::platformgui::testing::RecordedNotification& notification) {
+        return (notification.summary + " " + notification.body).contains(QStringLiteral("Capture not sent yet"));
     }
     static bool isFailure(const nuvlo::platformgui::testing::RecordedNotification& notification) {
         return (notification.summary + " " + notification.body).contains(QStringLiteral("Capture failed!"));
@@ -388,7 +392,7 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     signInWithBrowser();
     EXPECT_TRUE(hasKeyringEntry()) << "the sign-in is kept in the keyring";
     // The welcome page replaces the sign-in in the same window.
-    const QStringList onboarding = waitForWindows(QStringLiteral("^Onboarding$"), 1);
+    const QStringList onboarding = waitForWindows(QStringLiteral("^Welcome to Nuvlo Capture$"), 1);
     ASSERT_EQ(onboarding.size(), 1);
     support::spin(600ms);  // the welcome page's entrance animation
     desktop::saveScreenshot(desktop::grabWindow(onboarding[0]), QStringLiteral("onboarding-welcome"));
@@ -503,7 +507,7 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     ASSERT_TRUE(program->waitForTrace(kSignedOutMenu)) << "not signed out";
     EXPECT_TRUE(support::waitUntil([] { return desktop::windows(QStringLiteral("^Nuvlo Capture$|settings$")).isEmpty(); }, 10s))
         << "windows of the signed-in user are still open";
-    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding offers the sign-in again";
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Welcome to Nuvlo Capture$"), 1).size(), 1) << "the onboarding offers the sign-in again";
     EXPECT_TRUE(support::waitUntil([] { return !hasKeyringEntry(); }, 10s)) << "the keyring entry was not deleted";
     ASSERT_EQ(program->stop(), 0);
 
@@ -624,11 +628,11 @@ TEST_F(MainRoad, ARevokedSignInSignsOutOnceAndShowsTheOnboarding) {
     for (int tab = 0; tab < kTabsToRefresh; ++tab) desktop::key(QStringLiteral("Tab"));
     desktop::key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForTrace(kSignedOutMenu, 30s)) << "the revoked sign-in was not signed out";
-    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding is shown again";
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Welcome to Nuvlo Capture$"), 1).size(), 1) << "the onboarding is shown again";
     // Every request that met the 401 meets the same sign-out: it happens once.
     support::spin(2s);
     EXPECT_EQ(program->countTrace(kSignedOutMenu), 1) << "signed out once";
-    EXPECT_EQ(desktop::windows(QStringLiteral("^Onboarding$")).size(), 1) << "one onboarding window";
+    EXPECT_EQ(desktop::windows(QStringLiteral("^Welcome to Nuvlo Capture$")).size(), 1) << "one onboarding window";
     EXPECT_FALSE(hasKeyringEntry()) << "the revoked sign-in is gone from the keyring";
 }
 
@@ -645,7 +649,16 @@ TEST_F(MainRoad, ANetworkOutageOfTwentySecondsKeepsTheSignInAndTheQueueDrains) {
     captureWords();
     const auto during = waitForNotification(before, 90s);
     ASSERT_TRUE(during) << "no notification of the capture made during the outage";
-    EXPECT_TRUE(isSuccess(*during) || isFailure(*during)) << during->summary.toStdString();
+    EXPECT_TRUE(isSuccess(*during) || isWaiting(*during)) << during->summary.toStdString() << " / " << during->body.toStdString();
+    if (isWaiting(*during)) {
+        // Said plainly, without the socket's words: kept, and sent later by itself.
+        const QString text = during->summary + " " + during->body;
+        EXPECT_TRUE(text.contains(QStringLiteral("It is kept and will be sent automatically."))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1")) || text.contains(QStringLiteral("failed"))) << text.toStdString();
+        // The conversation window shows the capture's row waiting, not failed.
+        const QStringList session = desktop::windows(QStringLiteral("^Nuvlo Capture$"));
+        if (!session.isEmpty()) desktop::saveScreenshot(desktop::grabWindow(session[0]), QStringLiteral("outage-capture-waiting"));
+    }
     std::fprintf(stderr, "  (the capture made during the outage: %s after %.1f s)\n",
                  (during->summary + " " + during->body).toUtf8().constData(), outage.elapsed() / 1000.0);
     ASSERT_TRUE(support::waitUntil([&] { return outage.elapsed() > 21000; }, 30s));
@@ -875,7 +888,7 @@ TEST_F(KeptCaptures, AServiceBackWithNewSecretsAsksForTheSignInAndTheCapturesPos
     support::control("agent/restart", {{"awayMs", 0}});
     ASSERT_TRUE(program->waitForTrace(kSignedOutMenu, 5s)) << "the refused session was not signed out within 5 s";
     std::fprintf(stderr, "  (signed out %.2f s after the service came back with new secrets)\n", back.elapsed() / 1000.0);
-    EXPECT_EQ(waitForWindows(QStringLiteral("^Onboarding$"), 1).size(), 1) << "the onboarding asks for the sign-in";
+    EXPECT_EQ(waitForWindows(QStringLiteral("^Welcome to Nuvlo Capture$"), 1).size(), 1) << "the onboarding asks for the sign-in";
     EXPECT_TRUE(support::waitUntil([] { return !hasKeyringEntry(); }, 10s)) << "the refused sign-in is still kept";
     // Signed out once, and the captures wait for the sign-in: none failed meanwhile.
     support::spin(3s);

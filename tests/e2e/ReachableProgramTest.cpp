@@ -6,6 +6,8 @@
 // and reads what happened from the X server, the bus and the program's trace.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QUrl>
 #include <QUrlQuery>
@@ -49,8 +51,13 @@ std::optional<QString> run(const QString& program, const QStringList& arguments)
 // A helper program that runs beside the test (the tray, the window manager) and ends with it.
 class Companion {
 public:
-    explicit Companion(const QString& program, const QStringList& arguments = {}) {
+    explicit Companion(const QString& program, const QStringList& arguments = {}, const QString& display = {}) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!display.isEmpty()) {
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), display);
+            process_.setProcessEnvironment(environment);
+        }
         process_.start(program, arguments);
     }
     ~Companion() {
@@ -389,11 +396,134 @@ TEST_P(ReachableWindows, AStartWhileItRunsAndTheBrowsersCallbackBringTheOnboardi
                           << chromium.consoleErrors().toStdString();
     ASSERT_FALSE(activateOtherProgram().isEmpty());
     program->markSeen();
+    // The sign-in ends a little after the hand-over (the user's data on its way), and meanwhile
+    // the browser takes the keyboard back, as Chromium does once it has handed the callback over
+    // with "Always allow": the welcome page still comes to the front.
+    support::control("fault", QJsonObject{{"role", "api"}, {"method", "GET"}, {"mode", "delay"}, {"delayMs", 2500}});
     ASSERT_EQ(program->startAgain({*callback}), 0);
+    ASSERT_FALSE(activateOtherProgram().isEmpty());
     ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish";
     EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == onboarding[0]; }, 5s))
         << "the onboarding stayed behind the browser; active: " << activeWindow().toStdString();
     desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("onboarding-in-front-after-sign-in"));
+}
+
+// Left with Escape or a copy, a capture gives the keyboard back to the program the user came from,
+// not to our conversation window, which comes back behind it (what was copied is pasted there).
+TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCameFrom) {
+    ASSERT_TRUE(support::keepSignIn(true));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
+    ASSERT_EQ(program->startAgain({}), 0);
+    const QStringList session = waitForWindows(kAISession, 1);
+    ASSERT_EQ(session.size(), 1) << "the conversation window did not open";
+
+    struct Ending {
+        const char* name;
+        const char* keys;
+        bool selects;
+    };
+    for (const Ending& ending : {Ending{"Escape", "Escape", false}, Ending{"copy", "ctrl+c", true}}) {
+        SCOPED_TRACE(ending.name);
+        const QString other = activateOtherProgram();
+        ASSERT_FALSE(other.isEmpty());
+        ASSERT_TRUE(support::waitUntil([&] { return activeWindow() == other; }, 5s));
+        program->markSeen();
+        desktop::key(QStringLiteral("super+shift+a"));
+        ASSERT_TRUE(program->waitForTrace("notification DidBeginCaptureProcess"));
+        ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
+        if (ending.selects) desktop::drag(0, QPoint(300, 300), QPoint(500, 420));
+        desktop::key(QString::fromLatin1(ending.keys));
+        ASSERT_TRUE(program->waitForTrace("capture-ended"));
+        EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the conversation window did not come back";
+        // Given the window manager time to settle: the keyboard must stay where the user was.
+        support::spin(800ms);
+        EXPECT_EQ(activeWindow(), other) << "the keyboard went to " << desktop::windowTitle(activeWindow()).toStdString();
+        desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("focus-back-after-%1").arg(ending.name));
+    }
+}
+
+// The windows open inside the work area of the screen, frame and all, on small and scaled screens;
+// the conversation window can be resized. Each screen is an X server of its own with openbox and a
+// panel at the top (trayer, which reserves its strip); the tray menu is the status-notifier host's.
+TEST(ReachableWindowPlaces, TheWindowsOpenInsideTheWorkAreaOnSmallAndScaledScreens) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "the test needs the private session bus and its keyring";
+    ASSERT_NE(std::getenv("NUVLO_EXTRA_CA_FILE"), nullptr) << "the program must trust the local service";
+    for (const char* tool : {"Xvfb", "openbox", "trayer", "xprop", "xdotool"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) << tool << " is missing (scripts/bootstrap installs it)";
+    support::resetService();
+    ASSERT_NO_FATAL_FAILURE(clearKeyring());
+    ASSERT_TRUE(support::keepSignIn(true));
+    struct Screen {
+        int width, height;
+        const char* scale;
+    };
+    const Screen screens[] = {{1366, 768, "1"}, {1366, 768, "1.5"}, {1920, 1080, "1"}, {1920, 1080, "1.5"}};
+    int displayNumber = 140;
+    for (const Screen& screen : screens) {
+        const std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " + screen.scale;
+        SCOPED_TRACE(name);
+        // An X server of its own, on a free display.
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(displayNumber)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(displayNumber))) ++displayNumber;
+        const QString display = QStringLiteral(":%1").arg(displayNumber++);
+        Companion server(QStringLiteral("Xvfb"), {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(screen.width).arg(screen.height), "-nolisten", "tcp"});
+        ASSERT_TRUE(support::waitUntil([&] { return QFile::exists("/tmp/.X11-unix/X" + display.mid(1)); }, 10s)) << "Xvfb did not start";
+        const auto on = [&](const QString& tool, const QStringList& arguments) {
+            QProcess process;
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), display);
+            process.setProcessEnvironment(environment);
+            process.start(tool, arguments);
+            process.waitForFinished(20000);
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        Companion windowManager(QStringLiteral("openbox"), {}, display);
+        ASSERT_TRUE(support::waitUntil([&] { return on("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 10s));
+        Companion panel(QStringLiteral("trayer"), {"--edge", "top", "--height", "28", "--SetPartialStrut", "true", "--SetDockType", "true"}, display);
+        // The work area, once the panel's strip is left out of it.
+        QRect workArea;
+        ASSERT_TRUE(support::waitUntil([&] {
+            const auto numbers = QRegularExpression(R"(= (\d+), (\d+), (\d+), (\d+))").match(on("xprop", {"-root", "_NET_WORKAREA"}));
+            if (!numbers.hasMatch()) return false;
+            workArea = QRect(numbers.captured(1).toInt(), numbers.captured(2).toInt(), numbers.captured(3).toInt(), numbers.captured(4).toInt());
+            return workArea.top() > 0;
+        }, 10s)) << "no work area below the panel";
+        TrayHost tray;
+        support::ProgramUnderTest program;
+        program.setEnvironmentValue(QStringLiteral("DISPLAY"), display);
+        program.setEnvironmentValue(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(screen.scale));
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForTrace(kSignedInMenu, 30s)) << program.traceText();
+        ASSERT_EQ(program.startAgain({}), 0);
+        tray.click(QStringLiteral("Settings"));
+        // A window's outer rectangle (frame included), by the window manager's account.
+        const auto outer = [&](const QString& window) {
+            const QString geometry = on("xdotool", {"getwindowgeometry", window});
+            const auto at = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(geometry);
+            const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(geometry);
+            const auto frame = QRegularExpression(R"(= (\d+), (\d+), (\d+), (\d+))").match(on("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+            const QRect client(at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
+            return client.marginsAdded(QMargins(frame.captured(1).toInt(), frame.captured(3).toInt(), frame.captured(2).toInt(), frame.captured(4).toInt()));
+        };
+        for (const QString& title : {QStringLiteral("^Nuvlo Capture$"), QStringLiteral(" settings$")}) {
+            QStringList found;
+            ASSERT_TRUE(support::waitUntil([&] { return !(found = on("xdotool", {"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts)).isEmpty(); }, 15s))
+                << title.toStdString() << " did not open";
+            support::spin(600ms);  // the frame and the correction after it
+            const QRect rectangle = outer(found[0]);
+            EXPECT_TRUE(workArea.contains(rectangle)) << title.toStdString() << " at " << rectangle.x() << "," << rectangle.y() << " "
+                                                      << rectangle.width() << "x" << rectangle.height() << " outside the work area "
+                                                      << workArea.x() << "," << workArea.y() << " " << workArea.width() << "x" << workArea.height();
+            if (title.startsWith('^')) {
+                // The conversation window follows a resize by the window manager.
+                const QRect before = rectangle;
+                on("xdotool", {"windowsize", "--sync", found[0], QString::number(before.width() - 60), QString::number(before.height() - 80)});
+                support::spin(300ms);
+                EXPECT_NE(outer(found[0]).size(), before.size()) << "the conversation window cannot be resized";
+            }
+        }
+        program.stop();
+    }
 }
 
 // No browser can be opened: the onboarding says so instead of waiting for a sign-in that never comes.

@@ -44,6 +44,8 @@ public:
     // The environment the program runs in (its folders, and the stand-in opener on the PATH), for
     // what the desktop starts beside it: a browser that hands links back through the opener.
     const QProcessEnvironment& environment() const { return environment_; }
+    // Sets one variable of that environment for the next start (another display, a scale).
+    void setEnvironmentValue(const QString& name, const QString& value) { environment_.insert(name, value); }
     // The program's XDG configuration folder (its settings are in a folder of their own below).
     QString configFolder() const { return home_.filePath(QStringLiteral("config")); }
     // The program's XDG state folder.

@@ -4,12 +4,14 @@
 #include <QTimer>
 
 #include <mutex>
+#include <set>
 
 #include <spdlog/spdlog.h>
 
 #include "NuvloRuntime/Logging.h"
 #include "NuvloStore/AIAgentSocket/NuvloAIAgentSocketClient.h"
 #include "NuvloStore/Services.h"
+#include "NuvloStore/Store/ServiceSignOut.h"
 #include "NuvloStore/StoreDeployment.h"
 #include "NuvloStore/WebAPI/NuvloAuthMiddleware.h"
 #include "NuvloStore/WorkspaceSocket/NuvloWebSocket.h"
@@ -24,6 +26,13 @@ struct NuvloStore::UnauthorizedRelay {
 };
 
 namespace {
+
+// The stores whose last sign-out was the service's (main thread only); a store leaves on its next
+// sign-in and when it is destroyed.
+std::set<const NuvloStore*>& storesSignedOutByService() {
+    static std::set<const NuvloStore*> stores;
+    return stores;
+}
 
 constexpr std::string_view kCurrentWorkspaceIDKey = "currentWorkspaceID";
 constexpr std::string_view kLastWorkspacesGroupIDKey = "lastWorkspacesGroupID";
@@ -84,6 +93,7 @@ NuvloStore::NuvloStore(NuvloWebRepository webRepositoryClient, const Services& s
     : NuvloStore(std::move(webRepositoryClient), services, Settings{}) {}
 
 NuvloStore::~NuvloStore() {
+    storesSignedOutByService().erase(this);
     std::lock_guard lock(unauthorizedRelay_->mutex);
     unauthorizedRelay_->store = nullptr;
 }
@@ -132,6 +142,7 @@ void NuvloStore::setLastGroupsViewID(const IDMap& map) {
 void NuvloStore::onUserInfoChanged(const UserInfoState& value) {
     const core::UserInfo* user = nullptr;
     if (value.state() == UserInfoState::State::loaded && value.data() && *value.data()) user = &**value.data();
+    if (user) storesSignedOutByService().erase(this);
     if (user && user->token) {
         // A change of the user in place (a new nickname or avatar) keeps the connection that
         // already serves this token and user, with its subscription and room.
@@ -179,7 +190,13 @@ bool NuvloStore::isSandboxApplication(std::string_view applicationID) {
     return applicationID.find("Debug") != std::string_view::npos;
 }
 
-void NuvloStore::logoutOnUnauthorized() { logout(isSandboxApplication(settings_.applicationID)); }
+void NuvloStore::logoutOnUnauthorized() {
+    // Marked before the sign-out is published, so what shows the signed-out state reads why.
+    storesSignedOutByService().insert(this);
+    logout(isSandboxApplication(settings_.applicationID));
+}
+
+bool signedOutByService(const NuvloStore& store) { return storesSignedOutByService().contains(&store); }
 
 void NuvloStore::credentialsRefused(std::string_view where) {
     // Both sockets may refuse the same token one after the other: the first signs out.

@@ -60,7 +60,9 @@ std::optional<QUrl> AISessionView::goToLink(const std::string& webAppDomain, con
 }
 
 QString AISessionView::goToText(const core::GroupData& group) {
-    return tr("Go to ") + (group.isWorkspacePublic ? tr("Team hub") : tr("Memories"));
+    // The button names the channel it opens: a personal one by its own name ("My captures").
+    if (group.isWorkspacePublic) return tr("Go to Team hub");
+    return group.name.empty() ? tr("Go to Memories") : tr("Go to ") + QString::fromStdString(group.name);
 }
 
 AISessionView::AISessionView(AISessionServices services, QWidget* parent)

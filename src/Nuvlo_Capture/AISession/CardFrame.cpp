@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/AISession/CardFrame.h"
 
+#include "Nuvlo_Capture/AISession/CornerCover.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,19 +29,11 @@ CardFrame::CardFrame(QWidget* content, QMargins padding, bool background, bool c
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(background ? padding + kShadowRoom : padding);
     layout->addWidget(content);
-    if (clipContent_) content_->installEventFilter(this);
+    if (clipContent_) new CornerCover(content_, kCornerRadius);
 }
 
 QColor CardFrame::shadowColor(bool dark) { return dark ? QColor(0, 0, 0) : QColor(128, 128, 128, 77); }
 
-bool CardFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::Resize) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(content_->rect()), kCornerRadius, kCornerRadius);
-        content_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void CardFrame::paintBackground(QPainter& painter, const QRectF& bounds, bool dark, const QColor& base) {
     painter.setRenderHint(QPainter::Antialiasing);

@@ -11,11 +11,14 @@ std::vector<ConversationRows::Message> ConversationRows::displayedMessages(const
     for (const auto& [id, item] : postItems) {
         if (!newest || newest->createdAt < item.createdAt) newest = &item;
     }
-    if (newest && newest->status.kind == PostItem::Status::Kind::uploading) result.push_back(uploadingPlaceholder());
+    if (!newest) return result;
+    if (newest->status.kind == PostItem::Status::Kind::uploading) result.push_back(uploadingPlaceholder());
+    // The agent may stay silent for long: the list says what it waits for.
+    if (newest->status.kind == PostItem::Status::Kind::posting) result.push_back(uploadingPlaceholder(kAnswerText));
     return result;
 }
 
-ConversationRows::Message ConversationRows::uploadingPlaceholder() {
+ConversationRows::Message ConversationRows::uploadingPlaceholder(const char* text) {
     using Element = core::CardElement;
     Element::IconElement icon;
     icon.id = core::makeUUIDString();
@@ -23,7 +26,7 @@ ConversationRows::Message ConversationRows::uploadingPlaceholder() {
 
     Element::GroupElement group;
     group.id = core::makeUUIDString();
-    group.children = {Element{icon}, Element{Element::TextElement::withText(core::makeUUIDString(), kUploadingText)}};
+    group.children = {Element{icon}, Element{Element::TextElement::withText(core::makeUUIDString(), text)}};
 
     core::ActionCard card;
     card.id = core::makeUUIDString();

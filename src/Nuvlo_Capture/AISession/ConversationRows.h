@@ -1,8 +1,9 @@
 #pragma once
 
 // What the conversation list shows: the conversation's messages, oldest first, and, while the
-// newest capture is uploading, one placeholder message at the end. Each placeholder is built
-// with fresh identifiers, so every recomputation gives a new placeholder row.
+// newest capture is uploading or sent and not answered yet, one placeholder message at the end
+// that says which. Each placeholder is built with fresh identifiers, so every recomputation
+// gives a new placeholder row.
 
 #include <QUuid>
 
@@ -20,14 +21,15 @@ struct ConversationRows {
     using Messages = orvane::essentials::Loadable<std::vector<Message>>;
 
     static constexpr const char* kUploadingText = "Uploading image...";
+    static constexpr const char* kAnswerText = "Sent. Waiting for the AI agent to answer...";
 
     // The messages the loadable carries (the last ones while loading or failed, none when nothing
     // was requested), then the placeholder when the capture item with the latest creation time
-    // is uploading. Only that one item is looked at.
+    // is uploading (the upload text) or posting (the answer text). Only that one item is looked at.
     static std::vector<Message> displayedMessages(const Messages& messages, const std::map<QUuid, PostItem>& postItems);
 
-    // A system message holding one card: a group of the "loading" icon and the upload text.
-    static Message uploadingPlaceholder();
+    // A system message holding one card: a group of the "loading" icon and `text`.
+    static Message uploadingPlaceholder(const char* text = kUploadingText);
 };
 
 }  // namespace nuvlo::capture

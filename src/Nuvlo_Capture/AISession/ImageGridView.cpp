@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QResizeEvent>
 
+#include "Nuvlo_Capture/AISession/CornerCover.h"
 #include "Nuvlo_Capture/AISession/ImageElementView.h"
 #include "Nuvlo_Capture/AISession/ImageGridLayout.h"
 #include "OrvaneUI/Style/Environment.h"
@@ -46,9 +47,7 @@ QSize ImageGridView::sizeHint() const { return QSize(300, heightForWidth(300)); 
 void ImageGridView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeCells();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), ImageGridLayout::kCornerRadius, ImageGridLayout::kCornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    if (!cover_) cover_ = new CornerCover(this, ImageGridLayout::kCornerRadius);
 }
 
 void ImageGridView::placeCells() {

@@ -38,6 +38,8 @@ private:
 
     int count_;
     std::vector<std::vector<QWidget*>> cells_;
+    // Rounds the grid's outer corners over the cells.
+    QWidget* cover_ = nullptr;
 };
 
 // The view of one media: an in-memory image, a remote image, or nothing for an empty URL.

@@ -92,14 +92,24 @@ QWidget* MessageRowView::makeErrorLine() {
     line->setObjectName("errorLine");
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(kErrorIndent, 8, 0, 0);
-    layout->addWidget(new ErrorSymbol(line));
-    auto* text = new QLabel(QString::fromLatin1(kErrorText), line);
-    text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
     PostStore* postStore = services_ ? services_->postStore : nullptr;
     const std::string itemID = retryItemID(*message_);
+    const bool waiting = shape_ == Shape::capture && postStore && postStore->waitsToBeSent(itemID);
+    if (waiting) {
+        // Kept and sent again by itself: nothing failed that the user must mend, so no red mark
+        // and no technical detail (that goes to the log).
+        line->setObjectName("waitingLine");
+        auto* spinner = new orvane::ui::CircularProgressView(line);
+        spinner->size(14).lineWidth(2);
+        layout->addWidget(spinner);
+    } else {
+        layout->addWidget(new ErrorSymbol(line));
+    }
+    auto* text = new QLabel(QString::fromLatin1(waiting ? kWaitingText : kErrorText), line);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
     // What failed, when the queue still knows: the failure's own text, as plain text.
-    if (const auto failure = postStore ? postStore->failureText(itemID) : std::nullopt) {
+    if (const auto failure = postStore && !waiting ? postStore->failureText(itemID) : std::nullopt) {
         auto* detail = new QLabel(QString::fromStdString(*failure), line);
         detail->setObjectName("errorDetail");
         detail->setTextFormat(Qt::PlainText);

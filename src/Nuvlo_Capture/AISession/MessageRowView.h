@@ -3,7 +3,8 @@
 // One message of the AI conversation: a capture (the user's images beside the avatar), the
 // message's action cards, or a skeleton when there is no message. A failed message first shows
 // "Something went wrong!" with a Retry that sends the failed capture again: a capture row names
-// its own message (the capture item's ID), a reply row the message it answers. A message that
+// its own message (the capture item's ID), a reply row the message it answers. A capture the
+// queue keeps and sends again by itself is not called a failure: its line says it waits. A message that
 // is still generating looks like a finished one; it is rebuilt as its updates arrive.
 
 #include <QWidget>
@@ -23,6 +24,7 @@ public:
     using Message = core::AIAgentConversationSession::Message;
 
     static constexpr const char* kErrorText = "Something went wrong!";
+    static constexpr const char* kWaitingText = "Not sent yet: it is kept and will be sent automatically.";
     static constexpr const char* kRetryText = "Retry";
     static constexpr const char* kRemoveText = "Remove";
     static constexpr int kErrorIndent = 42;

@@ -23,7 +23,7 @@ bool isClosableApplicationWindow(const QWidget* window);
 std::vector<QWidget*> windowsNotTitled(const std::vector<QWidget*>& windows, const std::vector<std::string>& titles);
 
 // Closes every identified window of the application that can take the keyboard and is visible,
-// unless its title is one of `titles`. A sign-out keeps "Onboarding".
+// unless its title is one of `titles`. A sign-out keeps the onboarding (kOnboardingWindowTitle).
 void closeWindows(const std::vector<std::string>& titles);
 
 // A window the capture put out of its way, and where it stood (its content's top-left corner,

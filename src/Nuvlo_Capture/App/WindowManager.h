@@ -12,11 +12,18 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "Nuvlo_Capture/CaptureEnvironment.h"
 
+class QScreen;
+
 namespace nuvlo::store {
 class NuvloStore;
+}
+
+namespace nuvlo::platform {
+class UserDefaults;
 }
 
 namespace nuvlo::capture {
@@ -52,6 +59,10 @@ public:
         bool miniaturizable = true;
         // Escape and Ctrl+W close it (dialogs; not the AI session, whose fields use Escape).
         bool closesOnKeys = false;
+        // Whether the user may resize it (its content can grow), down to the minimum.
+        bool resizable = false;
+        int minimumWidth = 0;
+        int minimumHeight = 0;
     };
     // Size, title and buttons of each window; nothing for the identifiers without a window.
     static std::optional<WindowStyle> styleOf(AppWindow window);
@@ -63,6 +74,16 @@ public:
 
     WindowManager();
     ~WindowManager() override;
+
+    // Where the windows' places are remembered, one per window and screen (none: only for the run).
+    platform::UserDefaults* placeMemory = nullptr;
+    // Places `window` (not shown yet, or hidden) on the screen the user is on, inside its work
+    // area: where the user last left it there, else centred at `wanted` size; `key` names it
+    // among the remembered places. After it is shown, the window manager's real frame is checked
+    // too. Its places are remembered from now on.
+    void place(QWidget* window, const std::string& key, QSize wanted, QSize minimum);
+    // The screen the user is on: the one under the pointer.
+    static QScreen* usersScreen();
 
     store::NuvloStore* nuvloStore = nullptr;
     AppStore* appStore = nullptr;
@@ -83,8 +104,19 @@ protected:
 
 private:
     QWidget* makeWindow(AppWindow window);
+    std::string placeKey(const std::string& key, const QScreen* screen) const;
+    void rememberPlace(QWidget* window);
 
     std::map<AppWindow, QPointer<QWidget>> windows_;
+    // The places of the run, by placeKey(); written to placeMemory too when there is one.
+    std::map<std::string, QRect> places_;
+    // The windows placed here, by their key and wanted size.
+    struct Placed {
+        std::string key;
+        QSize wanted;
+        QSize minimum;
+    };
+    std::map<QWidget*, Placed> placed_;
 };
 
 }  // namespace nuvlo::capture

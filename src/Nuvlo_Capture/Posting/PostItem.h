@@ -18,11 +18,14 @@ namespace nuvlo::capture {
 
 struct PostItem {
     struct Status {
-        enum class Kind { draft, uploading, posting, finished, failed };
+        // waiting: it did not go through, is kept on disk and is sent again by itself; the error
+        // is what stopped the last attempt, for the log rather than the user.
+        enum class Kind { draft, uploading, posting, finished, failed, waiting };
         Kind kind = Kind::draft;
-        std::optional<PostError> error;  // only when failed
+        std::optional<PostError> error;  // only when failed or waiting
 
         static Status failed(PostError error) { return {Kind::failed, std::move(error)}; }
+        static Status waiting(PostError error) { return {Kind::waiting, std::move(error)}; }
         bool operator==(const Status&) const = default;
     };
 

@@ -49,6 +49,10 @@ std::string failureTextOf(const PostError& postError, const std::exception_ptr& 
 }
 
 constexpr const char* kNotificationTitle = "Nuvlo Capture";
+constexpr const char* kPostedTitle = "Captured successfully!";
+constexpr const char* kPostedBody = "Click to view the post on ";
+constexpr const char* kWaitingTitle = "Capture not sent yet";
+constexpr const char* kWaitingBody = "It is kept and will be sent automatically.";
 
 // Suspends until `ready()` holds after a change of the store, or until the time limit runs out;
 // gives whether it became ready. Resumes on a turn of its own, never inside the store's
@@ -270,8 +274,17 @@ void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {
         found->second.failure = text;
         found->second.waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
         keep(id);
-        if (!found->second.waitsForUser) scheduleResume();
-        notify("Capture failed!", text + (found->second.waitsForUser ? "" : " It is kept and will be sent when it can."), {});
+        if (!found->second.waitsForUser) {
+            scheduleResume();
+            // Nothing is lost and nothing is asked of the user: the notification says so, and
+            // what stopped it (a host, a socket's words) goes to the log.
+            runtime::logger("CaptureQueue")->warn("the capture {} is kept to be sent again: {}", PostItem::idString(id), text);
+            notify(kWaitingTitle, kWaitingBody, {});
+            updateItem(id, [&](PostItem& item) { item.status = PostItem::Status::waiting(postError); });
+            services_.dump(failureDump("post", id, postError.description()));
+            return;
+        }
+        notify("Capture failed!", text, {});
     } else {
         notify("Capture failed!", text, {});
     }
@@ -424,6 +437,11 @@ bool PostStore::canRetry(const std::string& itemID) const {
     return !id.isNull() && contains(id) && (kept_.contains(id) || !postItems.get().at(id).cgImages.empty());
 }
 
+bool PostStore::waitsToBeSent(const std::string& itemID) const {
+    const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
+    return !id.isNull() && contains(id) && kept_.contains(id) && postItems.get().at(id).status.kind == PostItem::Status::Kind::waiting;
+}
+
 void PostStore::remove(const std::string& itemID) {
     const QUuid id = QUuid::fromString(QString::fromStdString(itemID));
     if (id.isNull()) return;
@@ -509,7 +527,7 @@ QCoro::Task<void> PostStore::sendCaptureMessage(Message userMessage, QUuid itemI
         co_return;
     }
     if (kept_.contains(itemID)) forget(itemID);
-    notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
+    notify(kPostedTitle, kPostedBody + services_.webAppDomain,
            {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     updateItem(itemID, [&](PostItem& item) { item.postURL = *link; });
     // A post is never sent again: its pixels and their encodings (several megabytes for each
@@ -853,10 +871,10 @@ QCoro::Task<std::optional<std::string>> PostStore::findSent(const QueuedCapture&
 void PostStore::finishPosted(const QUuid& id, const std::optional<QUrl>& link) {
     forget(id);
     if (link) {
-        notify("Capture successfully!", "Click to view detail on " + services_.webAppDomain,
+        notify(kPostedTitle, kPostedBody + services_.webAppDomain,
                {{"link", link->toString(QUrl::FullyEncoded).toStdString()}});
     } else {
-        notify("Capture successfully!", "The capture reached the AI agent.", {});
+        notify(kPostedTitle, "The capture reached the AI agent.", {});
     }
     updateItem(id, [&](PostItem& item) {
         if (link) item.postURL = *link;
@@ -886,8 +904,13 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
         });
     }
     updateItem(id, [&](PostItem& item) {
-        item.status = PostItem::Status{};
-        item.status.kind = PostItem::Status::Kind::uploading;
+        // A capture tried again by itself still waits until it goes through: its row does not
+        // flicker between uploading and waiting at every attempt of an outage.
+        const bool stillWaiting = !byUser && item.status.kind == PostItem::Status::Kind::waiting;
+        if (!stillWaiting) {
+            item.status = PostItem::Status{};
+            item.status.kind = PostItem::Status::Kind::uploading;
+        }
         // The capture the user just sent again is the newest in the queue: the conversation
         // shows its upload under it.
         if (byUser) item.createdAt = clock_.currentDate();
@@ -991,7 +1014,11 @@ QCoro::Task<void> PostStore::resume(QUuid id, bool byUser) {
             kept_.at(id).failure = failureTextOf(postError, error);
             kept_.at(id).waitsForUser = postError.kind() == PostError::Kind::getImageDataFailed;
             keep(id);
-            updateItem(id, [&](PostItem& item) { item.status = PostItem::Status::failed(postError); });
+            const bool waits = !kept_.at(id).waitsForUser;
+            updateItem(id, [&](PostItem& item) {
+                item.status = waits ? PostItem::Status::waiting(postError) : PostItem::Status::failed(postError);
+            });
+            runtime::logger("CaptureQueue")->info("the kept capture {} was not sent: {}", PostItem::idString(id), kept_.at(id).failure.value_or(""));
             services_.dump(failureDump("resume", id, postError.description()));
             if (!kept_.at(id).waitsForUser) scheduleResume();
         }

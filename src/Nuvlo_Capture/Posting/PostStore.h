@@ -127,6 +127,9 @@ public:
     virtual bool canRetry(const std::string& itemID) const;
     // Whether the capture waits on disk (it survives a restart until it is posted or removed).
     bool isKept(const std::string& itemID) const { return kept_.contains(QUuid::fromString(QString::fromStdString(itemID))); }
+    // Whether the capture did not go through yet and is sent again by itself (kept, nothing
+    // asked of the user).
+    bool waitsToBeSent(const std::string& itemID) const;
     // Takes a capture out of the queue, from memory and disk, with its row in the conversation.
     void remove(const std::string& itemID);
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -38,6 +39,7 @@
 #include "Nuvlo_Capture/Program/ProgramTrace.h"
 #include "Nuvlo_Capture/Program/ShellAnalytics.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
+#include "Nuvlo_Capture/Shell/TrayMark.h"
 #include "Nuvlo_Capture/Shell/ImageHandOver.h"
 #include "Nuvlo_Capture/Shell/PermissionStore.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
@@ -75,27 +77,6 @@ namespace nuvlo::capture {
 namespace {
 
 std::shared_ptr<spdlog::logger> log() { return runtime::logger("NuvloCapture"); }
-
-// The status icon, drawn so the program needs no image files: the mark in the panel's
-// foreground colour, hollow while the application is still loading.
-QIcon trayIcon(bool loading) {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink(0xA8, 0x55, 0xF7);
-        const qreal margin = size / 8.0;
-        const QRectF frame(margin, margin, size - 2 * margin, size - 2 * margin);
-        painter.setPen(QPen(ink, std::max(1.5, size / 10.0)));
-        painter.setBrush(loading ? Qt::NoBrush : QBrush(ink));
-        painter.drawRoundedRect(frame, size / 5.0, size / 5.0);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 class NotificationClicks final : public orvane::ui::UserNotificationCenterDelegate {
 public:
@@ -170,6 +151,9 @@ struct CaptureApplication::Parts {
     runtime::Subscription storeErrors;
     runtime::Subscription storeChanges;
     runtime::Subscription updateNotice;
+    // A sign-in callback handed over: the onboarding comes to the front again once it signs in.
+    runtime::Subscription frontOnSignIn;
+    runtime::TimerHandle frontOnSignInLimit;
 };
 
 CaptureApplication::CaptureApplication() : CaptureApplication(Options{}) {}
@@ -246,6 +230,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     }
     p.postStore = std::make_unique<PostStore>(std::move(queue));
     p.windowManager = std::make_unique<WindowManager>();
+    p.windowManager->placeMemory = p.services.userDefaults.get();
     UpdateCheckerConfiguration updates = buildUpdateConfiguration(deployment::applicationVersion, &defaults);
     if (updates.updater.feedURL.isValid() && updates.updater.feedURL.scheme() == "https") {
         p.feedSource = std::make_unique<platform::NetworkUpdateFeedSource>();
@@ -291,7 +276,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     p.trayMenu = std::make_unique<TrayMenu>(p.delegate->menuActions());
     ProgramTrace::watchMenu(*p.trayMenu->menu());
     p.trayController = std::make_unique<TrayController>(*p.shellStore, *p.session, *p.settings, *p.trayMenu, *p.platform.tray,
-                                                        TrayController::Icons{trayIcon(false), trayIcon(true)});
+                                                        TrayController::Icons{TrayMark::icon(false), TrayMark::icon(true)});
     p.trayController->setHotkeyHeld([this] { return parts_->delegate->isHotkeyActive(); });
     p.notificationClicks = std::make_unique<NotificationClicks>(
         [this](const std::map<std::string, std::string>& userInfo) {
@@ -545,6 +530,26 @@ void CaptureApplication::handleHandedOver(const platform::LaunchCommand& command
     if (!window || !window->isVisible() || !window->windowHandle()) return;
     ProgramTrace::write("bring-to-front", std::string(rawValue(*shown)));
     platformgui::bringToFront(*window->windowHandle(), activationToken);
+    if (command.kind != Kind::openURL) return;
+    // The browser goes on with its own page after handing the callback over (and may take the
+    // keyboard back), and the sign-in itself ends a moment later: the welcome page it leads to
+    // comes to the front then, over the browser, once.
+    p.frontOnSignIn = p.nuvloStore->changed.subscribe([this] {
+        Parts& parts = *parts_;
+        const auto& user = parts.nuvloStore->userInfo.get();
+        if (user.state() != orvane::essentials::LoadableState::loaded || !user.data() || !*user.data()) return;
+        QWidget* onboarding = parts.windowManager->window(AppWindow::onboarding);
+        if (onboarding && onboarding->isVisible() && onboarding->windowHandle()) {
+            ProgramTrace::write("bring-to-front", "onboarding signed-in");
+            platformgui::bringToFront(*onboarding->windowHandle(), std::string());
+        }
+        // Not from inside the store's own notification.
+        QTimer::singleShot(0, this, [this] {
+            parts_->frontOnSignIn = {};
+            parts_->frontOnSignInLimit.cancel();
+        });
+    });
+    p.frontOnSignInLimit = p.clock.schedule(std::chrono::minutes(1), [this] { parts_->frontOnSignIn = {}; });
 }
 
 void CaptureApplication::upload(std::vector<std::string> files) {

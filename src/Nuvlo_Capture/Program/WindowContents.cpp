@@ -14,6 +14,7 @@
 #include "NuvloEditor/WebContentViewFactory.h"
 #include "Nuvlo_Capture/AISession/AISessionView.h"
 #include "Nuvlo_Capture/App/WindowHelpers.h"
+#include "Nuvlo_Capture/App/WindowManager.h"
 #include "Nuvlo_Capture/Program/CaptureApplication.h"
 #include "Nuvlo_Capture/Shell/ShellDelegate.h"
 #include "Nuvlo_Capture/Windows/NuvloWindowStore.h"
@@ -148,10 +149,16 @@ void registerWindowContents(CaptureApplication& application) {
     application.registerWindowContent(AppWindow::permissionRequest, [own](const WindowManager::SharedObjects& shared) {
         return makePermissionRequestView(shared, own->dependencies);
     });
-    application.setSettingsOpener([own, web] {
+    application.setSettingsOpener([&application, own, web] {
         if (!own->settings) {
             own->settings = std::make_unique<SettingsWindow>(own->dependencies);
             web->installOn(own->settings.get());
+        }
+        // Left to the window manager, the settings could open partly off the screen: they open
+        // inside the work area of the screen the user is on, where the user last left them.
+        if (!own->settings->isVisible()) {
+            application.windowManager().place(own->settings.get(), "settings", SettingsWindow::kWantedSize,
+                                              SettingsWindow::kMinimumSize);
         }
         presentWindow(own->settings.get());
     });

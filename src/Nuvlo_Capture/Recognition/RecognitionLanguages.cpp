@@ -68,4 +68,26 @@ std::string TesseractRecognizer::tesseractCode(const std::string& tag) {
     return QLocale::languageToCode(language, QLocale::ISO639Part2T | QLocale::ISO639Part3).toStdString();
 }
 
+std::string TesseractRecognizer::languageName(const std::string& code) {
+    // The data Tesseract names by something other than a language, or by one language in two forms.
+    static const std::map<std::string, std::string> special{
+        {"chi_sim", "Chinese (Simplified)"}, {"chi_tra", "Chinese (Traditional)"},
+        {"equ", "Mathematical equations"},  {"osd", "Orientation and script detection"},
+        {"frk", "German (Fraktur)"},         {"deu_latf", "German (Fraktur)"},
+        {"enm", "Middle English"},           {"frm", "Middle French"},
+        {"ita_old", "Old Italian"},          {"spa_old", "Old Spanish"},
+        {"aze_cyrl", "Azerbaijani (Cyrillic)"}, {"srp_latn", "Serbian (Latin)"},
+        {"uzb_cyrl", "Uzbek (Cyrillic)"},      {"nor", "Norwegian"},
+    };
+    if (const auto found = special.find(code); found != special.end()) return found->second;
+    if (code.starts_with("script/")) return code.substr(7) + " script";
+    for (const std::string_view suffix : {"_vert"}) {
+        if (code.ends_with(suffix)) return languageName(code.substr(0, code.size() - suffix.size())) + " (vertical)";
+    }
+    const QLocale::Language language =
+        QLocale::codeToLanguage(QString::fromStdString(code), QLocale::ISO639Part2T | QLocale::ISO639Part2B | QLocale::ISO639Part3);
+    if (language == QLocale::AnyLanguage || language == QLocale::C) return code;
+    return QLocale::languageToString(language).toStdString();
+}
+
 }  // namespace nuvlo::capture

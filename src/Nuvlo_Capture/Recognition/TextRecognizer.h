@@ -101,6 +101,10 @@ public:
 
     // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
     static std::string tesseractCode(const std::string& tag);
+    // What the user reads for a Tesseract code: the language's English name ("deu" -> "German",
+    // "chi_tra" -> "Chinese (Traditional)", "script/Latin" -> "Latin script"); the code itself
+    // when it names no language.
+    static std::string languageName(const std::string& code);
 
 private:
     struct Engines;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Nuvlo_Capture/App/AppWindow.h"
 #include "Nuvlo_Capture/Shell/AppStorageKey.h"
 #include "Nuvlo_Capture/Shell/PermissionStore.h"
 #include "Nuvlo_Capture/Shell/ShellTelemetry.h"
@@ -176,7 +177,7 @@ void ShellSession::didSignOut() {
     // Whether the user was in the program is read before its windows close: closing the active
     // window (the settings, where a sign-out often starts) leaves the program without one.
     const bool wasActive = deps_.windows.isApplicationActive();
-    deps_.windows.closeWindows({"Onboarding"});
+    deps_.windows.closeWindows({kOnboardingWindowTitle});
     onNextTurn([this, wasActive] {
         if (wasActive) deps_.windows.open(kOnboardingWindow);
     });

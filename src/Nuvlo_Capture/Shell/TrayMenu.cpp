@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMenu>
 
+#include "Nuvlo_Capture/Updates/UpdateMenuItem.h"
+
 namespace nuvlo::capture {
 
 namespace {
@@ -44,7 +46,7 @@ void TrayMenu::apply(const TrayMenuState& state) {
         add("Login", actions_.login, "StatusBarMenu-LoginButton");
     } else {
         if (state.showingUpdate) {
-            add("A new version detected, update now!", actions_.update);
+            add(QString::fromUtf8(UpdateMenuItem::kTitle.data(), qsizetype(UpdateMenuItem::kTitle.size())), actions_.update);
             menu_->addSeparator();
         }
         QAction* capture = add(captureTitle(state.isLoading), actions_.capture, "StatusBarMenu-CaptureButton");

@@ -14,7 +14,7 @@ class UpdateChecker;
 
 class UpdateMenuItem {
 public:
-    static constexpr std::string_view kTitle = "A new version detected, update now!";
+    static constexpr std::string_view kTitle = "A new version is available: update now";
 
     explicit UpdateMenuItem(UpdateChecker& checker);
 

@@ -48,7 +48,13 @@ QPixmap artworkPixmap(Artwork artwork, QSize size, qreal devicePixelRatio) {
 
 QIcon artworkIcon(Artwork artwork) {
     QIcon icon;
-    for (const int side : {16, 32, 64, 128, 256}) icon.addPixmap(artworkPixmap(artwork, QSize(side, side)));
+    // The drawing is shown as it is on a selected row too: the style's tint of a selected icon
+    // would wash its colours into the highlight and leave the row without its symbol.
+    for (const int side : {16, 32, 64, 128, 256}) {
+        const QPixmap pixmap = artworkPixmap(artwork, QSize(side, side));
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
     return icon;
 }
 

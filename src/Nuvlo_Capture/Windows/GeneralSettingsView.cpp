@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFutureWatcher>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -235,13 +236,19 @@ void GeneralSettingsView::pinRecognitionLanguages(const QString& text) {
 }
 
 void GeneralSettingsView::showRecognitionLanguages() {
+    // The field holds codes, as typed; the sentence below it names the languages.
+    const auto codesOf = [](const std::vector<std::string>& codes) {
+        QStringList joined;
+        for (const auto& code : codes) joined += QString::fromStdString(code);
+        return joined.join(QLatin1Char('+'));
+    };
     const auto join = [](const std::vector<std::string>& codes) {
         QStringList names;
-        for (const auto& code : codes) names += QString::fromStdString(code);
-        return names.join(QLatin1Char('+'));
+        for (const auto& code : codes) names += QString::fromStdString(TesseractRecognizer::languageName(code));
+        return QLocale(QLocale::English).createSeparatedList(names);
     };
     const std::vector<std::string> pinned = deps_.settings.pinnedRecognitionLanguages();
-    if (!languagesEdit_->hasFocus()) languagesEdit_->setText(join(pinned));
+    if (!languagesEdit_->hasFocus()) languagesEdit_->setText(codesOf(pinned));
     std::vector<std::string> used, missing;
     for (const auto& code : pinned) {
         (std::find(installedLanguages_.begin(), installedLanguages_.end(), code) != installedLanguages_.end() ? used : missing).push_back(code);

@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/Windows/NuvloWindowStore.h"
 
+#include "NuvloStore/Store/ServiceSignOut.h"
+
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloStore/Store/NuvloStore.h"
 
@@ -28,6 +30,7 @@ QCoro::Task<void> NuvloWindowStore::loginViaBrowser(std::string scheme) {
 void NuvloWindowStore::cancelBrowserSignIn() { (authHelper_ ? *authHelper_ : auth::NuvloAuthHelper::shared()).cancel(); }
 
 void NuvloWindowStore::logout(bool isSandbox) { store_.logout(isSandbox); }
+bool NuvloWindowStore::signedOutByService() const { return store::signedOutByService(store_); }
 
 QCoro::Task<void> NuvloWindowStore::loadWorkspaces(bool silent) {
     auto loading = store_.loadWorkspaces(silent);

@@ -29,6 +29,7 @@ public:
     QCoro::Task<void> loginViaBrowser(std::string scheme) override;
     void cancelBrowserSignIn() override;
     void logout(bool isSandbox) override;
+    bool signedOutByService() const override;
     QCoro::Task<void> loadWorkspaces(bool silent) override;
     QCoro::Task<void> loadWorkspaceMemoryGroups(std::string workspaceID, bool silent) override;
     QCoro::Task<void> joinRoom(core::WorkspaceData workspace) override;

@@ -120,6 +120,15 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     QLabel* title = makeText(QStringLiteral("Log in"), TextStyle::title, false, signIn);
     signInColumn->addWidget(title, 0, Qt::AlignHCenter);
     signInColumn->addSpacing(10);
+    // A sign-in the service no longer accepted brings this page back without the user's doing:
+    // it says why, rather than leave the user to guess.
+    signedOutNotice_ = makeText(QString::fromLatin1(kSignedOutText), TextStyle::body, true, signIn);
+    signedOutNotice_->setObjectName(QStringLiteral("SignedOutNotice"));
+    signedOutNotice_->setWordWrap(true);
+    signedOutNotice_->setAlignment(Qt::AlignHCenter);
+    signedOutNotice_->hide();
+    signInColumn->addWidget(signedOutNotice_);
+    signInColumn->addSpacing(10);
     orvane::ui::FilledButtonStyle filled;
     filled.size = orvane::ui::ButtonSize::large;
     filled.block = true;
@@ -128,7 +137,7 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     auto* spinner = new orvane::ui::CircularProgressView;
     spinner->size(16).lineWidth(2).strokeColor(Qt::white);
     spinner->setFixedSize(16, 16);
-    loginButton_ = new orvane::ui::AsyncButton(QStringLiteral("Login with browser"), std::nullopt,
+    loginButton_ = new orvane::ui::AsyncButton(QStringLiteral("Log in with browser"), std::nullopt,
                                                [this] { return loginWithBrowser(); }, spinner, signIn);
     loginButton_->buttonStyle(filled);
     // The browser's own failures (none could be opened, the page was never finished) are worded
@@ -162,6 +171,7 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     cancelSignIn_->hide();
     signInColumn->addWidget(cancelSignIn_);
     connect(loginButton_, &orvane::ui::AsyncButton::runningChanged, this, [this](bool running) {
+        if (running) signedOutNotice_->hide();
         signInStatus_->setVisible(running);
         cancelSignIn_->setVisible(running);
         // The keyboard follows the control that can act (the disabled button has lost it):
@@ -180,7 +190,7 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     consent_ = new QLabel(signIn);
     consent_->setObjectName(QStringLiteral("ConsentText"));
     consent_->setTextFormat(Qt::RichText);
-    consent_->setText(QStringLiteral("By clicking <b>Login with browser</b> above, you acknowledge that you have read and "
+    consent_->setText(QStringLiteral("By clicking <b>Log in with browser</b> above, you acknowledge that you have read and "
                                      "understood, and agree to <a href=\"%1/terms\">Nuvlo's Terms of service</a> and "
                                      "<a href=\"%1/privacy\">Privacy Policy</a>.")
                           .arg(site.toHtmlEscaped()));
@@ -221,8 +231,10 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
     shadow->setOffset(0, 0);
     guide->setGraphicsEffect(shadow);
     guideColumn->addWidget(guide);
-    QLabel* tip = makeText(QStringLiteral("Click the icon in the tray, or press the hotkey, and take your first capture now!"),
-                           TextStyle::body, false, guideBlock);
+    QLabel* tip = makeText(QString(), TextStyle::body, false, guideBlock);
+    tip->setObjectName(QStringLiteral("CaptureTip"));
+    tip_ = tip;
+    updateTip();
     tip->setWordWrap(true);
     tip->setAlignment(Qt::AlignHCenter);
     guideColumn->addWidget(tip);
@@ -234,7 +246,7 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
         guideColumn->addWidget(shortcutHint_);
     }
     welcomeColumn->addWidget(guideBlock);
-    getStarted_ = largeButton(QStringLiteral("Getting started!"));
+    getStarted_ = largeButton(QStringLiteral("Get started"));
     getStarted_->setObjectName(QStringLiteral("GettingStartedButton"));
     getStarted_->setDefault(true);
     connect(getStarted_, &QPushButton::clicked, this, [this] { getStarted(); });
@@ -269,6 +281,8 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
 bool OnboardingView::isShowingRestartHint() const { return restartHint_->isVisible(); }
 
 bool OnboardingView::isShowingSignInStatus() const { return signInStatus_->isVisible(); }
+
+bool OnboardingView::isShowingSignedOutNotice() const { return !signedOutNotice_->isHidden(); }
 
 bool OnboardingView::isShowingDesktopShortcutHint() const { return shortcutHint_ && shortcutHint_->isVisible(); }
 
@@ -317,6 +331,8 @@ void OnboardingView::userInfoChanged() {
     const std::string shown = std::to_string(static_cast<int>(state.state())) + '\n' + (user ? user->id : std::string());
     if (loaded && lastUserState_ != shown) restartHint_->hide();
     lastUserState_ = shown;
+    if (!welcome && !loginButton_->isRunning()) signedOutNotice_->setVisible(deps_.store.signedOutByService());
+    if (welcome) signedOutNotice_->hide();
     if (welcome == showWelcome_) return;
     showWelcome_ = welcome;
     // The hint answers a sign-in the user is waiting for on this page; one that ended while the
@@ -326,9 +342,24 @@ void OnboardingView::userInfoChanged() {
     pages_->setCurrentIndex(welcome ? 1 : 0);
     focusPageButton();
     if (welcome) {
+        updateTip();
         showDesktopShortcutHintOnce();
         startWelcomeEntrance();
     }
+}
+
+QString OnboardingView::tipText(const QString& hotkey) {
+    // The user cannot press "the hotkey" without knowing it: the page names it when the program
+    // holds it (where the desktop binds it, the shortcut hint below says how).
+    if (hotkey.isEmpty()) return QStringLiteral("Click the icon in the tray, or press the hotkey, and take your first capture now!");
+    return QStringLiteral("Click the icon in the tray, or press %1, and take your first capture now!").arg(hotkey);
+}
+
+void OnboardingView::updateTip() {
+    // Read whenever the page comes up: the key may have been changed in the settings meanwhile.
+    const QString hotkey =
+        deps_.desktopShortcutCommand.isEmpty() ? QString::fromStdString(deps_.settings.captureHotkey().displayString()) : QString();
+    tip_->setText(tipText(hotkey));
 }
 
 void OnboardingView::showDesktopShortcutHintOnce() {

@@ -1,10 +1,10 @@
 #pragma once
 
-// The onboarding window's content: beside a cover picture, the sign-in page ("Login with
+// The onboarding window's content: beside a cover picture, the sign-in page ("Log in with
 // browser", which runs the browser sign-in, with a hint to restart the browser 20 seconds after
 // each click, a "Cancel" that calls a pending sign-in off so the button can start a fresh one,
 // and the consent text with its two links) or, once a user is signed in, the welcome
-// page whose "Getting started!" closes the window (and opens the permission window when the
+// page (naming the capture key) whose "Get started" closes the window (and opens the permission window when the
 // screen cannot be read yet). Where the session lets no program grab keys, the welcome page tells
 // once how to bind the capture in the desktop's own keyboard settings; the settings remember that
 // it was shown. Timers and animations run on the widget tree's animation clock.
@@ -61,6 +61,8 @@ public:
     };
 
     static constexpr const char* kCallbackScheme = "NuvloCapture";
+    static constexpr const char* kSignedOutText =
+        "You were signed out: the service no longer accepts your last sign-in. Please log in again.";
     static constexpr std::chrono::seconds kRestartHintDelay{20};
 
     explicit OnboardingView(Dependencies dependencies, QWidget* parent = nullptr);
@@ -68,6 +70,7 @@ public:
     bool isShowingWelcome() const noexcept { return showWelcome_; }
     bool isShowingRestartHint() const;
     bool isShowingSignInStatus() const;
+    bool isShowingSignedOutNotice() const;
     bool isShowingDesktopShortcutHint() const;
     orvane::ui::AsyncButton* loginButton() const noexcept { return loginButton_; }
     // Shown while a sign-in is pending.
@@ -81,12 +84,15 @@ public:
     // Ends the pending sign-in without an alert; the login button takes clicks again.
     void cancelSignIn();
     void getStarted();
+    // The welcome page's tip, naming `hotkey` ("Shift+Super+A"); an empty one is called "the hotkey".
+    static QString tipText(const QString& hotkey);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void userInfoChanged();
+    void updateTip();
     void focusPageButton();
     void forgetRestartHint();
     void startWelcomeEntrance();
@@ -101,6 +107,8 @@ private:
     orvane::ui::PrimitiveButtonWrapper* cancelSignIn_ = nullptr;
     QLabel* consent_ = nullptr;
     QLabel* shortcutHint_ = nullptr;
+    QLabel* tip_ = nullptr;
+    QLabel* signedOutNotice_ = nullptr;
     QPushButton* getStarted_ = nullptr;
     LogoView* signInLogo_ = nullptr;
     LogoView* welcomeLogo_ = nullptr;

@@ -36,6 +36,10 @@ std::vector<SettingsRoute> routesOf(SettingsCategory category) {
     return routes;
 }
 
-QString windowTitleFor(SettingsRoute route) { return QString::fromUtf8(infoOf(route).title) + QStringLiteral(" settings"); }
+QString windowTitleFor(SettingsRoute route) {
+    // "About settings" would name settings that are not there: the page tells about the program.
+    if (route == SettingsRoute::about) return QStringLiteral("About Nuvlo Capture");
+    return QString::fromUtf8(infoOf(route).title) + QStringLiteral(" settings");
+}
 
 }  // namespace nuvlo::capture

@@ -62,7 +62,7 @@ SettingsWindow::SettingsWindow(WindowDependencies dependencies, QWidget* parent)
     detail_->setFrameShape(QFrame::NoFrame);
     detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(detail_, 1);
-    resize(720, 480);
+    resize(kWantedSize);
 
     rebuildSidebar();
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {

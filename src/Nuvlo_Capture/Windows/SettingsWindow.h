@@ -5,6 +5,7 @@
 // the application's (AppStore::settingsRoute), so the window opens again on the page shown last.
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <optional>
@@ -22,6 +23,10 @@ class SettingsWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // Its size where the screen has room, and the least its pages need.
+    static constexpr QSize kWantedSize{720, 480};
+    static constexpr QSize kMinimumSize{560, 360};
+
     explicit SettingsWindow(WindowDependencies dependencies, QWidget* parent = nullptr);
 
     // Shows and raises the window on `route`, or on the page shown last.

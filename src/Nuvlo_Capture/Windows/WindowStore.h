@@ -43,6 +43,8 @@ public:
     // `cancelled` error and its callback is refused. Nothing when none is pending.
     virtual void cancelBrowserSignIn() = 0;
     virtual void logout(bool isSandbox) = 0;
+    // Whether the last sign-out was the service's doing (the sign-in was no longer accepted).
+    virtual bool signedOutByService() const { return false; }
 
     virtual QCoro::Task<void> loadWorkspaces(bool silent) = 0;
     virtual QCoro::Task<void> loadWorkspaceMemoryGroups(std::string workspaceID, bool silent) = 0;

@@ -33,4 +33,14 @@ std::optional<std::uint32_t> startupTimeOf(std::string_view startupID);
 // activated once it is mapped.
 void bringToFront(QWindow& window, const std::string& activationToken);
 
+// The window the desktop's window manager has active now, any program's (X11: the root's
+// _NET_ACTIVE_WINDOW); nothing without X11, a window manager that names one, or an active window.
+std::optional<std::uint32_t> activeDesktopWindow();
+
+// Gives the keyboard to the desktop window `window` (one activeDesktopWindow() named) on the
+// user's behalf: the request is the user's own action of this moment (a capture left with Escape
+// goes back to where the user was), so it is sent as the user's (source indication 2) and timed
+// with the X server's clock now, which focus-stealing prevention lets through. Nothing without X11.
+void activateDesktopWindow(std::uint32_t window);
+
 }  // namespace nuvlo::platformgui

@@ -8,6 +8,7 @@
 
 #include "NuvloStore/Services.h"
 #include "NuvloStore/Store/NuvloStore.h"
+#include "NuvloStore/Store/ServiceSignOut.h"
 #include "Platform/Runtime/UserDefaults.h"
 #include "support/RunTask.h"
 
@@ -32,6 +33,16 @@ TEST(StoreUnauthorizedHook, SignsOutALiveStoreAndReachesNothingAfterIt) {
     store->userInfo.set(NuvloStore::UserInfoState::isLoading(std::nullopt));
     std::thread([&] { hook(); }).join();
     ASSERT_TRUE(nuvlo::testing::waitUntil([&] { return store->userInfo.get().state() == State::notRequested; }));
+    ASSERT_TRUE(nuvlo::testing::waitUntil([&] { return !store->hasRunningTasks(); }));
+    // The sign-in window says why the user is signed out; a user's own sign-out says nothing.
+    EXPECT_TRUE(nuvlo::store::signedOutByService(*store));
+    store->logout(false);
+    EXPECT_TRUE(nuvlo::store::signedOutByService(*store)) << "the reason lasts until the next sign-in";
+    nuvlo::core::UserInfo user;
+    user.user.id = "u-1";
+    store->userInfo.set(NuvloStore::UserInfoState::loaded(user));
+    EXPECT_FALSE(nuvlo::store::signedOutByService(*store)) << "a new sign-in forgets it";
+    store->userInfo.set(NuvloStore::UserInfoState::notRequested());
     ASSERT_TRUE(nuvlo::testing::waitUntil([&] { return !store->hasRunningTasks(); }));
 
     // Called again, then the store goes before the hook's work would run, and once more after.

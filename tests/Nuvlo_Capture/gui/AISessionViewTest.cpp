@@ -143,7 +143,7 @@ protected:
         groups.team.name = "Design";
         groups.team.isWorkspacePublic = workspacePublic;
         groups.personal.groupID = "g-mine";
-        groups.personal.name = "Mine";
+        groups.personal.name = "My captures";
         store->workspacesMemoryGroups.modify([&](auto& all) { all["w-acme"] = Loadable<nuvlo::core::WorkspaceMemoryGroupsData>::loaded(groups); });
         appStore.setLastWorkspaceID("w-acme");
         appStore.setLastGroupID("g-design");
@@ -210,7 +210,7 @@ TEST_F(AISessionWindow, TheToolbarNamesTheWorkspaceAndLinksToTheGroup) {
 
     appStore.setLastGroupID("g-mine");
     settle();
-    EXPECT_EQ(view->goToButton()->text(), "Go to Memories");
+    EXPECT_EQ(view->goToButton()->text(), "Go to My captures");
 }
 
 TEST(AISessionViewLink, OnlyTheDeploymentsHostWithEncodedIDs) {

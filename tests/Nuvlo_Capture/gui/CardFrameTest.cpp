@@ -3,13 +3,16 @@
 // ones are drawn directly) and in both palettes. The suite also runs on a screen scaled by two.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "Nuvlo_Capture/AISession/CardFrame.h"
@@ -84,6 +87,55 @@ TEST(CardFrame, TiledBackgroundLooksLikeTheDirectDrawing) {
         ASSERT_EQ(actual.size(), expected.size());
         EXPECT_LE(largestDifference(actual, expected), 1)
             << c.size.width() << "x" << c.size.height() << " at scale " << ratio << (c.dark ? " dark" : " light");
+    }
+}
+
+// An image cut to the card's rounded corners: antialiased along the curve over the colour around
+// the card, never the card's own lighter background in a fringe at each corner.
+TEST(CardFrame, AClippedImageHasNoLightFringeAtItsCorners) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QColor window = dark ? QColor(30, 30, 30) : QColor(236, 236, 236);
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Base, dark ? QColor(44, 44, 46) : Qt::white);
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto* image = new QWidget;
+        image->setAutoFillBackground(true);
+        QPalette red = image->palette();
+        red.setColor(QPalette::Window, QColor(220, 0, 0));
+        image->setPalette(red);
+        auto* frame = new CardFrame(image, QMargins(), true, true, &host);
+        host.resize(200, 160);
+        frame->setGeometry(host.rect());
+        host.show();
+        QImage shot = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = shot.devicePixelRatio();
+        QDir().mkpath(QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture"));
+        shot.save(QStringLiteral(NUVLO_BUILD_DIR "/screenshots/Nuvlo_Capture/card-image-corners-%1-x%2.png").arg(dark ? "dark" : "light").arg(ratio));
+        // Every pixel of the four corner squares lies between the window colour and the image's
+        // red: its green channel (0 in the image) never above the window's.
+        const QRect content = QRect(image->mapTo(&host, QPoint(0, 0)), image->size());
+        const int side = int(std::ceil(CardFrame::kCornerRadius * ratio)) + 1;
+        const QRect device(QPoint(int(content.left() * ratio), int(content.top() * ratio)), content.size() * ratio);
+        int lighter = 0, blended = 0;
+        for (const QPoint corner : {device.topLeft(), QPoint(device.right() - side + 1, device.top()),
+                                    QPoint(device.left(), device.bottom() - side + 1), QPoint(device.right() - side + 1, device.bottom() - side + 1)}) {
+            for (int y = corner.y(); y < corner.y() + side; ++y) {
+                for (int x = corner.x(); x < corner.x() + side; ++x) {
+                    const int green = qGreen(shot.pixel(x, y));
+                    if (green > window.green() + 2) ++lighter;
+                    if (green > 8 && green < window.green() - 8) ++blended;
+                }
+            }
+        }
+        EXPECT_EQ(lighter, 0) << "light fringe pixels at the corners";
+        EXPECT_GT(blended, 8) << "the curve is not antialiased";
+        // The very corner is the window's colour, the middle the image's.
+        EXPECT_EQ(QColor(shot.pixel(device.topLeft())).rgb(), window.rgb());
+        EXPECT_EQ(QColor(shot.pixel(device.center())).rgb(), QColor(220, 0, 0).rgb());
     }
 }
 

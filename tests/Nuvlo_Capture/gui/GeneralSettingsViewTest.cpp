@@ -325,7 +325,7 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
     ASSERT_TRUE(edit && inUse);
     EXPECT_EQ(edit->text(), "");
     // The tests run on an English desktop.
-    const char* detected = "Captures are read in eng, and their lines in other scripts or languages in the installed ones that fit: deu+chi_sim.";
+    const char* detected = "Captures are read in English, and their lines in other scripts or languages in the installed ones that fit: German and Chinese (Simplified).";
     EXPECT_EQ(inUse->text().toStdString(), detected);
 
     struct Case {
@@ -334,9 +334,9 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
         const char* shown;
     };
     for (const Case& c : std::vector<Case>{
-             {"DEU, eng", "deu+eng", "Every capture is read in deu+eng."},
+             {"DEU, eng", "deu+eng", "Every capture is read in German and English."},
              {"deu+chi_tra ../../etc/x", "deu+chi_tra",
-              "Every capture is read in deu. Not installed: chi_tra (install tesseract-ocr-chi-tra)."},
+              "Every capture is read in German. Not installed: Chinese (Traditional) (install tesseract-ocr-chi-tra)."},
              {"  ", nullptr, detected},
          }) {
         view->pinRecognitionLanguages(QString::fromUtf8(c.typed));
@@ -354,7 +354,7 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
     QApplication::processEvents();
     EXPECT_EQ(view->findChild<QLineEdit*>("RecognitionLanguagesEdit")->text(), "eng+deu");
     inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
-    EXPECT_EQ(inUse->text(), "Every capture is read in eng+deu.");
+    EXPECT_EQ(inUse->text(), "Every capture is read in English and German.");
 
     // Without a list given, the installed data is listed off the main thread and shown when
     // listed (by the text recognition module): English at least, which the program depends on.
@@ -364,7 +364,7 @@ TEST_F(GeneralSettingsViewTest, RecognitionLanguagesAreDetectedUnlessPinned) {
     settings.setPinnedRecognitionLanguages({});
     view->show();
     inUse = view->findChild<QLabel*>("RecognitionLanguagesInUse");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inUse->text().startsWith("Captures are read in eng"); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inUse->text().startsWith("Captures are read in English"); }, 10000))
         << inUse->text().toStdString();
     settings.setPinnedRecognitionLanguages({"eng", "deu"});
     makeView();

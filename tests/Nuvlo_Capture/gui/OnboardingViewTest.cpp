@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "Nuvlo_Capture/Shell/HotkeyValue.h"
 #include "Nuvlo_Capture/Windows/OnboardingView.h"
 #include "Nuvlo_Capture/Windows/WindowBuilders.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
@@ -204,7 +205,7 @@ TEST_F(OnboardingViewTest, ConsentLinksOpenOnlyTheSitesTermsAndPrivacyPages) {
     auto* consent = view->findChild<QLabel*>("ConsentText");
     ASSERT_NE(consent, nullptr);
     EXPECT_TRUE(consent->text().contains("href=\"https://nuvlo.example/terms\""));
-    EXPECT_TRUE(consent->text().contains("<b>Login with browser</b>"));
+    EXPECT_TRUE(consent->text().contains("<b>Log in with browser</b>"));
     view->activateConsentLink(links[1]);
     view->activateConsentLink(QUrl("file:///etc/passwd"));
     EXPECT_EQ(openedLinks, std::vector<QUrl>{links[1]});
@@ -257,6 +258,66 @@ TEST_F(OnboardingViewTest, TheDesktopShortcutHintIsShownOnceWhereNoHotkeyCanBeGr
         EXPECT_FALSE(view->isShowingDesktopShortcutHint());
         EXPECT_TRUE(settings.desktopShortcutHintShown());
     }
+}
+
+// The welcome page names the key that captures, as configured when the page comes up; where the
+// desktop binds the key itself, the program does not know it and says "the hotkey".
+TEST_F(OnboardingViewTest, TheWelcomePageNamesTheConfiguredCaptureKey) {
+    const auto tip = [&] {
+        const auto* label = view->findChild<QLabel*>("CaptureTip");
+        return label ? label->text() : QString();
+    };
+    store.signIn(user("Ada"));
+    ASSERT_TRUE(view->isShowingWelcome());
+    EXPECT_EQ(tip(), "Click the icon in the tray, or press " +
+                         QString::fromStdString(HotkeyValue::defaultCaptureHotkey().displayString()) +
+                         ", and take your first capture now!");
+    EXPECT_TRUE(tip().contains("Super")) << tip().toStdString();
+    advance(3s);
+    saveScreenshot(host.get(), QStringLiteral("onboarding-welcome-names-key"));
+
+    // Changed in the settings: the next time the page comes up it names the new key.
+    settings.setCaptureHotkey(HotkeyValue{HotkeyValue::kControl | HotkeyValue::kOption, "k"});
+    store.userInfoState = WindowStore::UserInfoState::loaded(std::nullopt);
+    store.changed.notify();
+    store.signIn(user("Ada"));
+    EXPECT_TRUE(tip().contains("Ctrl+Alt+K")) << tip().toStdString();
+
+    hotkey.shortcutCommand = "nuvlo-capture --capture";
+    store.userInfoState = WindowStore::UserInfoState::loaded(user("Ada"));
+    build();
+    EXPECT_EQ(tip(), "Click the icon in the tray, or press the hotkey, and take your first capture now!");
+}
+
+// A sign-in the service no longer accepts brings the sign-in page back with a word of why; a
+// sign-out of the user's own does not, and the word goes once the user signs in again.
+TEST_F(OnboardingViewTest, TheSignInPageSaysWhyWhenTheServiceEndedTheSession) {
+    store.signIn(user("Ada"));
+    ASSERT_TRUE(view->isShowingWelcome());
+    store.logout(false);
+    ASSERT_FALSE(view->isShowingWelcome());
+    EXPECT_FALSE(view->isShowingSignedOutNotice()) << "the user's own sign-out needs no explanation";
+
+    store.signIn(user("Ada"));
+    store.refuseSignIn();
+    ASSERT_FALSE(view->isShowingWelcome());
+    EXPECT_TRUE(view->isShowingSignedOutNotice());
+    const auto* notice = view->findChild<QLabel*>("SignedOutNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains("signed out")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().endsWith("Please log in again.")) << notice->text().toStdString();
+    saveScreenshot(host.get(), QStringLiteral("onboarding-signed-out-by-service"));
+    // The notice's pixels: text-coloured ones inside its rectangle, not only the background.
+    const QImage shot = host->grab().toImage();
+    const QRect area(notice->mapTo(host.get(), QPoint(0, 0)) * shot.devicePixelRatio(), notice->size() * shot.devicePixelRatio());
+    const QRgb background = shot.pixel(area.topLeft());
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) inked += shot.pixel(x, y) != background;
+    EXPECT_GT(inked, 50) << "the notice is not drawn";
+
+    clickLogin();
+    EXPECT_FALSE(view->isShowingSignedOutNotice()) << "the word stays while the user signs in again";
 }
 
 }  // namespace

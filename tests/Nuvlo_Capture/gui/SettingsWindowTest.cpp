@@ -51,7 +51,7 @@ TEST_F(SettingsWindowTest, OpensOnGeneralAndKeepsThePageShownLast) {
         const char* page;
     };
     for (const auto& [route, title, page] : std::vector<Case>{{SettingsRoute::capture, "Capture settings", "CaptureSettingsView"},
-                                                             {SettingsRoute::about, "About settings", "AboutView"},
+                                                             {SettingsRoute::about, "About Nuvlo Capture", "AboutView"},
                                                              {SettingsRoute::account, "Account settings", "AccountSettingsView"},
                                                              {SettingsRoute::general, "General settings", "GeneralSettingsView"}}) {
         window->select(route);
@@ -67,6 +67,31 @@ TEST_F(SettingsWindowTest, OpensOnGeneralAndKeepsThePageShownLast) {
     open();
     EXPECT_EQ(window->windowTitle(), "Capture settings");
     EXPECT_EQ(window->sidebar()->currentItem()->text(), "Capture");
+}
+
+// The selected row keeps its symbol as drawn: the style's tint of selected icons would wash it
+// into the highlight.
+TEST_F(SettingsWindowTest, TheSelectedRowKeepsItsSymbol) {
+    open();
+    window->resize(720, 480);
+    window->select(SettingsRoute::capture);
+    window->sidebar()->setFocus();
+    QApplication::processEvents();
+    QListWidgetItem* item = window->sidebar()->currentItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->text(), "Capture");
+    const QRect row = window->sidebar()->visualItemRect(item);
+    const QImage shot = window->sidebar()->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(window->sidebar(), QStringLiteral("settings-sidebar-capture-selected"));
+    // The symbol's red record dot, in its own colour, on the highlighted row.
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 110 && pixel.blue() < 110;
+        }
+    EXPECT_GT(red, 6) << "the selected row's symbol is gone";
+    EXPECT_EQ(item->icon().pixmap(16, QIcon::Selected).toImage(), item->icon().pixmap(16, QIcon::Normal).toImage());
 }
 
 TEST_F(SettingsWindowTest, TheAccountRowShowsTheSignedInUser) {

@@ -90,7 +90,7 @@ TEST(TrayController, ChangesAreShownOnceANewTurnWithOneSubscriptionForTheRun) {
     settings.setCaptureHotkey({HotkeyValue::kControl | HotkeyValue::kOption, "k"});
     controller.setShowingUpdate(true);
     settle();
-    EXPECT_EQ(texts(*menu.menu()).first(), "A new version detected, update now!");
+    EXPECT_EQ(texts(*menu.menu()).first(), "A new version is available: update now");
     EXPECT_EQ(menu.menu()->findChild<QAction*>("StatusBarMenu-CaptureButton")->shortcut(), QKeySequence("Ctrl+Alt+K"));
     std::filesystem::remove_all(directory);
 }

@@ -52,7 +52,7 @@ TEST(TrayMenu, ItemsFollowTheState) {
           "Settings|StatusBarMenu-SettingsButton||on", "-", "Quit|StatusBarMenu-QuitButton||on"}},
         {"signed in, loaded, update found, new hotkey",
          {.signedIn = true, .isLoading = false, .showingUpdate = true, .captureHotkey = controlAltK},
-         {"A new version detected, update now!|||on", "-", "Capture |StatusBarMenu-CaptureButton|Ctrl+Alt+K|on", "Capture queue|||on",
+         {"A new version is available: update now|||on", "-", "Capture |StatusBarMenu-CaptureButton|Ctrl+Alt+K|on", "Capture queue|||on",
           "Settings|StatusBarMenu-SettingsButton||on", "-", "Quit|StatusBarMenu-QuitButton||on"}},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,9 @@ TEST(WindowManagerTest, AWindowIsBuiltOnceAndShownAgainAfterClosing) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), "Nuvlo Capture");
     EXPECT_EQ(first->size(), QSize(480, 700));
-    EXPECT_EQ(first->minimumSize(), first->maximumSize());  // not resizable
+    // The conversation grows with the window, down to what its rows need.
+    EXPECT_EQ(first->minimumSize(), QSize(380, 420));
+    EXPECT_NE(first->minimumSize(), first->maximumSize());
     manager.open(AppWindow::aiSession);
     EXPECT_EQ(manager.window(AppWindow::aiSession), first);
     first->close();
@@ -85,7 +87,7 @@ TEST(WindowManagerTest, WindowStylesFollowTheirRole) {
     manager.open(AppWindow::onboarding);
     QWidget* onboarding = manager.window(AppWindow::onboarding);
     ASSERT_NE(onboarding, nullptr);
-    EXPECT_EQ(onboarding->windowTitle(), "Onboarding");
+    EXPECT_EQ(onboarding->windowTitle(), "Welcome to Nuvlo Capture");
     EXPECT_EQ(onboarding->size(), QSize(800, 500));
     EXPECT_TRUE(onboarding->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
@@ -146,7 +148,7 @@ TEST(WindowHelpers, ClosingKeepsTheGivenTitlesExactlyAndSkipsUnnamedWindows) {
         window->show();
         return window;
     };
-    auto onboarding = make("onboarding", "Onboarding");
+    auto onboarding = make("onboarding", "Welcome to Nuvlo Capture");
     auto lowerCase = make("other", "onboarding");
     auto session = make("aiSession", "Nuvlo Capture");
     auto overlay = make("", "Overlay");  // no identifier: never closed here
@@ -156,7 +158,7 @@ TEST(WindowHelpers, ClosingKeepsTheGivenTitlesExactlyAndSkipsUnnamedWindows) {
     noFocus->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     noFocus->show();
 
-    nuvlo::capture::closeWindows({"Onboarding"});
+    nuvlo::capture::closeWindows({"Welcome to Nuvlo Capture"});
     EXPECT_TRUE(onboarding->isVisible());
     EXPECT_FALSE(lowerCase->isVisible());
     EXPECT_FALSE(session->isVisible());
@@ -168,7 +170,7 @@ TEST(WindowHelpers, ClosingKeepsTheGivenTitlesExactlyAndSkipsUnnamedWindows) {
     EXPECT_TRUE(overlay->isVisible());
 
     const std::vector<QWidget*> windows{onboarding.get(), session.get(), lowerCase.get()};
-    EXPECT_EQ(nuvlo::capture::windowsNotTitled(windows, {"Onboarding", "Nuvlo Capture"}),
+    EXPECT_EQ(nuvlo::capture::windowsNotTitled(windows, {"Welcome to Nuvlo Capture", "Nuvlo Capture"}),
               std::vector<QWidget*>{lowerCase.get()});
 }
 

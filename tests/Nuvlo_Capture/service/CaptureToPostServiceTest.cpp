@@ -257,7 +257,7 @@ TEST_F(CaptureToPostService, EachReplyLinksThePostThatHoldsItsCaptureAndEachNoti
     // One notification a capture, across the bus, each with the action that opens its post.
     for (const RecordedNotification& note : notes) {
         EXPECT_EQ(note.summary, "Nuvlo Capture");
-        EXPECT_EQ(note.body, QString::fromStdString("Capture successfully!\nClick to view detail on " + support::serviceHost("web")));
+        EXPECT_EQ(note.body, QString::fromStdString("Captured successfully!\nClick to view the post on " + support::serviceHost("web")));
         EXPECT_EQ(note.actions, (QStringList{"default", "Open"}));
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -323,7 +323,7 @@ TEST_F(CaptureToPostService, ARefusedUploadFailsTheItemAndItsRetryGoesToTheCurre
     for (const auto& message : held()) EXPECT_NE(message.messageID, failedID) << "the failed capture's message stays";
     const auto& all = shown(2);
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_TRUE(all[1].body.startsWith("Capture successfully!\n")) << all[1].body.toStdString();
+    EXPECT_TRUE(all[1].body.startsWith("Captured successfully!\n")) << all[1].body.toStdString();
 }
 
 TEST_F(CaptureToPostService, AnAgentThatNeverAnswersEndsTheCaptureAtTheTimeLimit) {

@@ -152,7 +152,7 @@ TEST_F(CapturePipelineService, UploadsComeBackPixelExactAndTheMessageLinksThem) 
         EXPECT_EQ(fetched, captured[i]) << "image " << i;
         EXPECT_TRUE(cache.find(QString::fromStdString(link.substr(0, link.size() - size.size()))).has_value());
     }
-    EXPECT_EQ(notifications.sent.at(0).subtitle, "Capture successfully!");
+    EXPECT_EQ(notifications.sent.at(0).subtitle, "Captured successfully!");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The pages of the local service's web host that the program sends its user to: the download
-// page of the update check, a post's page (the link of a capture's notification and reply) and a
-// group's page ("Go to Memories"). They answer with HTML a browser shows, and what users wrote
+// page of the update check, a post's page (the link of a capture's notification and reply), a
+// group's page (the AI window's "Go to ...") and the sign-in window's terms and privacy pages. They answer with HTML a browser shows, and what users wrote
 // arrives there as text, never as markup.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,9 @@ protected:
 
 TEST_F(WorkspacePages, EveryLinkTheProgramOpensLandsOnAPage) {
     EXPECT_TRUE(html("/download").contains("<h1>Nuvlo Capture for Linux</h1>"));
+    // The sign-in window's consent links.
+    EXPECT_TRUE(html("/terms").contains("<h1>Terms of service</h1>"));
+    EXPECT_TRUE(html("/privacy").contains("<h1>Privacy Policy</h1>"));
 
     const QString seeded = html("/w-team/n-welcome");
     EXPECT_TRUE(seeded.contains("<h1>Welcome to the team workspace</h1>"));

@@ -85,6 +85,7 @@ public:
     std::optional<bool> loggedOutAsSandbox;
 
     void signIn(const core::UserInfo& info) {
+        serviceSignedOut = false;
         userInfoState = UserInfoState::loaded(info);
         changed.notify();
     }
@@ -123,6 +124,15 @@ public:
         calls.push_back("cancel login");
         if (browserSignIn) browserSignIn->cancel();
     }
+    bool signedOutByService() const override { return serviceSignedOut; }
+    // What the service's refusal of the sign-in leaves: signed out, and said why.
+    void refuseSignIn() {
+        serviceSignedOut = true;
+        userInfoState = UserInfoState::loaded(std::nullopt);
+        changed.notify();
+    }
+    bool serviceSignedOut = false;
+
     void logout(bool isSandbox) override {
         calls.push_back("logout");
         loggedOutAsSandbox = isSandbox;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@
 #include "Nuvlo_Capture/support/PipelineFakes.h"
 #include "NuvloRuntime/ManualClock.h"
 #include "OrvaneUI/Desktop/UserNotificationCenter.h"
+#include "NuvloRuntime/Logging.h"
+#include "support/CapturingSink.h"
 #include "support/MainThreadTurns.h"
 #include "support/RunTask.h"
 
@@ -127,7 +130,7 @@ TEST_F(KeptCaptures, ACaptureThatDidNotPostIsSentByTheNextRunUnderTheSameKeysAnd
     EXPECT_EQ(store.sent[1].message.messageID, store.sent[0].message.messageID) << "the same capture, not a new one";
     EXPECT_EQ(store.sent[1].message.medias, store.sent[0].message.medias);
     EXPECT_EQ(store.sent[1].groupID, "group-1");
-    EXPECT_EQ(notifications.sent.back().subtitle, "Capture successfully!");
+    EXPECT_EQ(notifications.sent.back().subtitle, "Captured successfully!");
 }
 
 // A start whose queue folder holds hostile files beside a capture that did not post: the start
@@ -247,7 +250,7 @@ TEST_F(KeptCaptures, ACaptureOnItsWayWhenItsAccountSignsOutWaitsSilentlyAndPosts
     ASSERT_TRUE(settle([&] { return keptFiles() == 0; })) << "not posted after the sign-in";
     EXPECT_EQ(store.sent.size(), 2u);
     ASSERT_EQ(notifications.sent.size(), 1u);
-    EXPECT_EQ(notifications.sent.back().subtitle, "Capture successfully!");
+    EXPECT_EQ(notifications.sent.back().subtitle, "Captured successfully!");
 }
 
 TEST_F(KeptCaptures, AFullQueueRefusesTheNewCaptureWithANotificationAndKeepsTheOthers) {
@@ -338,3 +341,46 @@ TEST_F(KeptCaptures, RetryOfAWaitingCaptureShowsItsStagesInItsRow) {
 }
 
 }  // namespace
+
+// A capture the queue sends again by itself did not fail for the user: the notification says it
+// is kept and will be sent, its row waits (no failure text, no red mark), the attempts during the
+// outage leave it waiting rather than uploading, and the socket's words go to the log only.
+TEST_F(KeptCaptures, ACaptureKeptDuringAnOutageSaysItWaitsAndKeepsTheDetailForTheLog) {
+    auto sink = std::make_shared<nuvlo::testing::CapturingSink>();
+    nuvlo::runtime::addLogSink(sink);
+    const std::string detail = "connection failed: 127.0.0.1:18445: The remote host closed the connection";
+    store.sendError = [&] { throw std::runtime_error(detail); };
+    store.serviceMessages = std::vector<Message>{};  // none of the sends arrives
+    post();
+    nuvlo::runtime::removeLogSink(sink);
+
+    ASSERT_EQ(notifications.sent.size(), 1u);
+    EXPECT_EQ(notifications.sent[0].subtitle, "Capture not sent yet");
+    EXPECT_EQ(notifications.sent[0].body, "It is kept and will be sent automatically.");
+    ASSERT_EQ(run->postItems.get().size(), 1u);
+    const PostItem item = run->postItems.get().begin()->second;
+    EXPECT_EQ(item.status.kind, Kind::waiting);
+    EXPECT_TRUE(run->waitsToBeSent(item.messageID()));
+    EXPECT_FALSE(run->failureText(item.messageID())) << "the row would show the socket's words";
+    bool logged = false;
+    for (const auto& record : sink->records()) logged = logged || record.text.find(detail) != std::string::npos;
+    EXPECT_TRUE(logged) << "the failure's detail is not in the log";
+
+    // Tried again by itself while the outage lasts: still waiting, never a fresh upload row.
+    std::vector<Kind> kinds;
+    const auto watching = run->changed.subscribe([&] {
+        for (const auto& [id, it] : run->postItems.get()) {
+            if (kinds.empty() || kinds.back() != it.status.kind) kinds.push_back(it.status.kind);
+        }
+    });
+    const std::size_t attempts = store.sent.size();
+    ASSERT_TRUE(settle([&] { return store.sent.size() > attempts; })) << "not tried again";
+    EXPECT_TRUE(std::find(kinds.begin(), kinds.end(), Kind::uploading) == kinds.end()) << "shown uploading again";
+    EXPECT_EQ(notifications.sent.size(), 1u) << "every attempt told the user again";
+
+    // The outage ends: posted, and said so.
+    store.sendError = nullptr;
+    ASSERT_TRUE(settle([&] { return keptFiles() == 0; }));
+    EXPECT_EQ(run->postItems.get().begin()->second.status.kind, Kind::finished);
+    EXPECT_EQ(notifications.sent.back().subtitle, "Captured successfully!");
+}

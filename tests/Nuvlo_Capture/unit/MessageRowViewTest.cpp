@@ -85,7 +85,8 @@ TEST(ConversationRows, TheNewestCaptureAloneDecidesThePlaceholder) {
         {"newest uploading", Loadable::loaded(held), items({item(1, Kind::finished), item(2, Kind::uploading)}),
          {"m1", "m2", "m3", "placeholder"}},
         {"newest posting, older uploading", Loadable::loaded(held),
-         items({item(5, Kind::uploading), item(9, Kind::posting)}), {"m1", "m2", "m3"}},
+         items({item(5, Kind::uploading), item(9, Kind::posting)}), {"m1", "m2", "m3", "placeholder"}},
+        {"newest waiting: its own row says so", Loadable::loaded(held), items({item(3, Kind::waiting)}), {"m1", "m2", "m3"}},
         {"newest draft", Loadable::loaded(held), items({item(3, Kind::draft)}), {"m1", "m2", "m3"}},
         {"newest failed", Loadable::loaded(held), items({item(3, Kind::failed)}), {"m1", "m2", "m3"}},
         {"loading keeps the last messages", Loadable::isLoading(held), items({item(1, Kind::uploading)}),
@@ -115,6 +116,10 @@ TEST(ConversationRows, ThePlaceholderIsALoadingIconBesideTheUploadText) {
     EXPECT_EQ(icon.args->icon, std::optional<std::string>("loading"));
     EXPECT_FALSE(icon.args->color);
     EXPECT_EQ(std::get<Element::TextElement>(group.children[1].value).args->text, "Uploading image...");
+    // Sent and not answered: the same row says what it waits for.
+    const Message answer = ConversationRows::uploadingPlaceholder(ConversationRows::kAnswerText);
+    const auto& answerGroup = std::get<Element::GroupElement>(answer.actionCards[0].elements[0].value);
+    EXPECT_EQ(std::get<Element::TextElement>(answerGroup.children[1].value).args->text, "Sent. Waiting for the AI agent to answer...");
     // Fresh identifiers every time: each update shows a new placeholder row.
     EXPECT_NE(first.messageID, second.messageID);
     EXPECT_NE(first.actionCards[0].id, second.actionCards[0].id);

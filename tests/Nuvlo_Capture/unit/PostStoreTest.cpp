@@ -148,8 +148,8 @@ TEST_F(CapturePipeline, ACaptureBecomesAPostWithItsLinksTextsAndNotification) {
 
     ASSERT_EQ(notifications.sent.size(), 1u);
     EXPECT_EQ(notifications.sent[0].title, "Nuvlo Capture");
-    EXPECT_EQ(notifications.sent[0].subtitle, "Capture successfully!");
-    EXPECT_EQ(notifications.sent[0].body, "Click to view detail on web.test");
+    EXPECT_EQ(notifications.sent[0].subtitle, "Captured successfully!");
+    EXPECT_EQ(notifications.sent[0].body, "Click to view the post on web.test");
     EXPECT_EQ(notifications.sent[0].userInfo, (std::map<std::string, std::string>{{"link", "https://web.test/posts/1"}}));
 
     // Small copies for the conversation view: 400 points wide, proportionally high.

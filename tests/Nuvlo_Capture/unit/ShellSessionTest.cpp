@@ -57,7 +57,7 @@ TEST_F(ShellSessionTest, WithoutAStoredSignInTheOnboardingOpensAndLogOutIsReport
     EXPECT_TRUE(session.isOnboarding());
     // The failed load is a sign-out: reported with "unknown", windows but onboarding closed.
     EXPECT_EQ(telemetry.events, std::vector<std::string>{"LOG_OUT unknown"});
-    EXPECT_EQ(windows.closed, (std::vector<std::vector<std::string>>{{"Onboarding"}}));
+    EXPECT_EQ(windows.closed, (std::vector<std::vector<std::string>>{{"Welcome to Nuvlo Capture"}}));
     EXPECT_EQ(windows.opened, (std::vector<std::string>{"onboarding", "onboarding"}));
 
     // A user already loaded is not loaded again.

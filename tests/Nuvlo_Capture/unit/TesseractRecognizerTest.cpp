@@ -144,6 +144,18 @@ TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
     EXPECT_THROW(recognizer().recognizeBlocking(QImage()), nuvlo::capture::TextRecognitionError);
 }
 
+// The settings name the languages, never Tesseract's file names.
+TEST(TesseractRecognizer, EveryCodeHasTheNameAUserReads) {
+    const std::pair<const char*, const char*> names[] = {
+        {"eng", "English"},   {"deu", "German"},        {"ara", "Arabic"},
+        {"heb", "Hebrew"},    {"ukr", "Ukrainian"},     {"chi_sim", "Chinese (Simplified)"},
+        {"chi_tra", "Chinese (Traditional)"}, {"jpn_vert", "Japanese (vertical)"}, {"script/Latin", "Latin script"},
+        {"fra", "French"},    {"nor", "Norwegian"}, {"osd", "Orientation and script detection"},
+        {"xyz_unknown", "xyz_unknown"},
+    };
+    for (const auto& [code, name] : names) EXPECT_EQ(TesseractRecognizer::languageName(code), name) << code;
+}
+
 TEST(TesseractRecognizer, LanguagesAreEnglishPlusTheLocaleOrTheFixedList) {
     EXPECT_EQ(RecognitionLanguages::automatic().tags.front(), "en-US");
     EXPECT_EQ(RecognitionLanguages::fixedList().tags,

@@ -115,7 +115,7 @@ TEST_F(UpdateCheckerFixture, AScheduledFindAnnouncesTheUpdateAndShowsTheMenuItem
     EXPECT_EQ(checker->availableUpdate.get()->version, "2.1.0");
     EXPECT_TRUE(opened.empty());  // the user has not asked yet
 
-    item.activate();  // "A new version detected, update now!"
+    item.activate();  // "A new version is available: update now"
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/release"});
     ASSERT_TRUE(checker->notice.get().has_value());

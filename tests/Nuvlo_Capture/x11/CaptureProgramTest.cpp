@@ -83,6 +83,8 @@ TEST(CaptureProgramEntry, EveryHelpOptionAnswersWithAndWithoutADisplay) {
             EXPECT_EQ(run(kProgram, {option}, environment, &output), 0) << option << " " << where;
             EXPECT_TRUE(output.startsWith("Usage: nuvlo-capture")) << option << " " << where << ":\n" << output.toStdString();
             EXPECT_TRUE(output.contains("--help-all")) << option << " " << where;
+            // Qt's own wording would promise command-line options the program does not take.
+            EXPECT_FALSE(output.contains("Qt specific options")) << option << " " << where << ":\n" << output.toStdString();
         }
         QString all;
         run(kProgram, {"--help-all"}, environment, &all);

@@ -79,7 +79,7 @@ TEST_F(Keychain, TypedReadsAndWhatTheyLog) {
 
     runTask(keychain.deleteItem(service, "typed"));
     EXPECT_EQ(texts(spdlog::level::info),
-              std::vector<std::string>{"Delete security item, sevice: " + service + ", account: typed, status: 0"});
+              std::vector<std::string>{"Delete security item, service: " + service + ", account: typed, status: 0"});
     // No item (a user who never signed in): nothing, and no error.
     EXPECT_FALSE(runTask(keychain.read<Profile>(service, "typed")));
     EXPECT_TRUE(texts(spdlog::level::err).empty());
@@ -96,7 +96,7 @@ TEST_F(Keychain, TypedReadsAndWhatTheyLog) {
 
     runTask(keychain.deleteItem(service, "missing"));
     EXPECT_EQ(texts(spdlog::level::info),
-              std::vector<std::string>{"Delete security item, sevice: " + service + ", account: missing, status: -25300"});
+              std::vector<std::string>{"Delete security item, service: " + service + ", account: missing, status: -25300"});
     runTask(keychain.deleteItem(service, "raw"));
 }
 
