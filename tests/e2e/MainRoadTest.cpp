@@ -588,7 +588,7 @@ TEST_F(MainRoad, AnUploadThatFailsTwiceIsRetriedAndPosted) {
     EXPECT_EQ(notifications->notifications().size(), before + 1) << "one notification: the success";
 }
 
-TEST_F(MainRoad, AnAgentThatNeverAnswersEndsInAFailedItemAndANotification) {
+TEST_F(MainRoad, AnAgentThatNeverAnswersKeepsTheCaptureAndSaysItWaits) {
     startSignedIn();
     support::control("agent/silence", {{"count", 1}});
     const std::size_t before = notifications->notifications().size();
@@ -597,12 +597,14 @@ TEST_F(MainRoad, AnAgentThatNeverAnswersEndsInAFailedItemAndANotification) {
     captureWords();
     const auto notification = waitForNotification(before, 60s);
     ASSERT_TRUE(notification) << "no notification after the agent fell silent";
-    EXPECT_TRUE(isFailure(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
-    EXPECT_TRUE(notification->body.contains(QStringLiteral("did not answer in time"))) << "the failure says what went wrong: "
-                                                                                    << notification->body.toStdString();
+    // The capture is kept and tried again by itself, so the user hears that it waits, not that it failed;
+    // why it waits (the agent's silence) goes to the log.
+    EXPECT_TRUE(isWaiting(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+    EXPECT_TRUE(notification->body.contains(QStringLiteral("It is kept and will be sent automatically.")))
+        << notification->body.toStdString();
     std::fprintf(stderr, "  (the silent agent's notification: %s)\n", notification->body.toUtf8().constData());
     std::fprintf(stderr, "  (the silent agent's capture failed after %.1f s)\n", waited.elapsed() / 1000.0);
-    // Nothing lost: the picture is stored and the capture stays in the queue, marked failed.
+    // Nothing lost: the picture is stored and the capture stays in the queue.
     EXPECT_EQ(support::control("storage-objects").toArray().size(), 1);
     const QStringList session = waitForWindows(QStringLiteral("^Nuvlo Capture$"), 1);
     ASSERT_EQ(session.size(), 1) << "no AI session window";
@@ -920,7 +922,7 @@ TEST_F(KeptCaptures, ACaptureOfOneAccountWaitsThroughAnotherAndPostsUnderItsOwn)
     ASSERT_NO_FATAL_FAILURE(capturePatch());
     const auto failed = waitForNotification(before, 60s);
     ASSERT_TRUE(failed) << "no notification of the failed upload";
-    EXPECT_TRUE(isFailure(*failed)) << failed->body.toStdString();
+    EXPECT_TRUE(isWaiting(*failed)) << failed->body.toStdString();
     ASSERT_EQ(keptItems().size(), 1);
 
     program->markSeen();
