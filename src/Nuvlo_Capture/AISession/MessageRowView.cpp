@@ -107,7 +107,14 @@ QWidget* MessageRowView::makeErrorLine() {
     }
     auto* text = new QLabel(QString::fromLatin1(waiting ? kWaitingText : kErrorText), line);
     text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
+    if (waiting) {
+        // The waiting sentence is longer than the error's and has no detail beside it: it takes
+        // the line's room and wraps there instead of being cut at a narrow window's edge.
+        text->setWordWrap(true);
+        layout->addWidget(text, 1);
+    } else {
+        layout->addWidget(text);
+    }
     // What failed, when the queue still knows: the failure's own text, as plain text.
     if (const auto failure = postStore && !waiting ? postStore->failureText(itemID) : std::nullopt) {
         auto* detail = new QLabel(QString::fromStdString(*failure), line);
