@@ -46,6 +46,7 @@
 #include "PlatformGui/Backends/WaylandPortalRequest.h"
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
+#include "support/FramesAnswered.h"
 #include "support/PatternWindow.h"
 #include "support/RunTask.h"
 
@@ -288,6 +289,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     const bool ownPixels = swaySession() || kdeSession();
 
     std::vector<std::unique_ptr<PatternWindow>> patterns;
+    // Torn down once their last frames are answered (Qt 6.4 aborts on a frame answered meanwhile).
+    const auto settlePatterns = qScopeGuard([] { nuvlo::testing::FramesAnswered::hideShownWindows(); });
     for (QScreen* screen : screens) {
         auto window = std::make_unique<PatternWindow>(&placePixel);
         // Qt gives a window the screen its geometry lies on when it creates it (the first output
@@ -368,6 +371,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     FakeAppStore appStore;
     FakeWindowManager windowManager;
     CaptureStore store(capture, clipboard, clock, QDBusConnection::sessionBus());
+    // The store's overlays and its copy card go with it, the patterns after.
+    const auto settleStore = qScopeGuard([] { nuvlo::testing::FramesAnswered::hideShownWindows(); });
     store.setStores(&postStore, &appStore, &windowManager);
     runTask(store.capture());
     ASSERT_EQ(store.windows().size(), screens.size());
