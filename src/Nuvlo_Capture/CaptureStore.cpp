@@ -103,10 +103,20 @@ QCoro::Task<void> CaptureStore::capture() {
         co_return;
     }
 
-    previousFocus_ = QGuiApplication::focusWindow();
-    // Another program's window, when the user came from one: our own windows coming back would
-    // otherwise take its place in front when the capture is left.
-    previousDesktopWindow_ = previousFocus_ ? std::nullopt : platformgui::activeDesktopWindow();
+    // The window the user came from. The window manager's word comes first: Qt hears that the
+    // keyboard went to another program's window only some hundred milliseconds later, and a
+    // hotkey pressed right after switching would find our own window named. Another program's
+    // window is kept apart: our own windows coming back would otherwise take its place in front
+    // when the capture is left.
+    const std::optional<std::uint32_t> desktopActive = platformgui::activeDesktopWindow();
+    QWindow* oursActive = desktopActive ? nullptr : QGuiApplication::focusWindow();
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (desktopActive && window->handle() && window->winId() == *desktopActive) oursActive = window;
+    }
+    previousFocus_ = oursActive;
+    previousDesktopWindow_ = oursActive ? std::nullopt : desktopActive;
+    copied_ = false;
+    selectionBegan_ = false;
     // The application's other windows give way to the capture (overlays have no name and stay),
     // and come back when it ends.
     putAway_ = putAwayWindows();
@@ -250,11 +260,14 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     previousFocus_.clear();
     // Left with Escape or a copy, the user goes on where they were, in another program (what
     // they copied is pasted there); a capture sent goes on in our conversation window instead.
-    const bool leftOrCopied = std::exchange(copied_, false) || !std::exchange(selectionBegan_, false);
-    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && leftOrCopied) {
-        bool ours = false;
-        for (QWindow* window : QGuiApplication::allWindows()) ours = ours || (window->handle() && window->winId() == *previous);
-        if (!ours) platformgui::activateDesktopWindow(*previous);
+    // Both are read every time: what one capture did must not decide for the next.
+    const bool copied = std::exchange(copied_, false);
+    const bool selectionBegan = std::exchange(selectionBegan_, false);
+    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && (copied || !selectionBegan)) {
+        // Asked once the overlays are unmapped (this runs inside the closing one's close): the
+        // keyboard falls back from an unmapped overlay to a window of the window manager's
+        // choice, and a request it handled before that fallback would be undone by it.
+        QMetaObject::invokeMethod(this, [window = *previous] { platformgui::activateDesktopWindow(window); }, Qt::QueuedConnection);
     }
     keyboardHold_.release();
     // However the capture ended (sent, copied, cancelled), the next one is as likely to come soon:

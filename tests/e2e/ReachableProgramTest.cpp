@@ -403,6 +403,99 @@ TEST_P(ReachableWindows, AStartWhileItRunsAndTheBrowsersCallbackBringTheOnboardi
     desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("onboarding-in-front-after-sign-in"));
 }
 
+// Another program of the desktop: xev, a plain X client whose window reports every key it gets.
+class KeyReporter {
+public:
+    KeyReporter() {
+        process_.start(QStringLiteral("xev"), {"-name", "Another program", "-geometry", "420x260+1300+620", "-event", "keyboard"});
+    }
+    ~KeyReporter() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(3000);
+    }
+    QString window() const {
+        const QStringList found = waitForWindows(QStringLiteral("^Another program$"), 1);
+        return found.isEmpty() ? QString() : found[0];
+    }
+    // Whether the key (an X key name: "q") reached the window since the last call.
+    bool received(const QString& keyName) {
+        const bool got = support::waitUntil([&] {
+            output_ += QString::fromUtf8(process_.readAllStandardOutput());
+            return output_.contains(QStringLiteral("KeyPress event")) && output_.contains(QStringLiteral(", %1)").arg(keyName));
+        }, 3s);
+        output_.clear();
+        return got;
+    }
+    void forget() {
+        process_.readAllStandardOutput();
+        output_.clear();
+    }
+
+private:
+    QProcess process_;
+    QString output_;
+};
+
+// Left with Escape or a copy, a capture gives the keyboard back to the program the user came from,
+// in front of our conversation window, which comes back behind it (what was copied is pasted
+// there); a capture sent goes on in the conversation window. The hotkey comes right after the
+// switch to the other program, as a user's quick hand does it.
+TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCameFrom) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty()) << "xev is missing (scripts/bootstrap installs x11-utils)";
+    ASSERT_TRUE(support::keepSignIn(true));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
+    ASSERT_EQ(program->startAgain({}), 0);
+    const QStringList session = waitForWindows(kAISession, 1);
+    ASSERT_EQ(session.size(), 1) << "the conversation window did not open";
+    KeyReporter other;
+    const QString otherWindow = other.window();
+    ASSERT_FALSE(otherWindow.isEmpty()) << "xev showed no window";
+    // Where the conversation window and xev overlap, the screen shows the one in front.
+    desktop::xdotool({"windowmove", "--sync", session[0], "1100", "300"});
+    const QPoint inBoth(1500, 700);
+
+    struct Ending {
+        const char* name;
+        const char* keys;
+        bool selects;
+        bool backToOther;
+    };
+    const Ending endings[] = {{"Escape", "Escape", false, true},
+                              {"copy", "ctrl+c", true, true},
+                              // What the previous capture did (a copy, a selection) decides nothing here.
+                              {"Escape after a copy", "Escape", false, true},
+                              {"send", "Return", true, false},
+                              {"Escape after a send", "Escape", false, true}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        activate(otherWindow);
+        ASSERT_TRUE(support::waitUntil([&] { return activeWindow() == otherWindow; }, 5s));
+        program->markSeen();
+        desktop::key(QStringLiteral("super+shift+a"));
+        ASSERT_TRUE(program->waitForTrace("notification DidBeginCaptureProcess"));
+        ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
+        if (ending.selects) desktop::drag(0, QPoint(300, 300), QPoint(500, 420));
+        desktop::key(QString::fromLatin1(ending.keys));
+        ASSERT_TRUE(program->waitForTrace("capture-ended"));
+        EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the conversation window did not come back";
+        // The window manager given time to settle: the keyboard stays where the user was.
+        support::spin(800ms);
+        const QString expected = ending.backToOther ? otherWindow : session[0];
+        const QString active = activeWindow();
+        EXPECT_EQ(active.toStdString(), expected.toStdString()) << "the keyboard went to " << desktop::windowTitle(active).toStdString();
+        const QImage screen = desktop::grabScreen(desktop::mainScreen());
+        desktop::saveScreenshot(screen, QStringLiteral("focus-back-after-%1").arg(QString::fromLatin1(ending.name).replace(' ', '-')));
+        // xev's window is plain white; the conversation window is not.
+        EXPECT_EQ(screen.pixelColor(inBoth) == Qt::white, ending.backToOther) << "the window in front is not the one with the keyboard";
+        if (!ending.backToOther) continue;
+        other.forget();
+        desktop::key(QStringLiteral("q"));
+        EXPECT_TRUE(other.received(QStringLiteral("q"))) << "a key typed after the capture did not reach the other program";
+    }
+}
+
 // No browser can be opened: the onboarding says so instead of waiting for a sign-in that never comes.
 TEST(ReachableSignIn, AnOpenerThatFailsIsShownToTheUser) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test needs the test X display";

@@ -43,12 +43,18 @@ QByteArray pastedPNG() {
     waited.start();
     for (;;) {
         HelperRun result = run(QStringLiteral("wl-paste"), arguments);
-        if (result.exitCode == 0) return result.output;
+        // A paste in the first moments after the selection changed hands can come back empty
+        // though the new owner offers the type and holds the bytes (seen on sway 1.7 with Qt 6.4,
+        // about one run in four on a busy machine; a paste 200 ms later always had them). A user
+        // pastes later than that, so an empty answer counts as "not there yet".
+        if (result.exitCode == 0 && !result.output.isEmpty()) return result.output;
         // No selection yet: wl-clipboard 2.1 (Debian 12) says "No selection", 2.2 (Debian 13)
         // "Nothing is copied".
-        const bool noSelectionYet = result.errors.contains("No selection") || result.errors.contains("Nothing is copied");
+        const bool noSelectionYet =
+            result.exitCode == 0 || result.errors.contains("No selection") || result.errors.contains("Nothing is copied");
         if (!noSelectionYet || waited.elapsed() > 3000) {
-            throw std::runtime_error("wl-paste failed: " + result.errors.toStdString());
+            throw std::runtime_error(result.exitCode == 0 ? std::string("wl-paste found the type offered but no bytes for 3 s")
+                                                          : "wl-paste failed: " + result.errors.toStdString());
         }
         QTest::qWait(50);
     }
