@@ -11,7 +11,8 @@
 # NUVLO_SESSION_SCALE (default 1) is the display scale start_sway, start_gnome and start_plasma
 # give their outputs: one factor (1.25, 1.5, 1.75, 2), or one per output ("1.5,1", "1,1.5,2"),
 # which gives the session that many outputs side by side (sway has two for a single factor,
-# GNOME and KWin one). The session's commands see it in NUVLO_SESSION_SCALE too.
+# GNOME and KWin one). On sway a factor may name a quarter turn of its output too ("1.5:90",
+# sway's output transform). The session's commands see it in NUVLO_SESSION_SCALE too.
 
 NUVLO_STARTED_PIDS=()
 
@@ -295,7 +296,12 @@ start_sway() {
     if [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]]; then
         scales=("output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0")
     else
-        for i in "${!wanted[@]}"; do scales+=("output HEADLESS-$((i + 1)) mode ${modes[i]} scale ${wanted[i]}"); done
+        # "1.5:90" turns that output a quarter (sway's transform), as a monitor stood on its side.
+        for i in "${!wanted[@]}"; do
+            local factor=${wanted[i]%%:*} turn=
+            [[ "${wanted[i]}" == *:* ]] && turn=" transform ${wanted[i]#*:}"
+            scales+=("output HEADLESS-$((i + 1)) mode ${modes[i]} scale $factor$turn")
+        done
     fi
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"

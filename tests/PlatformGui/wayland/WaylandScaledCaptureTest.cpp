@@ -83,7 +83,8 @@ bool kdeSession() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':'
 std::vector<qreal> sessionScales() {
     const QStringList factors = qEnvironmentVariable("NUVLO_SESSION_SCALE", "1").split(',');
     std::vector<qreal> scales;
-    for (const QString& factor : factors) scales.push_back(factor.toDouble());
+    // On sway "1.5:90" is an output at 1.5 turned a quarter.
+    for (const QString& factor : factors) scales.push_back(factor.section(u':', 0, 0).toDouble());
     if (scales.size() == 1 && swaySession()) scales.push_back(scales.front());
     return scales;
 }
@@ -173,8 +174,12 @@ SwayOutput swayOutput(const QString& name) {
     for (const QJsonValue& value : outputs) {
         const QJsonObject output = value.toObject();
         if (output.value("name").toString() != name) continue;
-        const QJsonObject mode = output.value("current_mode").toObject(), rect = output.value("rect").toObject();
-        const QSize pixels(mode.value("width").toInt(), mode.value("height").toInt());
+        const QJsonObject current = output.value("current_mode").toObject(), rect = output.value("rect").toObject();
+        // A turned output shows its mode on its side.
+        const QString transform = output.value("transform").toString();
+        const bool onSide = transform.endsWith(QLatin1String("90")) || transform.endsWith(QLatin1String("270"));
+        const QSize mode(current.value("width").toInt(), current.value("height").toInt());
+        const QSize pixels = onSide ? mode.transposed() : mode;
         const double scale = output.value("scale").toDouble();
         return {pixels, rect.value("width").toInt() * scale == pixels.width() && rect.value("height").toInt() * scale == pixels.height()};
     }
