@@ -395,10 +395,12 @@ start_gnome() {
     local shell=$!
     NUVLO_STARTED_PIDS+=("$shell")
     # Ready once its start-up is complete, which it logs as its last step (every release says so
-    # alike); with its own portal backend it has taken that name too by then.
+    # alike); with its own portal backend it has taken that name too by then. It takes 2 s here
+    # mostly, yet on a loaded machine (load 25 on 8 cores) a start was seen still short of it
+    # after 30 s, stalled between its first messages and the rest: it is given 90 s.
     local backends=(gnome)
     [[ -f /usr/share/xdg-desktop-portal/portals/gnome-shell.portal ]] && backends+=(gnome-shell)
-    wait_for 300 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" ||
+    wait_for 900 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" ||
         { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
     if [[ " ${backends[*]} " == *" gnome-shell "* ]]; then
         wait_for 100 "$shell" "gnome-shell's portal backend" wayland_bus_name_owned org.gnome.Shell.Portal ||
