@@ -360,7 +360,9 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
             }
             EXPECT_DOUBLE_EQ(monitor.devicePixelRatio, double(monitor.image.width()) / monitor.geometry.width());
         } else {
-            EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
+            // mutter states a scale as a float (1.7391304 for 1920 pixels on 1104 points): the
+            // picture's own density is that scale to within its precision.
+            EXPECT_NEAR(monitor.devicePixelRatio, pictureScale, 1e-6);
             EXPECT_EQ(monitor.image.size(), (QSizeF(monitor.geometry.size()) * pictureScale).toSize());
         }
         if (comparable) {
