@@ -11,7 +11,8 @@
 # NUVLO_SESSION_SCALE (default 1) is the display scale start_sway, start_gnome and start_plasma
 # give their outputs: one factor (1.25, 1.5, 1.75, 2), or one per output ("1.5,1", "1,1.5,2"),
 # which gives the session that many outputs side by side (sway has two for a single factor,
-# GNOME and KWin one). The session's commands see it in NUVLO_SESSION_SCALE too.
+# GNOME and KWin one). On sway a factor may name a quarter turn of its output too ("1.5:90",
+# sway's output transform). The session's commands see it in NUVLO_SESSION_SCALE too.
 
 NUVLO_STARTED_PIDS=()
 
@@ -295,7 +296,12 @@ start_sway() {
     if [[ "${NUVLO_SESSION_SCALE:-1}" == 1 ]]; then
         scales=("output HEADLESS-1 mode 1280x720 position 0 0" "output HEADLESS-2 mode 1024x768 position 1280 0")
     else
-        for i in "${!wanted[@]}"; do scales+=("output HEADLESS-$((i + 1)) mode ${modes[i]} scale ${wanted[i]}"); done
+        # "1.5:90" turns that output a quarter (sway's transform), as a monitor stood on its side.
+        for i in "${!wanted[@]}"; do
+            local factor=${wanted[i]%%:*} turn=
+            [[ "${wanted[i]}" == *:* ]] && turn=" transform ${wanted[i]#*:}"
+            scales+=("output HEADLESS-$((i + 1)) mode ${modes[i]} scale $factor$turn")
+        done
     fi
     printf '%s\n' "xwayland disable" "default_border none" "focus_follows_mouse no" "${scales[@]}" "$extra" \
         >"$state/sway.config"
@@ -389,10 +395,12 @@ start_gnome() {
     local shell=$!
     NUVLO_STARTED_PIDS+=("$shell")
     # Ready once its start-up is complete, which it logs as its last step (every release says so
-    # alike); with its own portal backend it has taken that name too by then.
+    # alike); with its own portal backend it has taken that name too by then. It takes 2 s here
+    # mostly, yet on a loaded machine (load 25 on 8 cores) a start was seen still short of it
+    # after 30 s, stalled between its first messages and the rest: it is given 90 s.
     local backends=(gnome)
     [[ -f /usr/share/xdg-desktop-portal/portals/gnome-shell.portal ]] && backends+=(gnome-shell)
-    wait_for 300 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" ||
+    wait_for 900 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" ||
         { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
     if [[ " ${backends[*]} " == *" gnome-shell "* ]]; then
         wait_for 100 "$shell" "gnome-shell's portal backend" wayland_bus_name_owned org.gnome.Shell.Portal ||

@@ -162,13 +162,15 @@ QCoro::Task<std::optional<std::vector<MonitorImage>>> WaylandScreenCapture::ownP
                             : nullptr;
         if (!display) co_return std::nullopt;
         std::vector<wl_output*> objects;
+        std::vector<QString> names;
         for (const WaylandOutput& output : outputs) {
             if (!output.screen) co_return std::nullopt;
             objects.push_back(static_cast<wl_output*>(native->nativeResourceForScreen("output", output.screen)));
+            names.push_back(output.name);
         }
         // It waits for the compositor's next frame of each output (a frame's time, the
         // compositor drawing on its own): Qt's Wayland objects stay on the thread they belong to.
-        WaylandScreencopy::Outcome copied = WaylandScreencopy::copy(display, objects);
+        WaylandScreencopy::Outcome copied = WaylandScreencopy::copy(display, objects, names);
         if (!copied.offered) co_return std::nullopt;
         if (!copied.error.isEmpty()) fail(PlatformGuiError::Code::captureFailed, "The compositor's screen copy failed: " + copied.error);
         co_return ownOutputImages(std::move(copied.images), outputs);

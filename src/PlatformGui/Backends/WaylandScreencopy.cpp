@@ -6,11 +6,14 @@
 
 #include <wayland-client.h>
 
+#include <QTransform>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace nuvlo::platformgui {
 
@@ -58,6 +61,63 @@ QImage::Format imageFormat(std::uint32_t shmFormat) {
     if (shmFormat == WL_SHM_FORMAT_ARGB8888 || shmFormat == WL_SHM_FORMAT_XRGB8888) return QImage::Format_RGB32;
     if (shmFormat == fourcc('X', 'B', '2', '4') || shmFormat == fourcc('A', 'B', '2', '4')) return QImage::Format_RGBX8888;
     return QImage::Format_Invalid;
+}
+
+// An output as the compositor describes it (version 4 names it): the transform its buffers are
+// drawn in, which its screen copy keeps.
+struct OutputDescription {
+    wl_output* proxy = nullptr;
+    std::string name;
+    std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+
+    static void geometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
+                         const char*, std::int32_t transform) {
+        static_cast<OutputDescription*>(data)->transform = transform;
+    }
+    static void mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+    static void done(void*, wl_output*) {}
+    static void scale(void*, wl_output*, std::int32_t) {}
+    static void named(void* data, wl_output*, const char* name) { static_cast<OutputDescription*>(data)->name = name ? name : ""; }
+    static void description(void*, wl_output*, const char*) {}
+};
+
+// Each named output's transform, read on a connection of our own: an output object of ours on
+// the application's connection would be named in the events of Qt's own surfaces (entering an
+// output), which Qt takes for its own objects. Empty when nothing answers; an output the
+// compositor does not name (before version 4) is taken as upright.
+std::vector<OutputDescription> outputTransforms() {
+    struct Connection {
+        wl_display* display = wl_display_connect(nullptr);
+        ~Connection() {
+            if (display) wl_display_disconnect(display);
+        }
+    } connection;
+    if (!connection.display) return {};
+    std::vector<std::unique_ptr<OutputDescription>> outputs;
+    static const wl_registry_listener registryListener{
+        [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+            if (std::strcmp(interface, wl_output_interface.name) != 0 || version < WL_OUTPUT_NAME_SINCE_VERSION) return;
+            auto& list = *static_cast<std::vector<std::unique_ptr<OutputDescription>>*>(data);
+            auto output = std::make_unique<OutputDescription>();
+            output->proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, WL_OUTPUT_NAME_SINCE_VERSION));
+            static const wl_output_listener listener{&OutputDescription::geometry, &OutputDescription::mode,  &OutputDescription::done,
+                                                     &OutputDescription::scale,    &OutputDescription::named, &OutputDescription::description};
+            wl_output_add_listener(output->proxy, &listener, output.get());
+            list.push_back(std::move(output));
+        },
+        [](void*, wl_registry*, std::uint32_t) {},
+    };
+    wl_registry* registry = wl_display_get_registry(connection.display);
+    wl_registry_add_listener(registry, &registryListener, &outputs);
+    // The second round brings what the outputs bound in the first describe.
+    const bool answered = wl_display_roundtrip(connection.display) >= 0 && wl_display_roundtrip(connection.display) >= 0;
+    std::vector<OutputDescription> described;
+    for (const auto& output : outputs) {
+        described.push_back({nullptr, output->name, output->transform});
+        wl_output_release(output->proxy);
+    }
+    wl_registry_destroy(registry);
+    return answered ? described : std::vector<OutputDescription>{};
 }
 
 // What the compositor offers on the queue: the screen copy manager and shared memory.
@@ -247,7 +307,18 @@ private:
 
 }  // namespace
 
-WaylandScreencopy::Outcome WaylandScreencopy::copy(wl_display* display, const std::vector<wl_output*>& outputs, int timeoutMs) {
+QImage WaylandScreencopy::upright(const QImage& buffer, std::int32_t transform) {
+    // The transform says how the output shows its buffer: the picture as the user sees it is the
+    // buffer mirrored first (the flipped ones, about its vertical axis), then turned a quarter
+    // clockwise per step (sway's "transform 90" puts the buffer's left column on top).
+    QImage image = (transform & WL_OUTPUT_TRANSFORM_FLIPPED) ? buffer.mirrored(true, false) : buffer;
+    const int quarters = transform & 3;
+    if (quarters == 0) return image;
+    return image.transformed(QTransform().rotate(90.0 * quarters));
+}
+
+WaylandScreencopy::Outcome WaylandScreencopy::copy(wl_display* display, const std::vector<wl_output*>& outputs,
+                                                   const std::vector<QString>& names, int timeoutMs) {
     if (!display) return {false, {}, QStringLiteral("no Wayland connection")};
     Session session(display);
     if (!session.offered()) return {false, {}, QStringLiteral("the compositor offers no screen copy")};
@@ -269,10 +340,15 @@ WaylandScreencopy::Outcome WaylandScreencopy::copy(wl_display* display, const st
         const Session::Turn turn = session.dispatch(int(left));
         if (turn == Session::Turn::failed) return {true, {}, QStringLiteral("the Wayland connection failed while copying the outputs")};
     }
+    const std::vector<OutputDescription> transforms = outputTransforms();
     Outcome outcome{true, {}, {}};
-    for (const auto& frame : frames) {
-        if (!frame->error().isEmpty()) return {true, {}, frame->error()};
-        outcome.images.push_back(frame->image());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (!frames[i]->error().isEmpty()) return {true, {}, frames[i]->error()};
+        std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+        for (const OutputDescription& output : transforms) {
+            if (i < names.size() && !names[i].isEmpty() && QString::fromStdString(output.name) == names[i]) transform = output.transform;
+        }
+        outcome.images.push_back(upright(frames[i]->image(), transform));
     }
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 struct wl_display;
@@ -29,8 +30,13 @@ public:
         QString error;
     };
 
-    // Copies each output (without the pointer). `outputs` are Qt's own wl_output objects.
-    static Outcome copy(wl_display* display, const std::vector<wl_output*>& outputs, int timeoutMs = 5000);
+    // Copies each output (without the pointer), upright as the user sees it. `outputs` are Qt's
+    // own wl_output objects, `names` their names (a rotated output's copy comes in its buffer's
+    // orientation and is turned by the transform the compositor states under that name).
+    static Outcome copy(wl_display* display, const std::vector<wl_output*>& outputs, const std::vector<QString>& names, int timeoutMs = 5000);
+
+    // A buffer as an output of that wl_output transform shows it.
+    static QImage upright(const QImage& buffer, std::int32_t transform);
 };
 
 }  // namespace nuvlo::platformgui

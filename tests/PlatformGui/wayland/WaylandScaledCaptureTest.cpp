@@ -46,6 +46,7 @@
 #include "PlatformGui/Backends/WaylandPortalRequest.h"
 #include "PlatformGui/Backends/WaylandScreenCapture.h"
 #include "PlatformGui/Clipboard/QtClipboard.h"
+#include "support/FramesAnswered.h"
 #include "support/PatternWindow.h"
 #include "support/RunTask.h"
 
@@ -82,7 +83,8 @@ bool kdeSession() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':'
 std::vector<qreal> sessionScales() {
     const QStringList factors = qEnvironmentVariable("NUVLO_SESSION_SCALE", "1").split(',');
     std::vector<qreal> scales;
-    for (const QString& factor : factors) scales.push_back(factor.toDouble());
+    // On sway "1.5:90" is an output at 1.5 turned a quarter.
+    for (const QString& factor : factors) scales.push_back(factor.section(u':', 0, 0).toDouble());
     if (scales.size() == 1 && swaySession()) scales.push_back(scales.front());
     return scales;
 }
@@ -172,8 +174,12 @@ SwayOutput swayOutput(const QString& name) {
     for (const QJsonValue& value : outputs) {
         const QJsonObject output = value.toObject();
         if (output.value("name").toString() != name) continue;
-        const QJsonObject mode = output.value("current_mode").toObject(), rect = output.value("rect").toObject();
-        const QSize pixels(mode.value("width").toInt(), mode.value("height").toInt());
+        const QJsonObject current = output.value("current_mode").toObject(), rect = output.value("rect").toObject();
+        // A turned output shows its mode on its side.
+        const QString transform = output.value("transform").toString();
+        const bool onSide = transform.endsWith(QLatin1String("90")) || transform.endsWith(QLatin1String("270"));
+        const QSize mode(current.value("width").toInt(), current.value("height").toInt());
+        const QSize pixels = onSide ? mode.transposed() : mode;
         const double scale = output.value("scale").toDouble();
         return {pixels, rect.value("width").toInt() * scale == pixels.width() && rect.value("height").toInt() * scale == pixels.height()};
     }
@@ -288,6 +294,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     const bool ownPixels = swaySession() || kdeSession();
 
     std::vector<std::unique_ptr<PatternWindow>> patterns;
+    // Torn down once their last frames are answered (Qt 6.4 aborts on a frame answered meanwhile).
+    const auto settlePatterns = qScopeGuard([] { nuvlo::testing::FramesAnswered::hideShownWindows(); });
     for (QScreen* screen : screens) {
         auto window = std::make_unique<PatternWindow>(&placePixel);
         // Qt gives a window the screen its geometry lies on when it creates it (the first output
@@ -352,7 +360,9 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
             }
             EXPECT_DOUBLE_EQ(monitor.devicePixelRatio, double(monitor.image.width()) / monitor.geometry.width());
         } else {
-            EXPECT_EQ(monitor.devicePixelRatio, pictureScale);
+            // mutter states a scale as a float (1.7391304 for 1920 pixels on 1104 points): the
+            // picture's own density is that scale to within its precision.
+            EXPECT_NEAR(monitor.devicePixelRatio, pictureScale, 1e-6);
             EXPECT_EQ(monitor.image.size(), (QSizeF(monitor.geometry.size()) * pictureScale).toSize());
         }
         if (comparable) {
@@ -368,6 +378,8 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
     FakeAppStore appStore;
     FakeWindowManager windowManager;
     CaptureStore store(capture, clipboard, clock, QDBusConnection::sessionBus());
+    // The store's overlays and its copy card go with it, the patterns after.
+    const auto settleStore = qScopeGuard([] { nuvlo::testing::FramesAnswered::hideShownWindows(); });
     store.setStores(&postStore, &appStore, &windowManager);
     runTask(store.capture());
     ASSERT_EQ(store.windows().size(), screens.size());
