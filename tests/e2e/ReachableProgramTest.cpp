@@ -366,11 +366,31 @@ TEST_P(ReachableWindows, AStartWhileItRunsAndTheBrowsersCallbackBringTheOnboardi
                           << chromium.consoleErrors().toStdString();
     ASSERT_FALSE(activateOtherProgram().isEmpty());
     program->markSeen();
+    // The sign-in ends a little after the hand-over (the user's data on its way), and meanwhile
+    // the browser takes the keyboard back, as Chromium does once it has handed the callback over
+    // with "Always allow": the welcome page still comes to the front.
+    support::control("fault", QJsonObject{{"role", "api"}, {"method", "GET"}, {"mode", "delay"}, {"delayMs", 2500}});
     ASSERT_EQ(program->startAgain({*callback}), 0);
+    support::spin(300ms);
+    ASSERT_FALSE(activateOtherProgram().isEmpty());
     ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s)) << "the sign-in did not finish";
     EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == onboarding[0]; }, 5s))
         << "the onboarding stayed behind the browser; active: " << activeWindow().toStdString();
-    desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("onboarding-in-front-after-sign-in"));
+    // Once its parts have come in, the welcome page shows over the other program where they
+    // overlap: its picture, not the other program's plain grey.
+    support::spin(3200ms);
+    const QImage screen = desktop::grabScreen(desktop::mainScreen());
+    desktop::saveScreenshot(screen, QStringLiteral("onboarding-in-front-after-sign-in"));
+    const QString onboardingInfo = run("xwininfo", {"-id", onboarding[0]}).value_or(QString());
+    const QPoint corner(QRegularExpression(R"(Absolute upper-left X:\s+(-?\d+))").match(onboardingInfo).captured(1).toInt(),
+                        QRegularExpression(R"(Absolute upper-left Y:\s+(-?\d+))").match(onboardingInfo).captured(1).toInt());
+    const QRect overlap = QRect(corner, QSize(QRegularExpression(R"(Width:\s+(\d+))").match(onboardingInfo).captured(1).toInt(),
+                                              QRegularExpression(R"(Height:\s+(\d+))").match(onboardingInfo).captured(1).toInt()))
+                              .intersected(otherProgram->geometry());
+    ASSERT_FALSE(overlap.isEmpty()) << "the welcome page and the other program do not overlap";
+    const QColor shown = screen.pixelColor(overlap.center());
+    const QColor otherProgramsOwn = otherProgram->grab().toImage().pixelColor(overlap.center() - otherProgram->geometry().topLeft());
+    EXPECT_NE(shown.name().toStdString(), otherProgramsOwn.name().toStdString()) << "the other program covers the welcome page";
 }
 
 // Another program of the desktop: xev, a plain X client whose window reports every key it gets.
