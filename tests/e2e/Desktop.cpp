@@ -8,6 +8,13 @@
 
 #include "support/RunTask.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 namespace nuvlo::e2e::desktop {
 
 QString xdotool(const QStringList& arguments) {
@@ -78,7 +85,54 @@ QImage grabArea(QScreen* screen, const QRect& area) {
 }
 
 QImage grabWindow(const QString& window) {
-    return mainScreen()->grabWindow(window.toULongLong()).toImage().convertToFormat(QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+}  // namespace
+
+void maximize(const QString& window, bool maximized) {
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) throw DesktopError("no connection to the display");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window.toUInt();
+    event.type = atom(connection.get(), "_NET_WM_STATE");
+    event.data.data32[0] = maximized ? 1 : 0;  // add, remove
+    event.data.data32[1] = atom(connection.get(), "_NET_WM_STATE_MAXIMIZED_VERT");
+    event.data.data32[2] = atom(connection.get(), "_NET_WM_STATE_MAXIMIZED_HORZ");
+    event.data.data32[3] = 2;  // asked by the user
+    xcb_send_event(connection.get(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    // A round trip: the request is handled before the connection closes.
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+}
+
+QImage grabDisplay(const QString& display) {
+    int screenNumber = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(display.toLocal8Bit().constData(), &screenNumber),
+                                                                           &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) throw DesktopError("no connection to the display " + display.toStdString());
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    const xcb_get_image_cookie_t cookie = xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                                        screen->width_in_pixels, screen->height_in_pixels, ~0U);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(connection.get(), cookie, nullptr), &std::free);
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    // A 24-bit screen: four bytes a pixel, the fourth unused.
+    if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) != width * height * 4) {
+        throw DesktopError("could not read the screen of " + display.toStdString());
+    }
+    return QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32).copy();
 }
 
 QString saveScreenshot(const QImage& image, const QString& name) {

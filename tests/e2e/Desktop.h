@@ -39,12 +39,18 @@ QString windowTitle(const QString& window);
 // Gives the window the keyboard focus (there is no window manager to do it).
 void focus(const QString& window);
 
+// Asks the window manager to maximise the window, or to give it its own size back, as its title
+// bar's button does.
+void maximize(const QString& window, bool maximized);
+
 // The main and the second monitor.
 QScreen* mainScreen();
 QScreen* secondScreen();
 QImage grabScreen(QScreen* screen);
 QImage grabArea(QScreen* screen, const QRect& area);
 QImage grabWindow(const QString& window);
+// The whole first screen of another X display (":140"), read through a connection of its own.
+QImage grabDisplay(const QString& display);
 // Saves a picture under <build>/screenshots/e2e/<name>.png; its path.
 QString saveScreenshot(const QImage& image, const QString& name);
 

@@ -22,6 +22,7 @@
 #include "e2e/BrowserPlayer.h"
 #include "e2e/BrowserSignIn.h"
 #include "e2e/ChromiumBrowser.h"
+#include "e2e/Companion.h"
 #include "e2e/Desktop.h"
 #include "e2e/TrayHost.h"
 #include "support/KeptSignIn.h"
@@ -39,37 +40,6 @@ using nuvlo::e2e::desktop::waitForWindows;
 const QString kAISession = QStringLiteral("^Nuvlo Capture$");
 
 enum class TrayKind { xembed, statusNotifier };
-
-// Runs a helper to its end; its standard output, or nothing when it failed.
-std::optional<QString> run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// A helper program that runs beside the test (the tray, the window manager) and ends with it.
-class Companion {
-public:
-    explicit Companion(const QString& program, const QStringList& arguments = {}, const QString& display = {}) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (!display.isEmpty()) {
-            auto environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("DISPLAY"), display);
-            process_.setProcessEnvironment(environment);
-        }
-        process_.start(program, arguments);
-    }
-    ~Companion() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(3000);
-    }
-    bool isRunning() const { return process_.state() == QProcess::Running; }
-
-private:
-    QProcess process_;
-};
 
 class ReachableProgram : public ::testing::TestWithParam<TrayKind> {
 protected:

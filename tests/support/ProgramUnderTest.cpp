@@ -70,6 +70,8 @@ int ProgramUnderTest::kill() {
 }
 
 bool ProgramUnderTest::start() {
+    // What setEnvironmentValue() changed since (another display, a scale) counts from this start.
+    process_.setProcessEnvironment(environment_);
     process_.start(executable(), {});
     return process_.waitForStarted(10000);
 }

@@ -1,6 +1,7 @@
 #include "Nuvlo_Capture/App/WindowManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QEvent>
@@ -80,7 +81,7 @@ QWidget* WindowManager::makeWindow(AppWindow window) {
     // work area would have its bottom out of reach: it shrinks to the work area, less its frame,
     // where it does not fit. A window whose content cannot grow keeps that size.
     QScreen* screen = usersScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect area = screen ? usableArea(*screen) : QRect();
     const QSize wanted(style->width, style->height);
     const QSize minimum = style->resizable ? QSize(style->minimumWidth, style->minimumHeight) : wanted;
     if (!style->resizable) frame->setFixedSize(fittedWindowSize(wanted, area));
@@ -104,6 +105,16 @@ QWidget* WindowManager::makeWindow(AppWindow window) {
 QScreen* WindowManager::usersScreen() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+QRect WindowManager::usableArea(const QScreen& screen) {
+    // At a fractional scale Qt rounds the work area's device pixels to whole points, which may
+    // give it part of a point more than the screen has: a window placed to the area's very edge
+    // would reach a device pixel past it (under the panel, off the screen). The area is taken in
+    // by a point on each side then.
+    const QRect area = screen.availableGeometry();
+    const qreal ratio = screen.devicePixelRatio();
+    return ratio == std::floor(ratio) ? area : area.adjusted(1, 1, -1, -1);
 }
 
 std::string WindowManager::placeKey(const std::string& key, const QScreen* screen) const {
@@ -130,13 +141,28 @@ void WindowManager::place(QWidget* window, const std::string& key, QSize wanted,
         if (const auto text = placeMemory->string(where)) remembered = WindowPlacement::fromText(*text);
     }
     const bool fixed = window->minimumSize() == window->maximumSize();
-    const QRect area = screen->availableGeometry();
+    const QRect area = usableArea(*screen);
+    // At a fractional scale a place in points is known only to within a point (a frame of 22
+    // pixels is 15 points at 1.5, not 14.67): a window right under the panel would seem to reach
+    // a point into it, and be moved down at every opening.
+    const qreal ratio = screen->devicePixelRatio();
+    const int slack = ratio == std::floor(ratio) ? 0 : 1;
+    const QRect tolerated = screen->availableGeometry().adjusted(-slack, -slack, slack, slack);
     // The frame Qt knows once the window was shown; a guess before.
     const QMargins known = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     const QMargins frame = known.isNull() ? WindowPlacement::assumedFrame() : known;
     const QSize least = fixed ? window->size() : minimum;
-    const QRect placed = WindowPlacement::place(fixed ? window->size() : wanted, least, area, frame,
-                                                fixed && remembered ? std::optional(QRect(remembered->topLeft(), window->size())) : remembered);
+    // Where the user left the window is where it goes while that is still inside the work area
+    // (the guessed frame, larger than most, is no reason to move it: the check once shown below
+    // moves it in should its real frame reach out).
+    std::optional<QRect> exact;
+    if (remembered && remembered->isValid()) {
+        const QRect candidate(remembered->topLeft(), fixed ? window->size() : remembered->size().expandedTo(least));
+        if (tolerated.contains(candidate.marginsAdded(known))) exact = candidate;
+    }
+    const QRect placed = exact ? *exact
+                               : WindowPlacement::place(fixed ? window->size() : wanted, least, area, frame,
+                                                        fixed && remembered ? std::optional(QRect(remembered->topLeft(), window->size())) : remembered);
     if (!fixed) window->setMinimumSize(least.boundedTo(placed.size()));
     // Set on the window itself: a hidden window's widget geometry may be what Qt believes
     // already, which a widget's setGeometry() would skip.
@@ -146,11 +172,11 @@ void WindowManager::place(QWidget* window, const std::string& key, QSize wanted,
     window->setGeometry(placed);
     // The real frame is known once the window is shown: moved in again if it reaches out.
     QPointer<QWidget> guarded(window);
-    QTimer::singleShot(200, this, [this, guarded, area] {
+    QTimer::singleShot(200, this, [this, guarded, area, tolerated] {
         if (!guarded || !guarded->isVisible() || !guarded->windowHandle()) return;
         const QMargins real = guarded->windowHandle()->frameMargins();
         const QRect outer = guarded->geometry().marginsAdded(real);
-        if (area.contains(outer)) return;
+        if (tolerated.contains(outer)) return;
         const QRect inside = WindowPlacement::place(guarded->size(), guarded->minimumSize(), area, real, guarded->geometry());
         guarded->windowHandle()->setGeometry(inside);
     });

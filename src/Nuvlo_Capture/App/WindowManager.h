@@ -84,6 +84,8 @@ public:
     void place(QWidget* window, const std::string& key, QSize wanted, QSize minimum);
     // The screen the user is on: the one under the pointer.
     static QScreen* usersScreen();
+    // The screen's work area in points, whole device pixels only.
+    static QRect usableArea(const QScreen& screen);
 
     store::NuvloStore* nuvloStore = nullptr;
     AppStore* appStore = nullptr;
