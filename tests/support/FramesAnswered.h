@@ -3,21 +3,24 @@
 // Qt 6.4's Wayland plugin (Debian 12) answers a window's frame callbacks on a thread of its own
 // and destroys the callback there before taking the lock under which hiding or destroying the
 // window destroys it too. A window hidden or destroyed on the main thread while its frame is
-// being answered destroys the callback twice, and libwayland aborts the whole process
-// ("wl_proxy_unref: Assertion `proxy->refcount > 0' failed") or the thread runs on into the
-// freed window. Later Qt releases take the lock first. A test that tears its windows down right
-// after they drew (the desktop's focus moved and they drew again) meets that moment now and then
-// on a busy machine; asking for one more update, which Qt delivers only after the compositor's
-// answer to the frame in flight, and hiding the window as it arrives, before it draws again,
-// leaves no callback to destroy.
+// being answered destroys the callback twice, and libwayland aborts the whole process from that
+// thread ("wl_proxy_unref: Assertion `proxy->refcount > 0' failed"). Later Qt releases take the
+// lock first. A test that tears its windows down right after they drew (the desktop's focus
+// moved and they drew again) meets that moment now and then on a busy machine.
+//
+// So the windows stop drawing first (their expose, update and paint events are eaten), and each
+// is hidden at the second update Qt delivers after that: Qt delivers an update only once no
+// frame of the window is unanswered, except one answer's delivery already on its way when the
+// drawing stopped, which may come while the next frame is still out; the second comes after
+// that frame's answer too.
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -27,41 +30,70 @@ namespace nuvlo::testing {
 
 class FramesAnswered final : public QObject {
 public:
-    // Hides every shown top-level window once its frame in flight is answered; a window the
-    // compositor stopped answering (covered, or on no output) is hidden after `timeoutMs`.
+    // Hides every shown top-level window once its frames are answered; a window the compositor
+    // stopped answering (covered, or on no output) is hidden after `timeoutMs`.
     static void hideShownWindows(int timeoutMs = 3000) {
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
         FramesAnswered filter;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             if (!window->isVisible() || !window->handle()) continue;
-            filter.waiting_.push_back(window);
+            filter.windows_.push_back({window, 0});
             window->installEventFilter(&filter);
+            // A widget's window draws when the widget is told to.
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == window) widget->installEventFilter(&filter);
+            }
             window->requestUpdate();
         }
         const auto answered = [&] {
-            return std::none_of(filter.waiting_.begin(), filter.waiting_.end(), [](const QPointer<QWindow>& w) { return bool(w); });
+            return std::all_of(filter.windows_.begin(), filter.windows_.end(), [](const Shown& w) { return !w.window || w.updates < 0; });
         };
-        if (QTest::qWaitFor(answered, timeoutMs)) return;
-        for (const QPointer<QWindow>& window : filter.waiting_) {
-            if (!window) continue;
-            window->removeEventFilter(&filter);
-            window->hide();
+        if (!QTest::qWaitFor(answered, timeoutMs)) {
+            for (Shown& shown : filter.windows_) {
+                if (shown.window && shown.updates >= 0) filter.hide(shown);
+            }
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) widget->removeEventFilter(&filter);
+        for (const Shown& shown : filter.windows_) {
+            if (shown.window) shown.window->removeEventFilter(&filter);
         }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::UpdateRequest) return false;
-        auto* window = static_cast<QWindow*>(watched);
-        window->removeEventFilter(this);
-        std::erase_if(waiting_, [&](const QPointer<QWindow>& w) { return w == window || !w; });
-        // Now, before anything draws another frame.
-        window->hide();
-        return true;
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::Paint:
+        case QEvent::UpdateLater:
+            return true;
+        case QEvent::UpdateRequest: {
+            const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Shown& w) { return w.window == watched; });
+            if (found == windows_.end()) return true;  // a widget's own: it draws no more
+            if (found->updates >= 0 && ++found->updates >= 2) {
+                hide(*found);
+            } else if (found->updates >= 0) {
+                found->window->requestUpdate();
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
     }
 
 private:
-    std::vector<QPointer<QWindow>> waiting_;
+    struct Shown {
+        QPointer<QWindow> window;
+        // Updates delivered since the drawing stopped; -1 once hidden.
+        int updates = 0;
+    };
+
+    static void hide(Shown& shown) {
+        shown.updates = -1;
+        shown.window->hide();
+    }
+
+    std::vector<Shown> windows_;
 };
 
 }  // namespace nuvlo::testing
