@@ -115,8 +115,7 @@ QCoro::Task<void> CaptureStore::capture() {
     }
     previousFocus_ = oursActive;
     previousDesktopWindow_ = oursActive ? std::nullopt : desktopActive;
-    copied_ = false;
-    selectionBegan_ = false;
+    sentToConversation_ = false;
     // The application's other windows give way to the capture (overlays have no name and stay),
     // and come back when it ends.
     putAway_ = putAwayWindows();
@@ -208,9 +207,8 @@ void CaptureStore::openOverlayWindow(const platformgui::MonitorImage& monitor) {
     CaptureOverlayView& view = window->view();
     connect(&view, &CaptureOverlayView::captureBegan, this, [this] { post(kDidPerfromCaptureOnScreen); });
     connect(&view, &CaptureOverlayView::copied, this, &CaptureStore::showCopiedConfirmation);
-    // What decides where the keyboard goes when the capture ends: a copy, or a selection begun.
-    connect(&view, &CaptureOverlayView::copied, this, [this] { copied_ = true; });
-    connect(&view, &CaptureOverlayView::captureBegan, this, [this] { selectionBegan_ = true; });
+    // What decides where the keyboard goes when the capture ends.
+    connect(&view, &CaptureOverlayView::sentToConversation, this, [this] { sentToConversation_ = true; });
     // Every overlay hears of a capture begun anywhere after the drag that began it has returned.
     connect(
         this, &CaptureStore::notificationPosted, &view,
@@ -258,12 +256,12 @@ void CaptureStore::captureEndedOnEveryMonitor() {
     // Give the keyboard back to the window that had it before the capture, when it is still there.
     if (QWindow* previous = previousFocus_.data(); previous && previous->isVisible()) previous->requestActivate();
     previousFocus_.clear();
-    // Left with Escape or a copy, the user goes on where they were, in another program (what
-    // they copied is pasted there); a capture sent goes on in our conversation window instead.
-    // Both are read every time: what one capture did must not decide for the next.
-    const bool copied = std::exchange(copied_, false);
-    const bool selectionBegan = std::exchange(selectionBegan_, false);
-    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && (copied || !selectionBegan)) {
+    // Left with Escape (a selection made or not) or a copy, the user goes on where they were, in
+    // another program (what they copied is pasted there); a capture sent goes on in our
+    // conversation window instead. Read every time: what one capture did must not decide for the
+    // next.
+    const bool sentToConversation = std::exchange(sentToConversation_, false);
+    if (const auto previous = std::exchange(previousDesktopWindow_, std::nullopt); previous && !sentToConversation) {
         // Asked once the overlays are unmapped (this runs inside the closing one's close): the
         // keyboard falls back from an unmapped overlay to a window of the window manager's
         // choice, and a request it handled before that fallback would be undone by it.

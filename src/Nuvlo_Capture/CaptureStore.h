@@ -124,9 +124,8 @@ private:
     QPointer<QWindow> previousFocus_;
     // The desktop's active window when the capture began, when it was not ours (X11).
     std::optional<std::uint32_t> previousDesktopWindow_;
-    // The capture on screen was copied; a selection was begun on it.
-    bool copied_ = false;
-    bool selectionBegan_ = false;
+    // The capture on screen was sent on to the conversation window.
+    bool sentToConversation_ = false;
     // The application's windows the running capture hid, to show again when it ends.
     std::vector<PutAwayWindow> putAway_;
     std::function<int()> onScreenOverlays_;

@@ -427,10 +427,10 @@ private:
     QString output_;
 };
 
-// Left with Escape or a copy, a capture gives the keyboard back to the program the user came from,
-// in front of our conversation window, which comes back behind it (what was copied is pasted
-// there); a capture sent goes on in the conversation window. The hotkey comes right after the
-// switch to the other program, as a user's quick hand does it.
+// Left with Escape (a selection made or not) or a copy, a capture gives the keyboard back to the
+// program the user came from, in front of our conversation window and settings, which come back
+// behind it (what was copied is pasted there); a capture sent goes on in the conversation window.
+// The hotkey comes right after the switch to the other program, as a user's quick hand does it.
 TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCameFrom) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty()) << "xev is missing (scripts/bootstrap installs x11-utils)";
     ASSERT_TRUE(support::keepSignIn(true));
@@ -445,6 +445,11 @@ TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCame
     // Where the conversation window and xev overlap, the screen shows the one in front.
     desktop::xdotool({"windowmove", "--sync", session[0], "1100", "300"});
     const QPoint inBoth(1500, 700);
+    // The settings, open too, come back from every capture without taking the keyboard.
+    chooseInTray(QStringLiteral("Settings"));
+    const QStringList settings = waitForWindows(QStringLiteral(" settings$"), 1);
+    ASSERT_EQ(settings.size(), 1) << "the settings did not open";
+    desktop::xdotool({"windowmove", "--sync", settings[0], "60", "90"});
 
     struct Ending {
         const char* name;
@@ -453,6 +458,7 @@ TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCame
         bool backToOther;
     };
     const Ending endings[] = {{"Escape", "Escape", false, true},
+                              {"Escape after a selection", "Escape", true, true},
                               {"copy", "ctrl+c", true, true},
                               // What the previous capture did (a copy, a selection) decides nothing here.
                               {"Escape after a copy", "Escape", false, true},
@@ -470,6 +476,7 @@ TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCame
         desktop::key(QString::fromLatin1(ending.keys));
         ASSERT_TRUE(program->waitForTrace("capture-ended"));
         EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the conversation window did not come back";
+        EXPECT_EQ(waitForWindows(QStringLiteral(" settings$"), 1).size(), 1) << "the settings did not come back";
         // The window manager given time to settle: the keyboard stays where the user was.
         support::spin(800ms);
         const QString expected = ending.backToOther ? otherWindow : session[0];

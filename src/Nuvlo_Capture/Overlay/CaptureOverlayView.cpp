@@ -491,8 +491,11 @@ QCoro::Task<void> CaptureOverlayView::send() {
     resultInFlight_ = false;
     if (png && context.clipboard) context.clipboard->setPNG(*png);
     std::string text = inputText_;
+    const bool toConversation = context.showAIReply() && context.windowManager;
+    // Before the close, which ends the capture and decides where the keyboard goes.
+    if (toConversation) emit sentToConversation();
     closeOverlay();
-    if (context.showAIReply() && context.windowManager) context.windowManager->open(AppWindow::aiSession);
+    if (toConversation) context.windowManager->open(AppWindow::aiSession);
     // Sending reports its own outcome; the capture is already off the screen.
     std::vector<QImage> images{*cropped};
     auto posting = context.postStore->post(std::move(text), std::move(images), std::move(*workspace), std::move(*group));

@@ -75,6 +75,9 @@ public:
 signals:
     void captureBegan();
     void copied(QScreen* screen);
+    // Sent, and the conversation window opens for it as the overlay closes: the user goes on
+    // there rather than in the program they came from.
+    void sentToConversation();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -108,11 +108,15 @@ AutoActivationPolicy::AutoActivationPolicy(QWidget* widget) : QObject(widget), w
 bool AutoActivationPolicy::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_ && event->type() == QEvent::Show) {
         lastShownWindow() = widget_->window();
-        activateApp();
-        if (window_) {
-            window_->show();
-            window_->raise();
-            window_->activateWindow();
+        // A window shown again behind the one the user is in (shown without activating, as a
+        // capture brings back what it put away) leaves the keyboard there.
+        if (!widget_->window()->testAttribute(Qt::WA_ShowWithoutActivating)) {
+            activateApp();
+            if (window_) {
+                window_->show();
+                window_->raise();
+                window_->activateWindow();
+            }
         }
         QMetaObject::invokeMethod(
             this, [this, window = QPointer<QWidget>(widget_->window())] { window_ = window; }, Qt::QueuedConnection);

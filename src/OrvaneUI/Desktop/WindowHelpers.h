@@ -52,8 +52,9 @@ void onHostingWindow(QWidget* widget, std::function<void(QWidget*)> action);
 void bindWindow(QWidget* widget, std::function<void(QWidget*)> store);
 
 // The activation policy of the window hosting `widget`: when the widget is shown the application
-// comes forward; when its window becomes active the application becomes regular; after a
-// window closes (any window until the hosting window is known) the rule runs.
+// comes forward (not when its window is shown without activating); when its window becomes
+// active the application becomes regular; after a window closes (any window until the hosting
+// window is known) the rule runs.
 class AutoActivationPolicy final : public QObject {
 public:
     explicit AutoActivationPolicy(QWidget* widget);
