@@ -21,9 +21,14 @@ HelperRun run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(5000)) throw std::runtime_error(program.toStdString() + " did not start");
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
+    // The helpers wait for the compositor's next frame, which on a loaded machine (load 40 on 8
+    // processors, the compositor drawing in software) took grim over 6 s, and now and then over
+    // 10 s, with the test passing otherwise.
+    constexpr int kLimitMs = 30000;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kLimitMs)) {
         process.kill();
-        throw std::runtime_error(program.toStdString() + " did not finish");
+        process.waitForFinished(1000);
+        throw std::runtime_error(program.toStdString() + " did not finish within " + std::to_string(kLimitMs / 1000) + " s");
     }
     if (process.exitStatus() != QProcess::NormalExit) throw std::runtime_error(program.toStdString() + " crashed");
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
