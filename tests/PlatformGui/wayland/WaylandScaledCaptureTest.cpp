@@ -112,7 +112,9 @@ QImage kwinScreen(const QString& name) {
         call << name << QVariantMap{{"include-cursor", false}, {"native-resolution", true}}
              << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
         close(ends[1]);
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        // KWin answers once it has drawn the screen anew: on a loaded machine (load 40 on 8
+        // processors, KWin drawing in software) that took over 10 s now and then.
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 30000);
         call = QDBusMessage();
         QByteArray bytes;
         char chunk[65536];
