@@ -390,6 +390,17 @@ TEST(WaylandScaledCapture, FrozenPicturesCopiesAndOverlaysAreExactAtTheSessionsS
         // On the overlay layer where the compositor has one, else full screen.
         EXPECT_TRUE(window->onOverlayLayer() || QTest::qWaitFor([&] { return window->windowState().testFlag(Qt::WindowFullScreen); }, 5000));
     }
+    // A full-screen overlay comes over the full-screen window the user was in once the desktop
+    // gives it the keyboard (GNOME), which a loaded machine does a second or two later: the user
+    // sees it from then on, so the pictures are read from then on. Where that never happens the
+    // pixels below tell.
+    const bool onOverlayLayer = std::all_of(store.windows().begin(), store.windows().end(),
+                                            [](CaptureOverlayWindow* window) { return window->onOverlayLayer(); });
+    if (!onOverlayLayer) {
+        static_cast<void>(QTest::qWaitFor([&] {
+            return std::any_of(store.windows().begin(), store.windows().end(), [](CaptureOverlayWindow* window) { return window->isActiveWindow(); });
+        }, 15000));
+    }
     // Only an overlay can show the pattern from here on: a pixel of the plain windows or of the
     // pattern at full brightness shows a part of an output no overlay covers.
     for (auto& pattern : patterns) pattern->setPlain();
