@@ -190,15 +190,16 @@ int runMissing(const Arguments& a) {
     std::vector<std::pair<std::string, std::string>> notices;
     nuvlo::capture::TesseractRecognizer::Options options;
     options.dataPath = a.dataPath.toStdString();
-    options.missingLanguage = [&](const std::string& script, const std::string& package) {
+    options.missingLanguage = [&](const std::string& language, const std::string& package) {
         std::lock_guard lock(mutex);
-        notices.emplace_back(script, package);
+        notices.emplace_back(language, package);
     };
     const std::shared_ptr<TextRecognizer> recognizer = module->makeRecognizer(options);
     for (const QString& index : a.screens) {
         QCoro::waitFor(recognizer->recognize(screenImage(a.work, index)));
         std::lock_guard lock(mutex);
-        for (const auto& [script, package] : notices) std::printf("notice %s %s %s\n", qPrintable(index), script.c_str(), package.c_str());
+        // The language's name last: it may have spaces ("Chinese (Simplified)").
+        for (const auto& [language, package] : notices) std::printf("notice %s %s %s\n", qPrintable(index), package.c_str(), language.c_str());
         notices.clear();
         std::printf("read %s\n", qPrintable(index));
         std::fflush(stdout);
@@ -442,7 +443,7 @@ int drive(const Arguments& a) {
         for (const QString& line : run({self, {"--side=missing", "--work=" + work, "--screens=" + missingScreens.join(','),
                                                "--data=" + englishOnlyData(work)}})) {
             const QStringList f = line.split(' ');
-            if (f.size() == 4 && f[0] == "notice") noticed[f[1].toInt()].insert(f[3].toStdString());
+            if (f.size() >= 4 && f[0] == "notice") noticed[f[1].toInt()].insert(f[2].toStdString());
             if (f.size() == 2 && f[0] == "read") noticed[f[1].toInt()];
         }
     }

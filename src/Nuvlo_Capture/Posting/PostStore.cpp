@@ -208,10 +208,10 @@ void PostStore::updateItem(const QUuid& id, const std::function<void(PostItem&)>
 
 void PostStore::languageDataInstalled() { ownRecognizer_.reset(); }
 
-void PostStore::notifyMissingLanguage(const std::string& script, const std::string& package) {
+void PostStore::notifyMissingLanguage(const std::string& language, const std::string& package) {
     // The notice's click offers the install (the application asks the desktop's software
     // service for the package named here).
-    notify(script + " text can't be read yet",
+    notify(language + " text can't be read yet",
            "Its language data is not installed: click to install " + package + ".",
            {{std::string(kInstallLanguagePackageKey), package}});
 }
@@ -544,11 +544,11 @@ void PostStore::startLoadingOwnRecognizer() {
     ownRecognizer_ = std::make_shared<OwnRecognizer>();
     TesseractRecognizer::Options options;
     // Told on a recognition thread; the notice is sent on the main thread while the queue lives.
-    options.missingLanguage = [alive = std::weak_ptr<PostStore*>(alive_)](const std::string& script, const std::string& package) {
+    options.missingLanguage = [alive = std::weak_ptr<PostStore*>(alive_)](const std::string& language, const std::string& package) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, script, package] {
-                if (const auto store = alive.lock()) (*store)->notifyMissingLanguage(script, package);
+            [alive, language, package] {
+                if (const auto store = alive.lock()) (*store)->notifyMissingLanguage(language, package);
             },
             Qt::QueuedConnection);
     };

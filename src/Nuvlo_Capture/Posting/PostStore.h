@@ -98,9 +98,9 @@ public:
     // New language data was installed: the queue's own recogniser (which lists the installed data
     // once) is made again by the next capture. A recognition running now ends as it began.
     void languageDataInstalled();
-    // The notice that a capture showed `script`, whose language data is not installed; its click
-    // installs `package`.
-    void notifyMissingLanguage(const std::string& script, const std::string& package);
+    // The notice that a capture showed text in `language` (its name), whose data is not
+    // installed; its click installs `package`.
+    void notifyMissingLanguage(const std::string& language, const std::string& package);
     // The install of `package` the user asked for did not happen: told in a notice, with why.
     void notifyLanguageNotInstalled(const std::string& package, const std::string& problem);
     ~PostStore() override;

@@ -1,7 +1,7 @@
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 
-#include <QString>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,8 +12,9 @@ namespace nuvlo::capture {
 
 namespace {
 
-// Frequent unaccented words of each language; a word two of them share counts for both (the
-// commonest shared ones, "de", "la", "a", are left out: every one of them has them).
+// Frequent words of each language, without their accents (a language whose data is installed
+// reads them with, English without); a word two of them share counts for both (the commonest
+// shared ones, "de", "la", "a", are left out: every one of them has them).
 const std::map<std::string, std::set<QString>>& functionWords() {
     static const std::map<std::string, std::set<QString>> table{
         {"eng", {"the", "and", "of", "to", "is", "that", "for", "with", "this", "was", "are", "by", "from", "you", "we"}},
@@ -21,25 +22,71 @@ const std::map<std::string, std::set<QString>>& functionWords() {
         {"fra", {"le", "les", "des", "et", "est", "une", "du", "pour", "que", "vous", "nous", "dans", "sur", "pas", "au", "aux"}},
         {"spa", {"el", "del", "los", "las", "y", "que", "por", "con", "para", "una", "es", "al", "su", "lo"}},
         {"ita", {"il", "di", "che", "per", "gli", "della", "del", "non", "sono", "una", "con", "al", "nel"}},
-        {"por", {"o", "os", "do", "da", "dos", "das", "em", "um", "uma", "para", "com", "no", "na", "que"}},
+        {"por", {"o", "os", "do", "da", "dos", "das", "em", "um", "uma", "para", "com", "no", "na", "que", "nao"}},
         {"nld", {"het", "een", "van", "en", "is", "niet", "met", "op", "voor", "zijn", "ik", "wij", "dat"}},
+        {"pol", {"nie", "sie", "jest", "na", "do", "ze", "dla", "lub", "oraz", "przez", "czy", "jak", "juz", "tego", "jako", "moze", "bez", "sa", "po", "od", "aby", "jesli", "tylko"}},
+        {"ces", {"je", "se", "na", "ze", "pro", "nebo", "jako", "jsou", "neni", "pri", "jak", "ktery", "ktera", "ktere", "lze", "nelze", "byl", "bylo", "tento", "muze", "do", "od", "po", "za", "jen", "jiz", "pokud", "bude"}},
+        {"tur", {"bir", "ve", "bu", "icin", "ile", "olarak", "degil", "cok", "daha", "gibi", "olan", "var", "yok", "veya", "mi", "her", "kadar", "sonra", "tum", "yeni", "ise"}},
+        {"vie", {"cua", "va", "cac", "khong", "duoc", "cho", "nguoi", "trong", "mot", "nhung", "voi", "nay", "khi", "nhu", "tai", "thi", "hoac", "cung", "den", "tu", "bi", "se"}},
     };
     return table;
 }
 
-}  // namespace
+// The words of `text`, lower case, their accents and strokes taken off ("Się" -> "sie", "łódź"
+// -> "lodz", "için" -> "icin").
+QStringList plainWords(const std::string& text) {
+    QString decomposed = QString::fromStdString(text).toLower().normalized(QString::NormalizationForm_D);
+    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    static const std::map<QChar, QChar> stroked{{u'ł', u'l'}, {u'ı', u'i'}, {u'đ', u'd'}, {u'ø', u'o'}};
+    for (QChar& c : decomposed) {
+        if (const auto plain = stroked.find(c); plain != stroked.end()) c = plain->second;
+    }
+    static const QRegularExpression between(QStringLiteral("[^\\p{L}]+"));
+    return decomposed.split(between, Qt::SkipEmptyParts);
+}
 
-std::vector<std::string> FunctionWords::ranked(const std::string& text, const std::vector<std::string>& codes) {
-    const QStringList words = QString::fromStdString(text).toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts);
+std::map<std::string, int> hitsOf(const QStringList& words, const std::vector<std::string>& codes) {
     std::map<std::string, int> hits;
     for (const auto& code : codes) {
         const auto row = functionWords().find(code);
         if (row == functionWords().end()) continue;
         for (const QString& word : words) hits[code] += row->second.contains(word) ? 1 : 0;
     }
+    return hits;
+}
+
+}  // namespace
+
+std::vector<std::string> FunctionWords::ranked(const std::string& text, const std::vector<std::string>& codes) {
+    std::map<std::string, int> hits = hitsOf(plainWords(text), codes);
     std::vector<std::string> ranked = codes;
     std::stable_sort(ranked.begin(), ranked.end(), [&](const std::string& a, const std::string& b) { return hits[a] > hits[b]; });
     return ranked;
+}
+
+std::string FunctionWords::plainLanguage(const std::string& text) {
+    // Only the words of one language tell it: Polish and Czech share "na", "do" and "po".
+    std::map<QString, int> languagesOf;
+    for (const auto& row : functionWords()) {
+        for (const QString& word : row.second) ++languagesOf[word];
+    }
+    std::map<std::string, int> hits;
+    for (const QString& word : plainWords(text)) {
+        if (const auto shared = languagesOf.find(word); shared == languagesOf.end() || shared->second != 1) continue;
+        for (const auto& row : functionWords()) hits[row.first] += row.second.contains(word) ? 1 : 0;
+    }
+    std::string best;
+    int most = 0, next = 0;
+    for (const auto& [code, count] : hits) {
+        if (count > most) {
+            next = most;
+            most = count;
+            best = code;
+        } else {
+            next = std::max(next, count);
+        }
+    }
+    return most >= kLeastHits && most >= 2 * next ? best : std::string();
 }
 
 }  // namespace nuvlo::capture

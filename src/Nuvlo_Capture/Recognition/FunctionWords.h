@@ -1,8 +1,9 @@
 #pragma once
 
 // A guess at which Latin language a text is in, from its commonest short words ("der", "les",
-// "del"): they survive a reading in the wrong Latin language mostly intact, since they seldom
-// carry accents, so a reading in English already tells German from Spanish.
+// "del", "nie"): they survive a reading in the wrong Latin language mostly intact, since they
+// seldom carry accents (and are looked up with their accents taken off), so a reading in English
+// already tells German from Spanish, or Polish from Czech.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ struct FunctionWords {
     // `codes` (Tesseract codes), those whose function words occur most often in `text` first;
     // ties, and codes the table does not know, keep their order.
     static std::vector<std::string> ranked(const std::string& text, const std::vector<std::string>& codes);
+    // The language of the table `text`'s function words point to plainly: at least kLeastHits of
+    // the words only it has, twice as many as the next language's; empty where none does (too
+    // little text, code, names, or words of no language the table knows).
+    static std::string plainLanguage(const std::string& text);
+
+    static constexpr int kLeastHits = 4;
 };
 
 }  // namespace nuvlo::capture

@@ -1,4 +1,6 @@
 #include <QLocale>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <map>
@@ -50,6 +52,21 @@ std::vector<std::string> TesseractRecognizer::ownLanguages(const std::vector<std
     for (const auto& tag : RecognitionLanguages::automatic().tags) {
         const std::string code = tesseractCode(tag);
         if (isInstalled(installed, code) && !isInstalled(codes, code)) codes.push_back(code);
+    }
+    return codes;
+}
+
+std::vector<std::string> TesseractRecognizer::desktopLanguages(const std::vector<std::string>& settings) {
+    std::vector<std::string> codes;
+    for (const auto& setting : settings) {
+        for (const QString& entry : QString::fromStdString(setting).split(':', Qt::SkipEmptyParts)) {
+            // "sr_RS.UTF-8@latin": the language and region, without the character set and variant.
+            std::string tag = entry.section('.', 0, 0).section('@', 0, 0).toStdString();
+            std::replace(tag.begin(), tag.end(), '_', '-');
+            if (tag == "C" || tag == "POSIX") continue;
+            const std::string code = tesseractCode(tag);
+            if (!code.empty() && !isInstalled(codes, code)) codes.push_back(code);
+        }
     }
     return codes;
 }

@@ -1,7 +1,11 @@
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <map>
+
+#include "Nuvlo_Capture/Recognition/FunctionWords.h"
 
 namespace nuvlo::capture {
 
@@ -28,8 +32,34 @@ const std::map<std::string, std::vector<std::string>>& scriptTable() {
     return table;
 }
 
+// Letters of a script's languages that a Latin reading keeps, as look-alikes: where at least
+// `share` of the letters read are among them, the text is in that language rather than the
+// script's commonest (Ukrainian writes і and ї, which Russian lacks).
+struct TellingLetters {
+    const char* script;
+    const char* letters;
+    double share;
+    const char* language;
+};
+constexpr TellingLetters kTellingLetters[] = {
+    {"Cyrillic", "iIïÏ", 0.06, "ukr"},
+};
+
 bool contains(const std::vector<std::string>& list, const std::string& code) {
     return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+// The language the letters of `read` point to among `script`'s; empty where none does.
+std::string toldByLetters(const std::string& script, const std::string& read) {
+    const QString text = QString::fromStdString(read);
+    const auto letters = std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    for (const TellingLetters& telling : kTellingLetters) {
+        if (script != telling.script || letters == 0) continue;
+        const QString own = QString::fromUtf8(telling.letters);
+        const auto told = std::count_if(text.begin(), text.end(), [&](QChar c) { return own.contains(c); });
+        if (static_cast<double>(told) >= telling.share * static_cast<double>(letters)) return telling.language;
+    }
+    return {};
 }
 
 }  // namespace
@@ -56,10 +86,25 @@ std::vector<std::string> ScriptLanguages::scripts() {
     return names;
 }
 
-std::string ScriptLanguages::packageFor(const std::string& script) {
+std::string ScriptLanguages::missingFor(const std::string& script, const std::string& read, const std::vector<std::string>& installed,
+                                        const std::vector<std::string>& preferred) {
+    // Latin text reads with any installed Latin language, losing only the letters it lacks: a
+    // language is missing where the words are plainly another's.
+    if (script == "Latin") {
+        const std::string language = FunctionWords::plainLanguage(read);
+        return contains(installed, language) ? std::string() : language;
+    }
     const auto row = scriptTable().find(script);
-    if (row == scriptTable().end()) return {};
-    std::string package = "tesseract-ocr-" + row->second.front();
+    if (row == scriptTable().end() || !installedFor(script, installed, preferred).empty()) return {};
+    for (const auto& code : preferred) {
+        if (contains(row->second, code)) return code;
+    }
+    if (const std::string told = toldByLetters(script, read); !told.empty()) return told;
+    return row->second.front();
+}
+
+std::string ScriptLanguages::packageOf(const std::string& code) {
+    std::string package = "tesseract-ocr-" + code;
     std::replace(package.begin(), package.end(), '_', '-');
     return package;
 }

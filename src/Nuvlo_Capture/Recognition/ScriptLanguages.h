@@ -1,7 +1,7 @@
 #pragma once
 
-// Which installed Tesseract languages read a script: the scripts are named as Tesseract's
-// orientation-and-script detection names them ("Latin", "Han", "Cyrillic", ...).
+// Which Tesseract languages read a script, and which one a capture lacks: the scripts are named
+// as Tesseract's orientation-and-script detection names them ("Latin", "Han", "Cyrillic", ...).
 
 #include <string>
 #include <vector>
@@ -16,9 +16,15 @@ struct ScriptLanguages {
                                     const std::vector<std::string>& preferred);
     // Every script the table knows.
     static std::vector<std::string> scripts();
-    // The Debian package of the script's first language ("tesseract-ocr-chi-sim"); empty for an
-    // unknown script.
-    static std::string packageFor(const std::string& script);
+    // The language whose data a text of `script` lacks (a Tesseract code), where none that reads
+    // it is installed: the user's own language of the script where they have one, else the one
+    // the text's letters point to (`read`: the text as the installed languages read it), else
+    // the script's commonest. Latin text lacks a language only where its words point plainly to
+    // one not installed. Empty where nothing is missing or the script is unknown.
+    static std::string missingFor(const std::string& script, const std::string& read, const std::vector<std::string>& installed,
+                                  const std::vector<std::string>& preferred);
+    // The Debian package of a language's data ("chi_sim" -> "tesseract-ocr-chi-sim").
+    static std::string packageOf(const std::string& code);
 };
 
 }  // namespace nuvlo::capture

@@ -55,6 +55,9 @@ void holdOpenMPToThisThread() {
 
 // The language data of Tesseract's orientation-and-script detection.
 const std::string kScriptDetection = "osd";
+// The height of a line (with the room the layout leaves around it) the script detection is given
+// at least: the size it names scripts at, measured on screens of 11-16 px text in 20 languages.
+constexpr double kScriptLineHeight = 48;
 
 // A line read with less confidence (Tesseract's mean word confidence, 0 to 100) is read again in
 // other languages.
@@ -177,7 +180,7 @@ struct TesseractRecognizer::Engines {
     int busy = 0;
     // Raised by each release: an engine taken out before it goes back unused.
     int generation = 0;
-    // The languages the latest reading used, and the scripts already said to lack their data.
+    // The languages the latest reading used, and the languages already said to lack their data.
     std::string inUse;
     std::set<std::string> reportedMissing;
     QThreadPool pool;  // reads line groups, one thread per engine
@@ -260,18 +263,23 @@ struct TesseractRecognizer::Engines {
         returned.notify_all();
     }
 
-    // The languages of `script`; where none is installed, says so (once a script) and reads the
-    // capture as Latin text.
-    std::string languagesFor(const std::string& script) {
-        std::string codes = ScriptLanguages::installedFor(script, installed, preferred);
-        if (!codes.empty()) return codes;
-        const std::string package = ScriptLanguages::packageFor(script);
+    // Tells the user, once a language, that the data of `code` is missing.
+    void reportMissing(const std::string& code) {
+        if (code.empty() || !missingLanguage) return;
         bool first = false;
         {
             std::lock_guard lock(mutex);
-            first = !package.empty() && reportedMissing.insert(script).second;
+            first = reportedMissing.insert(code).second;
         }
-        if (first && missingLanguage) missingLanguage(script, package);
+        if (first) missingLanguage(TesseractRecognizer::languageName(code), ScriptLanguages::packageOf(code));
+    }
+
+    // The languages of `script`; where none is installed, says which is missing (`read`: the
+    // lines as the installed languages read them) and reads the capture as Latin text.
+    std::string languagesFor(const std::string& script, const std::string& read) {
+        std::string codes = ScriptLanguages::installedFor(script, installed, preferred);
+        if (!codes.empty()) return codes;
+        reportMissing(ScriptLanguages::missingFor(script, read, installed, preferred));
         return ScriptLanguages::installedFor("Latin", installed, preferred);
     }
 };
@@ -293,6 +301,12 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     probe->GetAvailableLanguagesAsVector(&engines_->installed);
     for (const auto& tag : RecognitionLanguages::automatic().tags) {
         if (const std::string code = tesseractCode(tag); !code.empty()) engines_->preferred.push_back(code);
+    }
+    // The desktop's own languages, in the order the user ranked them (LANGUAGE may list several).
+    std::vector<std::string> settings;
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) settings.push_back(qEnvironmentVariable(name).toStdString());
+    for (const auto& code : desktopLanguages(settings)) {
+        if (!isInstalled(engines_->preferred, code)) engines_->preferred.push_back(code);
     }
     if (options.languages.tags.empty()) {
         engines_->own = joinCodes(ownLanguages(engines_->installed));
@@ -494,10 +508,20 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         for (const auto& reading : readings) firstReading += reading.text + "\n";
         const std::string otherLatin = joinCodes(FunctionWords::ranked(
             firstReading, splitCodes(others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred)))));
+        // The lines as the user's languages read them: what they lack is told from these.
+        const auto textOf = [&](const std::vector<std::size_t>& which) {
+            std::string text;
+            for (const std::size_t i : which) text += readings[i].text + "\n";
+            return text;
+        };
+        std::string unknownLatin = textOf(unknownWords);
         readAgain(otherLatin, unknownWords);
         if (!unsure.empty()) {
-            const std::string script = detectScript(engines, stacked(gray, lines, unsure));
+            int height = 0;
+            for (const std::size_t i : unsure) height += lines[i].height;
+            const std::string script = detectScript(engines, stacked(gray, lines, unsure), height / static_cast<int>(unsure.size()));
             if (script == "Latin") {
+                unknownLatin += textOf(unsure);
                 readAgain(otherLatin, unsure);
             } else if (!script.empty()) {
                 // The script's languages one at a time, the commonest first, each on the lines
@@ -505,7 +529,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 // the other's look-alike characters in (traditional ones into a simplified
                 // Chinese line), and one language reads faster than two.
                 std::vector<std::size_t> left = unsure;
-                for (const auto& code : splitCodes(others(engines->languagesFor(script)))) {
+                for (const auto& code : splitCodes(others(engines->languagesFor(script, textOf(unsure))))) {
                     readAgain(code, left);
                     std::erase_if(left, [&](std::size_t i) { return !readings[i].unsureShapes(); });
                 }
@@ -520,6 +544,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 for (const auto& codes : candidates) readAgain(codes, unsure);
             }
         }
+        // Latin lines of a language without data read as some installed Latin language reads
+        // them: their commonest words tell the language.
+        engines->reportMissing(ScriptLanguages::missingFor("Latin", unknownLatin, engines->installed, engines->preferred));
     }
     std::vector<std::string> texts;
     for (auto& reading : readings) texts.push_back(std::move(reading.text));
@@ -537,13 +564,20 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     return joined;
 }
 
-std::string TesseractRecognizer::detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray) {
+std::string TesseractRecognizer::detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray, int lineHeight) {
     // Without the detection's data every capture is read as Latin text.
     if (!isInstalled(engines->installed, kScriptDetection)) return {};
     int generation = 0;
     auto engine = engines->acquire(kScriptDetection, generation);
     engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-    engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+    // The detection's shapes are drawn larger than screen text: at 11-16 px it names no script,
+    // or a wrong one, where the same lines drawn larger are named right. Only the doubtful lines
+    // are enlarged, once.
+    const double enlarge = std::clamp(kScriptLineHeight / static_cast<double>(std::max(lineHeight, 1)), 1.0, 3.0);
+    const QImage shapes = enlarge > 1.0 ? gray.scaled(static_cast<int>(gray.width() * enlarge), static_cast<int>(gray.height() * enlarge),
+                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                        : gray;
+    engine->SetImage(shapes.constBits(), shapes.width(), shapes.height(), 1, static_cast<int>(shapes.bytesPerLine()));
     int orientation = 0;
     float orientationConfidence = 0;
     const char* scriptName = nullptr;

@@ -63,9 +63,10 @@ public:
         int engines = 0;
         // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
         std::string dataPath;
-        // Told, on a recognition's thread, the first time a capture shows a script whose
-        // language data is not installed, with the Debian package that brings it.
-        std::function<void(const std::string& script, const std::string& package)> missingLanguage;
+        // Told, on a recognition's thread, the first time a capture shows text of a language
+        // whose data is not installed: the language's name ("Korean", "Polish") and the Debian
+        // package that brings it; once a language.
+        std::function<void(const std::string& language, const std::string& package)> missingLanguage;
     };
 
     // Loads the engines; throws TextRecognitionError when no requested language has data.
@@ -99,6 +100,12 @@ public:
     // every capture is read in them first unless the user pinned others.
     static std::vector<std::string> ownLanguages(const std::vector<std::string>& installed);
 
+    // The Tesseract codes of the languages the desktop is set to show, as its settings rank
+    // them, each once: `settings` are the values of LANGUAGE (a ':'-separated list), LC_ALL,
+    // LC_MESSAGES and LANG ("uk_UA.UTF-8"); "C" and "POSIX" name none. They choose among a
+    // script's languages the one to offer where none is installed.
+    static std::vector<std::string> desktopLanguages(const std::vector<std::string>& settings);
+
     // The Tesseract code of a language tag ("de-DE" -> "deu"), empty when there is none.
     static std::string tesseractCode(const std::string& tag);
     // What the user reads for a Tesseract code: the language's English name ("deu" -> "German",
@@ -109,9 +116,10 @@ public:
 private:
     struct Engines;
     static std::string read(const std::shared_ptr<Engines>& engines, const QImage& image);
-    // The script most of the capture is in ("Latin", "Han", ...), as Tesseract names it; empty
-    // when there is too little text to tell or no data for the detection.
-    static std::string detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray);
+    // The script most of the lines are in ("Latin", "Han", ...), as Tesseract names it; empty
+    // when there is too little text to tell or no data for the detection. `lineHeight`: their
+    // mean height.
+    static std::string detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray, int lineHeight);
     std::shared_ptr<Engines> engines_;
 };
 

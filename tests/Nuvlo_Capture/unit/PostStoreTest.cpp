@@ -567,10 +567,10 @@ TEST(PostItemID, IsUpperCaseWithDashesAndNoBraces) {
 // installs (the application reads the package from the notice's key); a failed install says why
 // and offers nothing to click.
 TEST_F(CapturePipeline, LanguageNoticesNameThePackageToInstallOrWhyItWasNot) {
-    queue.notifyMissingLanguage("Han", "tesseract-ocr-chi-sim");
+    queue.notifyMissingLanguage("Chinese (Simplified)", "tesseract-ocr-chi-sim");
     queue.notifyLanguageNotInstalled("tesseract-ocr-chi-sim", "no software service (PackageKit) runs on this desktop");
     ASSERT_EQ(notifications.sent.size(), 2u);
-    EXPECT_EQ(notifications.sent[0].subtitle, "Han text can't be read yet");
+    EXPECT_EQ(notifications.sent[0].subtitle, "Chinese (Simplified) text can't be read yet");
     EXPECT_NE(notifications.sent[0].body.find("tesseract-ocr-chi-sim"), std::string::npos);
     EXPECT_EQ(notifications.sent[0].userInfo.at(std::string(PostStore::kInstallLanguagePackageKey)), "tesseract-ocr-chi-sim");
     EXPECT_EQ(notifications.sent[1].subtitle, "tesseract-ocr-chi-sim was not installed");

@@ -241,33 +241,114 @@ TEST(FunctionWords, RankFirstTheLanguageTheCommonestWordsPointTo) {
     EXPECT_EQ(nuvlo::capture::FunctionWords::ranked("", latin), latin);
 }
 
-// The languages of each script come from one table, the user's own first, installed ones only;
-// a script without data names its package.
+// The languages of each script come from one table, the user's own first, installed ones only.
 TEST(ScriptLanguages, PicksTheInstalledLanguagesOfTheScriptTheUsersFirst) {
     const std::vector<std::string> installed{"eng", "deu", "fra", "chi_sim", "rus", "osd"};
     struct Case {
         const char* script;
         std::vector<std::string> preferred;
         const char* languages;
-        const char* package;
     };
     for (const Case& c : std::vector<Case>{
-             {"Latin", {"eng"}, "eng+fra+deu", "tesseract-ocr-eng"},
-             {"Latin", {"deu", "eng"}, "deu+eng+fra", "tesseract-ocr-eng"},
-             {"Latin", {"chi_sim"}, "eng+fra+deu", "tesseract-ocr-eng"},
-             {"Han", {"eng"}, "chi_sim", "tesseract-ocr-chi-sim"},
-             {"Cyrillic", {}, "rus", "tesseract-ocr-rus"},
-             {"Arabic", {}, "", "tesseract-ocr-ara"},
-             {"Klingon", {}, "", ""},
+             {"Latin", {"eng"}, "eng+fra+deu"},
+             {"Latin", {"deu", "eng"}, "deu+eng+fra"},
+             {"Latin", {"chi_sim"}, "eng+fra+deu"},
+             {"Han", {"eng"}, "chi_sim"},
+             {"Cyrillic", {}, "rus"},
+             {"Arabic", {}, ""},
+             {"Klingon", {}, ""},
          }) {
         EXPECT_EQ(ScriptLanguages::installedFor(c.script, installed, c.preferred), c.languages) << c.script;
-        EXPECT_EQ(ScriptLanguages::packageFor(c.script), c.package) << c.script;
     }
 }
 
-// Where the data of a detected script is missing, the recogniser says so once, with the package,
-// and still reads what it can.
-TEST(TesseractRecognizer, AScriptWithoutDataIsReportedOnceWithItsPackage) {
+// Where a script's data is missing, the language offered is the user's own of the script, else
+// the one the letters read point to, else the script's commonest; Latin text lacks a language only
+// where its words, as English reads them, point plainly to one not installed.
+TEST(ScriptLanguages, OffersThePackageOfTheLanguageOnTheScreen) {
+    const std::vector<std::string> english{"eng", "osd"};
+    const std::string polish = "Nie mozna otworzyc pliku, poniewaz jest uzywany przez inny program.\n"
+                               "Czy na pewno usunac te pliki? Tej operacji nie mozna cofnac.\nWybierz jak dla tego konta.";
+    const std::string german = "Die Datei ist nicht vorhanden. Bitte wahlen Sie eine andere aus, die mit dem Programm geht.";
+    struct Case {
+        const char* script;
+        std::string read;
+        std::vector<std::string> installed;
+        std::vector<std::string> preferred;
+        const char* missing;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Korean", "", english, {"eng"}, "kor"},
+             {"Hangul", "", english, {"eng"}, "kor"},
+             {"Devanagari", "", english, {"eng"}, "hin"},
+             {"Devanagari", "", english, {"eng", "mar"}, "mar"},
+             {"Hebrew", "", english, {"eng"}, "heb"},
+             {"Greek", "", english, {"eng"}, "ell"},
+             {"Thai", "", english, {"eng"}, "tha"},
+             {"Arabic", "", english, {"eng", "fas"}, "fas"},
+             {"Japanese", "", english, {"eng"}, "jpn"},
+             {"Han", "", english, {"eng"}, "chi_sim"},
+             {"Han", "", english, {"eng", "chi_tra"}, "chi_tra"},
+             {"Han", "", {"eng", "chi_tra"}, {"eng"}, ""},
+             // Russian and Ukrainian as English reads them: Ukrainian's і is read as i.
+             {"Cyrillic", "He nopoxgatb goYepHM npouecc, wHaYe MOnyuuTcA cnyx6a", english, {"eng"}, "rus"},
+             {"Cyrillic", "MiHbaT, cxiqHa Hiapi Bipep-omic AKTHBHAa I1aM'ATb", english, {"eng"}, "ukr"},
+             {"Cyrillic", "He nopoxgatb goYepHM npouecc", english, {"eng", "bul"}, "bul"},
+             {"Cyrillic", "MiHbaT, cxiqHa Hiapi", {"eng", "rus"}, {"eng"}, ""},
+             {"Latin", polish, english, {"eng"}, "pol"},
+             {"Latin", german, english, {"eng"}, "deu"},
+             {"Latin", german, {"eng", "deu"}, {"eng"}, ""},
+             {"Latin", "The file is not there. Choose another one for the program to open.", english, {"eng"}, ""},
+             {"Latin", "if (stabs.isEmpty() && ngundi > 4) {\nauto chama = tr(\"Categorie :\");", english, {"eng"}, ""},
+             {"Klingon", "", english, {"eng"}, ""},
+         }) {
+        EXPECT_EQ(ScriptLanguages::missingFor(c.script, c.read, c.installed, c.preferred), c.missing) << c.script << ": " << c.read;
+    }
+    EXPECT_EQ(ScriptLanguages::packageOf("chi_sim"), "tesseract-ocr-chi-sim");
+    EXPECT_EQ(ScriptLanguages::packageOf("kor"), "tesseract-ocr-kor");
+}
+
+// Function words read in English point plainly to one language, or to none where there are too
+// few or they are shared.
+TEST(FunctionWords, NameALanguageOnlyWhereTheWordsPointPlainlyToIt) {
+    struct Case {
+        const char* readInEnglish;
+        const char* language;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Bu dosya icin bir ad girin ve daha sonra kaydedin. Bu islem geri alinamaz ve cok uzun surebilir.", "tur"},
+             {"Khong the mo tep cua ban. Cac tep nay duoc dung boi mot chuong trinh khac va khong the xoa.", "vie"},
+             {"Soubor nelze otevrit, protoze je pouzivan. Tento soubor se nepodarilo ulozit, pokud neni volne misto.", "ces"},
+             {"Die Datei ist nicht da und die Liste ist leer.", "deu"},
+             {"Nie mozna zapisac pliku, poniewaz nie jest dostepny.\nCzy na pewno?", "pol"},
+             {"na do po od", ""},
+             {"", ""},
+         }) {
+        EXPECT_EQ(nuvlo::capture::FunctionWords::plainLanguage(c.readInEnglish), c.language) << c.readInEnglish;
+    }
+}
+
+// The desktop's languages, as its settings rank them, each once; "C" names none.
+TEST(TesseractRecognizer, TheDesktopsLanguagesComeFromItsSettingsInOrder) {
+    struct Case {
+        std::vector<std::string> settings;  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+        std::vector<std::string> codes;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"uk:ru", "", "", "en_US.UTF-8"}, {"ukr", "rus", "eng"}},
+             {{"", "", "zh_TW.UTF-8", "de_DE.UTF-8"}, {"chi_tra", "deu"}},
+             {{"", "C", "", "sr_RS.UTF-8@latin"}, {"srp"}},
+             {{"", "", "", "POSIX"}, {}},
+             {{"pl", "pl_PL.UTF-8", "pl_PL.UTF-8", "pl_PL.UTF-8"}, {"pol"}},
+         }) {
+        EXPECT_EQ(TesseractRecognizer::desktopLanguages(c.settings), c.codes) << c.settings[0] << " " << c.settings[3];
+    }
+}
+
+// Where the data of what a capture shows is missing, the recogniser says so once a language, with
+// its package, and still reads what it can; a second language of a script already told is told
+// too, and a capture of a language already told is not told again.
+TEST(TesseractRecognizer, AMissingLanguageIsReportedOnceWithItsPackage) {
     const std::filesystem::path installed = "/usr/share/tesseract-ocr/5/tessdata";
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "recognition-latin-only";
     std::filesystem::remove_all(data);
@@ -276,14 +357,22 @@ TEST(TesseractRecognizer, AScriptWithoutDataIsReportedOnceWithItsPackage) {
         std::filesystem::create_symlink(installed / file, data / file);
     }
     std::vector<std::pair<std::string, std::string>> told;
-    TesseractRecognizer latinOnly({{}, 1, data.string() + "/", [&](const std::string& script, const std::string& package) {
-                                       told.emplace_back(script, package);
+    TesseractRecognizer latinOnly({{}, 1, data.string() + "/", [&](const std::string& language, const std::string& package) {
+                                       told.emplace_back(language, package);
                                    }});
-    const QImage chinese = renderLines({"会议改到星期四上午十点半举行。", "请把草稿发给设计团队审阅。", "发票已于三月三日支付完毕。"},
-                                       "Noto Sans CJK SC", 22);
-    latinOnly.recognizeBlocking(chinese);
-    latinOnly.recognizeBlocking(chinese);
-    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"Han", "tesseract-ocr-chi-sim"}}));
+    const QImage simplified = renderLines({"会议改到星期四上午十点半举行。", "请把草稿发给设计团队审阅。", "发票已于三月三日支付完毕。"},
+                                          "Noto Sans CJK SC", 22);
+    const QImage polish = renderLines({"Nie można otworzyć pliku, ponieważ jest używany przez inny program.",
+                                       "Czy na pewno usunąć te pliki? Tej operacji nie można cofnąć.",
+                                       "Wybierz konto, dla którego chcesz zmienić hasło, i kliknij przycisk."},
+                                      "Noto Sans", 14);
+    const QImage korean = renderLines({"회의가 목요일 오전 열 시 반으로 변경되었습니다.", "초안을 디자인 팀에 보내 검토를 받으세요.",
+                                       "청구서는 삼월 삼일에 지급되었습니다."},
+                                      "Noto Sans CJK KR", 14);
+    for (const QImage* capture : {&simplified, &polish, &simplified, &korean, &polish}) latinOnly.recognizeBlocking(*capture);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"Chinese (Simplified)", "tesseract-ocr-chi-sim"},
+                                                                       {"Polish", "tesseract-ocr-pol"},
+                                                                       {"Korean", "tesseract-ocr-kor"}}));
     EXPECT_EQ(latinOnly.languageCodes(), "eng");
     std::filesystem::remove_all(data);
 }
