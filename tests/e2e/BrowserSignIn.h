@@ -22,7 +22,10 @@ inline constexpr const char* kAlicePassword = "alice-local-password";
 inline constexpr const char* kBobEmail = "bob@nuvlo.test";
 inline constexpr const char* kBobPassword = "bob-local-password";
 // The tray menu as the program's trace writes it: signed in with everything loaded, and signed out.
-inline const QString kSignedInMenu = QStringLiteral("menu Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
+// The update check answers in its own time, before or after the sign-in has loaded: a menu that
+// offers the update first is signed in all the same.
+inline const QString kSignedInMenu = QStringLiteral(
+    "menu (A new version is available: update now \\| )?Capture  \\(Meta\\+Shift\\+A\\) \\| Capture queue \\| Settings \\| Quit");
 inline const QString kSignedOutMenu = QStringLiteral("menu Login \\| Quit");
 inline const QString kOnboarding = QStringLiteral("^Welcome to Nuvlo Capture$");
 

@@ -31,6 +31,9 @@ void key(const QString& keys);
 // Presses the left button at `from` on screen `screen` and lets go at `to`, moving in steps.
 void drag(int screen, QPoint from, QPoint to);
 
+// The title pattern of the program's conversation window (the capture queue), for windows().
+inline const QString kConversationWindow = QStringLiteral("^Nuvlo Capture$");
+
 // The visible windows whose title matches `pattern` (a regular expression), as X window IDs.
 QStringList windows(const QString& pattern);
 // The same, waited for until there are `count` of them or `timeout` has passed.

@@ -37,7 +37,7 @@ using namespace nuvlo::e2e;
 namespace support = nuvlo::testing;
 using nuvlo::e2e::desktop::waitForWindows;
 
-const QString kAISession = QStringLiteral("^Nuvlo Capture$");
+using nuvlo::e2e::desktop::kConversationWindow;
 
 enum class TrayKind { xembed, statusNotifier };
 
@@ -192,27 +192,27 @@ TEST_P(ReachableProgram, TheTrayIconStaysAndEveryWindowComesBackHoweverItWasClos
 
     // The capture queue comes back minimised and closed, and after a capture that opens it.
     chooseInTray(QStringLiteral("Capture queue"));
-    QStringList session = waitForWindows(kAISession, 1);
+    QStringList session = waitForWindows(kConversationWindow, 1);
     ASSERT_EQ(session.size(), 1);
     desktop::xdotool({"windowminimize", "--sync", session[0]});
-    ASSERT_TRUE(waitUntilGone(kAISession));
+    ASSERT_TRUE(waitUntilGone(kConversationWindow));
     chooseInTray(QStringLiteral("Capture queue"));
-    session = waitForWindows(kAISession, 1);
+    session = waitForWindows(kConversationWindow, 1);
     ASSERT_EQ(session.size(), 1) << "Capture queue did not bring the minimised window back";
     closeWithWindowManager(session[0]);
-    ASSERT_TRUE(waitUntilGone(kAISession));
+    ASSERT_TRUE(waitUntilGone(kConversationWindow));
     chooseInTray(QStringLiteral("Capture queue"));
-    session = waitForWindows(kAISession, 1);
+    session = waitForWindows(kConversationWindow, 1);
     ASSERT_EQ(session.size(), 1) << "Capture queue did not bring the closed window back";
     desktop::xdotool({"windowminimize", "--sync", session[0]});
-    ASSERT_TRUE(waitUntilGone(kAISession));
+    ASSERT_TRUE(waitUntilGone(kConversationWindow));
     program->markSeen();
     desktop::key(QStringLiteral("super+shift+a"));
     ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
     desktop::drag(0, QPoint(100, 100), QPoint(400, 300));
     desktop::key(QStringLiteral("Return"));
     ASSERT_TRUE(program->waitForTrace("capture-ended"));
-    EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the capture did not bring the minimised capture queue back";
+    EXPECT_EQ(waitForWindows(kConversationWindow, 1).size(), 1) << "the capture did not bring the minimised capture queue back";
     // The capture's hand-over (the post, the queue's window taking the focus) settles first.
     support::spin(1s);
 
@@ -281,7 +281,7 @@ TEST_P(ReachableWindows, WhatTheCaptureHidComesBackWhereItWasHoweverTheCaptureEn
     ASSERT_FALSE(other.isEmpty());
     program->markSeen();
     ASSERT_EQ(program->startAgain({}), 0);
-    QStringList session = waitForWindows(kAISession, 1);
+    QStringList session = waitForWindows(kConversationWindow, 1);
     ASSERT_EQ(session.size(), 1) << "a second start did not show the capture queue";
     EXPECT_TRUE(support::waitUntil([&] { return activeWindow() == session[0]; }, 5s))
         << "the capture queue stayed behind the other program; active: " << activeWindow().toStdString();
@@ -309,12 +309,12 @@ TEST_P(ReachableWindows, WhatTheCaptureHidComesBackWhereItWasHoweverTheCaptureEn
         desktop::key(QStringLiteral("super+shift+a"));
         ASSERT_TRUE(program->waitForTrace("notification DidBeginCaptureProcess"));
         ASSERT_GE(waitForWindows(QStringLiteral("^Capture Overlay$"), 1).size(), 1);
-        EXPECT_TRUE(desktop::windows(kAISession).isEmpty()) << "the capture queue stayed over the capture";
+        EXPECT_TRUE(desktop::windows(kConversationWindow).isEmpty()) << "the capture queue stayed over the capture";
         EXPECT_TRUE(desktop::windows(QStringLiteral(" settings$")).isEmpty()) << "the settings stayed over the capture";
         if (ending.selects) desktop::drag(0, QPoint(300, 300), QPoint(500, 420));
         desktop::key(QString::fromLatin1(ending.keys));
         ASSERT_TRUE(program->waitForTrace("capture-ended"));
-        EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the capture queue did not come back";
+        EXPECT_EQ(waitForWindows(kConversationWindow, 1).size(), 1) << "the capture queue did not come back";
         EXPECT_EQ(waitForWindows(QStringLiteral(" settings$"), 1).size(), 1) << "the settings did not come back";
         support::spin(500ms);
         EXPECT_EQ(placeOf(session[0]), sessionPlace);
@@ -437,7 +437,7 @@ TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCame
     ASSERT_TRUE(program->start());
     ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
     ASSERT_EQ(program->startAgain({}), 0);
-    const QStringList session = waitForWindows(kAISession, 1);
+    const QStringList session = waitForWindows(kConversationWindow, 1);
     ASSERT_EQ(session.size(), 1) << "the conversation window did not open";
     KeyReporter other;
     const QString otherWindow = other.window();
@@ -475,7 +475,7 @@ TEST_P(ReachableWindows, EscapeAndCopyGiveTheKeyboardBackToTheProgramTheUserCame
         if (ending.selects) desktop::drag(0, QPoint(300, 300), QPoint(500, 420));
         desktop::key(QString::fromLatin1(ending.keys));
         ASSERT_TRUE(program->waitForTrace("capture-ended"));
-        EXPECT_EQ(waitForWindows(kAISession, 1).size(), 1) << "the conversation window did not come back";
+        EXPECT_EQ(waitForWindows(kConversationWindow, 1).size(), 1) << "the conversation window did not come back";
         EXPECT_EQ(waitForWindows(QStringLiteral(" settings$"), 1).size(), 1) << "the settings did not come back";
         // The window manager given time to settle: the keyboard stays where the user was.
         support::spin(800ms);

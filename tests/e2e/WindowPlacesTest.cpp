@@ -30,7 +30,7 @@ using namespace nuvlo::e2e;
 namespace support = nuvlo::testing;
 using nuvlo::e2e::desktop::waitForWindows;
 
-const QString kAISession = QStringLiteral("^Nuvlo Capture$");
+using nuvlo::e2e::desktop::kConversationWindow;
 const QString kSettings = QStringLiteral(" settings$");
 
 QRect numbersOf(const QString& text) {
@@ -136,7 +136,7 @@ TEST_F(WindowPlaces, EveryWindowOpensInsideTheWorkAreaAndComesBackWhereTheUserLe
 
     // The conversation window: inside, and it follows the window manager's resize and maximise.
     ASSERT_EQ(program->startAgain({}), 0);
-    const QString session = expectInside(kAISession, QStringLiteral("conversation"));
+    const QString session = expectInside(kConversationWindow, QStringLiteral("conversation"));
     ASSERT_FALSE(session.isEmpty());
     const QRect opened = clientArea(session);
     desktop::xdotool({"windowsize", "--sync", session, QString::number(opened.width() - 40), QString::number(opened.height() - 60)});
@@ -159,7 +159,7 @@ TEST_F(WindowPlaces, EveryWindowOpensInsideTheWorkAreaAndComesBackWhereTheUserLe
     const QRect leftAt = clientArea(session);
     activate(session);
     desktop::key(QStringLiteral("alt+F4"));
-    ASSERT_TRUE(support::waitUntil([] { return desktop::windows(kAISession).isEmpty(); }, 10s));
+    ASSERT_TRUE(support::waitUntil([] { return desktop::windows(kConversationWindow).isEmpty(); }, 10s));
     for (const bool restart : {false, true}) {
         SCOPED_TRACE(restart ? "after a restart" : "closed and opened again");
         if (restart) {
@@ -169,12 +169,12 @@ TEST_F(WindowPlaces, EveryWindowOpensInsideTheWorkAreaAndComesBackWhereTheUserLe
             ASSERT_TRUE(program->waitForTrace(kSignedInMenu, 30s));
         }
         ASSERT_EQ(program->startAgain({}), 0);
-        const QString again = expectInside(kAISession, restart ? QStringLiteral("conversation-after-restart") : QStringLiteral("conversation-again"));
+        const QString again = expectInside(kConversationWindow, restart ? QStringLiteral("conversation-after-restart") : QStringLiteral("conversation-again"));
         ASSERT_FALSE(again.isEmpty());
         EXPECT_EQ(describe(clientArea(again)), describe(leftAt)) << "the conversation window did not come back where it was left";
         activate(again);
         desktop::key(QStringLiteral("alt+F4"));
-        ASSERT_TRUE(support::waitUntil([] { return desktop::windows(kAISession).isEmpty(); }, 10s));
+        ASSERT_TRUE(support::waitUntil([] { return desktop::windows(kConversationWindow).isEmpty(); }, 10s));
     }
 
     // The settings, from the tray.
