@@ -53,10 +53,23 @@ QSslConfiguration serviceTLS() {
     return configuration;
 }
 
+// Deleted as the application object ends, before its TLS backend goes: a manager deleted after
+// that (as one of the application's children was) closes its kept connections on its network
+// thread with the backend gone, and Qt loads the backend again for it without an application, a
+// connect to nothing.
+QNetworkAccessManager* controlManager = nullptr;
+
+void deleteControlManager() {
+    delete controlManager;
+    controlManager = nullptr;
+}
+
 QNetworkAccessManager& network() {
-    // Lives as long as the application object; the tests' main() keeps one for the whole run.
-    static QNetworkAccessManager* const manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+    if (controlManager == nullptr) {
+        controlManager = new QNetworkAccessManager;
+        qAddPostRoutine(deleteControlManager);
+    }
+    return *controlManager;
 }
 
 // Sends a control request and gives its JSON answer; anything but a 200 with JSON throws.

@@ -68,7 +68,10 @@ void ThumbnailBudget::dropEntry(Entries::iterator entry) {
 }
 
 ThumbnailBudget& thumbnailBudget() {
-    static ThumbnailBudget budget;
+    // The views are last drawn some seconds after a capture's notification (its reply arrives,
+    // its picture loads; longer on a busy machine): resting half a minute, the copies off screen
+    // are gone before the capture queue's idle release a minute after the last capture.
+    static ThumbnailBudget budget(std::size_t{8} << 20, nullptr, std::chrono::seconds(30));
     return budget;
 }
 

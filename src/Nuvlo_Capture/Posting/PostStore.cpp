@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QPixmapCache>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -255,6 +256,10 @@ void PostStore::releaseIdleResources() {
     // The copies stand in for uploads until their remote files load; a minute on, those are
     // there to load, and a copy no AI session window took (none is open) would stay for good.
     imageCache().clear();
+    // Qt's process-wide cache of scaled pixmaps fills with entries nothing looks up again: every
+    // overlay's toolbar draws its symbols anew and has them scaled, each under a key of its own,
+    // until the cache's 10 MiB are full. What is still shown is scaled again as it is next drawn.
+    QPixmapCache::clear();
     giveFreeHeapBack();
 }
 

@@ -16,6 +16,10 @@ namespace {
 constexpr int kIdleTrimThreshold = 512 * 1024;
 // While captures come: more than a reading frees at once, so nothing is given back mid-burst.
 constexpr int kCapturingTrimThreshold = 64 * 1024 * 1024;
+// What a heap grows by beyond a request, and keeps at its end when it gives the rest back:
+// glibc's own 128 KiB while captures come; nothing between them.
+constexpr int kCapturingTopPad = 128 * 1024;
+constexpr int kIdleTopPad = 0;
 
 }  // namespace
 
@@ -35,6 +39,11 @@ constexpr int kCapturingTrimThreshold = 64 * 1024 * 1024;
 // a megabyte as it frees, so what the engines, the PNG writer and the copies of a capture leave
 // goes back as they are let go.
 //
+// A worker thread's heap gives back its free end only as something in it is freed (malloc_trim
+// returns the free pages inside every heap, but trims the end of the main heap alone), and it
+// keeps the top pad there: 128 KiB resident in each of the thirty-odd heaps a day of captures
+// leaves (engines, PNG writers, the pools' and Qt's threads). Between captures the pad is none.
+//
 // The trim threshold is that low only between captures: giving back at every free while the
 // engines read, and faulting the pages in again, made a capture's CPU time about 1.6 times as
 // long (2.3 s against 1.45 s, Enter to notification 0.92 s against 0.66-0.74 s, measured with the
@@ -49,6 +58,7 @@ void applyProcessSettings() {
 void keepHeapEndsForCaptures(bool capturing) {
 #if defined(__GLIBC__)
     mallopt(M_TRIM_THRESHOLD, capturing ? kCapturingTrimThreshold : kIdleTrimThreshold);
+    mallopt(M_TOP_PAD, capturing ? kCapturingTopPad : kIdleTopPad);
 #else
     (void)capturing;
 #endif

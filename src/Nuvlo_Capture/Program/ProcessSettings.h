@@ -10,7 +10,7 @@ void applyProcessSettings();
 
 // Told by the capture queue as its first capture starts (true) and as it empties (false): while
 // captures come, the heaps keep the free space at their end for the next reading; between them,
-// what is freed at a heap's end goes back to the system.
+// what is freed at a heap's end goes back to the system, to the last page.
 void keepHeapEndsForCaptures(bool capturing);
 
 // Gives the free pages inside every heap back to the system. glibc keeps what is freed (megabytes

@@ -39,12 +39,14 @@ void openInBrowser(const QUrl& url) {
 
 // The image views keep a copy reduced to what they draw, so decoded files are cached only to
 // spare a second download when a view is rebuilt or the viewer opens: a couple of screen-sized
-// captures' worth, not the kit's default of several, and only while images are being asked for
-// (as the capture queue lets its engines go a minute after its last capture).
+// captures' worth, not the kit's default of several, and only while images are being asked for.
+// The last capture's picture loads some seconds after its notification (longer on a busy
+// machine): forgotten half a minute after that, it is gone before the capture queue's idle
+// release a minute after the last capture, not kept 16 MiB past it.
 orvane::ui::RemoteImageLoader::Options remoteImageOptions() {
     orvane::ui::RemoteImageLoader::Options options;
     options.cacheCapacityBytes = 16LL << 20;
-    options.forgetCacheAfterIdle = std::chrono::minutes(1);
+    options.forgetCacheAfterIdle = std::chrono::seconds(30);
     options.allowPrivateAddresses = platform::allowsPrivatePreviewAddresses(deployment::deploymentKind);
     return options;
 }

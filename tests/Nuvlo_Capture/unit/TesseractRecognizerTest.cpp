@@ -124,9 +124,10 @@ TEST(TesseractRecognizer, ReleasedEnginesAreDroppedAndLoadedAgainByTheNextReadin
     twoEngines.releaseEngines();
     EXPECT_EQ(twoEngines.engineCount(), 0);
     // Their threads went with them (each holds a heap of its own); a joined thread leaves the
-    // kernel's list a moment after it is joined.
-    for (int wait = 0; wait < 200 && threadCount() != threadsBefore; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // kernel's list a moment after it is joined. Threads of the earlier tests' pools may end
+    // meanwhile (they expire after their own idle time), never start: the count is at most what it was.
+    for (int wait = 0; wait < 200 && threadCount() > threadsBefore; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(threadCount(), threadsBefore);
 
     EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
     EXPECT_EQ(twoEngines.engineCount(), 2);
