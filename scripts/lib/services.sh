@@ -390,18 +390,40 @@ start_gnome() {
     local monitors=() count
     count=$(tr , '\n' <<<"$scale" | wc -l)
     for _ in $(seq 1 "$count"); do monitors+=(--virtual-monitor 1920x1080); done
-    spawn_in_wayland gnome-shell --wayland --headless --no-x11 "${monitors[@]}" --wayland-display=wayland-0 \
-        >>"$state/gnome-shell.log" 2>&1 &
-    local shell=$!
-    NUVLO_STARTED_PIDS+=("$shell")
     # Ready once its start-up is complete, which it logs as its last step (every release says so
     # alike); with its own portal backend it has taken that name too by then. It takes 2 s here
-    # mostly, yet on a loaded machine (load 25 on 8 cores) a start was seen still short of it
-    # after 30 s, stalled between its first messages and the rest: it is given 90 s.
+    # mostly, but on a loaded machine (load 25 to 35 on 8 cores) about one start in ten stalls
+    # for good right after its first messages: it forks to start the input method daemon and
+    # runs code of its own in the child before the child's exec, and that child can hang there
+    # (its threads' locks copied mid-use), the shell then waiting on the child's report pipe and
+    # the child holding the shell's bus connection, name and all. Such a start is given 90 s,
+    # then it and its children are killed and it starts again, once.
     local backends=(gnome)
     [[ -f /usr/share/xdg-desktop-portal/portals/gnome-shell.portal ]] && backends+=(gnome-shell)
-    wait_for 900 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" ||
-        { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
+    local shell attempt children
+    for attempt in 1 2; do
+        spawn_in_wayland gnome-shell --wayland --headless --no-x11 "${monitors[@]}" --wayland-display=wayland-0 \
+            >>"$state/gnome-shell.log" 2>&1 &
+        shell=$!
+        NUVLO_STARTED_PIDS+=("$shell")
+        wait_for 900 "$shell" "gnome-shell" grep -q '^GNOME Shell-Message: .*GNOME Shell started at' "$state/gnome-shell.log" &&
+            break
+        tail -n 40 "$state/gnome-shell.log" >&2
+        ((attempt == 1)) && kill -0 "$shell" 2>/dev/null || return 1
+        children=$(pgrep -P "$shell" | tr '\n' ' ')
+        echo "gnome-shell stalled in its start (its threads waiting in:" \
+            "$(for task in /proc/"$shell"/task/*; do cat "$task/wchan" 2>/dev/null; echo; done | sort | uniq -c | tr -s ' \n' ' ')" \
+            "; its children: ${children:-none}); started again" >&2
+        # shellcheck disable=SC2086
+        kill -9 $children "$shell" 2>/dev/null
+        local pid left
+        for _ in $(seq 1 50); do
+            left=0
+            for pid in $children $shell; do kill -0 "$pid" 2>/dev/null && left=1; done
+            ((left)) || break
+            sleep 0.1
+        done
+    done
     if [[ " ${backends[*]} " == *" gnome-shell "* ]]; then
         wait_for 100 "$shell" "gnome-shell's portal backend" wayland_bus_name_owned org.gnome.Shell.Portal ||
             { tail -n 40 "$state/gnome-shell.log" >&2; return 1; }
