@@ -109,7 +109,7 @@ public:
             return false;
         }
         const auto& last = notifications_.notifications().back();
-        if (!(last.summary + " " + last.body).contains(QStringLiteral("Capture successfully!"))) {
+        if (!(last.summary + " " + last.body).contains(QStringLiteral("Captured successfully!"))) {
             std::fprintf(stderr, "the sent capture failed: %s / %s\n", last.summary.toUtf8().constData(), last.body.toUtf8().constData());
             return false;
         }

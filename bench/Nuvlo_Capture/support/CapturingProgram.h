@@ -162,7 +162,7 @@ public:
             return std::nullopt;
         }
         const auto& notification = notifications_.notifications().back();
-        if (!(notification.summary + " " + notification.body).contains(QStringLiteral("Capture successfully!"))) {
+        if (!(notification.summary + " " + notification.body).contains(QStringLiteral("Captured successfully!"))) {
             failure = "the capture failed: " + (notification.summary + " / " + notification.body).toStdString();
             return std::nullopt;
         }
