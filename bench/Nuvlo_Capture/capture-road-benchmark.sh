@@ -43,7 +43,7 @@ if [[ -n "$page_language" ]]; then
     page_arguments=(--page="$work/page/0.png" --peer-wall="$peer_wall" --peer-cpu="$peer_cpu")
 fi
 
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 start_local_service "$top" "$work/service"
 start_xvfb
 start_session_bus "$work"

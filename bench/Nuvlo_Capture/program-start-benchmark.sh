@@ -16,7 +16,7 @@ flock 9
 source scripts/lib/services.sh
 work=$(mktemp -d /tmp/nuvlo-program-bench.XXXXXX)
 trap 'stop_services; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 start_local_service "$top" "$work/service"
 source bench/Nuvlo_Capture/support/bench-display.sh
 start_bench_xvfb -screen 0 1920x1080x24

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NuvloDeployment.h"
@@ -155,9 +156,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     nuvlo::platformgui::nameTheLogoKeySuper(application);
     const auto log = nuvlo::runtime::logger("NuvloCapture");
-    if (!orvane::ui::preferColorEmoji()) {
-        log->warn("The colour emoji font ({}) is not installed: emoji show in black and white", orvane::ui::kColorEmojiFamily);
-    }
 
     nuvlo::platform::InstanceMessage message;
     message.arguments = withoutLogLevel(nuvlo::platform::takeProcessArguments(argc, argv));
@@ -192,7 +190,13 @@ int main(int argc, char** argv) {
     // they need are read meanwhile on a thread of their own.
     nuvlo::platform::startReadingSystemAuthorities();
 
-    nuvlo::capture::CaptureApplication capture;
+    nuvlo::capture::CaptureApplication::Options options;
+    options.beforeFirstWindow = [log] {
+        if (!orvane::ui::preferColorEmoji()) {
+            log->warn("The colour emoji font ({}) is not installed: emoji show in black and white", orvane::ui::kColorEmojiFamily);
+        }
+    };
+    nuvlo::capture::CaptureApplication capture(std::move(options));
     nuvlo::capture::registerWindowContents(capture);
     instance->server().setHandler([&capture, &log](nuvlo::platform::InstanceMessage received) {
         try {

@@ -50,15 +50,17 @@ namespace fs = std::filesystem;
 
 constexpr auto kIdleWait = 5s;
 
-// A home of the programs' own: settings, data, cache, runtime and temporary folders, fresh for
-// each start (flameshot keeps its single-instance lock in the temporary folder).
+// A home of the programs' own: settings, data, state, cache, runtime and temporary folders, fresh
+// for each start (flameshot keeps its single-instance lock in the temporary folder; ours keeps its
+// queue of unsent captures in the state folder, and a queue left there by another run would be
+// carried on at start: its captures read, their text recognised).
 class FreshHome {
 public:
     FreshHome() {
         std::string pattern = (fs::temp_directory_path() / "program-start.XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a home folder");
         root_ = pattern;
-        for (const char* folder : {"config", "data", "cache", "runtime", "tmp"}) fs::create_directory(root_ / folder);
+        for (const char* folder : {"config", "data", "state", "cache", "runtime", "tmp"}) fs::create_directory(root_ / folder);
         fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     }
     ~FreshHome() {
@@ -71,6 +73,7 @@ public:
     // The benchmark's environment with the folders pointed here, plus `extra` ("NAME=value").
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
         std::vector<std::string> replaced{"XDG_CONFIG_HOME=" + (root_ / "config").string(), "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                          "XDG_STATE_HOME=" + (root_ / "state").string(),
                                           "XDG_CACHE_HOME=" + (root_ / "cache").string(), "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
                                           "TMPDIR=" + (root_ / "tmp").string(), "QT_QPA_PLATFORM=xcb"};
         replaced.insert(replaced.end(), extra.begin(), extra.end());

@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPixmapCache>
+#include <QPromise>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include <algorithm>
@@ -197,7 +203,11 @@ PostStore::PostStore(Services services)
     }
 }
 
-PostStore::~PostStore() = default;
+PostStore::~PostStore() {
+    // A preparation still loading ends first: it holds no part of the queue, but the process must
+    // not go on to its exit with Tesseract half loaded.
+    if (preparing_) preparing_->wait();
+}
 
 void PostStore::updateItem(const QUuid& id, const std::function<void(PostItem&)>& change) {
     if (!contains(id)) return;
@@ -557,12 +567,11 @@ void PostStore::startLoadingOwnRecognizer() {
             },
             Qt::QueuedConnection);
     };
-    const QString moduleFolder =
-        services_.recognitionModuleFolder.isEmpty() ? TextRecognizerModule::defaultFolder() : services_.recognitionModuleFolder;
-    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options), moduleFolder] {
+    ownRecognizer_->loading = QtConcurrent::run([options = std::move(options), moduleFolder = ownModuleFolder()] {
         OwnRecognizer::Loaded loaded;
         try {
-            // The module, and Tesseract with it, is loaded here for good (TextRecognizerModule.h).
+            // The module, and Tesseract with it, is loaded here for good (TextRecognizerModule.h);
+            // after a preparation it is loaded already, and this only finds it.
             const auto started = Steady::now();
             const std::shared_ptr<TextRecognizerModule> module = TextRecognizerModule::load(moduleFolder);
             loaded.moduleLoad = Steady::now() - started;
@@ -572,6 +581,58 @@ void PostStore::startLoadingOwnRecognizer() {
         }
         return loaded;
     });
+}
+
+QString PostStore::ownModuleFolder() const {
+    return services_.recognitionModuleFolder.isEmpty() ? TextRecognizerModule::defaultFolder() : services_.recognitionModuleFolder;
+}
+
+void PostStore::prepareRecognizer(std::function<void(std::chrono::nanoseconds)> prepared) {
+    if (preparationAsked_ || services_.recognizer || !nuvloStore) return;
+    preparationAsked_ = true;
+    const auto prepareWhenSignedIn = [this, prepared = std::move(prepared)] {
+        if (preparing_ || !nuvloStore->signedInUser()) return;
+        auto promise = std::make_shared<QPromise<std::int64_t>>();
+        preparation_ = promise->future();
+        if (prepared) {
+            preparation_.then(QCoreApplication::instance(), [prepared](std::int64_t took) {
+                if (took >= 0) prepared(std::chrono::nanoseconds(took));
+            });
+        }
+        promise->start();
+        // A thread of its own rather than a worker of the shared pool: its lowered priority goes
+        // with it when it ends, and no later work (nor a thread it would make, which inherits its
+        // priority) runs at it.
+        preparing_.reset(QThread::create([promise, folder = ownModuleFolder()] {
+            // Nice 10: beside busy programs of normal priority it gets a tenth of a core's time,
+            // so the start of a session is not slowed, and on a quiet machine it runs at full
+            // speed. No lower: a capture that comes meanwhile waits for the loader it holds, and a
+            // thread cannot raise its priority again without privileges.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+            const auto started = Steady::now();
+            std::int64_t took = -1;
+            try {
+                // Stays loaded when the object goes (TextRecognizerModule.h).
+                TextRecognizerModule::load(folder);
+                took = std::chrono::nanoseconds(Steady::now() - started).count();
+            } catch (const TextRecognizerModuleError&) {
+                // Nothing prepared: the first capture loads it again, and its recognition reports
+                // why it cannot.
+            }
+            promise->addResult(took);
+            promise->finish();
+        }));
+        preparing_->setObjectName(QStringLiteral("recognizer-preparation"));
+        preparing_->start();
+    };
+    prepareWhenSignedIn();
+    if (preparing_) return;
+    prepareOnSignIn_ = nuvloStore->changed().subscribe(prepareWhenSignedIn);
+}
+
+bool PostStore::recognitionModulePrepared() const {
+    // A future never started counts as finished, without a result.
+    return preparing_ && preparation_.isFinished() && preparation_.resultCount() > 0 && preparation_.result() >= 0;
 }
 
 QCoro::Task<TextRecognizer*> PostStore::recognizer() {

@@ -6,12 +6,15 @@
 // recognition and the encoding run on workers and report back here.
 
 #include <QCoroTask>
+#include <QFuture>
+#include <QThread>
 #include <QImage>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +141,15 @@ public:
     void start();
     // The network is back or the machine woke up: kept captures are tried again at once.
     void resumeNow();
+    // Loads the text recognition module (Tesseract's libraries) ahead of the first capture that
+    // reads text, on a thread of its own at a low scheduling priority that ends once it is loaded;
+    // the engines are not made (the English one alone would keep some 19 MiB more for as long as
+    // the program idles). Only for a signed-in user, who alone posts: without one, at the next
+    // sign-in. Once a run. `prepared` is told on the main thread how long the load took, once the
+    // module is loaded.
+    void prepareRecognizer(std::function<void(std::chrono::nanoseconds took)> prepared = {});
+    // Whether a preparation has loaded the module.
+    bool recognitionModulePrepared() const;
     // The failure text of a failed item in the queue.
     std::optional<std::string> failureText(const std::string& itemID) const;
     // Where the uploads leave their in-memory copies; the conversation reads them from here
@@ -161,6 +173,7 @@ private:
     // when the queue's own could not load.
     QCoro::Task<TextRecognizer*> recognizer();
     void startLoadingOwnRecognizer();
+    QString ownModuleFolder() const;
     QCoro::Task<void> recognizeImages(std::vector<QImage> images, QUuid itemID);
     QCoro::Task<void> waitForConversation();
     // Changes the item under `id` when it is still there: one published change.
@@ -190,6 +203,12 @@ private:
     Services services_;
     runtime::Clock& clock_;
     std::shared_ptr<OwnRecognizer> ownRecognizer_;
+    // The thread a preparation loads on (waited for as the queue goes), what it gives (the
+    // nanoseconds the load took, -1 when it failed), and the wait for a sign-in before it.
+    std::unique_ptr<QThread> preparing_;
+    QFuture<std::int64_t> preparation_;
+    bool preparationAsked_ = false;
+    runtime::Subscription prepareOnSignIn_;
     // Gone with the queue: a recognition thread's word for the main thread checks it first.
     std::shared_ptr<PostStore*> alive_ = std::make_shared<PostStore*>(this);
     // When each item's recognition and upload were both done, until its message is sent.

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "NuvloDeployment.h"
 #include "Nuvlo_Capture/Analytics/Analytics.h"
@@ -253,6 +254,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
         ProgramTrace::write("hotkey-unavailable");
     };
     delegate.captureKeydown = [this] {
+        beforeWindows();
         ProgramTrace::write("hotkey");
         parts_->session->handleCaptureKeydown();
     };
@@ -327,6 +329,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     p.handOver = std::make_unique<ImageHandOver>(std::move(target));
 
     p.windowManager->contentBuilder = [this](AppWindow window, const WindowManager::SharedObjects& shared) -> QWidget* {
+        beforeWindows();
         ProgramTrace::write("window", std::string(rawValue(window)));
         const auto found = parts_->contents.find(window);
         return found == parts_->contents.end() ? nullptr : found->second(shared);
@@ -343,6 +346,7 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     // once, in a notification.
     QObject::connect(p.captureStore.get(), &CaptureStore::permissionDialogComing, this, [this] {
         ProgramTrace::write("capture-waits-for-permission");
+        beforeWindows();
         auto window = std::make_unique<PermissionDialogExplanation>();
         QObject::connect(window.get(), &PermissionDialogExplanation::drawn, this, [] { ProgramTrace::write("permission-explanation-shown"); });
         window->show();
@@ -479,10 +483,22 @@ void CaptureApplication::start() {
     // The first capture opens as quickly as any later one: its windows and buffers are made
     // once the start's own work is done, before a user is likely to ask.
     p.prepareCapture = p.clock.schedule(std::chrono::milliseconds(300), [this] {
+        beforeWindows();
         parts_->captureStore->prepare();
         ProgramTrace::write("capture-prepared");
+        // Then Tesseract's libraries, off the main thread and behind the overlay's own
+        // preparation: the first capture's text is read without loading them.
+        parts_->postStore->prepareRecognizer([](std::chrono::nanoseconds took) {
+            char milliseconds[32];
+            std::snprintf(milliseconds, sizeof milliseconds, "%.1f", static_cast<double>(took.count()) / 1e6);
+            ProgramTrace::write("recognition-module-prepared", milliseconds);
+        });
     });
     emit ready();
+}
+
+void CaptureApplication::beforeWindows() {
+    if (const auto once = std::exchange(parts_->options.beforeFirstWindow, nullptr)) once();
 }
 
 void CaptureApplication::prepareForSleep(bool sleeping) {
@@ -498,6 +514,7 @@ void CaptureApplication::handle(const platform::LaunchCommand& command) {
         case Kind::show:
             return;
         case Kind::capture:
+            beforeWindows();
             // A capture asked for while the start-up still loads happens once it is done.
             if (p.session->isLoading()) {
                 p.captureWhenLoaded = true;

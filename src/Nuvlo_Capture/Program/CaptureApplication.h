@@ -51,6 +51,11 @@ public:
         std::string applicationID;
         // What the menu's Quit does; QCoreApplication::quit when not given.
         std::function<void()> quit;
+        // Run once, before the first window of the program (one of its own, the capture's
+        // overlay, the permission explanation) is made: work that every window needs but the tray
+        // icon does not (the fonts' fallbacks, which read the whole font database) waits until the
+        // icon shows.
+        std::function<void()> beforeFirstWindow;
     };
 
     CaptureApplication();
@@ -111,6 +116,7 @@ private:
     struct Parts;
     void connectStores();
     void upload(std::vector<std::string> files);
+    void beforeWindows();
 
     std::unique_ptr<Parts> parts_;
     bool started_ = false;

@@ -313,6 +313,90 @@ TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
     EXPECT_TRUE(recognizer.read.empty());
 }
 
+// Prepared once the program has started: the recognition module is loaded for a signed-in user
+// only (nobody else posts), before any capture, and once; the first capture reads with it.
+TEST_F(CapturePipeline, APreparedModuleWaitsForASignInAndServesTheFirstCapture) {
+    PostStore::Services own = services();
+    own.recognizer = nullptr;
+    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
+    PostStore ownQueue(own);
+    ownQueue.nuvloStore = &store;
+    const auto user = store.user;
+    store.user.reset();
+    int told = 0;
+    ownQueue.prepareRecognizer([&](std::chrono::nanoseconds took) {
+        ++told;
+        EXPECT_GT(took.count(), 0);
+    });
+    nuvlo::testing::spin(300ms);
+    EXPECT_FALSE(ownQueue.recognitionModulePrepared());
+    EXPECT_EQ(told, 0);
+
+    store.user = user;
+    store.signal.notify();
+    ASSERT_TRUE(nuvlo::testing::waitUntil([&] { return told == 1; }, 60s));
+    EXPECT_TRUE(ownQueue.recognitionModulePrepared());
+    // Asked again (a later sign-in, another call): nothing more is loaded.
+    ownQueue.prepareRecognizer([&](std::chrono::nanoseconds) { ++told; });
+    store.signal.notify();
+    nuvlo::testing::spin(100ms);
+    EXPECT_EQ(told, 1);
+
+    QImage text(640, 80, QImage::Format_RGB32);
+    text.fill(Qt::white);
+    {
+        QPainter painter(&text);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(16, 52, "Budget review at noon");
+    }
+    runTask(ownQueue.post("", {text}, workspace, group), &clock, 20ms, 120s);
+    ASSERT_EQ(ownQueue.postItems.get().size(), 1u);
+    const PostItem& item = ownQueue.postItems.get().begin()->second;
+    EXPECT_EQ(item.status.kind, Kind::finished);
+    ASSERT_EQ(item.visionRecognizedTexts.size(), 1u);
+    EXPECT_NE(item.visionRecognizedTexts[0].find("Budget review at noon"), std::string::npos) << item.visionRecognizedTexts[0];
+}
+
+// A queue given a recogniser, or one nobody signs in to, prepares nothing; a module that cannot
+// be loaded is no preparation; a queue that goes while its preparation loads waits for it.
+TEST_F(CapturePipeline, APreparationLoadsNothingWithoutASignInAModuleOrOwnRecogniser) {
+    queue.prepareRecognizer([](std::chrono::nanoseconds) { ADD_FAILURE() << "the given recogniser is used"; });
+    PostStore::Services own = services();
+    own.recognizer = nullptr;
+    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
+    store.user.reset();
+    {
+        PostStore ownQueue(own);
+        ownQueue.nuvloStore = &store;
+        ownQueue.prepareRecognizer([](std::chrono::nanoseconds) { ADD_FAILURE() << "nobody is signed in"; });
+        nuvlo::testing::spin(200ms);
+        EXPECT_FALSE(ownQueue.recognitionModulePrepared());
+    }
+    // That queue is gone: a later sign-in reaches no subscription of it.
+    store.signIn("user-1");
+    store.signal.notify();
+    nuvlo::testing::spin(100ms);
+    EXPECT_FALSE(queue.recognitionModulePrepared());
+    {
+        PostStore::Services missing = own;
+        missing.recognitionModuleFolder = QStringLiteral("/nonexistent/modules");
+        PostStore ownQueue(missing);
+        ownQueue.nuvloStore = &store;
+        ownQueue.prepareRecognizer([](std::chrono::nanoseconds) { ADD_FAILURE() << "there is no module"; });
+        nuvlo::testing::spin(300ms);
+        EXPECT_FALSE(ownQueue.recognitionModulePrepared());
+    }
+    nuvlo::testing::spin(50ms);
+    {
+        PostStore ownQueue(own);
+        ownQueue.nuvloStore = &store;
+        ownQueue.prepareRecognizer([](std::chrono::nanoseconds) {});
+    }
+}
+
 TEST_F(CapturePipeline, SigningOutStopsReadingTheRemainingImages) {
     recognizer.onRead = [&] { store.user.reset(); };
     post({image(1440, 900), image(800, 600), image(300, 200)});
