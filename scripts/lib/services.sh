@@ -194,11 +194,11 @@ wayland_bus_name_owned() {
 prepare_wayland_state() {
     local state="$1"
     wayland_user_ready || return 1
-    mkdir -p "$state/runtime" "$state/home" "$state/bus/services" "$state/config" "$state/data" "$state/cache" \
+    mkdir -p "$state/runtime" "$state/home" "$state/bus/services" "$state/config" "$state/data" "$state/state" "$state/cache" \
         "$state/keyring/data" "$state/runtime/keyring"
     chmod 700 "$state/runtime" "$state/runtime/keyring"
     NUVLO_WAYLAND_ENV=(PATH="$PATH" HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config"
-        XDG_DATA_HOME="$state/data" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland
+        XDG_DATA_HOME="$state/data" XDG_STATE_HOME="$state/state" XDG_CACHE_HOME="$state/cache" XDG_SESSION_TYPE=wayland
         NUVLO_SESSION_SCALE="${NUVLO_SESSION_SCALE:-1}")
     if [[ -n "${NUVLO_SERVICE_STATE:-}" ]]; then
         mkdir -p "$state/service"
