@@ -665,7 +665,9 @@ TEST_F(MainRoad, ANetworkOutageOfTwentySecondsKeepsTheSignInAndTheQueueDrains) {
                  (during->summary + " " + during->body).toUtf8().constData(), outage.elapsed() / 1000.0);
     ASSERT_TRUE(support::waitUntil([&] { return outage.elapsed() > 21000; }, 30s));
 
-    // Both sockets come back by themselves, and the sign-in stays.
+    // Both sockets come back by themselves, and the sign-in stays. The workspace websocket's
+    // attempts double their waits, each spread by half of itself: after a 20 s outage its next
+    // attempt may come up to 48 s after its last failed one (five failures fit in the outage).
     EXPECT_TRUE(support::waitUntil([] { return support::control("agent/connections").toObject().value("count").toInt() >= 1; }, 40s))
         << "the agent socket did not come back";
     EXPECT_TRUE(support::waitUntil(
@@ -675,7 +677,7 @@ TEST_F(MainRoad, ANetworkOutageOfTwentySecondsKeepsTheSignInAndTheQueueDrains) {
             }
             return false;
         },
-        40s))
+        60s))
         << "the workspace websocket did not come back";
     EXPECT_FALSE(program->traced(kSignedOutMenu)) << "an outage is no sign-out";
     EXPECT_TRUE(hasKeyringEntry());
