@@ -5,12 +5,10 @@
 // only writes a warning, and what it was to do never happens. Many happen as the application
 // ends (objects that outlive it, Qt loading a part again without it), after every test passed.
 //
-//   ConnectWarningWatch connects;
-//   int result = 0;
-//   { QCoreApplication app(argc, argv); ...; result = RUN_ALL_TESTS(); }
-//   return connects.result(result);
+//   int main(int argc, char** argv) { return runAllTestsWatchingConnects<QCoreApplication>(argc, argv); }
 
 #include <QtGlobal>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -46,5 +44,19 @@ private:
     static inline std::atomic<int> refused_{0};
     static inline QtMessageHandler previous_ = nullptr;
 };
+
+// Runs every test with an application of type `Application` on the main thread, the connects
+// refused until after it is gone counting as a failure.
+template <class Application>
+int runAllTestsWatchingConnects(int argc, char** argv) {
+    ConnectWarningWatch connects;
+    int result = 0;
+    {
+        Application app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return connects.result(result);
+}
 
 }  // namespace nuvlo::testing

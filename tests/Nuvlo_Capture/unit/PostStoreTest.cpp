@@ -282,14 +282,8 @@ TEST_F(CapturePipeline, FailedRecognitionGivesAnEmptyTextAndTheCaptureGoesOn) {
     EXPECT_NE(dumps[0].find("unreadable"), std::string::npos);
 }
 
-// Without a recogniser the queue loads Tesseract itself, once, on a worker; two captures read
-// their text with it.
-TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
-    PostStore::Services own = services();
-    own.recognizer = nullptr;
-    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
-    PostStore ownQueue(own);
-    ownQueue.nuvloStore = &store;
+// One line of 28 px text the recognisers read surely: "Budget review at noon".
+QImage budgetReviewLine() {
     QImage text(640, 80, QImage::Format_RGB32);
     text.fill(Qt::white);
     {
@@ -300,6 +294,18 @@ TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
         painter.setPen(Qt::black);
         painter.drawText(16, 52, "Budget review at noon");
     }
+    return text;
+}
+
+// Without a recogniser the queue loads Tesseract itself, once, on a worker; two captures read
+// their text with it.
+TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
+    PostStore::Services own = services();
+    own.recognizer = nullptr;
+    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
+    PostStore ownQueue(own);
+    ownQueue.nuvloStore = &store;
+    const QImage text = budgetReviewLine();
     for (int capture = 0; capture < 2; ++capture) {
         runTask(ownQueue.post("", {text}, workspace, group), &clock, 20ms, 120s);
     }
@@ -342,16 +348,7 @@ TEST_F(CapturePipeline, APreparedModuleWaitsForASignInAndServesTheFirstCapture) 
     nuvlo::testing::spin(100ms);
     EXPECT_EQ(told, 1);
 
-    QImage text(640, 80, QImage::Format_RGB32);
-    text.fill(Qt::white);
-    {
-        QPainter painter(&text);
-        QFont font("DejaVu Sans");
-        font.setPixelSize(28);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(16, 52, "Budget review at noon");
-    }
+    const QImage text = budgetReviewLine();
     runTask(ownQueue.post("", {text}, workspace, group), &clock, 20ms, 120s);
     ASSERT_EQ(ownQueue.postItems.get().size(), 1u);
     const PostItem& item = ownQueue.postItems.get().begin()->second;
