@@ -4,9 +4,11 @@
 // not exist) from before its application object is made until after it is gone: such a connect
 // only writes a warning, and what it was to do never happens. Many happen as the application
 // ends (objects that outlive it, Qt loading a part again without it), after every test passed.
+// Connects Qt makes inside itself that only its X11 part can honour are not ours and not counted.
 //
 //   int main(int argc, char** argv) { return runAllTestsWatchingConnects<QCoreApplication>(argc, argv); }
 
+#include <QString>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
@@ -34,8 +36,22 @@ public:
     }
 
 private:
+    // Signals Qt's own code connects to by name, which exist only on the X11 platform plugin:
+    // elsewhere (offscreen, Wayland) Qt's connect is refused and nothing is lost.
+    static constexpr const char* kQtX11OnlySignals[] = {
+        "QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)",  // the tray icon's X11 embedding
+    };
+
+    static bool isQtX11Only(const QString& message) {
+        for (const char* signal : kQtX11OnlySignals) {
+            if (message.contains(QLatin1String(signal))) return true;
+        }
+        return false;
+    }
+
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type == QtWarningMsg && context.category != nullptr && std::strcmp(context.category, "qt.core.qobject.connect") == 0) {
+        if (type == QtWarningMsg && context.category != nullptr && std::strcmp(context.category, "qt.core.qobject.connect") == 0 &&
+            !isQtX11Only(message)) {
             ++refused_;
         }
         if (previous_ != nullptr) previous_(type, context, message);
