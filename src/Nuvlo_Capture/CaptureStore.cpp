@@ -58,7 +58,6 @@ CaptureStore::~CaptureStore() {
     screenCapture_.setPermissionPromptHandler({});
     putAway_.clear();  // the program ends: nothing comes back
     closeAllOverlayWindows();
-    releaseKept_.cancel();
     for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
     delete copyCard_.data();
 }
@@ -80,7 +79,6 @@ QCoro::Task<void> CaptureStore::capture() {
         co_return;
     }
     freezing_ = true;
-    releaseKept_.cancel();
     keyboardHold_.hold();
     std::vector<platformgui::MonitorImage> monitors;
     try {
@@ -160,20 +158,10 @@ void CaptureStore::prepare() {
         const bool ready = std::any_of(keptWindows_.begin(), keptWindows_.end(), [&](auto* w) { return w->covers(monitor); });
         if (ready) continue;
         CaptureOverlayWindow* window = makeWindow(std::move(monitor));
-        // The native window now; its paint buffer comes with its first frame.
         window->winId();
+        window->writePaintBufferOnce();
         keptWindows_.push_back(window);
     }
-}
-
-// The capture store lets go of the overlays' windows and the screen's pixels here. The
-// recognition engines the readings used are released by the capture queue on its own idle
-// timer, not here.
-void CaptureStore::releaseKeptOverlays() {
-    for (CaptureOverlayWindow* window : std::exchange(keptWindows_, {})) delete window;
-    screenCapture_.releaseKeptBuffers();
-    // Windows that were never drawn in hold no paint buffer: the next capture finds them ready.
-    prepare();
 }
 
 CaptureOverlayWindow* CaptureStore::makeWindow(platformgui::MonitorImage monitor) {
@@ -268,10 +256,8 @@ void CaptureStore::captureEndedOnEveryMonitor() {
         QMetaObject::invokeMethod(this, [window = *previous] { platformgui::activateDesktopWindow(window); }, Qt::QueuedConnection);
     }
     keyboardHold_.release();
-    // However the capture ended (sent, copied, cancelled), the next one is as likely to come soon:
-    // the windows and the screen's buffers stay for it. The reading of a sent capture keeps its
-    // own peak low (the recognition's business); the next overlay never pays for it.
-    releaseKept_ = clock_.schedule(keptLifetime_, [this] { releaseKeptOverlays(); });
+    // However the capture ended (sent, copied, cancelled), the windows and the screen's buffers
+    // stay for the next one (the class comment says why).
     emit captureEnded();
 }
 

@@ -35,10 +35,11 @@ class CopyDoneCard;
 //
 // A tray program is called on at any moment and must show at once, the first time as every
 // time. prepare(), once the program has started, makes a hidden window over each monitor and the
-// screen capture's buffers, none of which holds memory before it is first drawn. The closed
-// overlay windows and the screen capture's buffers are kept for the next capture, whatever ended
-// the last one; once no capture has come for kKeptOverlayLifetime, the windows' paint buffers
-// and the screen's pixels are let go of and prepared windows take their place.
+// screen capture's buffers, and writes them once. The closed overlay windows and the buffers are
+// kept for the next capture, whatever ended the last one, however long ago: memory written for
+// the first time costs a fault per page, which under a virtual machine's shadow page tables
+// makes a 1080p overlay's two screen-sized buffers 100-250 ms late; kept, they cost shared
+// memory the size of two pictures of the screen, and no private memory.
 class CaptureStore final : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,6 @@ public:
     static constexpr const char* kWillBeginCaptureProcess = "WillBeginCaptureProcess";
     static constexpr const char* kDidBeginCaptureProcess = "DidBeginCaptureProcess";
     static constexpr const char* kDidPerfromCaptureOnScreen = "DidPerfromCaptureOnScreen";
-    static constexpr std::chrono::milliseconds kKeptOverlayLifetime = std::chrono::minutes(1);
 
     // `systemBus` carries the login manager's sleep signal (tests pass a private bus).
     CaptureStore(platformgui::ScreenCapture& screenCapture, platformgui::Clipboard& clipboard, runtime::Clock& clock,
@@ -75,7 +75,6 @@ public:
     const std::vector<CaptureOverlayWindow*>& windows() const noexcept { return windows_; }
     // Closed overlay windows waiting for the next capture.
     const std::vector<CaptureOverlayWindow*>& keptWindows() const noexcept { return keptWindows_; }
-    void setKeptOverlayLifetime(std::chrono::milliseconds lifetime) { keptLifetime_ = lifetime; }
     bool isCapturing() const noexcept { return !windows_.empty(); }
     // The confirmation card of the last copy, while it is shown.
     CopyDoneCard* copyCard() const { return copyCard_; }
@@ -104,7 +103,6 @@ private:
     void openOverlayWindow(const platformgui::MonitorImage& monitor);
     CaptureOverlayWindow* makeWindow(platformgui::MonitorImage monitor);
     void giveKeyboardToAnOverlay();
-    void releaseKeptOverlays();
     void overlayWillClose(CaptureOverlayWindow* window);
     void scheduleOverlayCheck();
     void verifyOverlayWindows();
@@ -117,8 +115,6 @@ private:
     runtime::Clock& clock_;
     std::vector<CaptureOverlayWindow*> windows_;
     std::vector<CaptureOverlayWindow*> keptWindows_;  // owned: closed, hidden, ready for the next capture
-    std::chrono::milliseconds keptLifetime_ = kKeptOverlayLifetime;
-    runtime::TimerHandle releaseKept_;
     bool freezing_ = false;
     platformgui::X11KeyboardHold keyboardHold_;
     QPointer<QWindow> previousFocus_;

@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -47,6 +48,21 @@ QScreen* CaptureOverlayWindow::monitorScreen() const { return screen_; }
 bool CaptureOverlayWindow::covers(const platformgui::MonitorImage& monitor) const {
     return screen_ && monitor.screen == screen_ && monitor.geometry == monitorGeometry_ && windowHandle() &&
            windowHandle()->screen() == screen_;
+}
+
+void CaptureOverlayWindow::writePaintBufferOnce() {
+    QBackingStore* store = backingStore();
+    if (!store || !windowHandle()) return;
+    // The size the window's first frame asks for, so that frame finds the buffer as it is.
+    const QRect whole(QPoint(), size());
+    store->resize(whole.size());
+    store->beginPaint(whole);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(whole, Qt::black);
+    }
+    store->endPaint();
 }
 
 bool CaptureOverlayWindow::holdsPaintBuffer() const {

@@ -15,7 +15,7 @@ struct CaptureContext;
 // learns of every close through willClose, keeps the window, and shows the next capture of the
 // same monitor in it with a fresh view: the native window and its screen-sized paint buffer are
 // made once, not on every capture. A window made for a monitor whose image is null is prepared
-// ahead of a capture: no view, no paint buffer until it is first shown.
+// ahead of a capture: no view yet, and its paint buffer made by writePaintBufferOnce().
 class CaptureOverlayWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +34,10 @@ public:
     bool covers(const platformgui::MonitorImage& monitor) const;
     // Takes the next capture of its monitor: a fresh view over the picture, ready to show.
     void present(platformgui::MonitorImage monitor);
-    // Whether the window was shown and still holds its paint buffer (as big as the monitor).
+    // Makes the window's paint buffer (as big as the monitor) and writes every pixel of it once,
+    // off screen, so that the first frame of a capture writes into memory already mapped.
+    void writePaintBufferOnce();
+    // Whether the window holds its paint buffer.
     bool holdsPaintBuffer() const;
 
 signals:

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,12 +153,18 @@ void settleAttach(xcb_connection_t* connection, X11ScreenCapture::KeptSegment& s
     shmctl(segment.id, IPC_RMID, nullptr);
 }
 
-// Gives the segment's pages back to the system; it stays attached on both sides, and the next
-// write faults in fresh pages. False where the system cannot empty it.
-bool empty(X11ScreenCapture::KeptSegment& segment) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t length = (segment.bytes + page - 1) / page * page;
-    return madvise(segment.address, length, MADV_REMOVE) == 0;
+// Has the server write a monitor's pixels into a fresh segment once, then writes every page on our
+// side: both processes have each page mapped before the first capture. A first write to a page
+// is a fault per page in each process, and under a virtual machine's shadow page tables 8 MiB of
+// them cost 100-250 ms, where a written segment is read into in a millisecond. What the server
+// wrote is cleared again: no picture of the screen is kept that nobody asked for.
+void writeOnce(xcb_connection_t* connection, X11ScreenCapture::KeptSegment& segment, xcb_window_t root, const QRect& r) {
+    const xcb_shm_get_image_cookie_t cookie =
+        xcb_shm_get_image(connection, root, static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                          static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          segment.xcbSegment, 0);
+    std::free(xcb_shm_get_image_reply(connection, cookie, nullptr));
+    std::memset(segment.address, 0, segment.bytes);
 }
 
 // The cleanup of an image over a kept segment: the segment may be written again.
@@ -188,21 +195,6 @@ void X11ScreenCapture::detach(KeptSegment& segment) {
 void X11ScreenCapture::detachAll() {
     for (const auto& segment : kept_) detach(*segment);
     kept_.clear();
-    if (keptOn_ && !xcb_connection_has_error(keptOn_)) xcb_flush(keptOn_);
-}
-
-void X11ScreenCapture::releaseKeptBuffers() {
-    // A segment an image still holds, or one the system cannot empty, is let go of instead: its
-    // memory goes with the last image.
-    std::vector<std::shared_ptr<KeptSegment>> emptied;
-    for (const auto& segment : kept_) {
-        if (!segment->attaching && !segment->inUse.load(std::memory_order_acquire) && empty(*segment)) {
-            emptied.push_back(segment);
-        } else {
-            detach(*segment);
-        }
-    }
-    kept_ = std::move(emptied);
     if (keptOn_ && !xcb_connection_has_error(keptOn_)) xcb_flush(keptOn_);
 }
 
@@ -311,6 +303,7 @@ MonitorImage X11ScreenCapture::monitorOf(const X11MonitorRegion& region, QImage 
 std::vector<MonitorImage> X11ScreenCapture::prepare() {
     xcb_connection_t* connection = useConnection();
     const std::vector<X11MonitorRegion> regions = monitors_ ? monitors_() : applicationMonitors(connection);
+    const std::vector<xcb_screen_t*> roots = rootScreens(connection);
     std::vector<MonitorImage> monitors;
     std::vector<std::shared_ptr<KeptSegment>> taken;
     const bool shared = sharedMemoryAllowed_ && serverSharesMemory(connection);
@@ -329,6 +322,9 @@ std::vector<MonitorImage> X11ScreenCapture::prepare() {
         if (auto segment = makeSegment(connection, bytes)) {
             settleAttach(connection, *segment);
             if (segment->attached) {
+                if (region.rootIndex >= 0 && static_cast<std::size_t>(region.rootIndex) < roots.size()) {
+                    writeOnce(connection, *segment, roots[region.rootIndex]->root, region.native);
+                }
                 taken.push_back(segment);
                 kept_.push_back(std::move(segment));
             }

@@ -34,10 +34,8 @@ struct X11MonitorRegion {
 // The segments stay attached between captures: a fresh screen-sized segment costs the server a
 // page fault on every page it writes, which is most of a capture's time at 4K. A segment is
 // written again only once every image made from it is gone; one still held gets a new segment
-// beside it. prepare() makes and attaches a segment per monitor before the first capture (a
-// segment holds no memory until written). releaseKeptBuffers() (the capture's owner calls it
-// once idle) empties the kept segments, which stay attached: their memory goes back to the
-// system, and the next capture only faults the pages in again.
+// beside it. prepare() makes, attaches and writes once a segment per monitor before the first
+// capture, so that no capture pays for first writes either.
 class X11ScreenCapture final : public ScreenCapture {
 public:
     using MonitorSource = std::function<std::vector<X11MonitorRegion>()>;
@@ -50,10 +48,9 @@ public:
 
     QCoro::Task<std::vector<MonitorImage>> captureMonitors() override;
     std::vector<MonitorImage> prepare() override;
-    void releaseKeptBuffers() override;
     // How many shared segments are kept for the next capture.
     std::size_t keptSegmentCount() const noexcept { return kept_.size(); }
-    // The bytes of the kept segments that hold memory now (written and not emptied since).
+    // The bytes of the kept segments that hold memory now (written).
     std::size_t keptResidentBytes() const;
 
     // The application's QScreens mapped onto the server's root windows. Screens that share a

@@ -45,13 +45,10 @@ class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
     virtual QCoro::Task<std::vector<MonitorImage>> captureMonitors() = 0;
-    // Makes ready, without reading the screen, what the next capture needs (buffers that cost no
-    // memory until written), and returns the monitors it would cover, their images null; nothing
-    // where the backend cannot tell without asking the desktop. Throws PlatformGuiError.
+    // Makes ready what the next capture needs (its buffers, written once), and returns the
+    // monitors it would cover, their images null; nothing where the backend cannot tell without
+    // asking the desktop. Throws PlatformGuiError.
     virtual std::vector<MonitorImage> prepare() { return {}; }
-    // Lets go of the memory a backend keeps between captures to start the next one sooner;
-    // images still held stay valid.
-    virtual void releaseKeptBuffers() {}
 
     // What a capture says about the desktop's own permission dialog (a one-time question whether
     // programs may read the screen), so the user hears why nothing happens yet.

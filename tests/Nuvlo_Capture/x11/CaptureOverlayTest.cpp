@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "PlatformGui/x11/X11Pattern.h"
 #include "PlatformGui/x11/X11Selection.h"
@@ -100,7 +101,6 @@ public:
         co_return images;
     }
     std::vector<MonitorImage> prepare() override { return inner_.prepare(); }
-    void releaseKeptBuffers() override { inner_.releaseKeptBuffers(); }
     std::vector<MonitorImage> last;
 
 private:
@@ -194,6 +194,13 @@ protected:
         }
     }
 
+    // What a picture of every monitor takes.
+    std::size_t screenBytes() const {
+        std::size_t bytes = 0;
+        for (const auto& region : regions) bytes += std::size_t(region.native.width()) * std::size_t(region.native.height()) * 4;
+        return bytes;
+    }
+
     std::vector<nuvlo::platformgui::X11MonitorRegion> regions;
     X11ScreenCapture x11;
     SharingCheck sharing{x11};
@@ -241,7 +248,7 @@ TEST_F(CaptureOverlayTest, OneOverlayPerMonitorShowingItsOwnFrozenPicture) {
     EXPECT_EQ(notifications.size(), 4u);
 }
 
-TEST_F(CaptureOverlayTest, TheNextCaptureReusesTheOverlaysAndTheirBuffersUntilIdleLongEnough) {
+TEST_F(CaptureOverlayTest, TheNextCaptureReusesTheOverlaysAndTheirBuffersHoweverLongAfter) {
     const auto overlayWidgets = [] {
         int count = 0;
         for (QWidget* widget : QApplication::topLevelWidgets()) count += qobject_cast<CaptureOverlayWindow*>(widget) != nullptr;
@@ -261,8 +268,8 @@ TEST_F(CaptureOverlayTest, TheNextCaptureReusesTheOverlaysAndTheirBuffersUntilId
     EXPECT_EQ(store->keptWindows().size(), first.size());
     for (auto* window : store->keptWindows()) EXPECT_FALSE(window->isVisible());
 
-    // Idle just short of the lifetime, then called again: the same windows and segments.
-    clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
+    // An hour later, called again: the same windows and segments.
+    clock.advance(std::chrono::hours(1));
     QTest::qWait(20);  // the closed views go
     nuvlo::testing::paintPatternOnRoots();  // the closed overlays left the server's plain background
     startAndWaitForOverlays();
@@ -276,54 +283,44 @@ TEST_F(CaptureOverlayTest, TheNextCaptureReusesTheOverlaysAndTheirBuffersUntilId
     }
     QTest::qWait(50);
     saveScreenshot("reused-overlay");
-    clock.advance(1ms);  // the capture that came cancelled the release
     EXPECT_EQ(store->windows().size(), first.size());
     EXPECT_EQ(x11.keptSegmentCount(), first.size());
 
+    // Closed again and left for a day: windows, paint buffers and segments all still there, and
+    // the next capture opens in them with the screen's pixels exact.
     sharing.last.clear();
     store->closeAllOverlayWindows();
-    clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
+    clock.advance(std::chrono::hours(24));
     EXPECT_EQ(store->keptWindows(), first);
-    EXPECT_GT(x11.keptResidentBytes(), 0u);
-    clock.advance(1ms);
-    // Released: the windows that were drawn in go with their paint buffers, windows never drawn
-    // in take their place, and the screen's segments stay attached but hold no memory.
-    EXPECT_EQ(store->keptWindows().size(), first.size());
-    for (auto* window : store->keptWindows()) {
-        EXPECT_EQ(std::find(first.begin(), first.end(), window), first.end());
-        EXPECT_FALSE(window->isVisible());
-        EXPECT_FALSE(window->holdsPaintBuffer());
-    }
-    EXPECT_EQ(overlayWidgets(), int(first.size()));
+    for (auto* window : store->keptWindows()) EXPECT_TRUE(window->holdsPaintBuffer());
     EXPECT_EQ(x11.keptSegmentCount(), first.size());
-    EXPECT_EQ(x11.keptResidentBytes(), 0u);
-
-    // And a capture after the release opens in them, with the screen's pixels exact.
-    const auto prepared = store->keptWindows();
+    EXPECT_GT(x11.keptResidentBytes(), 0u);
+    EXPECT_EQ(overlayWidgets(), int(first.size()));
+    QTest::qWait(20);  // the closed views go
     nuvlo::testing::paintPatternOnRoots(1);
     startAndWaitForOverlays();
-    EXPECT_EQ(store->windows(), prepared);
-    EXPECT_EQ(overlayWidgets(), int(first.size()));
+    EXPECT_EQ(store->windows(), first);
+    EXPECT_EQ(pictureBits(), firstBits);
     for (std::size_t i = 0; i < store->windows().size(); ++i) {
         EXPECT_EQ(nuvlo::testing::patternMismatches(viewOn(int(i)).monitor().image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
     }
 }
 
-// Prepared once the program has started: a hidden window over each monitor, its native window
-// made but no paint buffer, and the screen's segments attached but empty. The first capture opens
-// in those windows and reads into those segments, its pixels exact.
-TEST_F(CaptureOverlayTest, TheFirstCaptureOpensInWindowsPreparedWithoutMemory) {
+// Prepared once the program has started: a hidden window over each monitor, its native window and
+// paint buffer made, and the screen's segments attached, every one written once. The first capture
+// opens in those windows and reads into those segments, its pixels exact.
+TEST_F(CaptureOverlayTest, TheFirstCaptureOpensInWindowsAndBuffersPreparedAhead) {
     store->prepare();
     const auto prepared = store->keptWindows();
     ASSERT_EQ(prepared.size(), regions.size());
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         EXPECT_EQ(prepared[i]->monitorScreen(), regions[i].screen);
         EXPECT_FALSE(prepared[i]->isVisible());
-        EXPECT_FALSE(prepared[i]->holdsPaintBuffer());
+        EXPECT_TRUE(prepared[i]->holdsPaintBuffer());
         EXPECT_NE(prepared[i]->windowHandle(), nullptr);
     }
     EXPECT_EQ(x11.keptSegmentCount(), regions.size());
-    EXPECT_EQ(x11.keptResidentBytes(), 0u);
+    EXPECT_GE(x11.keptResidentBytes(), screenBytes());
     store->prepare();  // asked again: nothing more
     EXPECT_EQ(store->keptWindows(), prepared);
     EXPECT_EQ(x11.keptSegmentCount(), regions.size());
@@ -633,12 +630,10 @@ TEST_F(CaptureOverlayTest, EscapeReachesTheOverlayWhileAnotherProgramHasTheFocus
 // The keys of a user who answers the capture at once: pressed on the keyboard (xdotool, through
 // the X server) as soon as the overlays are mapped, before or while their first frame is drawn,
 // with another program holding the focus and the pointer on the other monitor. Each reaches the
-// capture, on overlay windows never shown before (prepared in place of those the idle release let
-// go) and on kept ones alike, with the program's own timers running in real time.
+// capture, on overlay windows never shown before (prepared as at the program's start) and on
+// kept ones alike, with the program's own timers running in real time.
 TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
-    CaptureStore realTime(sharing, clipboard, nuvlo::platform::systemClock(), privateBus());
-    realTime.setStores(&postStore, &appStore, &windowManager);
-    realTime.setAnalytics(&analytics);
+    std::optional<CaptureStore> realTime;
     ForeignFocus other;
     ASSERT_TRUE(other.isConnected());
     // Xvfb aborts when this program disconnects with the pointer left on its second screen.
@@ -656,32 +651,33 @@ TEST_F(CaptureOverlayTest, KeysPressedAsTheOverlaysAppearReachThem) {
     for (const Case& keyCase : cases) {
         const int tries = keyCase.endsTheCapture ? 50 : 10;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            // Every other capture finds the last one's windows let go, and prepared ones in their
-            // place (the first finds none: it makes its own).
+            // Every other capture comes to a program just started, its windows prepared and never
+            // shown; the others find the last capture's windows.
             const bool fresh = attempt % 2 == 0;
             SCOPED_TRACE(std::string(keyCase.key) + " try " + std::to_string(attempt) + (fresh ? " new" : " reused"));
-            ASSERT_TRUE(waitFor([&] {
-                const auto& kept = realTime.keptWindows();
-                return !fresh || std::none_of(kept.begin(), kept.end(), [](auto* window) { return window->holdsPaintBuffer(); });
-            }));
-            auto kept = realTime.keptWindows();
+            if (fresh) {
+                realTime.reset();
+                realTime.emplace(sharing, clipboard, nuvlo::platform::systemClock(), privateBus());
+                realTime->setStores(&postStore, &appStore, &windowManager);
+                realTime->setAnalytics(&analytics);
+                realTime->prepare();
+            }
+            auto kept = realTime->keptWindows();
+            ASSERT_EQ(kept.size(), 2u);
             std::sort(kept.begin(), kept.end());
             analytics.events.clear();
-            realTime.setKeptOverlayLifetime(fresh ? CaptureStore::kKeptOverlayLifetime : 0ms);
-            runTask(realTime.capture());
-            ASSERT_EQ(realTime.windows().size(), 2u);
-            if (!kept.empty()) {
-                auto shown = realTime.windows();
-                std::sort(shown.begin(), shown.end());
-                EXPECT_EQ(shown, kept);
-            }
+            runTask(realTime->capture());
+            ASSERT_EQ(realTime->windows().size(), 2u);
+            auto shown = realTime->windows();
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, kept);
             ASSERT_TRUE(runHelper("xdotool", {"key", keyCase.key}));
             EXPECT_TRUE(waitFor([&] { return !analytics.events.empty(); }, 2000)) << "the key was lost";
             EXPECT_EQ(analytics.events, std::vector<std::string>{keyCase.recorded});
             if (keyCase.endsTheCapture) {
-                EXPECT_TRUE(waitFor([&] { return realTime.windows().empty(); }));
+                EXPECT_TRUE(waitFor([&] { return realTime->windows().empty(); }));
             }
-            realTime.closeAllOverlayWindows();
+            realTime->closeAllOverlayWindows();
             if (HasFailure()) return;
         }
     }
@@ -803,7 +799,7 @@ TEST_F(CaptureOverlayTest, EnterSendsAndOpensTheAISessionFirstAndTheOverlaysStay
     // A sent capture, like any other, leaves its windows and the screen's segments for the next
     // capture, which opens in them; what was sent is a copy of its own, untouched by that capture.
     const std::size_t monitors = regions.size();
-    clock.advance(CaptureStore::kKeptOverlayLifetime - 1ms);
+    clock.advance(std::chrono::minutes(5));
     EXPECT_EQ(store->keptWindows().size(), monitors);
     EXPECT_EQ(x11.keptSegmentCount(), monitors);
     const auto kept = store->keptWindows();

@@ -105,23 +105,12 @@ TEST(X11ScreenCapture, AKeptSegmentIsWrittenAgainOnlyOnceItsPicturesAreGone) {
         EXPECT_EQ(third[i].image.constBits(), secondBits[i]);
         EXPECT_EQ(nuvlo::testing::patternMismatches(third[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
     }
-
-    // Released, the pictures still read back as taken, and the next capture starts afresh.
-    capture.releaseKeptBuffers();
-    EXPECT_EQ(capture.keptSegmentCount(), 0u);
-    held.clear();
-    for (std::size_t i = 0; i < third.size(); ++i) {
-        EXPECT_EQ(nuvlo::testing::patternMismatches(third[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
-    }
-    const auto fourth = runTask(capture.captureMonitors());
-    EXPECT_TRUE(capture.usedSharedMemory());
-    EXPECT_EQ(capture.keptSegmentCount(), fourth.size());
 }
 
-// Prepared before the first capture, a segment per monitor waits attached and holds no memory;
-// the capture is read into it. The idle release empties the segments and keeps them attached, so
-// the next capture reads into the same memory, exactly, while a held picture keeps its own.
-TEST(X11ScreenCapture, PreparedSegmentsHoldNoMemoryUntilReadIntoAndTheReleaseEmptiesThem) {
+// Prepared before the first capture, a segment per monitor waits attached, written once on both
+// sides and cleared (no picture nobody asked for is kept); the capture is read into it, exactly,
+// and preparing again makes nothing new.
+TEST(X11ScreenCapture, PreparedSegmentsAreWrittenOnceAndTheFirstCaptureReadsIntoThem) {
     nuvlo::testing::paintPatternOnRoots();
     const auto regions = X11ScreenCapture::applicationMonitors(nuvlo::testing::qtXcbConnection());
     X11ScreenCapture capture;
@@ -135,38 +124,15 @@ TEST(X11ScreenCapture, PreparedSegmentsHoldNoMemoryUntilReadIntoAndTheReleaseEmp
         screenBytes += std::size_t(regions[i].native.width()) * std::size_t(regions[i].native.height()) * 4;
     }
     EXPECT_EQ(capture.keptSegmentCount(), regions.size());
-    EXPECT_EQ(capture.keptResidentBytes(), 0u);
+    EXPECT_GE(capture.keptResidentBytes(), screenBytes);
     capture.prepare();  // prepared again: the same segments
     EXPECT_EQ(capture.keptSegmentCount(), regions.size());
 
-    std::vector<const uchar*> bits;
     auto first = runTask(capture.captureMonitors());
     EXPECT_TRUE(capture.usedSharedMemory());
     EXPECT_EQ(capture.keptSegmentCount(), regions.size());
-    EXPECT_GE(capture.keptResidentBytes(), screenBytes);
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(nuvlo::testing::patternMismatches(first[i].image, regions[i].rootIndex, regions[i].native.topLeft()), 0);
-        bits.push_back(first[i].image.constBits());
-    }
-    first.clear();
-
-    capture.releaseKeptBuffers();
-    EXPECT_EQ(capture.keptSegmentCount(), regions.size());
-    EXPECT_EQ(capture.keptResidentBytes(), 0u);
-    nuvlo::testing::paintPatternOnRoots(1);
-    auto second = runTask(capture.captureMonitors());
-    EXPECT_TRUE(capture.usedSharedMemory());
-    for (std::size_t i = 0; i < second.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(second[i].image.constBits(), bits[i]);
-        EXPECT_EQ(nuvlo::testing::patternMismatches(second[i].image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
-    }
-
-    // A picture still held when the release comes keeps its pixels; its segment is let go of.
-    capture.releaseKeptBuffers();
-    EXPECT_EQ(capture.keptSegmentCount(), 0u);
-    for (std::size_t i = 0; i < second.size(); ++i) {
-        EXPECT_EQ(nuvlo::testing::patternMismatches(second[i].image, regions[i].rootIndex, regions[i].native.topLeft(), 1), 0);
     }
 }
 
