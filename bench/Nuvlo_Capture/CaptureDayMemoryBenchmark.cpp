@@ -5,8 +5,8 @@
 // (PSS) memory, which also count pages of files that can leave at any time, is read from /proc at idle
 // after sign-in, after captures 1, 10, 25 and 50 (each once the capture's notification came and
 // the program settled), and after a 65 s rest, once the program's idle release has passed (the
-// recognition engines, the PNG writer's buffers, the overlay windows' paint buffers and the
-// screen capture's pixels are let go a minute after the last capture). Then one more capture shows what
+// recognition engines and the PNG writer's buffers are let go a minute after the last capture;
+// the overlay's windows and the screen's segments stay). Then one more capture shows what
 // the release costs: its hotkey to overlay and its Enter to notification against the warm
 // captures' medians.
 // Run it through bench/Nuvlo_Capture/capture-road-benchmark.sh. With NUVLO_BENCH_HEAPTRACK=<file>
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
     std::printf("reload after the idle release: Enter to notification %.0f ms against the warm median %.0f ms (%+.0f ms)\n",
                 reloaded->enterToNotificationMs, median(times), reloaded->enterToNotificationMs - median(times));
     if (!overlayTimes.empty()) {
-        std::printf("reload after the idle release: hotkey to overlay %.0f ms against the warm median %.0f ms (%+.0f ms; overlay "
-                    "windows prepared without paint buffers, the screen's segments emptied)\n",
+        std::printf("reload after the idle release: hotkey to overlay %.0f ms against the warm median %.0f ms (%+.0f ms; the overlay's "
+                    "windows and the screen's segments are kept through the rest)\n",
                     reloaded->hotkeyToOverlayMs, median(overlayTimes), reloaded->hotkeyToOverlayMs - median(overlayTimes));
     }
     std::printf("first capture's resident peak (VmHWM): %.1f MiB (target at most 150)\n", mebibytes(firstPeakKiB));
