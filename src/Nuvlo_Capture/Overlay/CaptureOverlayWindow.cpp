@@ -66,7 +66,7 @@ void CaptureOverlayWindow::writePaintBufferOnce() {
 }
 
 bool CaptureOverlayWindow::holdsPaintBuffer() const {
-    // The store is sized to the window as it is first drawn, and stays so while the window lives.
+    // The store is sized to the window when prepared or first drawn, and stays so while the window lives.
     const QBackingStore* store = backingStore();
     return store && !store->size().isEmpty();
 }
