@@ -68,6 +68,13 @@ protected:
         s.dump = [this](const std::string& line) { dumps.push_back(line); };
         return s;
     }
+    // The queue loads Tesseract itself from the build's recognition module.
+    PostStore::Services servicesWithoutARecogniser() {
+        PostStore::Services s = services();
+        s.recognizer = nullptr;
+        s.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
+        return s;
+    }
 
     void post(std::vector<QImage> images, std::string text = "look at this") {
         runTask(queue.post(std::move(text), std::move(images), workspace, group), &clock, 20ms);
@@ -300,10 +307,7 @@ QImage budgetReviewLine() {
 // Without a recogniser the queue loads Tesseract itself, once, on a worker; two captures read
 // their text with it.
 TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
-    PostStore::Services own = services();
-    own.recognizer = nullptr;
-    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
-    PostStore ownQueue(own);
+    PostStore ownQueue(servicesWithoutARecogniser());
     ownQueue.nuvloStore = &store;
     const QImage text = budgetReviewLine();
     for (int capture = 0; capture < 2; ++capture) {
@@ -322,10 +326,7 @@ TEST_F(CapturePipeline, WithoutARecogniserTheQueueReadsWithItsOwn) {
 // Prepared once the program has started: the recognition module is loaded for a signed-in user
 // only (nobody else posts), before any capture, and once; the first capture reads with it.
 TEST_F(CapturePipeline, APreparedModuleWaitsForASignInAndServesTheFirstCapture) {
-    PostStore::Services own = services();
-    own.recognizer = nullptr;
-    own.recognitionModuleFolder = QStringLiteral(NUVLO_MODULE_BUILD_DIR);
-    PostStore ownQueue(own);
+    PostStore ownQueue(servicesWithoutARecogniser());
     ownQueue.nuvloStore = &store;
     const auto user = store.user;
     store.user.reset();
