@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -75,23 +74,6 @@ private:
     mutable QSvgRenderer renderer_;
     qreal cornerRadius_;
 };
-
-QPushButton* largeButton(const QString& title) {
-    auto* button = new QPushButton(title);
-    button->setMinimumHeight(36);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-    // The prominent look: white on the accent colour.
-    QPalette palette = button->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, orvane::ui::accentColor());
-        palette.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    button->setPalette(palette);
-    return button;
-}
 
 }  // namespace
 
@@ -246,10 +228,11 @@ OnboardingView::OnboardingView(Dependencies dependencies, QWidget* parent)
         guideColumn->addWidget(shortcutHint_);
     }
     welcomeColumn->addWidget(guideBlock);
-    getStarted_ = largeButton(QStringLiteral("Get started"));
+    // The sign-in page's style: a push button tinted with the accent was drawn by the desktop's
+    // style as a lightened gradient, its white label on it at about 2:1.
+    getStarted_ = filled.makeBody(QStringLiteral("Get started"), [this] { getStarted(); }, welcome);
     getStarted_->setObjectName(QStringLiteral("GettingStartedButton"));
-    getStarted_->setDefault(true);
-    connect(getStarted_, &QPushButton::clicked, this, [this] { getStarted(); });
+    getStarted_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* buttonHolder = new QWidget(welcome);
     auto* buttonLayout = new QVBoxLayout(buttonHolder);
     buttonLayout->setContentsMargins(0, 0, 0, 0);

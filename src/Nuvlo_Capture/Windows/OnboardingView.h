@@ -24,7 +24,6 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 
 namespace orvane::ui {
@@ -75,7 +74,7 @@ public:
     orvane::ui::AsyncButton* loginButton() const noexcept { return loginButton_; }
     // Shown while a sign-in is pending.
     orvane::ui::PrimitiveButtonWrapper* cancelSignInButton() const noexcept { return cancelSignIn_; }
-    QPushButton* getStartedButton() const noexcept { return getStarted_; }
+    orvane::ui::PrimitiveButtonWrapper* getStartedButton() const noexcept { return getStarted_; }
     // The consent text's links, in their order.
     std::vector<QUrl> consentLinks() const;
     void activateConsentLink(const QUrl& link);
@@ -109,7 +108,7 @@ private:
     QLabel* shortcutHint_ = nullptr;
     QLabel* tip_ = nullptr;
     QLabel* signedOutNotice_ = nullptr;
-    QPushButton* getStarted_ = nullptr;
+    orvane::ui::PrimitiveButtonWrapper* getStarted_ = nullptr;
     LogoView* signInLogo_ = nullptr;
     LogoView* welcomeLogo_ = nullptr;
     bool showWelcome_ = false;

@@ -20,6 +20,7 @@
 #include "Nuvlo_Capture/Windows/WindowStore.h"
 #include "OrvaneUI/Images/AvatarView.h"
 #include "OrvaneUI/Desktop/WindowHelpers.h"
+#include "OrvaneUI/Style/KitColors.h"
 
 namespace nuvlo::capture {
 
@@ -67,6 +68,7 @@ SettingsWindow::SettingsWindow(WindowDependencies dependencies, QWidget* parent)
     rebuildSidebar();
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (!item || !item->data(kRouteRole).isValid()) return;
+        colourAccountRow();
         const auto chosen = static_cast<SettingsRoute>(item->data(kRouteRole).toInt());
         if (chosen != deps_.appStore.settingsRoute.get()) deps_.appStore.settingsRoute.set(chosen);
     });
@@ -172,6 +174,30 @@ void SettingsWindow::rebuildSidebar() {
                 item->setSizeHint(QSize(200, 30));
             }
             if (route == deps_.appStore.settingsRoute.get()) sidebar_->setCurrentItem(item);
+        }
+    }
+    colourAccountRow();
+}
+
+void SettingsWindow::colourAccountRow() {
+    // The account row is a widget of its own over its list item: the list recolours the other
+    // rows' titles on its highlight, not this row's labels, whose dark (and half-transparent)
+    // text would stand on the highlight at about 2:1. Selected, they take the highlight's text
+    // colour; else the page's own again.
+    for (int index = 0; index < sidebar_->count(); ++index) {
+        QListWidgetItem* item = sidebar_->item(index);
+        QWidget* row = sidebar_->itemWidget(item);
+        if (!row) continue;
+        const bool selected = item == sidebar_->currentItem();
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            const bool secondary = label->objectName() == QLatin1String("AccountRowEmail");
+            if (selected) {
+                orvane::ui::setForegroundColor(label, sidebar_->palette().color(QPalette::HighlightedText));
+            } else if (secondary) {
+                orvane::ui::setForegroundColor(label, orvane::ui::secondaryLabelColor());
+            } else {
+                label->setPalette(QPalette());  // the parent's, as made
+            }
         }
     }
 }

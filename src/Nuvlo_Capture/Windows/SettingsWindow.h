@@ -44,6 +44,7 @@ private:
     void showRoute();
     QWidget* makePage(SettingsRoute route);
     QWidget* makeAccountRow();
+    void colourAccountRow();
 
     WindowDependencies deps_;
     QListWidget* sidebar_ = nullptr;

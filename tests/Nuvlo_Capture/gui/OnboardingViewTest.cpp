@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "Nuvlo_Capture/Shell/HotkeyValue.h"
@@ -17,6 +19,7 @@
 #include "NuvloAuth/WebAuthenticationSession.h"
 #include "OrvaneUI/Style/Animation.h"
 #include "OrvaneUI/Buttons/AsyncButton.h"
+#include "OrvaneUI/Style/Contrast.h"
 #include "OrvaneUI/Style/Environment.h"
 #include "OrvaneUI/Buttons/PrimitiveButtonWrapper.h"
 
@@ -184,6 +187,43 @@ TEST_F(OnboardingViewTest, GettingStartedClosesAndAsksForTheScreenWhenItCannotBe
         EXPECT_FALSE(host->isVisible());
         EXPECT_EQ(opened, opens);
     }
+}
+
+// Both pages' buttons are the kit's filled button: the welcome page's "Get started" once was a
+// plain push button whose style lightened the accent into a gradient, white on it at about 2:1.
+TEST_F(OnboardingViewTest, BothPagesButtonsAreFilledAlike) {
+    // Read row by row in the middle third, where the label is: a row's commonest colour is the
+    // fill behind the label there (a gradient changes it from row to row), and the label's
+    // contrast is its strongest pixel's with the fill of its own row.
+    struct Drawn {
+        QColor fill;  // the middle row's
+        double labelContrast = 0;
+    };
+    const auto drawn = [](QWidget* button, const char* screenshot) {
+        saveScreenshot(button, QString::fromLatin1(screenshot));
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        Drawn result;
+        for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y) {
+            std::map<QRgb, int> counts;
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+            const QColor fill(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first);
+            if (y == image.height() / 2) result.fill = fill;
+            for (const auto& entry : counts) result.labelContrast = std::max(result.labelContrast, orvane::ui::contrastRatio(QColor(entry.first), fill));
+        }
+        return result;
+    };
+    // As on the desktop: the window active, each page's button holding the keyboard.
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    const Drawn signIn = drawn(view->loginButton(), "onboarding-login-button");
+    store.signIn(user("Ada"));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isShowingWelcome());
+    ASSERT_TRUE(view->getStartedButton()->hasFocus());
+    const Drawn welcome = drawn(view->getStartedButton(), "onboarding-get-started-button");
+    EXPECT_EQ(welcome.fill, signIn.fill);
+    EXPECT_GE(welcome.labelContrast, 3.0);
+    EXPECT_GE(signIn.labelContrast, 3.0);
 }
 
 TEST_F(OnboardingViewTest, ReopeningStartsAgainAndMovesOnForASignedInUser) {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "Nuvlo_Capture/Windows/AboutView.h"
@@ -17,6 +19,7 @@
 #include "Nuvlo_Capture/Windows/SettingsRoute.h"
 #include "Nuvlo_Capture/Windows/SettingsWindow.h"
 #include "Nuvlo_Capture/support/WindowsFixture.h"
+#include "OrvaneUI/Style/Contrast.h"
 
 namespace {
 
@@ -120,6 +123,51 @@ TEST_F(SettingsWindowTest, TheAccountRowShowsTheSignedInUser) {
         auto* shown = window->findChild<QLabel*>("AccountRowName");
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    }
+}
+
+// The account row is a widget of its own over its list item: the list's highlight behind it
+// does not recolour its text as it does the other rows'. Selected, its name and address read on
+// the highlight as well as the other rows' titles do; left, they are the page's colours again.
+TEST_F(SettingsWindowTest, TheAccountRowReadsOnTheHighlight) {
+    store.signIn(user("Ada Lovelace"));
+    open();
+    window->resize(720, 480);
+    QListWidget* sidebar = window->sidebar();
+    // The strongest contrast any pixel of the label has with the label's commonest colour, the
+    // row's background: the text's own, measured as drawn.
+    const auto textContrast = [&](const char* name) {
+        auto* label = window->findChild<QLabel*>(name);
+        if (!label) return 0.0;
+        const QRect area(label->mapTo(sidebar->viewport(), QPoint()), label->size());
+        const QImage shot = sidebar->viewport()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+        if (counts.empty()) return 0.0;
+        const auto commonest = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        const QColor background(commonest->first);
+        double strongest = 0;
+        for (const auto& entry : counts) strongest = std::max(strongest, orvane::ui::contrastRatio(QColor(entry.first), background));
+        return strongest;
+    };
+    // The other rows' titles on the highlight are the floor: the highlight's own text colour.
+    const QPalette colours = sidebar->palette();
+    const double floor = std::min(3.0, orvane::ui::contrastRatio(colours.color(QPalette::Active, QPalette::HighlightedText),
+                                                                  colours.color(QPalette::Active, QPalette::Highlight)));
+    struct Case {
+        SettingsRoute route;
+        const char* screenshot;
+    };
+    for (const auto& [route, screenshot] : std::vector<Case>{{SettingsRoute::account, "settings-sidebar-account-selected"},
+                                                            {SettingsRoute::general, "settings-sidebar-account-unselected"}}) {
+        SCOPED_TRACE(screenshot);
+        window->select(route);
+        sidebar->setFocus();
+        QApplication::processEvents();
+        saveScreenshot(sidebar, QString::fromLatin1(screenshot));
+        EXPECT_GE(textContrast("AccountRowName"), floor);
+        EXPECT_GE(textContrast("AccountRowEmail"), floor);
     }
 }
 
