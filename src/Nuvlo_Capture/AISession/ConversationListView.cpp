@@ -165,13 +165,21 @@ void ConversationListView::setMessages(const std::vector<Message>& messages) {
     std::unordered_map<std::string, std::size_t> oldIndex;
     for (std::size_t i = 0; i < entries_.size(); ++i) oldIndex.emplace(entries_[i].id, i);
 
-    // Everything up to the oldest row built before stays built.
+    // Everything up to the oldest row built before stays built; at the bottom, only the rows
+    // that cover the screens kept (none is built anew only to be let go).
     int keepBuilt = 0;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         const auto found = oldIndex.find(fresh[i].id);
         if (found != oldIndex.end() && int(found->second) < builtCount_) keepBuilt = int(i) + 1;
     }
+    const int width = viewport()->width();
+    const int keptHeight = keepsOnlyNewestRows() ? keptHeightAtBottom() : 0;
+    int builtHeight = 0;
     for (int i = 0; i < keepBuilt; ++i) {
+        if (keptHeight > 0 && builtHeight >= keptHeight) {
+            keepBuilt = i;
+            break;
+        }
         Entry& entry = fresh[std::size_t(i)];
         const auto found = oldIndex.find(entry.id);
         if (found != oldIndex.end() && int(found->second) < builtCount_) {
@@ -180,19 +188,16 @@ void ConversationListView::setMessages(const std::vector<Message>& messages) {
                 entry.row = std::exchange(old.row, nullptr);
                 entry.height = old.height;
                 entry.measuredWidth = old.measuredWidth;
-                continue;
             }
         }
-        build(entry);
+        if (!entry.row) build(entry);
+        builtHeight += measure(entry, width);
     }
     for (auto& old : entries_) dropRow(old);
     entries_ = std::move(fresh);
     builtCount_ = keepBuilt;
 
     // At least a screen and a half of rows from the newest up.
-    const int width = viewport()->width();
-    int builtHeight = 0;
-    for (int i = 0; i < builtCount_; ++i) builtHeight += measure(entries_[std::size_t(i)], width);
     const int wanted = viewport()->height() * 3 / 2;
     while (builtCount_ < int(entries_.size()) && builtHeight < wanted) {
         Entry& entry = entries_[std::size_t(builtCount_)];
@@ -263,9 +268,35 @@ bool ConversationListView::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+int ConversationListView::keptHeightAtBottom() const { return viewport()->height() * kScreensKeptAtBottom; }
+
+// Not while the newest message is being scrolled to (the rows above are moving through the view)
+// nor while the scroll bar is held (its range would change under the pointer).
+bool ConversationListView::keepsOnlyNewestRows() const {
+    return stickToBottom_ && !scrollAnimation_ && viewport()->height() > 0 && !verticalScrollBar()->isSliderDown();
+}
+
+bool ConversationListView::dropRowsFarUp() {
+    if (!keepsOnlyNewestRows()) return false;
+    const int width = viewport()->width();
+    const int keptHeight = keptHeightAtBottom();
+    int height = 0;
+    int keep = 0;
+    while (keep < builtCount_ && height < keptHeight) height += measure(entries_[std::size_t(keep++)], width);
+    if (keep >= builtCount_) return false;
+    for (int i = keep; i < builtCount_; ++i) dropRow(entries_[std::size_t(i)]);
+    builtCount_ = keep;
+    return true;
+}
+
 void ConversationListView::scrolled() {
     if (inRelayout_) return;
     if (!scrollAnimation_) stickToBottom_ = isAtBottom();
+    // Back at the bottom after a scroll through older rows: they go again.
+    if (dropRowsFarUp()) {
+        relayout();
+        return;
+    }
     if (verticalScrollBar()->value() > viewport()->height()) return;
     if (builtCount_ < int(entries_.size())) {
         extendUpwards();

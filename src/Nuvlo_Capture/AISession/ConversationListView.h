@@ -6,6 +6,9 @@
 // Once every held message is built and the top is reached, the list asks for the page of older
 // messages (silently: no loading state). While the user is at the bottom, new messages and
 // growing replies keep the newest message in view; scrolled up, what is on screen stays put.
+// At the bottom the list lets go of the rows more than a few screens up (a day of captures would
+// otherwise keep every row it ever showed, some 25 KiB of widgets and a copy of the message each);
+// they are built again as the user scrolls up to them, like the rows never built.
 
 #include <QPointer>
 #include <QScrollArea>
@@ -32,6 +35,10 @@ public:
     static constexpr int kTopAnchorHeight = 1;
     static constexpr int kFadeHeight = 20;
     static constexpr int kScrollToNewestMs = 500;
+    // At the bottom, the rows kept built cover this many screens from the newest up (the one in
+    // view and those above it); older rows are let go. More than the two screens below which
+    // the list builds further up, so that letting go is never followed by building again.
+    static constexpr int kScreensKeptAtBottom = 3;
 
     explicit ConversationListView(const AISessionServices* services, QWidget* parent = nullptr);
     ~ConversationListView() override;
@@ -78,6 +85,11 @@ private:
     void scheduleRelayout();
     void scrolled();
     void extendUpwards();
+    // At the bottom: lets go of the built rows above the screens kept; whether any went.
+    bool dropRowsFarUp();
+    // The height of built rows kept at the bottom; none (keep all) before the list has a size.
+    int keptHeightAtBottom() const;
+    bool keepsOnlyNewestRows() const;
 
     const AISessionServices* services_;
     QWidget* column_;

@@ -271,6 +271,7 @@ void PostStore::releaseIdleResources() {
     // until the cache's 10 MiB are full. What is still shown is scaled again as it is next drawn.
     QPixmapCache::clear();
     giveFreeHeapBack();
+    giveThreadHeapEndsBack();
 }
 
 void PostStore::fail(const QUuid& id, const std::exception_ptr& error) {

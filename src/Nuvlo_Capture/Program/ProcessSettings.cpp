@@ -6,6 +6,15 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <latch>
+#include <system_error>
+#include <thread>
+#include <vector>
 #endif
 
 namespace nuvlo::capture {
@@ -20,6 +29,33 @@ constexpr int kCapturingTrimThreshold = 64 * 1024 * 1024;
 // glibc's own 128 KiB while captures come; nothing between them.
 constexpr int kCapturingTopPad = 128 * 1024;
 constexpr int kIdleTopPad = 0;
+
+#if defined(__GLIBC__)
+// glibc trims a thread heap's end only as a block of 64 KiB or more (with what it joins) is
+// freed into that heap.
+constexpr std::size_t kTrimmingBlock = 64 * 1024;
+
+// The heaps glibc has made for threads (the main heap not counted): malloc_info lists each.
+int threadHeapCount() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (!stream) return 0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int heaps = 0;
+    for (const char* at = text; at && (at = std::strstr(at, "<heap nr=")); ++at) ++heaps;
+    std::free(text);
+    return std::max(0, heaps - 1);
+}
+
+int threadCount() {
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error)) ++threads;
+    return threads;
+}
+#endif
 
 }  // namespace
 
@@ -67,6 +103,37 @@ void keepHeapEndsForCaptures(bool capturing) {
 void giveFreeHeapBack() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+// A heap whose thread has ended waits on glibc's free list and is taken by the next thread that
+// allocates, one heap a thread; nothing is freed into it meanwhile, so what was free at its end
+// when its thread last freed stays resident (up to the trim threshold, or all of it when that was
+// while captures came): 3 MiB over the thirty-odd heaps a day of captures leaves. As many threads
+// as there are such heaps each take one, allocate and free a block there, which trims its end
+// to the last page, and end together. Threads still running keep their heaps as they are; when
+// fewer heaps are free than counted (a thread that never allocated holds none), the threads over
+// make heaps of a few pages, free again for the next threads.
+void giveThreadHeapEndsBack() {
+#if defined(__GLIBC__)
+    const int spare = threadHeapCount() - (threadCount() - 1);
+    if (spare <= 0) return;
+    mallopt(M_TRIM_THRESHOLD, 0);
+    std::latch taken(spare);
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(spare));
+    for (int i = 0; i < spare; ++i) {
+        threads.emplace_back([&taken] {
+            void* block = std::malloc(kTrimmingBlock);
+            // Kept from the optimiser, which may drop an allocation nothing reads.
+            asm volatile("" : : "r"(block) : "memory");
+            std::free(block);
+            // Held until every thread has its own heap, so that no two take the same.
+            taken.arrive_and_wait();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    mallopt(M_TRIM_THRESHOLD, kIdleTrimThreshold);
 #endif
 }
 

@@ -19,4 +19,9 @@ void keepHeapEndsForCaptures(bool capturing);
 // stay at its largest for the rest of the day. Called when something large has just been let go.
 void giveFreeHeapBack();
 
+// Trims the free end of the heaps of threads that have ended, which glibc trims only as something
+// is freed into them. Between captures only (it leaves the idle trim threshold set); a few
+// milliseconds, as it starts a short thread for each such heap.
+void giveThreadHeapEndsBack();
+
 }  // namespace nuvlo::capture

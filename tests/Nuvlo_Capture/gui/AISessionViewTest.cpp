@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -437,6 +438,79 @@ TEST_F(AISessionWindow, LongConversationsBuildRowsLazilyAndAskForOlderPagesAtThe
     // A capture started elsewhere brings the newest message back within half a second.
     view->didPerformCaptureOnScreen();
     EXPECT_TRUE(nuvlo::testing::waitUntil([&] { return view->list()->isAtBottom(); }, std::chrono::seconds(2)));
+}
+
+// A day of captures at the bottom of the window keeps only the newest screens of rows; the rows
+// let go are built again, whole, as the user scrolls up to them.
+TEST_F(AISessionWindow, AtTheBottomRowsFarUpAreLetGoAndBuiltAgainWhenScrolledTo) {
+    signIn();
+    std::vector<Message> messages;
+    const auto add = [&](int i) {
+        messages.push_back(textMessage("m-" + std::to_string(i), i % 2 ? Message::AuthorType::assistant : Message::AuthorType::user,
+                                       "Message number " + std::to_string(i)));
+    };
+    for (int i = 0; i < 200; ++i) add(i);
+    setMessages(Loadable<std::vector<Message>>::loaded(messages), false);
+    settle();
+    const auto* list = view->list();
+    const auto scrollToTopUntilAllBuilt = [&] {
+        for (int i = 0; i < 400 && list->builtCount() < list->messageCount(); ++i) {
+            list->verticalScrollBar()->setValue(0);
+            settle();
+        }
+        return list->builtCount() == list->messageCount();
+    };
+    ASSERT_TRUE(scrollToTopUntilAllBuilt());
+
+    // Scrolled up, a new message lets nothing go and what is on screen stays where it is.
+    const int value = list->verticalScrollBar()->value();
+    add(200);
+    setMessages(Loadable<std::vector<Message>>::loaded(messages), false);
+    settle();
+    EXPECT_EQ(list->builtCount(), 201);
+    EXPECT_TRUE(list->rowOf("m-0"));
+    EXPECT_EQ(list->verticalScrollBar()->value(), value);
+
+    // Back at the bottom, the rows more than a few screens up go.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(list->isAtBottom());
+    const int keptAtBottom = list->builtCount();
+    EXPECT_LT(keptAtBottom, 80);
+    EXPECT_FALSE(list->rowOf("m-0"));
+    int builtHeight = 0;
+    for (const QWidget* row : list->builtRows()) builtHeight += row->height();
+    EXPECT_GE(builtHeight, list->viewport()->height() * 2);  // more than the list builds by itself
+    EXPECT_LE(builtHeight, list->viewport()->height() * (nuvlo::capture::ConversationListView::kScreensKeptAtBottom + 1));
+
+    // New messages at the bottom keep it so, each built as it comes and in view.
+    for (int i = 201; i < 240; ++i) {
+        add(i);
+        setMessages(Loadable<std::vector<Message>>::loaded(messages), false);
+        settle();
+        ASSERT_TRUE(list->rowOf("m-" + std::to_string(i)));
+        EXPECT_TRUE(list->isAtBottom());
+        EXPECT_LE(list->builtCount(), keptAtBottom + 2);
+    }
+
+    // Scrolled to the top again, every row is there with its text, the oldest at the top.
+    ASSERT_TRUE(scrollToTopUntilAllBuilt());
+    list->verticalScrollBar()->setValue(0);
+    settle();
+    auto* oldest = list->rowOf("m-0");
+    ASSERT_TRUE(oldest);
+    const auto labels = oldest->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) { return label->text().contains("Message number 0"); }));
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_LE(oldest->mapTo(list->viewport(), QPoint(0, 0)).y(), nuvlo::capture::ConversationListView::kTopAnchorHeight);
+    saveScreenshot(*view, "ai-session-rebuilt-top");
+    // The oldest row's text is drawn: dark pixels on its light card.
+    const QImage shown = oldest->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(dark, 20);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Nuvlo_Capture/Program/ProcessSettings.h"
@@ -68,6 +71,50 @@ TEST(ProcessSettings, HeapEndsAreKeptOnlyWhileCapturesCome) {
     EXPECT_GE(keptAfterFreeing(true), 3u * 1024 * 1024);
     EXPECT_LT(keptAfterFreeing(false), 1024u * 1024);
     nuvlo::capture::keepHeapEndsForCaptures(false);
+}
+
+// The process's anonymous memory, as the machine counts it (kB).
+long anonymousKiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string key;
+    std::getline(rollup, key);  // the address range the figures sum over
+    long value = 0;
+    while (rollup >> key >> value) {
+        if (key == "Anonymous:") return value;
+        rollup.ignore(256, '\n');
+    }
+    return -1;
+}
+
+// A worker that freed its buffers while captures came leaves the free end of its heap resident
+// after it ends; glibc's own trim does not reach it, the release of thread heaps does.
+TEST(ProcessSettings, AnEndedThreadsHeapGivesBackItsFreeEnd) {
+    nuvlo::capture::applyProcessSettings();
+    nuvlo::capture::keepHeapEndsForCaptures(true);
+    constexpr int kBlocks = 64;  // 4 MiB in blocks of 64 KiB, freed in reverse onto the heap's end
+    std::thread worker([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::malloc(64 * 1024));
+            std::memset(blocks.back(), 1, 64 * 1024);
+        }
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+    });
+    worker.join();
+    nuvlo::capture::keepHeapEndsForCaptures(false);
+    nuvlo::capture::giveFreeHeapBack();
+    const long before = anonymousKiB();
+    ASSERT_GT(before, 0);
+    nuvlo::capture::giveThreadHeapEndsBack();
+    EXPECT_LE(anonymousKiB(), before - 3 * 1024) << "the ended thread's heap kept its free end";
+    // The next thread to take the heap allocates there as ever.
+    std::thread next([] {
+        void* block = std::malloc(256 * 1024);
+        std::memset(block, 2, 256 * 1024);
+        EXPECT_EQ(static_cast<unsigned char*>(block)[256 * 1024 - 1], 2);
+        std::free(block);
+    });
+    next.join();
 }
 
 }  // namespace
