@@ -168,7 +168,8 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     // The sign-in page's opener is watched: a desktop without a browser ends the sign-in with an
     // error the onboarding shows, instead of leaving it waiting.
     p.webSession = std::make_unique<auth::WebAuthenticationSession>(
-        [this](const QUrl& url) { return platformgui::openInBrowserWatched(url, [this] { parts_->webSession->browserFailed(); }); }, p.clock);
+        [](const QUrl& url, std::function<void()> failed) { return platformgui::openInBrowserWatched(url, std::move(failed)); },
+        p.clock);
     p.authHelper = std::make_shared<auth::NuvloAuthHelper>(*p.webSession);
     auth::NuvloAuthHelper::setShared(p.authHelper);
     p.services = makeRunServices();
