@@ -71,6 +71,7 @@
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "PlatformGui/Browser/WebBrowser.h"
 #include "PlatformGui/Clipboard/ClipboardPasteboard.h"
+#include "PlatformGui/Notifications/DBusNotifications.h"
 #include "PlatformGui/PlatformServices.h"
 
 namespace nuvlo::capture {
@@ -97,14 +98,19 @@ store::Services makeRunServices() {
 }  // namespace
 
 struct CaptureApplication::Parts {
-    explicit Parts(Options given) : options(std::move(given)) {}
+    explicit Parts(Options given)
+        : options(std::move(given)),
+          applicationID(options.applicationID.empty() ? std::string(deployment::applicationID) : options.applicationID) {}
 
     Options options;
     std::string applicationID;
     runtime::Clock& clock = platform::systemClock();
 
     // ----- The services of the run -----
-    platformgui::PlatformServices platform = platformgui::loadPlatformServices();
+    // Notifications carry the product's name, and are grouped under the desktop entry the
+    // install names after the application ID, with its theme icon of the same name.
+    platformgui::PlatformServices platform = platformgui::loadPlatformServices(platformgui::DBusNotificationsConfiguration{
+        QString::fromUtf8(deployment::productName), QString::fromStdString(applicationID), QString::fromStdString(applicationID)});
     std::unique_ptr<auth::WebAuthenticationSession> webSession;
     std::shared_ptr<auth::NuvloAuthHelper> authHelper;
     store::Services services;
@@ -161,7 +167,6 @@ CaptureApplication::CaptureApplication() : CaptureApplication(Options{}) {}
 
 CaptureApplication::CaptureApplication(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     Parts& p = *parts_;
-    p.applicationID = p.options.applicationID.empty() ? std::string(deployment::applicationID) : p.options.applicationID;
     if (!p.options.quit) p.options.quit = [] { QCoreApplication::quit(); };
 
     // Services first: every state object below is handed what it uses.
