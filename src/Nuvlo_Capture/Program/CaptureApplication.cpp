@@ -50,6 +50,7 @@
 #include "Nuvlo_Capture/Updates/UpdateChecker.h"
 #include "Nuvlo_Capture/Updates/UpdateDeployment.h"
 #include "Nuvlo_Capture/Updates/UpdateMenuItem.h"
+#include "Nuvlo_Capture/Windows/Artwork.h"
 #include "Nuvlo_Capture/Windows/PermissionDialogExplanation.h"
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloAuth/WebAuthenticationSession.h"
@@ -167,6 +168,10 @@ CaptureApplication::CaptureApplication() : CaptureApplication(Options{}) {}
 
 CaptureApplication::CaptureApplication(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     Parts& p = *parts_;
+    // Task bars and a Wayland compositor's window lists find the program's entry (its name and
+    // icon) by the desktop file name; on X11 the windows carry the mark themselves.
+    QGuiApplication::setDesktopFileName(QString::fromStdString(p.applicationID));
+    QGuiApplication::setWindowIcon(applicationMarkIcon());
     if (!p.options.quit) p.options.quit = [] { QCoreApplication::quit(); };
 
     // Services first: every state object below is handed what it uses.
