@@ -155,6 +155,7 @@ struct CaptureApplication::Parts {
     std::map<AppWindow, WindowContent> contents;
     std::function<void()> openSettings;
     bool captureWhenLoaded = false;
+    bool windowsPrepared = false;
     runtime::TimerHandle prepareCapture;
     runtime::Subscription storeErrors;
     runtime::Subscription storeChanges;
@@ -169,9 +170,8 @@ CaptureApplication::CaptureApplication() : CaptureApplication(Options{}) {}
 CaptureApplication::CaptureApplication(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     Parts& p = *parts_;
     // Task bars and a Wayland compositor's window lists find the program's entry (its name and
-    // icon) by the desktop file name; on X11 the windows carry the mark themselves.
+    // icon) by the desktop file name; on X11 the windows carry the mark (beforeWindows()).
     QGuiApplication::setDesktopFileName(QString::fromStdString(p.applicationID));
-    QGuiApplication::setWindowIcon(applicationMarkIcon());
     if (!p.options.quit) p.options.quit = [] { QCoreApplication::quit(); };
 
     // Services first: every state object below is handed what it uses.
@@ -509,6 +509,10 @@ void CaptureApplication::start() {
 }
 
 void CaptureApplication::beforeWindows() {
+    if (std::exchange(parts_->windowsPrepared, true)) return;
+    // Set when the first window comes (or the capture is prepared, soon after the start), not
+    // on the way to the tray icon; windows already open take it too.
+    QGuiApplication::setWindowIcon(applicationMarkIcon());
     if (const auto once = std::exchange(parts_->options.beforeFirstWindow, nullptr)) once();
 }
 

@@ -163,6 +163,10 @@ TEST(CaptureApplication, TheProgramNamesItsDesktopEntryAndItsWindowsCarryItsMark
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the application needs the test X display";
     auto application = std::make_unique<nuvlo::capture::CaptureApplication>();
     EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), nuvlo::deployment::applicationID);
+    // The mark comes once the start's own work is done, before any window of the program's.
+    application->start();
+    ASSERT_TRUE(nuvlo::testing::waitUntil([] { return !QGuiApplication::windowIcon().isNull(); }, std::chrono::seconds(5)))
+        << "the application has no window icon";
 
     QWidget window;
     window.resize(200, 100);
@@ -217,6 +221,9 @@ TEST(CaptureApplication, TheProgramNamesItsDesktopEntryAndItsWindowsCarryItsMark
         EXPECT_GT(ground.blue() - ground.red(), 80) << ground.name().toStdString();
     }
     window.hide();
+    const bool settled = nuvlo::testing::waitUntil(
+        [&] { return application->session().runningTasks() == 0 && !application->nuvloStore().hasRunningTasks(); }, std::chrono::seconds(30));
+    EXPECT_TRUE(settled);
     application.reset();
 }
 
