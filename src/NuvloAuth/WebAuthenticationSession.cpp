@@ -95,6 +95,10 @@ struct WebAuthenticationSession::Pending {
     runtime::Clock::TimePoint deadline;
     Completion completion;
     runtime::TimerHandle timer;
+    // Held by this sign-in alone; its browser launch's failure report holds it weakly, so the
+    // report of an earlier launch (a sign-in cancelled or replaced while its opener still ran)
+    // finds it gone and never ends a later sign-in.
+    std::shared_ptr<const int> launch = std::make_shared<const int>(0);
 };
 
 WebAuthenticationSession::WebAuthenticationSession(BrowserLauncher launcher, runtime::Clock& clock,
@@ -123,6 +127,7 @@ void WebAuthenticationSession::start(const QUrl& url, const std::string& callbac
     pending->completion = std::move(completion);
     pending->timer = clock_.schedule(timeLimit_, [this] { expire(); });
     const QUrl address = withState(url, pending->state);
+    const std::weak_ptr<const int> launch = pending->launch;
     pending_ = std::move(pending);
 
     if (previous) {
@@ -130,7 +135,13 @@ void WebAuthenticationSession::start(const QUrl& url, const std::string& callbac
         finish(std::move(previous), std::nullopt,
                std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::superseded)));
     }
-    if (!launcher_ || !launcher_(address)) {
+    auto failed = [this, launch] {
+        // Alive only while its sign-in is: then that sign-in is this session's pending one.
+        if (const auto held = launch.lock()) browserFailed(held);
+    };
+    if (!launcher_ || !launcher_(address, std::move(failed))) {
+        // A launcher that reported the failure already has ended the sign-in.
+        if (!pending_ || pending_->launch != launch.lock()) return;
         log()->error("The browser could not be opened for the sign-in");
         finish(std::move(pending_), std::nullopt,
                std::make_exception_ptr(
@@ -185,8 +196,8 @@ bool WebAuthenticationSession::handleCallback(std::string_view url) {
     return true;
 }
 
-void WebAuthenticationSession::browserFailed() {
-    if (!pending_) return;
+void WebAuthenticationSession::browserFailed(const std::shared_ptr<const int>& launch) {
+    if (!pending_ || pending_->launch != launch) return;
     log()->error("The browser could not open the sign-in page");
     finish(std::move(pending_), std::nullopt,
            std::make_exception_ptr(WebAuthenticationSessionError(WebAuthenticationSessionError::Kind::browserUnavailable)));

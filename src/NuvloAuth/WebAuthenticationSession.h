@@ -54,10 +54,6 @@ public:
 
     bool isPending() const noexcept { return pending_ != nullptr; }
 
-    // The browser reported, after start() returned, that it could not open the page: the pending
-    // sign-in ends with browserUnavailable. Nothing when no sign-in is pending.
-    void browserFailed();
-
     // The user called the pending sign-in off: it ends with `cancelled`, and a callback that
     // arrives for it later is dropped like any other. Nothing when no sign-in is pending.
     void cancel();
@@ -65,6 +61,9 @@ public:
 private:
     struct Pending;
 
+    // The browser of the launch `launch` names reported that it could not open the page: the
+    // sign-in that launched it ends with browserUnavailable, when it is still the pending one.
+    void browserFailed(const std::shared_ptr<const int>& launch);
     void finish(std::unique_ptr<Pending> pending, std::optional<std::string> url, std::exception_ptr error);
     void expire();
     void drop(std::string_view url, const char* reason);

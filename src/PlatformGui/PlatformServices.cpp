@@ -35,6 +35,10 @@ void choosePreferredQtPlatform() {
 }
 
 PlatformServices loadPlatformServices(SessionKind session) {
+    return loadPlatformServices(session, DBusNotificationsConfiguration::ofApplication());
+}
+
+PlatformServices loadPlatformServices(SessionKind session, const DBusNotificationsConfiguration& notifications) {
     PlatformServices services;
     services.session = session;
     // Qt's clipboard serves both desktop sessions; without one, copies stay in memory.
@@ -91,13 +95,17 @@ PlatformServices loadPlatformServices(SessionKind session) {
     if (session == SessionKind::none) {
         services.notifications = std::make_unique<NullNotifications>();
     } else {
-        services.notifications = std::make_unique<DBusNotifications>();
+        services.notifications = std::make_unique<DBusNotifications>(QDBusConnection::sessionBus(), notifications);
     }
     return services;
 }
 
 PlatformServices loadPlatformServices() {
     return loadPlatformServices(sessionKindOf(QGuiApplication::platformName().toStdString()));
+}
+
+PlatformServices loadPlatformServices(const DBusNotificationsConfiguration& notifications) {
+    return loadPlatformServices(sessionKindOf(QGuiApplication::platformName().toStdString()), notifications);
 }
 
 }  // namespace nuvlo::platformgui

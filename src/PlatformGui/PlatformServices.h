@@ -12,6 +12,8 @@
 
 namespace nuvlo::platformgui {
 
+struct DBusNotificationsConfiguration;
+
 // Which desktop session the program runs in, from Qt's platform plug-in name.
 enum class SessionKind {
     x11,      // "xcb" (also XWayland-only programs)
@@ -41,9 +43,12 @@ struct PlatformServices {
 };
 
 // Picks the backend of `session`. Every service is present; one the backend lacks is its null
-// form, which reports the service missing.
+// form, which reports the service missing. Notifications name their sender as `notifications`
+// says; without it, as the running application names itself to Qt.
 PlatformServices loadPlatformServices(SessionKind session);
+PlatformServices loadPlatformServices(SessionKind session, const DBusNotificationsConfiguration& notifications);
 // The same for the running QGuiApplication's session.
 PlatformServices loadPlatformServices();
+PlatformServices loadPlatformServices(const DBusNotificationsConfiguration& notifications);
 
 }  // namespace nuvlo::platformgui

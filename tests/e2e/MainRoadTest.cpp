@@ -427,6 +427,10 @@ TEST_F(MainRoad, ANewUserSignsInCapturesReadsTheReplyAndSignsOut) {
     const auto notification = waitForNotification(before);
     ASSERT_TRUE(notification) << "no notification of the capture";
     EXPECT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+    // It comes from the product, grouped under its installed desktop entry, with that entry's icon.
+    EXPECT_EQ(notification->appName, QString::fromUtf8(nuvlo::deployment::productName));
+    EXPECT_EQ(notification->appIcon, QString::fromUtf8(nuvlo::deployment::applicationID));
+    EXPECT_EQ(notification->hints.value(QStringLiteral("desktop-entry")).toString(), QString::fromUtf8(nuvlo::deployment::applicationID));
 
     // Clicking it (once the user has read it) asks the browser to open the post's link.
     support::spin(500ms);

@@ -27,36 +27,49 @@ const QColor kDarkLabel(0xF2, 0xF2, 0xF2);
 bool darkPalette() { return orvane::ui::isDarkPalette(QApplication::palette()); }
 QColor labelColor() { return darkPalette() ? orvane::ui::primaryLabelColor() : kDarkLabel; }
 
-// The three symbols, drawn at 2x so they stay crisp on scaled monitors.
-QIcon symbol(const std::function<void(QPainter&)>& draw) {
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    return QIcon(pixmap);
-}
+// The three symbols, 16 points square, each drawn in its view's paint event for the pixels of the
+// screen it is on: as sharp at 1.25 or 1.5 as the text beside them, where a picture made for one
+// ratio would be resampled for another.
+using SymbolDrawing = std::function<void(QPainter&)>;
 
-QIcon xmark() {
-    return symbol([](QPainter& p) {
+class SymbolView final : public QWidget {
+public:
+    explicit SymbolView(SymbolDrawing draw) : draw_(std::move(draw)) {
+        setObjectName(QStringLiteral("symbol"));
+        setFixedSize(16, 16);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw_(painter);
+    }
+
+private:
+    SymbolDrawing draw_;
+};
+
+SymbolDrawing xmark() {
+    return [](QPainter& p) {
         p.setPen(QPen(labelColor(), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
         p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-    });
+    };
 }
 
-QIcon dashedSquares() {
-    return symbol([](QPainter& p) {
+SymbolDrawing dashedSquares() {
+    return [](QPainter& p) {
         p.setPen(QPen(labelColor(), 1.5, Qt::DashLine));
         p.drawRoundedRect(QRectF(1.5, 1.5, 9, 9), 2, 2);
         p.setPen(QPen(labelColor(), 1.5));
         p.drawRoundedRect(QRectF(5.5, 5.5, 9, 9), 2, 2);
-    });
+    };
 }
 
-QIcon sparkles() {
-    return symbol([](QPainter& p) {
+SymbolDrawing sparkles() {
+    return [](QPainter& p) {
         auto star = [&](QPointF c, qreal r) {
             QPainterPath path;
             path.moveTo(c.x(), c.y() - r);
@@ -68,15 +81,10 @@ QIcon sparkles() {
         };
         star({6, 9}, 5.5);
         star({12.5, 3.5}, 3);
-    });
+    };
 }
 
-QLabel* symbolLabel(const QIcon& icon) {
-    auto* label = new QLabel;
-    label->setPixmap(icon.pixmap(QSize(16, 16)));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
+QWidget* symbolView(SymbolDrawing draw) { return new SymbolView(std::move(draw)); }
 
 void describe(orvane::ui::PrimitiveButtonWrapper* button, const QString& name, const QString& toolTip) {
     button->setObjectName(name);
@@ -96,15 +104,15 @@ CaptureToolbar::CaptureToolbar(QWidget* parent) : QWidget(parent) {
     plain.color = labelColor();
     plain.square = true;
     plain.shape = orvane::ui::ButtonShape::capsule();
-    close_ = plain.makeBody(symbolLabel(xmark()), [this] { emit closeClicked(); }, this);
-    copy_ = plain.makeBody(symbolLabel(dashedSquares()), [this] { emit copyClicked(); }, this);
+    close_ = plain.makeBody(symbolView(xmark()), [this] { emit closeClicked(); }, this);
+    copy_ = plain.makeBody(symbolView(dashedSquares()), [this] { emit copyClicked(); }, this);
 
     auto* sendLabel = new QWidget;
     sendLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* sendRow = new QHBoxLayout(sendLabel);
     sendRow->setContentsMargins(0, 0, 0, 0);
     sendRow->setSpacing(4);
-    sendRow->addWidget(symbolLabel(sparkles()));
+    sendRow->addWidget(symbolView(sparkles()));
     QLabel* title = orvane::ui::makePlainLabel(QStringLiteral("AI Capture"));
     QFont bold = title->font();
     bold.setBold(true);

@@ -50,6 +50,7 @@
 #include "Nuvlo_Capture/Updates/UpdateChecker.h"
 #include "Nuvlo_Capture/Updates/UpdateDeployment.h"
 #include "Nuvlo_Capture/Updates/UpdateMenuItem.h"
+#include "Nuvlo_Capture/Windows/Artwork.h"
 #include "Nuvlo_Capture/Windows/PermissionDialogExplanation.h"
 #include "NuvloAuth/NuvloAuthHelper.h"
 #include "NuvloAuth/WebAuthenticationSession.h"
@@ -71,6 +72,7 @@
 #include "PlatformGui/Backends/WaylandGlobalShortcuts.h"
 #include "PlatformGui/Browser/WebBrowser.h"
 #include "PlatformGui/Clipboard/ClipboardPasteboard.h"
+#include "PlatformGui/Notifications/DBusNotifications.h"
 #include "PlatformGui/PlatformServices.h"
 
 namespace nuvlo::capture {
@@ -97,14 +99,19 @@ store::Services makeRunServices() {
 }  // namespace
 
 struct CaptureApplication::Parts {
-    explicit Parts(Options given) : options(std::move(given)) {}
+    explicit Parts(Options given)
+        : options(std::move(given)),
+          applicationID(options.applicationID.empty() ? std::string(deployment::applicationID) : options.applicationID) {}
 
     Options options;
     std::string applicationID;
     runtime::Clock& clock = platform::systemClock();
 
     // ----- The services of the run -----
-    platformgui::PlatformServices platform = platformgui::loadPlatformServices();
+    // Notifications carry the product's name, and are grouped under the desktop entry the
+    // install names after the application ID, with its theme icon of the same name.
+    platformgui::PlatformServices platform = platformgui::loadPlatformServices(platformgui::DBusNotificationsConfiguration{
+        QString::fromUtf8(deployment::productName), QString::fromStdString(applicationID), QString::fromStdString(applicationID)});
     std::unique_ptr<auth::WebAuthenticationSession> webSession;
     std::shared_ptr<auth::NuvloAuthHelper> authHelper;
     store::Services services;
@@ -148,6 +155,7 @@ struct CaptureApplication::Parts {
     std::map<AppWindow, WindowContent> contents;
     std::function<void()> openSettings;
     bool captureWhenLoaded = false;
+    bool windowsPrepared = false;
     runtime::TimerHandle prepareCapture;
     runtime::Subscription storeErrors;
     runtime::Subscription storeChanges;
@@ -161,14 +169,17 @@ CaptureApplication::CaptureApplication() : CaptureApplication(Options{}) {}
 
 CaptureApplication::CaptureApplication(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     Parts& p = *parts_;
-    p.applicationID = p.options.applicationID.empty() ? std::string(deployment::applicationID) : p.options.applicationID;
+    // Task bars and a Wayland compositor's window lists find the program's entry (its name and
+    // icon) by the desktop file name; on X11 the windows carry the mark (beforeWindows()).
+    QGuiApplication::setDesktopFileName(QString::fromStdString(p.applicationID));
     if (!p.options.quit) p.options.quit = [] { QCoreApplication::quit(); };
 
     // Services first: every state object below is handed what it uses.
     // The sign-in page's opener is watched: a desktop without a browser ends the sign-in with an
     // error the onboarding shows, instead of leaving it waiting.
     p.webSession = std::make_unique<auth::WebAuthenticationSession>(
-        [this](const QUrl& url) { return platformgui::openInBrowserWatched(url, [this] { parts_->webSession->browserFailed(); }); }, p.clock);
+        [](const QUrl& url, std::function<void()> failed) { return platformgui::openInBrowserWatched(url, std::move(failed)); },
+        p.clock);
     p.authHelper = std::make_shared<auth::NuvloAuthHelper>(*p.webSession);
     auth::NuvloAuthHelper::setShared(p.authHelper);
     p.services = makeRunServices();
@@ -498,6 +509,10 @@ void CaptureApplication::start() {
 }
 
 void CaptureApplication::beforeWindows() {
+    if (std::exchange(parts_->windowsPrepared, true)) return;
+    // Set when the first window comes (or the capture is prepared, soon after the start), not
+    // on the way to the tray icon; windows already open take it too.
+    QGuiApplication::setWindowIcon(applicationMarkIcon());
     if (const auto once = std::exchange(parts_->options.beforeFirstWindow, nullptr)) once();
 }
 

@@ -24,6 +24,7 @@ void ensureResources() {
 QString artworkPath(Artwork artwork) {
     switch (artwork) {
         case Artwork::appIcon: return QStringLiteral(":/artwork/app-icon.svg");
+        case Artwork::applicationMark: return QStringLiteral(":/artwork/application-mark.svg");
         case Artwork::onboardingCover: return QStringLiteral(":/artwork/onboarding-cover.svg");
         case Artwork::captureGuide: return QStringLiteral(":/artwork/capture-guide.svg");
         case Artwork::screenSymbol: return QStringLiteral(":/artwork/screen-symbol.svg");
@@ -56,6 +57,12 @@ QIcon artworkIcon(Artwork artwork) {
         icon.addPixmap(pixmap, QIcon::Selected);
     }
     return icon;
+}
+
+QIcon applicationMarkIcon() {
+    ensureResources();
+    // A drawing's icon engine keeps the drawing and renders it per size on request.
+    return QIcon(artworkPath(Artwork::applicationMark));
 }
 
 }  // namespace nuvlo::capture

@@ -27,13 +27,14 @@ QCoro::Task<QDBusMessage> reply(const QDBusConnection& connection, const QDBusMe
 }  // namespace
 
 DBusNotificationsConfiguration DBusNotificationsConfiguration::ofApplication() {
-    return {QGuiApplication::applicationDisplayName(), QGuiApplication::desktopFileName()};
+    return {QGuiApplication::applicationDisplayName(), QGuiApplication::desktopFileName(), QGuiApplication::desktopFileName()};
 }
 
 NotifyArguments composeNotify(const Notification& notification, const QStringList& capabilities,
                               const DBusNotificationsConfiguration& configuration) {
     NotifyArguments arguments;
     arguments.appName = configuration.applicationName;
+    arguments.appIcon = configuration.appIcon;
     QString body = text(notification.subtitle);
     if (!notification.body.empty()) {
         if (!body.isEmpty()) body += QLatin1Char('\n');
@@ -110,7 +111,7 @@ QCoro::Task<std::uint32_t> DBusNotifications::send(Notification notification) {
     const QStringList serverCapabilities = co_await capabilities();
     const NotifyArguments arguments = composeNotify(notification, serverCapabilities, configuration_);
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    message << arguments.appName << uint(0) << QString() << arguments.summary << arguments.body << arguments.actions
+    message << arguments.appName << uint(0) << arguments.appIcon << arguments.summary << arguments.body << arguments.actions
             << arguments.hints << arguments.expireTimeout;
     const QDBusMessage answer = co_await reply(connection_, message);
     if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {

@@ -23,6 +23,7 @@ namespace nuvlo::platformgui {
 // What goes into one Notify call.
 struct NotifyArguments {
     QString appName;
+    QString appIcon;
     QString summary;
     QString body;
     QStringList actions;
@@ -31,11 +32,16 @@ struct NotifyArguments {
     friend bool operator==(const NotifyArguments&, const NotifyArguments&) = default;
 };
 
+// How notifications name their sender. Servers group them under the desktop entry and take the
+// sender's name and icon from it where they can; the name and icon sent are for those that
+// cannot.
 struct DBusNotificationsConfiguration {
     QString applicationName;
     QString desktopEntry;  // the desktop file's name without ".desktop"; empty: not sent
+    QString appIcon;       // an icon theme's name for the icon (or a file:// URI); empty: none
 
-    // The running application's display name and desktop file name.
+    // The running application's display name and desktop file name, and the icon named after the
+    // desktop file, as installed desktop entries name theirs.
     static DBusNotificationsConfiguration ofApplication();
 };
 

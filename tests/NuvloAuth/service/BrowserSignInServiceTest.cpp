@@ -181,7 +181,7 @@ protected:
     std::unique_ptr<nuvlo::platform::SingleInstance> instance;
     ServiceBrowser browser{instanceDirectory};
     nuvlo::runtime::ManualClock clock;
-    WebAuthenticationSession session{[this](const QUrl& url) { return browser.open(url); }, clock};
+    WebAuthenticationSession session{[this](const QUrl& url, const std::function<void()>&) { return browser.open(url); }, clock};
     NuvloAuthHelper helper{session};
     std::vector<bool> handedOver;  // per forwarded URL: whether the sign-in took it
 };

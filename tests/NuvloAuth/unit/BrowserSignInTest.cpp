@@ -28,11 +28,13 @@ using namespace std::chrono_literals;
 using nuvlo::testing::runTask;
 using SessionKind = WebAuthenticationSessionError::Kind;
 
-// Plays the browser: remembers what it was asked to open.
+// Plays the browser: remembers what it was asked to open, and each launch's failure report,
+// which a test calls as the desktop's opener would when it ends with a failure.
 class FakeBrowser {
 public:
-    bool open(const QUrl& url) {
+    bool open(const QUrl& url, std::function<void()> failed) {
         opened.push_back(url);
+        failures.push_back(std::move(failed));
         return works;
     }
     std::string lastState() const {
@@ -40,6 +42,7 @@ public:
     }
 
     std::vector<QUrl> opened;
+    std::vector<std::function<void()>> failures;
     bool works = true;
 };
 
@@ -75,7 +78,7 @@ protected:
 
     FakeBrowser browser;
     nuvlo::runtime::ManualClock clock;
-    WebAuthenticationSession session{[this](const QUrl& url) { return browser.open(url); }, clock};
+    WebAuthenticationSession session{[this](const QUrl& url, std::function<void()> failed) { return browser.open(url, std::move(failed)); }, clock};
     NuvloAuthHelper helper{session};
 };
 
@@ -264,6 +267,48 @@ TEST_F(BrowserSignIn, FailuresOfTheSignInItself) {
     EXPECT_FALSE(session.isPending());
 }
 
+TEST_F(BrowserSignIn, ABrowserLaunchsFailureEndsOnlyTheSignInThatLaunchedIt) {
+    // The first sign-in's opener is still running when that sign-in ends (called off, or
+    // replaced by a new one); its failure, reported late, must leave the next sign-in alone.
+    struct Case {
+        const char* name;
+        bool cancelFirst;
+    };
+    for (const Case& c : {Case{"cancelled, then started again", true}, Case{"replaced by a new sign-in", false}}) {
+        SCOPED_TRACE(c.name);
+        browser.failures.clear();
+        auto first = helper.loginViaBrowser("NuvloCapture");
+        if (c.cancelFirst) helper.cancel();
+        auto second = helper.loginViaBrowser("NuvloCapture");
+        EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(first)).kind(),
+                  c.cancelFirst ? SessionKind::cancelled : SessionKind::superseded);
+        ASSERT_EQ(browser.failures.size(), 2u);
+
+        browser.failures.front()();
+        EXPECT_TRUE(session.isPending()) << "an earlier launch's failure ended the new sign-in";
+        EXPECT_TRUE(session.handleCallback(callback("second", browser.lastState())));
+        EXPECT_EQ(runTask(std::move(second)), "second");
+        browser.failures.back()();  // its own failure, after it finished: nothing happens
+        EXPECT_FALSE(session.isPending());
+    }
+
+    // A sign-in's own launch failing ends it, once.
+    auto failing = helper.loginViaBrowser("NuvloCapture");
+    browser.failures.back()();
+    browser.failures.back()();
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(failing)).kind(), SessionKind::browserUnavailable);
+    EXPECT_FALSE(session.isPending());
+
+    // A report that outlives its session does nothing.
+    auto shortLived = std::make_unique<WebAuthenticationSession>(
+        [this](const QUrl& url, std::function<void()> failed) { return browser.open(url, std::move(failed)); }, clock);
+    NuvloAuthHelper other(*shortLived);
+    auto orphaned = other.loginViaBrowser("NuvloCapture");
+    shortLived.reset();
+    browser.failures.back()();
+    EXPECT_EQ(errorOf<WebAuthenticationSessionError>(std::move(orphaned)).kind(), SessionKind::cancelled);
+}
+
 TEST_F(BrowserSignIn, TheCallerIsNeverLeftWaiting) {
     // The helper goes while its sign-in is pending.
     auto gone = std::make_unique<NuvloAuthHelper>(session);
@@ -274,7 +319,7 @@ TEST_F(BrowserSignIn, TheCallerIsNeverLeftWaiting) {
 
     // The session goes while a sign-in is pending.
     auto shortLived =
-        std::make_unique<WebAuthenticationSession>([this](const QUrl& url) { return browser.open(url); }, clock);
+        std::make_unique<WebAuthenticationSession>([this](const QUrl& url, std::function<void()> failed) { return browser.open(url, std::move(failed)); }, clock);
     NuvloAuthHelper other(*shortLived);
     auto cancelled = other.loginViaBrowser("NuvloCapture");
     shortLived.reset();

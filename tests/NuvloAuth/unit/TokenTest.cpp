@@ -38,7 +38,7 @@ TEST(CallbackToken, FirstItemNamedTokenExactlyGivesTheToken) {
         {"no scheme?token=abc", std::nullopt},
     };
     nuvlo::runtime::ManualClock clock;
-    WebAuthenticationSession session([](const QUrl&) { return false; }, clock);
+    WebAuthenticationSession session([](const QUrl&, const std::function<void()>&) { return false; }, clock);
     NuvloAuthHelper helper(session);
     for (const Case& c : cases) {
         helper.running.set(true);

@@ -103,7 +103,7 @@ TEST_F(OnboardingViewTest, AFailedSignInAlertsAndTheHintComesAfterTwentySeconds)
 // asked to open.
 struct StandInBrowserSignIn {
     explicit StandInBrowserSignIn(nuvlo::runtime::ManualClock& clock)
-        : session([this](const QUrl& url) {
+        : session([this](const QUrl& url, const std::function<void()>&) {
               opened.push_back(url);
               return true;
           }, clock) {}

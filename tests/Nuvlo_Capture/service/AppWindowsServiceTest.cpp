@@ -153,7 +153,7 @@ protected:
     const nuvlo::store::Services services = support::localServices();
     nuvlo::runtime::ManualClock authClock;
     PageBrowser browser;
-    nuvlo::auth::WebAuthenticationSession session{[this](const QUrl& url) { return browser.open(url); }, authClock};
+    nuvlo::auth::WebAuthenticationSession session{[this](const QUrl& url, const std::function<void()>&) { return browser.open(url); }, authClock};
     nuvlo::auth::NuvloAuthHelper helper{session};
     std::unique_ptr<NuvloStore> nuvloStore;
     std::unique_ptr<NuvloWindowStore> windowStore;

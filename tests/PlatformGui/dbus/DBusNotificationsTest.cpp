@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cstdlib>
@@ -43,7 +44,7 @@ protected:
             << "DBUS_SESSION_BUS_ADDRESS is unset: start a private session bus (scripts/lib/services.sh)";
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the session bus cannot be reached";
         client = std::make_unique<DBusNotifications>(QDBusConnection::sessionBus(),
-                                                     DBusNotificationsConfiguration{"Capture Test", "capture-test"});
+                                                     DBusNotificationsConfiguration{"Capture Test", "capture-test", "capture-test-icon"});
         client->setActivationHandler([this](const UserInfo& userInfo) { activations.push_back(userInfo); });
     }
 
@@ -74,6 +75,7 @@ TEST_F(DBusNotificationsTest, EachNotificationIsNewAndUsesTheServersCapabilities
         const auto& shown = server->notifications()[i];
         EXPECT_EQ(shown.id, ids[i]);
         EXPECT_EQ(shown.appName, "Capture Test");
+        EXPECT_EQ(shown.appIcon, "capture-test-icon");
         EXPECT_EQ(shown.replacesId, 0u);  // never replaces an earlier one
         EXPECT_EQ(shown.summary, "Capture");
         EXPECT_EQ(shown.body, "Capture successfully!\nClick to view &lt;b&gt;detail&lt;/b&gt;");
@@ -144,10 +146,28 @@ TEST_F(DBusNotificationsTest, AvailableWhileAServerIsThereAndRefusedWithout) {
     EXPECT_EQ(code, PlatformGuiError::Code::serviceUnavailable);
 }
 
-TEST_F(DBusNotificationsTest, DesktopSessionsLoadTheBusBackend) {
+TEST_F(DBusNotificationsTest, DesktopSessionsLoadTheBusBackendNamingTheSenderAsTold) {
+    // Without a word of the program's, the sender is the application as Qt knows it: its desktop
+    // file names the entry and the icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.example.named"));
+    const DBusNotificationsConfiguration ofApplication = DBusNotificationsConfiguration::ofApplication();
+    QGuiApplication::setDesktopFileName(QString());
+    EXPECT_EQ(ofApplication.desktopEntry, "app.example.named");
+    EXPECT_EQ(ofApplication.appIcon, "app.example.named");
+    EXPECT_EQ(ofApplication.applicationName, QGuiApplication::applicationDisplayName());
+
+    auto server = startServer();
+    const DBusNotificationsConfiguration product{"Example Product", "app.example.product", "app.example.product"};
     for (const SessionKind session : {SessionKind::x11, SessionKind::wayland}) {
-        const auto services = loadPlatformServices(session);
-        EXPECT_NE(dynamic_cast<DBusNotifications*>(services.notifications.get()), nullptr);
+        SCOPED_TRACE(session == SessionKind::x11 ? "x11" : "wayland");
+        EXPECT_NE(dynamic_cast<DBusNotifications*>(loadPlatformServices(session).notifications.get()), nullptr);
+        const auto services = loadPlatformServices(session, product);
+        ASSERT_NE(dynamic_cast<DBusNotifications*>(services.notifications.get()), nullptr);
+        runTask(services.notifications->send(captureNotification()));
+        const auto& shown = server->notifications().back();
+        EXPECT_EQ(shown.appName, "Example Product");
+        EXPECT_EQ(shown.appIcon, "app.example.product");
+        EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "app.example.product");
     }
 }
 
@@ -160,6 +180,7 @@ TEST(NotifyComposition, SubtitleAndBodyLinesAndOptionalHints) {
     EXPECT_EQ(quiet.summary, "<T>");
     EXPECT_FALSE(quiet.hints.contains("sound-name"));
     EXPECT_FALSE(quiet.hints.contains("desktop-entry"));
+    EXPECT_TRUE(quiet.appIcon.isEmpty());
 }
 
 }  // namespace
