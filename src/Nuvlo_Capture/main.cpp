@@ -186,9 +186,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!instance) return 0;  // the running instance took the request
-    // The first HTTPS requests come while the program is still starting; the system's authorities
-    // they need are read meanwhile on a thread of their own.
-    nuvlo::platform::startReadingSystemAuthorities();
 
     nuvlo::capture::CaptureApplication::Options options;
     options.beforeFirstWindow = [log] {
@@ -206,6 +203,11 @@ int main(int argc, char** argv) {
         }
     });
     nuvlo::capture::quitOnTerminationSignals([] { QApplication::quit(); });
+    // The system's authorities that the HTTPS requests need are read on a thread of their own
+    // once the tray icon and the hotkey are there: reading them loads the TLS libraries and takes
+    // a core for a tenth of a second, which the start must not share. The first requests wait for
+    // them with the event loop running.
+    QObject::connect(&capture, &nuvlo::capture::CaptureApplication::ready, [] { nuvlo::platform::startReadingSystemAuthorities(); });
     capture.start();
     capture.handle(command);
     const int status = QApplication::exec();

@@ -8,7 +8,7 @@ TLSTrust TLSTrust::systemOnly() { return TLSTrust{}; }
 
 TLSTrust TLSTrust::fromEnvironment() {
     TLSTrust trust;
-    trust.addAuthorities(platform::configuredExtraAuthorities());
+    trust.deploymentAuthorities_ = true;
     return trust;
 }
 
@@ -17,6 +17,10 @@ TLSTrust& TLSTrust::addAuthorities(const QList<QSslCertificate>& certificates) {
     return *this;
 }
 
-QSslConfiguration TLSTrust::configuration() const { return platform::verifiedTLSConfiguration(extra_); }
+QList<QSslCertificate> TLSTrust::extraAuthorities() const {
+    return deploymentAuthorities_ ? platform::configuredExtraAuthorities() + extra_ : extra_;
+}
+
+QSslConfiguration TLSTrust::configuration() const { return platform::verifiedTLSConfiguration(extraAuthorities()); }
 
 }  // namespace nuvlo::aws

@@ -9,6 +9,7 @@ namespace nuvlo::aws {
 
 using SHA256Digest = std::array<std::uint8_t, 32>;
 
+// Both load libcrypto on their first call; platform::ModuleLoadError when it cannot be loaded.
 SHA256Digest sha256(std::string_view data);
 SHA256Digest hmacSHA256(std::string_view key, std::string_view data);
 

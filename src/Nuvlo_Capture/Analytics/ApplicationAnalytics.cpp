@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <boost/json/object.hpp>
+
 #include <array>
 #include <stdexcept>
 
@@ -33,22 +35,30 @@ std::string randomKey() {
     return hex;
 }
 
-}  // namespace
-
-std::filesystem::path analyticsStoreDirectory() { return platform::UserDefaults::standardDirectory() / "analytics"; }
-
-AnalyticsIdentity loadAnalyticsIdentity(platform::UserDefaults& store) {
+// The identity held in the store; what is missing is made and added to `toStore`.
+AnalyticsIdentity identityIn(const platform::UserDefaults& store, boost::json::object& toStore) {
     AnalyticsIdentity identity;
     identity.anonymousID = store.string(kAnonymousIDKey).value_or("");
     identity.installationKey = store.string(kInstallationKeyKey).value_or("");
     if (identity.anonymousID.empty()) {
         identity.anonymousID = core::makeUUIDString();
-        store.setString(kAnonymousIDKey, identity.anonymousID);
+        toStore[kAnonymousIDKey] = identity.anonymousID;
     }
     if (identity.installationKey.size() < 32) {
         identity.installationKey = randomKey();
-        store.setString(kInstallationKeyKey, identity.installationKey);
+        toStore[kInstallationKeyKey] = identity.installationKey;
     }
+    return identity;
+}
+
+}  // namespace
+
+std::filesystem::path analyticsStoreDirectory() { return platform::UserDefaults::standardDirectory() / "analytics"; }
+
+AnalyticsIdentity loadAnalyticsIdentity(platform::UserDefaults& store) {
+    boost::json::object made;
+    const AnalyticsIdentity identity = identityIn(store, made);
+    store.set(made);
     return identity;
 }
 
@@ -56,9 +66,13 @@ std::shared_ptr<Analytics> makeApplicationAnalytics(ApplicationAnalyticsOptions 
     if (options.clock == nullptr || options.store == nullptr) {
         throw std::logic_error("makeApplicationAnalytics needs a clock and a store");
     }
-    const auto identity = loadAnalyticsIdentity(*options.store);
+    // The identity made on a first start and the version go to the disk in one write (a start
+    // of the same version writes nothing): each write waits for the disk.
+    boost::json::object toStore;
+    const auto identity = identityIn(*options.store, toStore);
     const auto previousVersion = options.store->string(kLastVersionKey);
-    options.store->setString(kLastVersionKey, options.version);
+    toStore[kLastVersionKey] = options.version;
+    options.store->set(toStore);
     if (!options.choice.configuration) {
         runtime::logger("Analytics")->info("Analytics is off: {}", options.choice.whyOff);
         return std::make_shared<Analytics>(nullptr, identity.installationKey);

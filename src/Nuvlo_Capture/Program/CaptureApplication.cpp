@@ -474,15 +474,6 @@ void CaptureApplication::start() {
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                          QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                                          SLOT(prepareForSleep(bool)));
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                         [this](QNetworkInformation::Reachability reachability) {
-                             if (reachability != QNetworkInformation::Reachability::Online) return;
-                             parts_->session->restartBootstrapNow();
-                             parts_->postStore->resumeNow();
-                         });
-    }
-
     p.delegate->launch(nullptr);
     if (!p.platform.tray->isAvailable()) log()->info("no status icon host in this session: the capture hotkey and the windows still work");
     p.trayController->start();
@@ -491,6 +482,9 @@ void CaptureApplication::start() {
     p.postStore->start();
     ProgramTrace::write("ready", std::string("hotkey=") + (p.delegate->isHotkeyActive() ? "grabbed" : "none") +
                                      " tray=" + (p.platform.tray->isAvailable() ? "shown" : "no-host"));
+    // Qt's network information loads its backends (GLib's network monitor: its modules, threads
+    // and a bus connection of its own), which nothing before the tray icon needs.
+    QTimer::singleShot(0, this, [this] { watchReachability(); });
     // The first capture opens as quickly as any later one: its windows and buffers are made
     // once the start's own work is done, before a user is likely to ask.
     p.prepareCapture = p.clock.schedule(std::chrono::milliseconds(300), [this] {
@@ -506,6 +500,16 @@ void CaptureApplication::start() {
         });
     });
     emit ready();
+}
+
+void CaptureApplication::watchReachability() {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
+    QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                     [this](QNetworkInformation::Reachability reachability) {
+                         if (reachability != QNetworkInformation::Reachability::Online) return;
+                         parts_->session->restartBootstrapNow();
+                         parts_->postStore->resumeNow();
+                     });
 }
 
 void CaptureApplication::beforeWindows() {

@@ -117,6 +117,8 @@ private:
     void connectStores();
     void upload(std::vector<std::string> files);
     void beforeWindows();
+    // A start-up that gave up for now, and the queue, go on at once when the network comes back.
+    void watchReachability();
 
     std::unique_ptr<Parts> parts_;
     bool started_ = false;

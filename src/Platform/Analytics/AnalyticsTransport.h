@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -42,14 +43,16 @@ public:
     static constexpr std::size_t kMaxResponseBytes = 64 * 1024;
 
     explicit NetworkAnalyticsTransport(QSslConfiguration tls);
-    // With the deployment's verified TLS configuration.
+    // With the deployment's verified TLS configuration, made for the first request: a request
+    // made while the system's authorities are still being read waits for them with the event loop
+    // running (the client sends its first requests as the program starts).
     NetworkAnalyticsTransport();
     ~NetworkAnalyticsTransport() override;
 
     void send(AnalyticsRequest request, std::function<void(AnalyticsResponse)> done) override;
 
 private:
-    QSslConfiguration tls_;
+    std::optional<QSslConfiguration> tls_;
     std::unique_ptr<QNetworkAccessManager> network_;
 };
 

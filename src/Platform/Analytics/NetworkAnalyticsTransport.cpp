@@ -11,7 +11,7 @@ namespace nuvlo::platform {
 NetworkAnalyticsTransport::NetworkAnalyticsTransport(QSslConfiguration tls)
     : tls_(std::move(tls)), network_(std::make_unique<QNetworkAccessManager>()) {}
 
-NetworkAnalyticsTransport::NetworkAnalyticsTransport() : NetworkAnalyticsTransport(verifiedTLSConfiguration()) {}
+NetworkAnalyticsTransport::NetworkAnalyticsTransport() : network_(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkAnalyticsTransport::~NetworkAnalyticsTransport() = default;
 
@@ -23,8 +23,17 @@ void NetworkAnalyticsTransport::send(AnalyticsRequest request, std::function<voi
         });
         return;
     }
+    if (!tls_) {
+        // Continued on the main thread once the authorities are read; dropped with network_ when
+        // the transport ends first.
+        systemAuthoritiesRead().then(network_.get(), [this, request = std::move(request), done = std::move(done)]() mutable {
+            if (!tls_) tls_ = verifiedTLSConfiguration();
+            send(std::move(request), std::move(done));
+        });
+        return;
+    }
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setSslConfiguration(tls_);
+    networkRequest.setSslConfiguration(*tls_);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     networkRequest.setTransferTimeout(30'000);
     networkRequest.setRawHeader("Authorization", QByteArray::fromStdString(request.authorization));

@@ -218,8 +218,22 @@ std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
 }
 
 void UserDefaults::set(std::string_view key, json::value value) {
+    if (const auto* held = values_.if_contains(key); held != nullptr && *held == value) {
+        if (writeOwed_) write();
+        return;
+    }
     values_.insert_or_assign(key, std::move(value));
     write();
+}
+
+void UserDefaults::set(const json::object& values) {
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        if (const auto* held = values_.if_contains(key); held != nullptr && *held == value) continue;
+        values_.insert_or_assign(key, value);
+        changed = true;
+    }
+    if (changed || writeOwed_) write();
 }
 
 void UserDefaults::setString(std::string_view key, std::string_view value) { set(key, json::string(value)); }
@@ -227,7 +241,7 @@ void UserDefaults::setBoolean(std::string_view key, bool value) { set(key, value
 void UserDefaults::setInteger(std::string_view key, std::int64_t value) { set(key, value); }
 
 void UserDefaults::remove(std::string_view key) {
-    if (values_.erase(key) > 0) write();
+    if (values_.erase(key) > 0 || writeOwed_) write();
 }
 
 void UserDefaults::write() {
@@ -238,6 +252,7 @@ void UserDefaults::write() {
     if (error) {
         log()->error("Cannot create the settings folder {} ({}); the change holds for this run only.",
                      directory_.string(), error.message());
+        writeOwed_ = true;
         return;
     }
     std::string temporary = (directory_ / (std::string(kFileName) + ".tmp-XXXXXX")).string();
@@ -245,6 +260,7 @@ void UserDefaults::write() {
     if (descriptor < 0) {
         log()->error("Cannot write the settings in {} ({}); the change holds for this run only.", directory_.string(),
                      errnoText(errno));
+        writeOwed_ = true;
         return;
     }
     const std::string contents = core::coding::serializeJSON(values_);
@@ -253,10 +269,12 @@ void UserDefaults::write() {
     written = (::close(descriptor) == 0) && written;
     if (written && ::rename(temporary.c_str(), path.c_str()) == 0) {
         syncDirectory(directory_);
+        writeOwed_ = false;
         return;
     }
     const int failure = written ? errno : writeError;
     ::unlink(temporary.c_str());
+    writeOwed_ = true;
     log()->error("Cannot write the settings to {} ({}); the change holds for this run only.", path.string(),
                  errnoText(failure));
 }

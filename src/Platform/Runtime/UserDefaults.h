@@ -9,6 +9,7 @@
 // store then starts from defaults. Nothing is overwritten that could not be read or kept aside.
 // Main thread only.
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstdint>
@@ -44,9 +45,12 @@ public:
     std::optional<bool> boolean(std::string_view key) const;
     std::optional<std::int64_t> integer(std::string_view key) const;
 
-    // Each change is written through at once. A failed write is logged; the value still holds
-    // for this run and the next change writes the whole store again.
+    // Each change is written through at once; setting the value a key already holds writes
+    // nothing. A failed write is logged; the value still holds for this run and the next set or
+    // remove writes the whole store again, even one that changes nothing.
     void set(std::string_view key, boost::json::value value);
+    // Several values in one write (none when every one is already held).
+    void set(const boost::json::object& values);
     void setString(std::string_view key, std::string_view value);
     void setBoolean(std::string_view key, bool value);
     void setInteger(std::string_view key, std::int64_t value);
@@ -65,6 +69,8 @@ private:
     std::filesystem::path directory_;
     boost::json::object values_;
     bool writable_ = true;
+    // The last write failed: the next set or remove writes even when it changes nothing.
+    bool writeOwed_ = false;
 };
 
 }  // namespace nuvlo::platform

@@ -3,11 +3,14 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -331,6 +334,37 @@ TEST_F(ApplicationAnalyticsFixture, ReportsInstallUpdateAndOpeningAndKeepsItsIde
     EXPECT_EQ(eventsSent(*same), std::vector<std::string>{"Application Opened"});
     auto newer = makeApplicationAnalytics(options(reopened, nullptr, "1.1.0"));
     EXPECT_EQ(eventsSent(*newer), (std::vector<std::string>{"Application Updated", "Application Opened"}));
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// A start of the version that ran last changes nothing in the store, and so does not write it
+// (every write waits for the disk); a new version is written.
+TEST_F(ApplicationAnalyticsFixture, OnlyAFirstStartOrANewVersionWritesTheStore) {
+    const auto file = folder / "analytics" / "settings.json";
+    const auto inodeOf = [](const std::filesystem::path& path) {
+        struct ::stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : ::ino_t(0);
+    };
+    {
+        nuvlo::platform::UserDefaults store(folder / "analytics");
+        makeApplicationAnalytics(options(store, nullptr, "1.0.0"));
+    }
+    const auto stored = boost::json::parse(readText(file)).as_object();
+    EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.at("lastVersion"), "1.0.0");
+    // The replaced file stays linked, so that a new file cannot take its number.
+    std::filesystem::create_hard_link(file, folder / "held");
+    nuvlo::platform::UserDefaults reopened(folder / "analytics");
+    makeApplicationAnalytics(options(reopened, nullptr, "1.0.0"));
+    EXPECT_EQ(inodeOf(file), inodeOf(folder / "held"));
+    makeApplicationAnalytics(options(reopened, nullptr, "1.1.0"));
+    EXPECT_NE(inodeOf(file), inodeOf(folder / "held"));
+    EXPECT_EQ(boost::json::parse(readText(file)).at("lastVersion"), "1.1.0");
 }
 
 TEST_F(ApplicationAnalyticsFixture, TheUsersSwitchTurnsTheClientOffAndOnAndIsStored) {

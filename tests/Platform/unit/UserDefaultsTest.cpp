@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
 #include <spdlog/sinks/ostream_sink.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -43,6 +47,10 @@ protected:
     void writeFile(const std::string& contents) const {
         fs::create_directories(directory_);
         std::ofstream(directory_ / "settings.json") << contents;
+    }
+    static ::ino_t inodeNumber(const fs::path& path) {
+        struct ::stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
     }
     static std::string readFile(const fs::path& path) {
         std::ostringstream text;
@@ -104,6 +112,51 @@ TEST_F(UserDefaultsTest, EveryWriteReplacesTheFileAndLeavesNoTemporaryFile) {
     for (int i = 0; i < 5; ++i) defaults.setInteger("count", i);
     EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"settings.json"});
     EXPECT_EQ(readFile(directory_ / "settings.json"), R"({"count":4})");
+}
+
+// A write replaces the file by a new one: the file's inode tells whether anything was written
+// (the replaced file is held by a second link, so that its number is not given to the new one).
+TEST_F(UserDefaultsTest, OnlyAChangeIsWrittenAndABatchIsOneWrite) {
+    UserDefaults defaults(directory_);
+    defaults.set(boost::json::object{{"anonymousID", "A"}, {"installationKey", "K"}, {"lastVersion", "1.0"}});
+    EXPECT_EQ(readFile(directory_ / "settings.json"), R"({"anonymousID":"A","installationKey":"K","lastVersion":"1.0"})");
+    struct Case {
+        const char* what;
+        std::function<void(UserDefaults&)> change;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"the same string", [](UserDefaults& d) { d.setString("lastVersion", "1.0"); }, false},
+        {"the same values in a batch", [](UserDefaults& d) { d.set(boost::json::object{{"anonymousID", "A"}, {"lastVersion", "1.0"}}); }, false},
+        {"an empty batch", [](UserDefaults& d) { d.set(boost::json::object{}); }, false},
+        {"removing a missing key", [](UserDefaults& d) { d.remove("missing"); }, false},
+        {"a batch with one new value", [](UserDefaults& d) { d.set(boost::json::object{{"anonymousID", "A"}, {"lastVersion", "1.1"}}); }, true},
+        {"another type of the same text", [](UserDefaults& d) { d.setBoolean("anonymousID", true); }, true},
+        {"a removed key", [](UserDefaults& d) { d.remove("anonymousID"); }, true},
+    };
+    for (const Case& each : cases) {
+        fs::remove(root_ / "held");
+        fs::create_hard_link(directory_ / "settings.json", root_ / "held");
+        const auto before = inodeNumber(directory_ / "settings.json");
+        each.change(defaults);
+        EXPECT_EQ(inodeNumber(directory_ / "settings.json") != before, each.written) << each.what;
+    }
+    EXPECT_EQ(boost::json::parse(readFile(directory_ / "settings.json")), boost::json::parse(R"({"installationKey":"K","lastVersion":"1.1"})"));
+    EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"settings.json"});
+}
+
+// After a failed write, the store on disk is behind: the next set writes it even without a change.
+TEST_F(UserDefaultsTest, AfterAFailedWriteTheSameValueIsWrittenAgain) {
+    UserDefaults defaults(directory_);
+    std::ofstream(directory_) << "a file where the folder should be";
+    defaults.setString("lastGroupID", "\"G\"");
+    fs::remove(directory_);
+    defaults.setString("lastGroupID", "\"G\"");
+    EXPECT_EQ(readFile(directory_ / "settings.json"), R"({"lastGroupID":"\"G\""})");
+    fs::create_hard_link(directory_ / "settings.json", root_ / "held");
+    const auto written = inodeNumber(directory_ / "settings.json");
+    defaults.setString("lastGroupID", "\"G\"");
+    EXPECT_EQ(inodeNumber(directory_ / "settings.json"), written);
 }
 
 TEST_F(UserDefaultsTest, CorruptFileIsKeptAsideReportedAndDefaultsAreUsed) {
