@@ -69,10 +69,12 @@ constexpr int kSureLine = 75;
 // again in other languages, where its words are missing.
 constexpr int kFewMisses = 10;
 
-// Tesseract's line models are trained on text far larger than a screen's 11-16 px: a line whose
-// text is smaller is enlarged to about this height before it is read (at most kMostEnlargement
-// times), which brings back the accents and thin strokes small text loses in thresholding.
-constexpr double kReadingTextHeight = 40;
+// Tesseract's line models are trained on text larger than a screen's 11-13 px: a line whose text
+// is smaller is enlarged to this height before it is read (at most kMostEnlargement times), which
+// keeps the accents and thin strokes small text loses in thresholding, and reads it surely enough
+// that fewer lines are read again. Enlarged further (28, 40 px) lines cost more to threshold and
+// read no better.
+constexpr double kReadingTextHeight = 16;
 constexpr double kMostEnlargement = 3;
 // The lines a page's script and language are decided on: the widest, spread over the page.
 constexpr std::size_t kSampleLines = 6;
@@ -93,6 +95,9 @@ constexpr std::size_t kJoinedScriptLines = 3;
 // A line read by one engine run at most: the lines go round the engines in small groups, so one
 // long line group does not hold the capture back while the other engines wait.
 constexpr std::size_t kLinesPerRun = 4;
+// Engines reading at once: four read a page in a third of one engine's time; more cost memory (an
+// engine a language each) and, on a busy machine, CPU, for little more speed.
+constexpr int kMostEngines = 4;
 // Engines are kept for the languages of this many latest captures, at most kMostIdle of them.
 constexpr std::size_t kRecentCaptures = 4;
 constexpr std::size_t kMostIdle = 8;
@@ -489,7 +494,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     // Reading the lines is most of a text-heavy capture's time and spreads evenly over the
     // engines; the engines' memory goes with the queue's idle release, so a core's worth of
     // engines costs memory only while captures come.
-    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, 8);
+    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, kMostEngines);
     engines_->pool.setMaxThreadCount(engines_->limit);
     engines_->pool.setExpiryTimeout(-1);
 
@@ -682,6 +687,16 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         }
         return unsure;
     };
+    // The Latin language a text's function words point to: plainly one (installed or not), else
+    // the likeliest installed one, the user's own keeping a tie.
+    const auto latinLanguageOf = [&](const std::string& text) {
+        if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
+        std::vector<std::string> latin = splitCodes(primary);
+        for (const auto& code : splitCodes(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred))) {
+            if (!isListed(primary, code)) latin.push_back(code);
+        }
+        return FunctionWords::likeliest(text, latin);
+    };
     const auto scriptOf = [&](const std::vector<std::size_t>& which) {
         const std::vector<std::size_t> shown = repeatedForDetection(which);
         const std::string script = detectScript(engines, stacked(gray, lines, shown), meanHeight(lines, shown));
@@ -698,16 +713,24 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         readLines(primary, allLines());
     } else {
         // The page's script and language, from a sample of its widest lines.
+        // Half the sample first: a page of another script reads slowly in the user's languages
+        // (into many small wrong letters), and half of it tells already that it is one.
         const std::vector<std::size_t> sample = spreadWidest(lines, kSampleLines);
-        readLines(primary, sample);
-        const std::string sampleText = textOf(sample);
+        std::vector<std::size_t> firstHalf, secondHalf;
+        for (std::size_t k = 0; k < sample.size(); ++k) (k % 2 == 0 ? firstHalf : secondHalf).push_back(sample[k]);
+        readLines(primary, firstHalf);
         std::string script;
-        if (unsureOf(sample).size() * 2 > sample.size()) {
+        if (unsureOf(firstHalf).size() * 2 > firstHalf.size()) {
             std::vector<std::size_t> shown = sample;
             for (const std::size_t i : spreadWidest(lines, kMoreDetectionLines, sample)) shown.push_back(i);
             script = scriptOf(shown);
         }
+        if (script.empty() || script == "Latin") readLines(primary, secondHalf);
+        const std::string sampleText = textOf(sample);
         std::string chosen = primary;
+        // The script whose languages a trial chose among: its lines are not read again in the
+        // languages the trial turned down.
+        std::string trialScript;
         const std::string scriptCodes =
             script.empty() || script == "Latin" ? std::string() : ScriptLanguages::installedFor(script, engines->installed, engines->preferred);
         if (!script.empty() && script != "Latin" && scriptCodes.empty()) {
@@ -723,13 +746,21 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 const std::vector<std::size_t> trial = spreadWidest(lines, kTrialLines);
                 int best = -1000;
                 for (const auto& code : candidates) {
-                    int score = 0;
-                    for (const auto& reading : readFresh(code, trial)) score += reading.score();
+                    int score = 0, unsure = 0;
+                    for (const auto& reading : readFresh(code, trial)) {
+                        score += reading.score();
+                        unsure += reading.unsureShapes() ? 1 : 0;
+                    }
                     if (score > best) {
                         best = score;
                         chosen = code;
                     }
+                    // The script's commonest language reads the page surely: it is the one. Not so
+                    // for Chinese: simplified reads traditional characters surely, as their
+                    // simplified forms, and only the scores of both tell.
+                    if (script != "Han" && unsure * 2 < static_cast<int>(trial.size())) break;
                 }
+                trialScript = script;
             }
             // The page laid out again as its script is laid out: the user's languages leave the
             // punctuation and line ends of Chinese and Japanese out of their lines.
@@ -737,7 +768,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             engineLanguages.insert(chosen);
             readings.assign(lines.size(), LineReading{});
             readIn.assign(lines.size(), {});
-        } else if (const std::string language = FunctionWords::plainLanguage(sampleText); !language.empty() && !isListed(primary, language)) {
+        } else if (const std::string language = latinLanguageOf(sampleText); !language.empty() && !isListed(primary, language)) {
             // A Latin page: its commonest words name its language.
             if (isInstalled(engines->installed, language)) {
                 chosen = language;
@@ -788,7 +819,14 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             if (lineScript.empty()) {
                 // Too few shapes to tell (a line or two of a joined script, as Arabic is): each
                 // joined script has a go at the largest of those lines, and the best reading stays.
-                std::vector<std::size_t> largest = unsure;
+                // Only lines as wide as a quarter of the widest are tried: short unsure lines are
+                // symbols, numbers and names more often than a script.
+                int widest = 0;
+                for (const LineBox& box : lines) widest = std::max(widest, box.width);
+                std::vector<std::size_t> largest;
+                for (const std::size_t i : unsure) {
+                    if (lines[i].width * 4 >= widest) largest.push_back(i);
+                }
                 std::sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) {
                     return lines[a].width * lines[a].height > lines[b].width * lines[b].height;
                 });
@@ -809,6 +847,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 for (const auto& [code, which] : byLanguage) readAgain(code, which);
             } else {
                 const std::string codes = ScriptLanguages::installedFor(lineScript, engines->installed, engines->preferred);
+                if (lineScript == trialScript) break;
                 if (codes.empty()) {
                     engines->reportMissing(ScriptLanguages::missingFor(lineScript, textOf(unsure), engines->installed, engines->preferred));
                     break;
@@ -881,3 +920,4 @@ QCoro::Task<std::string> TesseractRecognizer::recognize(QImage image) {
 }
 
 }  // namespace nuvlo::capture
+
