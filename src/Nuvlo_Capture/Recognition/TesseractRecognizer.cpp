@@ -98,9 +98,11 @@ constexpr std::size_t kLinesPerRun = 4;
 // Engines reading at once: four read a page in a third of one engine's time; more cost memory (an
 // engine a language each) and, on a busy machine, CPU, for little more speed.
 constexpr int kMostEngines = 4;
-// Engines are kept for the languages of this many latest captures, at most kMostIdle of them.
+// Engines are kept for the languages of this many latest captures, at most kMostIdle of them: a
+// capture of mixed scripts uses engines of five or six languages, and with fewer kept, each such
+// capture dropped and loaded some again, which left the heaps larger with every capture.
 constexpr std::size_t kRecentCaptures = 4;
-constexpr std::size_t kMostIdle = 8;
+constexpr std::size_t kMostIdle = 16;
 // A page is laid out again enlarged, where the layout found no line, up to this size (a 1080p
 // screen); beyond, its enlarged copy would cost more memory than the reading.
 constexpr int kMostEnlargedLayoutPixels = 1920 * 1080;
