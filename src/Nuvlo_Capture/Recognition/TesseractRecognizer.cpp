@@ -221,7 +221,8 @@ std::vector<RawLine> withSpecksJoined(std::vector<RawLine> raw) {
     return kept;
 }
 
-// `wanted` lines among `count` in reading order, the widest of each stretch of the page.
+// `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in reading
+// order.
 std::vector<std::size_t> spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted, const std::vector<std::size_t>& leaveOut = {}) {
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < lines.size(); ++i) {
