@@ -793,6 +793,24 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         std::vector<std::string> latin = splitCodes(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
         std::erase_if(latin, [&](const std::string& code) { return isListed(chosen, code); });
         latin.insert(latin.begin(), chosen);
+        // Reads `which` again in the Latin language their function words point to; lines without
+        // one (a few words, a label) tell no language: the other Latin languages the page's words
+        // point to most read them together, each word in the one that reads it best.
+        const auto readInOtherLatin = [&](const std::vector<std::size_t>& which) {
+            std::map<std::string, std::vector<std::size_t>> byLanguage;
+            std::vector<std::size_t> untold;
+            for (const std::size_t i : which) {
+                const std::string likeliest = FunctionWords::likeliest(readings[i].text, latin);
+                if (likeliest.empty()) untold.push_back(i);
+                if (!likeliest.empty() && likeliest != chosen) byLanguage[likeliest].push_back(i);
+            }
+            for (const auto& [code, group] : byLanguage) readAgain(code, group);
+            if (!untold.empty() && latin.size() > 1) {
+                std::vector<std::string> others = FunctionWords::ranked(textOf(allLines()), {latin.begin() + 1, latin.end()});
+                if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
+                readAgain(joinCodes(others), untold);
+            }
+        };
         std::string unknownLatin;
         {
             int words = 0, misses = 0;
@@ -801,14 +819,13 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 misses += reading.misses;
             }
             if (misses * kFewMisses > words) {
-                std::map<std::string, std::vector<std::size_t>> byLanguage;
+                std::vector<std::size_t> unknown;
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     if (readings[i].unsureShapes() || readings[i].misses == 0) continue;
                     unknownLatin += readings[i].text + "\n";
-                    const std::string likeliest = FunctionWords::likeliest(readings[i].text, latin);
-                    if (!likeliest.empty() && likeliest != chosen) byLanguage[likeliest].push_back(i);
+                    unknown.push_back(i);
                 }
-                for (const auto& [code, which] : byLanguage) readAgain(code, which);
+                readInOtherLatin(unknown);
             }
         }
 
@@ -838,16 +855,17 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                     const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
                     if (!codes.empty()) readAgain(splitCodes(codes).front(), largest);
                 }
+                // Or Latin words a few, of a language the page's others do not tell.
+                std::vector<std::size_t> latinWords;
+                for (const std::size_t i : unsure) {
+                    if (readings[i].words > 0) latinWords.push_back(i);
+                }
+                readInOtherLatin(latinWords);
                 break;
             }
             if (lineScript == "Latin") {
                 unknownLatin += textOf(unsure);
-                std::map<std::string, std::vector<std::size_t>> byLanguage;
-                for (const std::size_t i : unsure) {
-                    const std::string likeliest = FunctionWords::likeliest(readings[i].text, latin);
-                    if (!likeliest.empty() && likeliest != chosen) byLanguage[likeliest].push_back(i);
-                }
-                for (const auto& [code, which] : byLanguage) readAgain(code, which);
+                readInOtherLatin(unsure);
             } else {
                 const std::string codes = ScriptLanguages::installedFor(lineScript, engines->installed, engines->preferred);
                 if (lineScript == trialScript) break;
