@@ -64,6 +64,19 @@ std::vector<std::string> FunctionWords::ranked(const std::string& text, const st
     return ranked;
 }
 
+std::string FunctionWords::likeliest(const std::string& text, const std::vector<std::string>& codes) {
+    std::map<std::string, int> hits = hitsOf(plainWords(text), codes);
+    std::string best;
+    int most = 0;
+    for (const auto& code : codes) {
+        if (hits[code] > most) {
+            most = hits[code];
+            best = code;
+        }
+    }
+    return best;
+}
+
 std::string FunctionWords::plainLanguage(const std::string& text) {
     // Only the words of one language tell it: Polish and Czech share "na", "do" and "po".
     std::map<QString, int> languagesOf;

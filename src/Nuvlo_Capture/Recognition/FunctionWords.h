@@ -18,6 +18,9 @@ struct FunctionWords {
     // the words only it has, twice as many as the next language's; empty where none does (too
     // little text, code, names, or words of no language the table knows).
     static std::string plainLanguage(const std::string& text);
+    // The one of `codes` whose function words occur most often in `text` (a line or two), the
+    // first of them on a tie; empty where none occurs: such a line tells no language.
+    static std::string likeliest(const std::string& text, const std::vector<std::string>& codes);
 
     static constexpr int kLeastHits = 4;
 };

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <exception>
 #include <map>
 #include <set>
@@ -65,6 +68,44 @@ constexpr int kSureLine = 75;
 // A page with more than one word in this many missing from its languages' dictionaries is read
 // again in other languages, where its words are missing.
 constexpr int kFewMisses = 10;
+
+// Tesseract's line models are trained on text larger than a screen's 11-13 px: a line whose text
+// is smaller is enlarged to this height before it is read (at most kMostEnlargement times), which
+// keeps the accents and thin strokes small text loses in thresholding, and reads it surely enough
+// that fewer lines are read again. Enlarged further (28, 40 px) lines cost more to threshold and
+// read no better.
+constexpr double kReadingTextHeight = 16;
+constexpr double kMostEnlargement = 3;
+// The lines a page's script and language are decided on: the widest, spread over the page.
+constexpr std::size_t kSampleLines = 6;
+// More lines the script detection may see when the sample alone leaves the script open.
+constexpr std::size_t kMoreDetectionLines = 10;
+// Lines read in each candidate language where a script has several installed.
+constexpr std::size_t kTrialLines = 3;
+constexpr std::size_t kTrialLanguages = 3;
+// Rounds of script detection over the lines still read unsurely (each round names one script).
+constexpr int kDetectionRounds = 3;
+// The confidence the script detection names a script with, at the least, to be believed.
+constexpr float kLeastScriptConfidence = 0.1F;
+// The script detection names a script only from a few lines' worth of shapes.
+constexpr std::size_t kLeastDetectionLines = 4;
+// Joined scripts the detection seldom names from a line or two: tried on at most this many of the
+// largest lines it leaves unnamed.
+constexpr std::size_t kJoinedScriptLines = 3;
+// A line read by one engine run at most: the lines go round the engines in small groups, so one
+// long line group does not hold the capture back while the other engines wait.
+constexpr std::size_t kLinesPerRun = 4;
+// Engines reading at once: four read a page in a third of one engine's time; more cost memory (an
+// engine a language each) and, on a busy machine, CPU, for little more speed.
+constexpr int kMostEngines = 4;
+// Engines are kept for the languages of this many latest captures, at most kMostIdle of them: a
+// capture of mixed scripts uses engines of five or six languages, and with fewer kept, each such
+// capture dropped and loaded some again, which left the heaps larger with every capture.
+constexpr std::size_t kRecentCaptures = 4;
+constexpr std::size_t kMostIdle = 16;
+// A page is laid out again enlarged, where the layout found no line, up to this size (a 1080p
+// screen); beyond, its enlarged copy would cost more memory than the reading.
+constexpr int kMostEnlargedLayoutPixels = 1920 * 1080;
 
 bool isInstalled(const std::vector<std::string>& installed, const std::string& code) {
     return std::find(installed.begin(), installed.end(), code) != installed.end();
@@ -130,8 +171,89 @@ struct LineReading {
 };
 
 struct LineBox {
+    // With the room around the line the line reader expects.
     int left, top, width, height;
+    // The text's own height, as the layout found it.
+    int textHeight;
 };
+
+// Small marks the layout leaves out of their line as lines of their own ("。", "、", a full stop
+// after a gap): where one sits on a line's baseline, next to one of its ends, it belongs to that
+// line, which is extended over it.
+struct RawLine {
+    int left, top, right, bottom;
+    int height() const { return bottom - top; }
+};
+
+std::vector<RawLine> withSpecksJoined(std::vector<RawLine> raw) {
+    std::vector<bool> joined(raw.size(), false);
+    for (std::size_t s = 0; s < raw.size(); ++s) {
+        const RawLine speck = raw[s];
+        std::size_t best = raw.size();
+        int bestGap = 0;
+        for (std::size_t l = 0; l < raw.size(); ++l) {
+            if (l == s || joined[l]) continue;
+            const RawLine& line = raw[l];
+            const int h = line.height();
+            if (speck.height() * 2 > h || speck.right - speck.left > h * 2) continue;
+            if (std::abs(speck.bottom - line.bottom) > h / 3 || speck.top < line.top - h / 4) continue;
+            const int gap = speck.left >= line.right ? speck.left - line.right : line.left >= speck.right ? line.left - speck.right : 0;
+            if (gap > 2 * h) continue;
+            if (best == raw.size() || gap < bestGap) {
+                best = l;
+                bestGap = gap;
+            }
+        }
+        if (best == raw.size()) continue;
+        RawLine& line = raw[best];
+        // The line keeps its text height: the speck is below it.
+        const int top = line.top, bottom = line.bottom;
+        line.left = std::min(line.left, speck.left);
+        line.right = std::max(line.right, speck.right);
+        line.top = top;
+        line.bottom = bottom;
+        joined[s] = true;
+    }
+    std::vector<RawLine> kept;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (!joined[i]) kept.push_back(raw[i]);
+    }
+    return kept;
+}
+
+// `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in reading
+// order.
+std::vector<std::size_t> spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted, const std::vector<std::size_t>& leaveOut = {}) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (std::find(leaveOut.begin(), leaveOut.end(), i) == leaveOut.end()) candidates.push_back(i);
+    }
+    if (candidates.size() <= wanted) return candidates;
+    std::vector<std::size_t> chosen;
+    for (std::size_t band = 0; band < wanted; ++band) {
+        const std::size_t from = candidates.size() * band / wanted, to = candidates.size() * (band + 1) / wanted;
+        std::size_t widest = candidates[from];
+        for (std::size_t k = from; k < to; ++k) {
+            if (lines[candidates[k]].width > lines[widest].width) widest = candidates[k];
+        }
+        chosen.push_back(widest);
+    }
+    return chosen;
+}
+
+// The script detection needs a few lines' worth of shapes: fewer lines are repeated.
+std::vector<std::size_t> repeatedForDetection(const std::vector<std::size_t>& which) {
+    std::vector<std::size_t> repeated = which;
+    while (!which.empty() && repeated.size() < kLeastDetectionLines) repeated.insert(repeated.end(), which.begin(), which.end());
+    return repeated;
+}
+
+int meanHeight(const std::vector<LineBox>& lines, const std::vector<std::size_t>& which) {
+    if (which.empty()) return 1;
+    int height = 0;
+    for (const std::size_t i : which) height += lines[i].height;
+    return height / static_cast<int>(which.size());
+}
 
 // The lines at `which`, one under the other on the page's background, for the script detection.
 QImage stacked(const QImage& gray, const std::vector<LineBox>& lines, const std::vector<std::size_t>& which) {
@@ -183,6 +305,8 @@ struct TesseractRecognizer::Engines {
     // The languages the latest reading used, and the languages already said to lack their data.
     std::string inUse;
     std::set<std::string> reportedMissing;
+    // The engine languages of the latest captures: only theirs stay loaded between captures.
+    std::deque<std::set<std::string>> recent;
     QThreadPool pool;  // reads line groups, one thread per engine
 
     std::unique_ptr<tesseract::TessBaseAPI> make(const std::string& languages) const {
@@ -263,6 +387,96 @@ struct TesseractRecognizer::Engines {
         returned.notify_all();
     }
 
+    // After a capture read with engines of `languages`: the idle engines of languages none of the
+    // latest captures used go, and at most kMostIdle stay, those of this capture's languages
+    // last to go. A capture in the same languages as the one before loads nothing.
+    void finishCapture(const std::set<std::string>& languages) {
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
+        {
+            std::lock_guard lock(mutex);
+            recent.push_back(languages);
+            while (recent.size() > kRecentCaptures) recent.pop_front();
+            std::set<std::string> keep;
+            for (const auto& used : recent) keep.insert(used.begin(), used.end());
+            std::size_t kept = 0;
+            for (auto entry = idle.begin(); entry != idle.end();) {
+                if (keep.contains(entry->first)) {
+                    kept += entry->second.size();
+                    ++entry;
+                    continue;
+                }
+                for (auto& engine : entry->second) dropped.push_back(std::move(engine));
+                entry = idle.erase(entry);
+            }
+            while (kept > kMostIdle) {
+                // The largest list of a language this capture did not use, else the largest.
+                auto from = idle.end();
+                for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
+                    if (entry->second.empty()) continue;
+                    const bool mine = languages.contains(entry->first);
+                    if (from == idle.end()) {
+                        from = entry;
+                        continue;
+                    }
+                    const bool fromMine = languages.contains(from->first);
+                    if ((fromMine && !mine) || (fromMine == mine && entry->second.size() > from->second.size())) from = entry;
+                }
+                dropped.push_back(std::move(from->second.back()));
+                from->second.pop_back();
+                --kept;
+            }
+            made -= static_cast<int>(dropped.size());
+        }
+        // Destroyed outside the lock.
+        dropped.clear();
+    }
+
+    // The page's text lines in reading order, as laid out by an engine of `languages`.
+    std::vector<LineBox> layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout = false) {
+        std::vector<RawLine> raw;
+        int generation = 0;
+        auto engine = acquire(languages, generation);
+        engine->SetPageSegMode(tesseract::PSM_AUTO);
+        engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+        std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
+        if (layout) {
+            layout->Begin();
+            do {
+                if (!PTIsTextType(layout->BlockType())) continue;
+                int left = 0, top = 0, right = 0, bottom = 0;
+                if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
+                if (right > left && bottom > top) raw.push_back({left, top, right, bottom});
+            } while (layout->Next(tesseract::RIL_TEXTLINE));
+        }
+        layout.reset();
+        release(std::move(engine), languages, generation);
+        if (raw.empty() && !enlargedLayout && gray.width() * gray.height() <= kMostEnlargedLayoutPixels) {
+            // Small Chinese, Japanese or Korean text is not found at all where it is found at
+            // twice the size: the page is laid out again enlarged, and its lines mapped back.
+            const QImage twice = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            std::vector<LineBox> found = layoutIn(twice, languages, true);
+            for (LineBox& box : found) {
+                const int right = std::min(gray.width(), (box.left + box.width + 1) / 2), bottom = std::min(gray.height(), (box.top + box.height + 1) / 2);
+                box.left /= 2;
+                box.top /= 2;
+                box.width = right - box.left;
+                box.height = bottom - box.top;
+                box.textHeight = std::max(1, box.textHeight / 2);
+            }
+            std::erase_if(found, [](const LineBox& box) { return box.width <= 0 || box.height <= 0; });
+            return found;
+        }
+        std::vector<LineBox> lines;
+        for (const RawLine& line : withSpecksJoined(std::move(raw))) {
+            // A little room around the line, as the line reader expects.
+            const int pad = std::max(2, line.height() / 4);
+            const int left = std::max(0, line.left - pad), top = std::max(0, line.top - pad);
+            const int right = std::min(gray.width(), line.right + pad), bottom = std::min(gray.height(), line.bottom + pad);
+            if (right > left && bottom > top) lines.push_back({left, top, right - left, bottom - top, line.height()});
+        }
+        return lines;
+    }
+
     // Tells the user, once a language, that the data of `code` is missing.
     void reportMissing(const std::string& code) {
         if (code.empty() || !missingLanguage) return;
@@ -272,15 +486,6 @@ struct TesseractRecognizer::Engines {
             first = reportedMissing.insert(code).second;
         }
         if (first) missingLanguage(TesseractRecognizer::languageName(code), ScriptLanguages::packageOf(code));
-    }
-
-    // The languages of `script`; where none is installed, says which is missing (`read`: the
-    // lines as the installed languages read them) and reads the capture as Latin text.
-    std::string languagesFor(const std::string& script, const std::string& read) {
-        std::string codes = ScriptLanguages::installedFor(script, installed, preferred);
-        if (!codes.empty()) return codes;
-        reportMissing(ScriptLanguages::missingFor(script, read, installed, preferred));
-        return ScriptLanguages::installedFor("Latin", installed, preferred);
     }
 };
 
@@ -292,7 +497,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     // Reading the lines is most of a text-heavy capture's time and spreads evenly over the
     // engines; the engines' memory goes with the queue's idle release, so a core's worth of
     // engines costs memory only while captures come.
-    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, 8);
+    engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, kMostEngines);
     engines_->pool.setMaxThreadCount(engines_->limit);
     engines_->pool.setExpiryTimeout(-1);
 
@@ -377,12 +582,10 @@ std::string TesseractRecognizer::recognizeBlocking(const QImage& image) { return
 std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, const QImage& image) {
     if (image.isNull()) throw TextRecognitionError("text recognition was given an empty image");
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    const auto setImage = [&](tesseract::TessBaseAPI& engine) {
-        engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
-    };
 
-    // Pinned languages read every line; otherwise the user's own read first, and the lines they
-    // read doubtfully are read again in the languages that fit them better.
+    // Pinned languages read every line; otherwise the user's own lay the page out and read a
+    // sample of it, which decides the page's script and language; the page is then read once in
+    // those, and only the lines read doubtfully are looked at again.
     std::string primary;
     {
         std::lock_guard lock(engines->mutex);
@@ -390,39 +593,20 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     }
     const bool pinned = !primary.empty();
     if (!pinned) primary = engines->own;
+    std::set<std::string> engineLanguages{primary};
 
-    // One layout pass over the whole image finds the lines, in reading order.
-    std::vector<LineBox> lines;
-    {
-        int generation = 0;
-        auto engine = engines->acquire(primary, generation);
-        engine->SetPageSegMode(tesseract::PSM_AUTO);
-        setImage(*engine);
-        std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
-        if (layout) {
-            layout->Begin();
-            do {
-                if (!PTIsTextType(layout->BlockType())) continue;
-                int left = 0, top = 0, right = 0, bottom = 0;
-                if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
-                // A little room around the line, as the line reader expects.
-                const int pad = std::max(2, (bottom - top) / 4);
-                left = std::max(0, left - pad);
-                top = std::max(0, top - pad);
-                right = std::min(gray.width(), right + pad);
-                bottom = std::min(gray.height(), bottom + pad);
-                if (right > left && bottom > top) lines.push_back({left, top, right - left, bottom - top});
-            } while (layout->Next(tesseract::RIL_TEXTLINE));
-        }
-        engines->release(std::move(engine), primary, generation);
-    }
-    if (lines.empty()) return {};
-
+    std::vector<LineBox> lines = engines->layoutIn(gray, primary);
     std::vector<LineReading> readings(lines.size());
-    // Reads the lines at `which` in `languages`, keeping a reading where it scores above the one
-    // before. The lines are read in contiguous groups, a few per engine, so the engines stay busy.
-    const auto readLines = [&](const std::string& languages, const std::vector<std::size_t>& which) {
-        const std::size_t groups = std::min(which.size(), static_cast<std::size_t>(engines->limit) * 3);
+    // The languages each line was read in already: a line is read once in each.
+    std::vector<std::set<std::string>> readIn(lines.size());
+
+    // Reads the lines at `which` in `languages`, in small groups that go round the engines.
+    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which) {
+        std::vector<LineReading> fresh(which.size());
+        if (which.empty()) return fresh;
+        engineLanguages.insert(languages);
+        const std::size_t groups =
+            std::max(std::min(which.size(), static_cast<std::size_t>(engines->limit) * 3), (which.size() + kLinesPerRun - 1) / kLinesPerRun);
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
         for (std::size_t g = 0; g < groups; ++g) ranges.emplace_back(which.size() * g / groups, which.size() * (g + 1) / groups);
         std::mutex failureMutex;
@@ -439,14 +623,22 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             }
             engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
             for (std::size_t k = range.first; k < range.second; ++k) {
-                const std::size_t i = which[k];
-                const LineBox& box = lines[i];
-                // The engine is given the line alone: it copies the picture it is given, and a
-                // whole screen per engine (2 MiB at 1080p, 8 at 4K, with its thresholded copies)
-                // was most of what reading added to the engines' memory.
-                engine->SetImage(gray.constBits() + box.top * gray.bytesPerLine() + box.left, box.width, box.height, 1,
-                                 static_cast<int>(gray.bytesPerLine()));
-                LineReading reading;
+                const LineBox& box = lines[which[k]];
+                // The engine is given the line alone (it copies what it is given; a whole screen
+                // per engine was most of what reading added to the engines' memory), enlarged
+                // where its text is small.
+                const double enlarge = std::clamp(kReadingTextHeight / std::max(box.textHeight, 1), 1.0, kMostEnlargement);
+                QImage enlarged;
+                if (enlarge > 1.05) {
+                    enlarged = gray.copy(box.left, box.top, box.width, box.height)
+                                   .scaled(static_cast<int>(std::lround(box.width * enlarge)), static_cast<int>(std::lround(box.height * enlarge)),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    engine->SetImage(enlarged.constBits(), enlarged.width(), enlarged.height(), 1, static_cast<int>(enlarged.bytesPerLine()));
+                } else {
+                    engine->SetImage(gray.constBits() + box.top * gray.bytesPerLine() + box.left, box.width, box.height, 1,
+                                     static_cast<int>(gray.bytesPerLine()));
+                }
+                LineReading& reading = fresh[k];
                 if (engine->Recognize(nullptr) == 0) {
                     std::unique_ptr<char[]> text(engine->GetUTF8Text());
                     reading.text = trimmed(text.get());
@@ -460,106 +652,256 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                             if (!words->WordIsFromDictionary()) ++reading.misses;
                         } while (words->Next(tesseract::RIL_WORD));
                     }
+                } else {
+                    reading.confidence = 0;
                 }
-                if (reading.score() > readings[i].score() || readings[i].confidence < 0) readings[i] = std::move(reading);
             }
             engines->release(std::move(engine), languages, generation);
         });
         if (failure) std::rethrow_exception(failure);
+        return fresh;
     };
-    std::vector<std::size_t> all(lines.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    readLines(primary, all);
-    std::string used = primary;
-    if (!pinned) {
-        // A page in the user's languages reads with sure shapes and few words its dictionaries
-        // lack (a name, a product): most captures end here, as fast as in those languages alone.
-        // A page of another Latin language reads with sure shapes too, but loses its accents and
-        // many of its words.
-        std::vector<std::size_t> unsure, unknownWords;
-        int words = 0, misses = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            words += readings[i].words;
-            misses += readings[i].misses;
+    // The same, keeping each line's best reading; `replace`: this reading stands where it has
+    // any text (the page's own language over the sample's first guess).
+    const auto readLines = [&](const std::string& languages, std::vector<std::size_t> which, bool replace = false) {
+        std::erase_if(which, [&](std::size_t i) { return readIn[i].contains(languages); });
+        std::vector<LineReading> fresh = readFresh(languages, which);
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            const std::size_t i = which[k];
+            readIn[i].insert(languages);
+            const bool better = fresh[k].score() > readings[i].score() || readings[i].confidence < 0;
+            if (better || (replace && !fresh[k].text.empty())) readings[i] = std::move(fresh[k]);
+        }
+    };
+    const auto textOf = [&](const std::vector<std::size_t>& which) {
+        std::string text;
+        for (const std::size_t i : which) text += readings[i].text + "\n";
+        return text;
+    };
+    const auto allLines = [&] {
+        std::vector<std::size_t> all(lines.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        return all;
+    };
+    const auto unsureOf = [&](const std::vector<std::size_t>& which) {
+        std::vector<std::size_t> unsure;
+        for (const std::size_t i : which) {
             if (readings[i].unsureShapes()) unsure.push_back(i);
         }
-        if (misses * kFewMisses > words) {
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                if (!readings[i].unsureShapes() && readings[i].misses > 0) unknownWords.push_back(i);
+        return unsure;
+    };
+    // The Latin language a text's function words point to: plainly one (installed or not), else
+    // the likeliest installed one, the user's own keeping a tie.
+    const auto latinLanguageOf = [&](const std::string& text) {
+        if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
+        std::vector<std::string> latin = splitCodes(primary);
+        for (const auto& code : splitCodes(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred))) {
+            if (!isListed(primary, code)) latin.push_back(code);
+        }
+        return FunctionWords::likeliest(text, latin);
+    };
+    const auto scriptOf = [&](const std::vector<std::size_t>& which) {
+        const std::vector<std::size_t> shown = repeatedForDetection(which);
+        const std::string script = detectScript(engines, stacked(gray, lines, shown), meanHeight(lines, shown));
+        if (isInstalled(engines->installed, kScriptDetection)) engineLanguages.insert(kScriptDetection);
+        return script;
+    };
+
+    std::string used = primary;
+    if (lines.empty()) {
+        engines->finishCapture(engineLanguages);
+        return {};
+    }
+    if (pinned) {
+        readLines(primary, allLines());
+    } else {
+        // The page's script and language, from a sample of its widest lines.
+        // Half the sample first: a page of another script reads slowly in the user's languages
+        // (into many small wrong letters), and half of it tells already that it is one.
+        const std::vector<std::size_t> sample = spreadWidest(lines, kSampleLines);
+        std::vector<std::size_t> firstHalf, secondHalf;
+        for (std::size_t k = 0; k < sample.size(); ++k) (k % 2 == 0 ? firstHalf : secondHalf).push_back(sample[k]);
+        readLines(primary, firstHalf);
+        std::string script;
+        if (unsureOf(firstHalf).size() * 2 > firstHalf.size()) {
+            std::vector<std::size_t> shown = sample;
+            for (const std::size_t i : spreadWidest(lines, kMoreDetectionLines, sample)) shown.push_back(i);
+            script = scriptOf(shown);
+        }
+        if (script.empty() || script == "Latin") readLines(primary, secondHalf);
+        const std::string sampleText = textOf(sample);
+        std::string chosen = primary;
+        // The script whose languages a trial chose among: its lines are not read again in the
+        // languages the trial turned down.
+        std::string trialScript;
+        const std::string scriptCodes =
+            script.empty() || script == "Latin" ? std::string() : ScriptLanguages::installedFor(script, engines->installed, engines->preferred);
+        if (!script.empty() && script != "Latin" && scriptCodes.empty()) {
+            engines->reportMissing(ScriptLanguages::missingFor(script, sampleText, engines->installed, engines->preferred));
+        } else if (!scriptCodes.empty() && !isListed(primary, splitCodes(scriptCodes).front())) {
+            std::vector<std::string> candidates = splitCodes(scriptCodes);
+            chosen = candidates.front();
+            // Several languages of the script: a few lines read in each tell which one the page
+            // is in (simplified Chinese reads traditional characters as their simplified forms,
+            // less surely than traditional reads them).
+            if (candidates.size() > 1) {
+                if (candidates.size() > kTrialLanguages) candidates.resize(kTrialLanguages);
+                const std::vector<std::size_t> trial = spreadWidest(lines, kTrialLines);
+                int best = -1000;
+                for (const auto& code : candidates) {
+                    int score = 0, unsure = 0;
+                    for (const auto& reading : readFresh(code, trial)) {
+                        score += reading.score();
+                        unsure += reading.unsureShapes() ? 1 : 0;
+                    }
+                    if (score > best) {
+                        best = score;
+                        chosen = code;
+                    }
+                    // The script's commonest language reads the page surely: it is the one. Not so
+                    // for Chinese: simplified reads traditional characters surely, as their
+                    // simplified forms, and only the scores of both tell.
+                    if (script != "Han" && unsure * 2 < static_cast<int>(trial.size())) break;
+                }
+                trialScript = script;
+            }
+            // The page laid out again as its script is laid out: the user's languages leave the
+            // punctuation and line ends of Chinese and Japanese out of their lines.
+            lines = engines->layoutIn(gray, chosen);
+            engineLanguages.insert(chosen);
+            readings.assign(lines.size(), LineReading{});
+            readIn.assign(lines.size(), {});
+        } else if (const std::string language = latinLanguageOf(sampleText); !language.empty() && !isListed(primary, language)) {
+            // A Latin page: its commonest words name its language.
+            if (isInstalled(engines->installed, language)) {
+                chosen = language;
+            } else {
+                engines->reportMissing(language);
             }
         }
-        // The lines the user's languages could not make out are looked at alone, stacked, by the
-        // script detection, and read again in the languages of the script it names (a capture
-        // mixing English and Chinese lines reads both); the lines whose words are unknown are
-        // read again in the other Latin languages, which need no detection.
-        const auto others = [&](const std::string& codes) {
-            std::vector<std::string> left = splitCodes(codes);
-            std::erase_if(left, [&](const std::string& code) { return isListed(primary, code); });
-            return joinCodes(left);
-        };
+        // The page read once, in its language.
+        readLines(chosen, allLines(), chosen != primary);
+        if (!isListed(used, chosen)) used += "+" + chosen;
         const auto readAgain = [&](const std::string& codes, const std::vector<std::size_t>& which) {
             if (codes.empty() || which.empty()) return;
             readLines(codes, which);
             if (!isListed(used, codes)) used += "+" + codes;
         };
-        // The first of several languages reads each word, the others only the words it reads
-        // poorly: the language the page's commonest words point to leads.
-        std::string firstReading;
-        for (const auto& reading : readings) firstReading += reading.text + "\n";
-        const std::string otherLatin = joinCodes(FunctionWords::ranked(
-            firstReading, splitCodes(others(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred)))));
-        // The lines as the user's languages read them: what they lack is told from these.
-        const auto textOf = [&](const std::vector<std::size_t>& which) {
-            std::string text;
-            for (const std::size_t i : which) text += readings[i].text + "\n";
-            return text;
+
+        // Lines whose words the dictionaries lack, where the page has many: a line whose function
+        // words are another installed Latin language's is read again in that language.
+        std::vector<std::string> latin = splitCodes(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
+        std::erase_if(latin, [&](const std::string& code) { return isListed(chosen, code); });
+        latin.insert(latin.begin(), chosen);
+        // Reads `which` again in the Latin language their function words point to; lines without
+        // one (a few words, a label) tell no language: the other Latin languages the page's words
+        // point to most read them together, each word in the one that reads it best.
+        const auto readInOtherLatin = [&](const std::vector<std::size_t>& which) {
+            std::map<std::string, std::vector<std::size_t>> byLanguage;
+            std::vector<std::size_t> untold;
+            for (const std::size_t i : which) {
+                const std::string likeliest = FunctionWords::likeliest(readings[i].text, latin);
+                if (likeliest.empty()) untold.push_back(i);
+                if (!likeliest.empty() && likeliest != chosen) byLanguage[likeliest].push_back(i);
+            }
+            for (const auto& [code, group] : byLanguage) readAgain(code, group);
+            if (!untold.empty() && latin.size() > 1) {
+                std::vector<std::string> others = FunctionWords::ranked(textOf(allLines()), {latin.begin() + 1, latin.end()});
+                if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
+                readAgain(joinCodes(others), untold);
+            }
         };
-        std::string unknownLatin = textOf(unknownWords);
-        readAgain(otherLatin, unknownWords);
-        if (!unsure.empty()) {
-            int height = 0;
-            for (const std::size_t i : unsure) height += lines[i].height;
-            const std::string script = detectScript(engines, stacked(gray, lines, unsure), height / static_cast<int>(unsure.size()));
-            if (script == "Latin") {
+        std::string unknownLatin;
+        {
+            int words = 0, misses = 0;
+            for (const auto& reading : readings) {
+                words += reading.words;
+                misses += reading.misses;
+            }
+            if (misses * kFewMisses > words) {
+                std::vector<std::size_t> unknown;
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    if (readings[i].unsureShapes() || readings[i].misses == 0) continue;
+                    unknownLatin += readings[i].text + "\n";
+                    unknown.push_back(i);
+                }
+                readInOtherLatin(unknown);
+            }
+        }
+
+        // Lines still read unsurely are of another script (a selection mixing scripts, a name
+        // in its own letters): the script detection names the script of the rest in each round,
+        // and they are read again in its languages.
+        std::vector<std::size_t> unsure = unsureOf(allLines());
+        for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
+            const std::string lineScript = scriptOf(unsure);
+            const std::size_t before = unsure.size();
+            if (lineScript.empty()) {
+                // Too few shapes to tell (a line or two of a joined script, as Arabic is): each
+                // joined script has a go at the largest of those lines, and the best reading stays.
+                // Only lines as wide as a quarter of the widest are tried: short unsure lines are
+                // symbols, numbers and names more often than a script.
+                int widest = 0;
+                for (const LineBox& box : lines) widest = std::max(widest, box.width);
+                std::vector<std::size_t> largest;
+                for (const std::size_t i : unsure) {
+                    if (lines[i].width * 4 >= widest) largest.push_back(i);
+                }
+                std::sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) {
+                    return lines[a].width * lines[a].height > lines[b].width * lines[b].height;
+                });
+                if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
+                for (const char* joined : {"Arabic", "Devanagari", "Hebrew", "Thai"}) {
+                    const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
+                    if (!codes.empty()) readAgain(splitCodes(codes).front(), largest);
+                }
+                // Or Latin words a few, of a language the page's others do not tell.
+                std::vector<std::size_t> latinWords;
+                for (const std::size_t i : unsure) {
+                    if (readings[i].words > 0) latinWords.push_back(i);
+                }
+                readInOtherLatin(latinWords);
+                break;
+            }
+            if (lineScript == "Latin") {
                 unknownLatin += textOf(unsure);
-                readAgain(otherLatin, unsure);
-            } else if (!script.empty()) {
+                readInOtherLatin(unsure);
+            } else {
+                const std::string codes = ScriptLanguages::installedFor(lineScript, engines->installed, engines->preferred);
+                if (lineScript == trialScript) break;
+                if (codes.empty()) {
+                    engines->reportMissing(ScriptLanguages::missingFor(lineScript, textOf(unsure), engines->installed, engines->preferred));
+                    break;
+                }
                 // The script's languages one at a time, the commonest first, each on the lines
                 // the ones before still read unsurely: two languages of one script together let
-                // the other's look-alike characters in (traditional ones into a simplified
-                // Chinese line), and one language reads faster than two.
+                // the other's look-alike characters in, and one language reads faster than two.
                 std::vector<std::size_t> left = unsure;
-                for (const auto& code : splitCodes(others(engines->languagesFor(script, textOf(unsure))))) {
+                std::size_t tried = 0;
+                for (const auto& code : splitCodes(codes)) {
+                    if (left.empty() || tried++ == kTrialLanguages) break;
                     readAgain(code, left);
-                    std::erase_if(left, [&](std::size_t i) { return !readings[i].unsureShapes(); });
+                    left = unsureOf(left);
                 }
-            } else {
-                // Too few shapes to tell (a line or two of joined script, as Arabic is): each
-                // installed script has a go at those lines, and the best reading stays.
-                std::vector<std::string> candidates;
-                for (const auto& name : ScriptLanguages::scripts()) {
-                    const std::string codes = others(ScriptLanguages::installedFor(name, engines->installed, engines->preferred));
-                    if (std::find(candidates.begin(), candidates.end(), codes) == candidates.end()) candidates.push_back(codes);
-                }
-                for (const auto& codes : candidates) readAgain(codes, unsure);
             }
+            unsure = unsureOf(unsure);
+            if (unsure.size() == before) break;
         }
         // Latin lines of a language without data read as some installed Latin language reads
         // them: their commonest words tell the language.
         engines->reportMissing(ScriptLanguages::missingFor("Latin", unknownLatin, engines->installed, engines->preferred));
     }
-    std::vector<std::string> texts;
-    for (auto& reading : readings) texts.push_back(std::move(reading.text));
+    engines->finishCapture(engineLanguages);
     {
         std::lock_guard lock(engines->mutex);
         engines->inUse = used;
     }
 
     std::string joined;
-    for (const auto& text : texts) {
-        if (text.empty()) continue;
+    for (const auto& reading : readings) {
+        if (reading.text.empty()) continue;
         if (!joined.empty()) joined += '\n';
-        joined += text;
+        joined += reading.text;
     }
     return joined;
 }
@@ -584,7 +926,9 @@ std::string TesseractRecognizer::detectScript(const std::shared_ptr<Engines>& en
     float scriptConfidence = 0;
     const bool found =
         engine->DetectOrientationScript(&orientation, &orientationConfidence, &scriptName, &scriptConfidence);
-    std::string script = found && scriptName ? scriptName : "";
+    // A script named without confidence is a guess: at small sizes such guesses name scripts
+    // that are not on the screen (Devanagari for Korean, Latin for Chinese).
+    std::string script = found && scriptName && scriptConfidence >= kLeastScriptConfidence ? scriptName : "";
     engines->release(std::move(engine), kScriptDetection, generation);
     return script;
 }
@@ -597,3 +941,4 @@ QCoro::Task<std::string> TesseractRecognizer::recognize(QImage image) {
 }
 
 }  // namespace nuvlo::capture
+

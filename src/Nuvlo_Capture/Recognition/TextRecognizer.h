@@ -47,19 +47,20 @@ struct RecognitionLanguages {
 };
 
 // Tesseract 5 (LSTM engine) behind a small pool of long-lived engines on worker threads: one
-// layout pass finds the text lines, and the lines are read on several engines at once in the
-// user's own languages (English and the locale's). Most captures end there. Lines those read with
-// unsure shapes go to the script detection, stacked, and are read again in their script's
-// installed languages; where a page's words are missing from the dictionaries, its lines with
-// unknown words are read again in the other installed Latin languages. The surest reading of
-// each line stays.
+// layout pass finds the text lines, and a sample of the widest, read in the user's own languages
+// (English and the locale's), decides the page's script and language (the script detection names
+// the script where they read it unsurely; the commonest words name a Latin language). The page is
+// then read once in that language, several lines at once. Lines read unsurely go to the script
+// detection, stacked, and are read again in their script's languages; lines whose words are
+// another Latin language's are read again in it. Small text is enlarged before it is read.
+// Engines stay loaded for the languages of the latest captures only.
 class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
         // The languages every capture is read in; empty: the user's own first, and the lines
         // they read doubtfully in the installed languages that fit them.
         RecognitionLanguages languages;
-        // Engines reading lines at the same time; 0: one per spare core, up to eight.
+        // Engines reading lines at the same time; 0: one per spare core, up to four.
         int engines = 0;
         // Where the language data lies; empty: Tesseract's own default (or TESSDATA_PREFIX).
         std::string dataPath;

@@ -185,13 +185,14 @@ struct LanguageScreen {
     double bound;
     // A language the screen must be read in; none: only the user's own ones.
     const char* readIn = nullptr;
+    int pixelSize = 22;
 };
 
 class RecognisedLanguage : public ::testing::TestWithParam<LanguageScreen> {};
 
 TEST_P(RecognisedLanguage, ReadsTheScreenWithoutBeingToldItsLanguage) {
     const LanguageScreen& screen = GetParam();
-    const QImage image = renderLines(screen.lines, screen.family, 22);
+    const QImage image = renderLines(screen.lines, screen.family, screen.pixelSize);
     const std::string text = nuvlo::testing::runTask(recognizer().recognize(image), std::chrono::seconds(120));
     const std::string readIn = "+" + recognizer().languageCodes() + "+";
     EXPECT_LT(characterErrorRate(screen.lines.join("\n").toStdString(), text), screen.bound)
@@ -218,8 +219,42 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageScreen{"Russian", "Noto Sans", {"Встреча перенесена на четверг в десять часов.", "Пожалуйста, проверьте отчёт до пятницы.", "Счёт оплачен третьего марта."}, 0.05, "rus"},
         LanguageScreen{"SimplifiedChinese", "Noto Sans CJK SC", {"会议改到星期四上午十点半举行。", "请把草稿发给设计团队审阅。", "发票已于三月三日支付完毕。"}, 0.05, "chi_sim"},
         LanguageScreen{"EnglishAndChinese", "Noto Sans CJK SC", {"Meeting moved to Thursday at 10:30.", "会议改到星期四上午十点半举行。", "Send the draft to the design team.", "请把草稿发给设计团队审阅。"}, 0.05, "chi_sim"},
-        LanguageScreen{"Arabic", "Noto Sans Arabic", {"الاجتماع يوم الخميس في المكتب", "يرجى مراجعة التقرير قبل الجمعة"}, 0.1, "ara"}),
+        LanguageScreen{"Arabic", "Noto Sans Arabic", {"الاجتماع يوم الخميس في المكتب", "يرجى مراجعة التقرير قبل الجمعة"}, 0.1, "ara"},
+        // Screen text at the sizes desktops draw it: accents, Cyrillic and Chinese strokes
+        // survive, and a line's closing punctuation stays with it.
+        LanguageScreen{"GermanAt13", "Noto Sans", {"Die Änderungen wurden gespeichert, bitte prüfen Sie die Größe der Datei.", "Schöne Grüße aus München und Düsseldorf, wir sehen uns am Montag.", "Ist das Fenster für die Übersicht nicht zu klein?"}, 0.04, "deu", 13},
+        LanguageScreen{"RussianAt12", "Noto Sans", {"Встреча перенесена на четверг в десять часов утра.", "Пожалуйста, проверьте отчёт до пятницы и отправьте его.", "Счёт оплачен третьего марта, спасибо за помощь."}, 0.06, "rus", 12},
+        LanguageScreen{"TraditionalChineseAt14", "Noto Sans CJK TC", {"會議改到星期四上午十點半舉行。", "請把草稿發給設計團隊審閱。", "發票已於三月三日支付完畢。"}, 0.08, "chi_tra", 14}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A selection mixing scripts line by line, at 1.5 times 12 px, as one capture: each line comes out in
+// its own script, where one language read for the whole page would turn the others to look-alikes.
+TEST(TesseractRecognizer, EachLineOfAMixedSelectionIsReadInItsOwnScript) {
+    const QStringList lines{"Bitte prüfen Sie die Größe der Änderungen bis Montag.", "Пожалуйста, проверьте отчёт до пятницы.",
+                            "请把草稿发给设计团队审阅。", "Send the draft to the design team before noon."};
+    const QImage image = renderLines(lines, "Noto Sans CJK SC", 18);
+    const std::string text = recognizer().recognizeBlocking(image);
+    const QStringList read = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(read.size(), lines.size()) << text;
+    for (int i = 0; i < lines.size(); ++i) {
+        EXPECT_LT(characterErrorRate(lines[i].toStdString(), read[i].toStdString()), 0.08) << "line " << i << ": " << read[i].toStdString();
+    }
+}
+
+// Engines stay only for the languages the latest captures were read in: after a Russian page and
+// several English ones, the Russian engines and the script detection's are gone.
+TEST(TesseractRecognizer, EnginesOfLanguagesTheLatestCapturesDidNotUseAreDropped) {
+    TesseractRecognizer bounded({{}, 2, {}});
+    const QImage russian = renderLines({"Встреча перенесена на четверг в десять часов.", "Пожалуйста, проверьте отчёт до пятницы."}, "Noto Sans", 18);
+    const QImage english = renderLines(kLines, "Noto Sans", 18);
+    bounded.recognizeBlocking(russian);
+    EXPECT_GT(bounded.engineCount(), 2);
+    for (int capture = 0; capture < 4; ++capture) {
+        EXPECT_LT(characterErrorRate(kLines.join("\n").toStdString(), bounded.recognizeBlocking(english)), 0.02);
+    }
+    EXPECT_LE(bounded.engineCount(), 2);
+    EXPECT_EQ(bounded.languageCodes(), "eng");
+}
 
 // The Latin language a page's commonest words point to leads, read as English reads them
 // (accents lost); a text without any keeps the order it was given.
@@ -326,6 +361,24 @@ TEST(FunctionWords, NameALanguageOnlyWhereTheWordsPointPlainlyToIt) {
              {"", ""},
          }) {
         EXPECT_EQ(nuvlo::capture::FunctionWords::plainLanguage(c.readInEnglish), c.language) << c.readInEnglish;
+    }
+}
+
+// A line names the language whose function words it has most of; a tie keeps the first listed, and
+// a line with none names nothing.
+TEST(FunctionWords, ALineNamesTheLanguageWithMostOfItsFunctionWords) {
+    const std::vector<std::string> codes{"eng", "deu", "pol", "por"};
+    struct Case {
+        const char* readInEnglish;
+        const char* language;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Bitte prufen Sie die Liste und den Plan", "deu"},
+             {"Nie mozna zapisac pliku, poniewaz nie jest dostepny", "pol"},
+             {"Do not open the file", "eng"},
+             {"int readConfig(const char* path) {", ""},
+         }) {
+        EXPECT_EQ(nuvlo::capture::FunctionWords::likeliest(c.readInEnglish, codes), c.language) << c.readInEnglish;
     }
 }
 
