@@ -205,13 +205,10 @@ std::vector<RawLine> withSpecksJoined(std::vector<RawLine> raw) {
             }
         }
         if (best == raw.size()) continue;
+        // The line grows sideways only and keeps its text height: the speck sits on its baseline.
         RawLine& line = raw[best];
-        // The line keeps its text height: the speck is below it.
-        const int top = line.top, bottom = line.bottom;
         line.left = std::min(line.left, speck.left);
         line.right = std::max(line.right, speck.right);
-        line.top = top;
-        line.bottom = bottom;
         joined[s] = true;
     }
     std::vector<RawLine> kept;
