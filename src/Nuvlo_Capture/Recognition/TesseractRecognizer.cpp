@@ -93,9 +93,9 @@ constexpr std::size_t kLeastDetectionLines = 4;
 // Joined scripts the detection seldom names from a line or two: tried on at most this many of the
 // largest lines it leaves unnamed.
 constexpr std::size_t kJoinedScriptLines = 3;
-// Loading an engine costs about as much as reading one or two lines: a reading loads another
-// engine of its languages only for this many lines each, and otherwise waits for the engines it
-// has.
+// Loading an engine costs about as much as reading one or two lines, for each of its languages: a
+// reading loads another engine only for this many lines each of its languages, and otherwise
+// waits for the engines it has.
 constexpr std::size_t kLinesPerNewEngine = 2;
 // Engines reading at once: four read a page in a third of one engine's time; more cost memory (an
 // engine a language each) and, on a busy machine, CPU, for little more speed.
@@ -660,7 +660,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             engineLanguages.insert(languageLists[l]);
             // Engines already loaded read every line they can; a new one only its share of lines.
             const std::size_t loaded = std::min(engines->idleOf(languageLists[l]), which.size());
-            const std::size_t newEngines = (which.size() + kLinesPerNewEngine - 1) / kLinesPerNewEngine;
+            const std::size_t linesEach = kLinesPerNewEngine * splitCodes(languageLists[l]).size();
+            const std::size_t newEngines = (which.size() + linesEach - 1) / linesEach;
             const std::size_t workers = std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines->limit));
             team.insert(team.end(), workers, l);
         }
@@ -794,6 +795,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         // The script whose languages a trial chose among: its lines are not read again in the
         // languages the trial turned down.
         std::string trialScript;
+        // The trial's lines and their readings in the language it chose.
+        std::vector<std::pair<LineBox, LineReading>> chosenTrial;
         const std::string scriptCodes =
             script.empty() || script == "Latin" ? std::string() : ScriptLanguages::installedFor(script, engines->installed, engines->preferred);
         if (!script.empty() && script != "Latin" && scriptCodes.empty()) {
@@ -814,14 +817,17 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 if (script == "Han") trialReadings = readEach(candidates, trial);
                 for (std::size_t c = 0; c < candidates.size(); ++c) {
                     const std::string& code = candidates[c];
+                    if (script != "Han") trialReadings.push_back(readFresh(code, trial));
                     int score = 0, unsure = 0;
-                    for (const auto& reading : script == "Han" ? trialReadings[c] : readFresh(code, trial)) {
+                    for (const auto& reading : trialReadings[c]) {
                         score += reading.score();
                         unsure += reading.unsureShapes() ? 1 : 0;
                     }
                     if (score > best) {
                         best = score;
                         chosen = code;
+                        chosenTrial.clear();
+                        for (std::size_t k = 0; k < trial.size(); ++k) chosenTrial.emplace_back(lines[trial[k]], trialReadings[c][k]);
                     }
                     // The script's commonest language reads the page surely: it is the one. Not so
                     // for Chinese: simplified reads traditional characters surely, as their
@@ -836,6 +842,18 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             engineLanguages.insert(chosen);
             readings.assign(lines.size(), LineReading{});
             readIn.assign(lines.size(), {});
+            // A line the new layout finds as the trial read it is not read again.
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                for (const auto& [box, reading] : chosenTrial) {
+                    if (box.left != lines[i].left || box.top != lines[i].top || box.width != lines[i].width || box.height != lines[i].height ||
+                        box.textHeight != lines[i].textHeight) {
+                        continue;
+                    }
+                    readings[i] = reading;
+                    readIn[i].insert(chosen);
+                    break;
+                }
+            }
         } else if (const std::string language = latinLanguageOf(sampleText); !language.empty() && !isListed(primary, language)) {
             // A Latin page: its commonest words name its language.
             if (isInstalled(engines->installed, language)) {
