@@ -607,6 +607,7 @@ TEST_F(MainRoad, AGermanScreenIsPostedWithItsOwnLetters) {
     mainWords = std::make_unique<PaperWindow>(desktop::mainScreen(), kMainWordsArea, germanWords);
     startSignedIn();
     const std::size_t before = notifications->notifications().size();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheWordsShow());
     captureWords();
     const auto notification = waitForNotification(before);
     ASSERT_TRUE(notification) << "no notification of the capture";
