@@ -103,10 +103,11 @@ constexpr int kMostEngines = 4;
 // The memory the engines alive may hold, reading or idle, of every language and the script
 // detection's, for each engine that may read at once. Kept per language tried, a capture of mixed
 // scripts held twenty engines and a process that read screens of several languages one after the
-// other grew past a gigabyte; bounded tighter, a page of a Latin language (read in English, its
-// own language, and its unsure lines in several others) loaded engines again at every capture.
-// Past the bound the idle engine taken out longest ago goes.
-constexpr std::size_t kEngineMiBPerReader = 72;
+// other grew past a gigabyte; bounded tighter (72 MiB), a Chinese or Japanese page (read in
+// English, then in its script's languages, its unsure lines in Latin ones) loaded engines again
+// at every capture, up to half as long again. Past the bound the idle engine taken out longest
+// ago goes.
+constexpr std::size_t kEngineMiBPerReader = 96;
 
 // What an engine of the '+'-joined `languages` holds, about, in MiB: Debian's models measured
 // (Latin, Cyrillic, Greek and most other scripts' 3-14 MiB, Korean 13, Japanese 35, Chinese 48,

@@ -296,7 +296,7 @@ TEST(TesseractRecognizer, EnginesOfLanguagesTheLatestCapturesDidNotUseAreDropped
 }
 
 // However many scripts the captures show, the engines alive stay within their share for each
-// reader (72 MiB): a mixed selection needs engines of five languages and the script detection's,
+// reader (96 MiB): a mixed selection needs engines of five languages and the script detection's,
 // and keeping a set per language tried held gigabytes. The lines still come out each in its own
 // script.
 TEST(TesseractRecognizer, EnginesAliveStayWithinTheirShareForEachReader) {
@@ -307,7 +307,7 @@ TEST(TesseractRecognizer, EnginesAliveStayWithinTheirShareForEachReader) {
     const QImage english = renderLines(kLines, "Noto Sans", 18);
     for (const QImage* image : {&selection, &english, &selection}) {
         const QStringList read = QString::fromStdString(bounded.recognizeBlocking(*image)).split('\n');
-        EXPECT_LE(bounded.engineMemoryMiB(), 2 * 72);
+        EXPECT_LE(bounded.engineMemoryMiB(), 2 * 96);
         EXPECT_GT(bounded.engineMemoryMiB(), 0);
         const QStringList& expected = image == &english ? kLines : mixed;
         ASSERT_EQ(read.size(), expected.size()) << read.join('\n').toStdString();
