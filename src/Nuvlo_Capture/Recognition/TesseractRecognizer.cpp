@@ -871,17 +871,19 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             for (const std::size_t i : spreadWidest(lines, kMoreDetectionLines, sample)) shown.push_back(i);
             script = scriptOf(shown);
         }
-        if (firstUnsure && !ScriptLanguages::isKnown(script)) {
-            // Read unsurely and not named (or named as a script no language here reads, as small
-            // Devanagari is named Bengali): each joined script's commonest language reads the
-            // sample, and the one that reads most of it surely names the page's script.
+        if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
+            // Read unsurely throughout and not named (or named as a script no language here
+            // reads, as small Devanagari is named Bengali): each joined script's commonest
+            // language reads the sample, one engine each, and the one that reads most of it
+            // surely names the page's script. (A sample some of which the user's languages read
+            // surely is a page of mixed scripts, whose lines are looked at one script at a time.)
             std::string named;
             int best = -1000;
             for (const char* joined : kJoinedScripts) {
                 const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
                 if (codes.empty()) continue;
                 int score = 0, sure = 0;
-                for (const auto& reading : readFresh(splitCodes(codes).front(), firstHalf)) {
+                for (const auto& reading : readFresh(splitCodes(codes).front(), firstHalf, true)) {
                     score += reading.score();
                     sure += reading.unsureShapes() ? 0 : 1;
                 }
@@ -1035,7 +1037,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                     // small, not of another script.
                     if (codes.empty() || isJoinedLanguage(chosen)) continue;
                     const std::string code = splitCodes(codes).front();
-                    std::vector<LineReading> fresh = readFresh(code, largest);
+                    std::vector<LineReading> fresh = readFresh(code, largest, true);
                     int score = 0;
                     for (const auto& reading : fresh) score += reading.score();
                     if (score > best) {
@@ -1045,7 +1047,17 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                     }
                 }
                 if (!bestCode.empty()) {
+                    const auto sure = std::count_if(bestReadings.begin(), bestReadings.end(), [](const LineReading& r) { return !r.unsureShapes(); });
                     keep(bestCode, largest, std::move(bestReadings));
+                    // Read surely, the largest lines name the script of the other unsure lines
+                    // too (a page of small labels in it, which the sample did not tell).
+                    if (sure * 2 > static_cast<std::ptrdiff_t>(largest.size())) {
+                        std::vector<std::size_t> rest;
+                        for (const std::size_t i : unsure) {
+                            if (std::find(largest.begin(), largest.end(), i) == largest.end()) rest.push_back(i);
+                        }
+                        readAgain(bestCode, rest);
+                    }
                     if (!isListed(used, bestCode)) used += "+" + bestCode;
                     // Such lines on a page of the user's script mostly carry some of it too (a
                     // comment after code, a name in a sentence): read with both, each word is

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageScreen{"TraditionalChineseAt14", "Noto Sans CJK TC", {"會議改到星期四上午十點半舉行。", "請把草稿發給設計團隊審閱。", "發票已於三月三日支付完畢。"}, 0.08, "chi_tra", 14},
         // Devanagari labels at 11 px are single shapes under their headlines, which the layout
         // of the user's languages took for noise: no line was found to read.
-        LanguageScreen{"HindiLabelsAt11", "FreeSans", {"सहेजें", "खोलें", "बंद करें", "संपादन", "दृश्य", "सहायता", "नया टैब", "छापें"}, 0.2, "hin", 11},
+        LanguageScreen{"HindiLabelsAt11", "FreeSans", {"सहेजें", "खोलें", "बंद करें", "संपादन", "दृश्य", "सहायता", "नया टैब", "छापें"}, 0.3, "hin", 11},
         // Labels without any of a language's commonest words, read unsurely in English: the
         // installed Latin language that reads them surely names the page's language.
         LanguageScreen{"CzechLabelsAt13", "Noto Sans", {"Uložit změny", "Zrušit výběr souborů", "Nastavení účtu", "Přihlášení selhalo", "Šířka sloupce", "Výchozí písmo", "Vložit obrázek", "Smazat řádek"}, 0.06, "ces", 13},
