@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "NuvloDeployment.h"
+#include "Nuvlo_Capture/support/CharacterErrorRate.h"
 #include "PlatformGui/dbus/TestNotificationServer.h"
 #include "e2e/BrowserPlayer.h"
 #include "e2e/BrowserSignIn.h"
@@ -96,6 +97,35 @@ protected:
 private:
     QStringList words_;
     QColor paper_;
+};
+
+// Lines of ordinary screen text (12 px) as a desktop at `scale` draws them, one under the other on
+// white paper, in a face that has every script's letters.
+class LinesWindow : public QWidget {
+public:
+    LinesWindow(QScreen* screen, QRect area, QStringList lines, double scale) : lines_(std::move(lines)), scale_(scale) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setScreen(screen);
+        setGeometry(area.translated(screen->geometry().topLeft()));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        const int pixelSize = static_cast<int>(12 * scale_);
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int i = 0; i < lines_.size(); ++i) painter.drawText(40, pixelSize * 2 * (i + 1), lines_[i]);
+    }
+
+private:
+    QStringList lines_;
+    double scale_;
 };
 
 // How many pixels of `image` are within a few steps of `colour`.
@@ -281,6 +311,18 @@ protected:
 
     void closeWelcomePage() { ASSERT_NO_FATAL_FAILURE(browserSignIn.closeWelcomePage()); }
 
+    // Waits until the main monitor shows the words window as it paints itself. A window of the
+    // program closed over it (the welcome page, which reaches down to it at a scale of 1.5) leaves
+    // its pixels there until this process has repainted the words, and a capture taken before
+    // that holds the closed window's pixels, faithfully, over some of the words.
+    void waitUntilTheWordsShow() {
+        const QImage painted = mainWords->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const bool shown =
+            support::waitUntil([&] { return desktop::grabArea(desktop::mainScreen(), kMainWordsArea) == painted; }, 10s);
+        if (!shown) desktop::saveScreenshot(desktop::grabScreen(desktop::mainScreen()), QStringLiteral("failed-words-not-shown"));
+        ASSERT_TRUE(shown) << "the main monitor does not show the words window as it paints itself";
+    }
+
     // Hotkey, a drag over the words on the main monitor, Enter: the capture is handed over.
     void captureWords() {
         program->markSeen();
@@ -376,7 +418,7 @@ protected:
     static constexpr int kTabsToLogout = 2;
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<TestNotificationServer> notifications;
-    std::unique_ptr<PaperWindow> mainWords;
+    std::unique_ptr<QWidget> mainWords;
     std::unique_ptr<PaperWindow> secondWords;
     std::unique_ptr<support::ProgramUnderTest> program = std::make_unique<support::ProgramUnderTest>(support::ProgramDesktop{.standInOpener = true});
     BrowserPlayer browser;
@@ -565,6 +607,7 @@ TEST_F(MainRoad, AGermanScreenIsPostedWithItsOwnLetters) {
     mainWords = std::make_unique<PaperWindow>(desktop::mainScreen(), kMainWordsArea, germanWords);
     startSignedIn();
     const std::size_t before = notifications->notifications().size();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheWordsShow());
     captureWords();
     const auto notification = waitForNotification(before);
     ASSERT_TRUE(notification) << "no notification of the capture";
@@ -576,6 +619,39 @@ TEST_F(MainRoad, AGermanScreenIsPostedWithItsOwnLetters) {
     ASSERT_TRUE(link) << "the notification's click opened nothing";
     const QString text = textOf(storedPost(QUrl(*link).path().section(QLatin1Char('/'), -1)));
     for (const QString& word : germanWords) EXPECT_TRUE(text.contains(word)) << word.toStdString() << " not in " << text.toStdString();
+}
+
+// A selection of a German, a Russian, a Chinese and an English line on a German desktop at 1.5:
+// every line reaches the post in its own script, none as another script's look-alikes.
+TEST_F(MainRoad, EveryLineOfAMixedScriptSelectionIsPostedInItsOwnScript) {
+    const QStringList lines{QStringLiteral("Bitte prüfen Sie die Größe der Änderungen bis Montag."),
+                            QStringLiteral("Пожалуйста, проверьте отчёт до пятницы."), QStringLiteral("请把草稿发给设计团队审阅。"),
+                            QStringLiteral("Send the draft to the design team before noon.")};
+    mainWords = std::make_unique<LinesWindow>(desktop::mainScreen(), kMainWordsArea, lines, 1.5);
+    program->setEnvironmentValue(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    program->setEnvironmentValue(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    program->setEnvironmentValue(QStringLiteral("LANGUAGE"), QStringLiteral("de_DE:de"));
+    startSignedIn();
+    const std::size_t before = notifications->notifications().size();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheWordsShow());
+    captureWords();
+    const auto notification = waitForNotification(before);
+    ASSERT_TRUE(notification) << "no notification of the capture";
+    ASSERT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+    support::spin(500ms);
+    const qsizetype openedBefore = program->opened().size();
+    notifications->invokeAction(notification->id, QStringLiteral("default"));
+    const std::optional<QString> link = program->waitForOpened(openedBefore);
+    ASSERT_TRUE(link) << "the notification's click opened nothing";
+    const QString text = textOf(storedPost(QUrl(*link).path().section(QLatin1Char('/'), -1)));
+    const QStringList posted = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        double closest = 1;
+        for (const QString& candidate : posted) {
+            closest = std::min(closest, nuvlo::testing::characterErrorRate(line.toStdString(), candidate.trimmed().toStdString()));
+        }
+        EXPECT_LT(closest, 0.1) << line.toStdString() << " not in " << text.toStdString();
+    }
 }
 
 TEST_F(MainRoad, AnUploadThatFailsTwiceIsRetriedAndPosted) {

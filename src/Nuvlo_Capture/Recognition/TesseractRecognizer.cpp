@@ -248,6 +248,45 @@ std::vector<RawLine> withSpecksJoined(std::vector<RawLine> raw) {
     return kept;
 }
 
+// The layout takes a word or two of small screen text now and then for a picture, at a line's
+// start or end, and leaves them out of the line: read without them, the line loses its words. A
+// piece on a text line's band, of about the line's height and next to one of its ends, is that
+// line's text: the line is extended over it, repeatedly, so a run of such pieces joins too.
+// Pieces elsewhere (pictures, icons apart from any line) stay out.
+std::vector<RawLine> withWordPiecesJoined(std::vector<RawLine> lines, std::vector<RawLine> pieces) {
+    for (bool joinedAny = true; joinedAny && !pieces.empty();) {
+        joinedAny = false;
+        for (auto piece = pieces.begin(); piece != pieces.end();) {
+            std::size_t best = lines.size();
+            int bestGap = 0;
+            for (std::size_t l = 0; l < lines.size(); ++l) {
+                const RawLine& line = lines[l];
+                const int h = line.height();
+                if (piece->height() * 2 < h / 2 || piece->height() * 2 > h * 3) continue;
+                if (std::abs(piece->bottom - line.bottom) > h / 3 || piece->top < line.top - h / 3) continue;
+                const int gap = piece->left >= line.right ? piece->left - line.right : line.left >= piece->right ? line.left - piece->right : 0;
+                if (gap > h) continue;
+                if (best == lines.size() || gap < bestGap) {
+                    best = l;
+                    bestGap = gap;
+                }
+            }
+            if (best == lines.size()) {
+                ++piece;
+                continue;
+            }
+            RawLine& line = lines[best];
+            line.left = std::min(line.left, piece->left);
+            line.right = std::max(line.right, piece->right);
+            line.top = std::min(line.top, piece->top);
+            line.bottom = std::max(line.bottom, piece->bottom);
+            piece = pieces.erase(piece);
+            joinedAny = true;
+        }
+    }
+    return lines;
+}
+
 // `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in reading
 // order.
 std::vector<std::size_t> spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted, const std::vector<std::size_t>& leaveOut = {}) {
@@ -490,6 +529,8 @@ struct TesseractRecognizer::Engines {
     // layout, whatever the languages.
     std::vector<LineBox> layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout = false, bool splitHeadlines = false) {
         std::vector<RawLine> raw;
+        // What the layout took for pictures: some are words of a text line.
+        std::vector<RawLine> pieces;
         int generation = 0;
         auto engine = acquire(languages, generation);
         engine->SetPageSegMode(tesseract::PSM_AUTO);
@@ -503,10 +544,10 @@ struct TesseractRecognizer::Engines {
         if (layout) {
             layout->Begin();
             do {
-                if (!PTIsTextType(layout->BlockType())) continue;
                 int left = 0, top = 0, right = 0, bottom = 0;
                 if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
-                if (right > left && bottom > top) raw.push_back({left, top, right, bottom});
+                if (right <= left || bottom <= top) continue;
+                (PTIsTextType(layout->BlockType()) ? raw : pieces).push_back({left, top, right, bottom});
             } while (layout->Next(tesseract::RIL_TEXTLINE));
         }
         layout.reset();
@@ -529,7 +570,7 @@ struct TesseractRecognizer::Engines {
             return found;
         }
         std::vector<LineBox> lines;
-        for (const RawLine& line : withSpecksJoined(std::move(raw))) {
+        for (const RawLine& line : withSpecksJoined(withWordPiecesJoined(std::move(raw), pieces))) {
             // A little room around the line, as the line reader expects.
             const int pad = std::max(2, line.height() / 4);
             const int left = std::max(0, line.left - pad), top = std::max(0, line.top - pad);

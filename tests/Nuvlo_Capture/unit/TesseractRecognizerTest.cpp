@@ -252,6 +252,45 @@ TEST(TesseractRecognizer, EachLineOfAMixedSelectionIsReadInItsOwnScript) {
     }
 }
 
+// The same selection as a German desktop at 1.5 captures it (1100 x 180 points of a window, its
+// lines at 18 px), and shrunk to 70 %, where the layout takes the German line's first word for a
+// picture: no line loses words, whatever the layout makes of them.
+TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
+    const QStringList lines{"Bitte prüfen Sie die Größe der Änderungen bis Montag.", "Пожалуйста, проверьте отчёт до пятницы.",
+                            "请把草稿发给设计团队审阅。", "Send the draft to the design team before noon."};
+    QImage window(1100, 180, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    {
+        QPainter painter(&window);
+        QFont font("Noto Sans CJK SC");
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int i = 0; i < lines.size(); ++i) painter.drawText(40, 36 * (i + 1), lines[i]);
+    }
+    // The selection leaves 20 points of the window's left and 10 of its top out.
+    const QImage selection = window.copy(20, 10, 1060, 160);
+    // The desktop's language settings, as the program's environment gives them (the locale Qt took
+    // at the start stays this process's).
+    const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
+    qputenv("LANG", "de_DE.UTF-8");
+    qputenv("LANGUAGE", "de_DE:de");
+    TesseractRecognizer german;
+    qputenv("LANG", lang);
+    qputenv("LANGUAGE", language);
+    for (const int percent : {100, 70}) {
+        const QImage image = selection.scaled(selection.width() * percent / 100, selection.height() * percent / 100,
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const std::string text = german.recognizeBlocking(image);
+        const QStringList read = QString::fromStdString(text).split('\n');
+        ASSERT_EQ(read.size(), lines.size()) << "at " << percent << " %:\n" << text;
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_LT(characterErrorRate(lines[i].toStdString(), read[i].toStdString()), 0.08)
+                << "at " << percent << " %, line " << i << ": " << read[i].toStdString();
+        }
+    }
+}
+
 // Engines stay only for the languages the latest captures were read in: after a Russian page and
 // several English ones, the Russian engines and the script detection's are gone.
 TEST(TesseractRecognizer, EnginesOfLanguagesTheLatestCapturesDidNotUseAreDropped) {
