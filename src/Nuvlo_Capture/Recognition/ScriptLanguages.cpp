@@ -80,6 +80,8 @@ std::string ScriptLanguages::installedFor(const std::string& script, const std::
     return joined;
 }
 
+bool ScriptLanguages::isKnown(const std::string& script) { return scriptTable().contains(script); }
+
 std::vector<std::string> ScriptLanguages::scripts() {
     std::vector<std::string> names;
     for (const auto& row : scriptTable()) names.push_back(row.first);

@@ -14,6 +14,8 @@ struct ScriptLanguages {
     // Empty when none is installed or the script is unknown.
     static std::string installedFor(const std::string& script, const std::vector<std::string>& installed,
                                     const std::vector<std::string>& preferred);
+    // Whether some language of the table reads `script` (as the script detection names it).
+    static bool isKnown(const std::string& script);
     // Every script the table knows.
     static std::vector<std::string> scripts();
     // The language whose data a text of `script` lacks (a Tesseract code), where none that reads

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <set>
 #include <memory>
@@ -25,6 +27,7 @@
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/JoinedWords.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
 namespace nuvlo::capture {
@@ -84,6 +87,14 @@ constexpr std::size_t kMoreDetectionLines = 10;
 // Lines read in each candidate language where a script has several installed.
 constexpr std::size_t kTrialLines = 3;
 constexpr std::size_t kTrialLanguages = 3;
+// A Latin page read unsurely, whose commonest words tell no language, is tried in the other
+// installed Latin languages on this many of its lines (those with most words the dictionaries
+// lack), where they read at least this many Latin words.
+constexpr std::size_t kLatinTrialLines = 2;
+constexpr int kLeastTrialWords = 4;
+// How much better (in score points a line) another Latin language must read those lines than the
+// user's own to be chosen: a close call is noise, and keeps the user's.
+constexpr int kPlainlyBetter = 8;
 // Rounds of script detection over the lines still read unsurely (each round names one script).
 constexpr int kDetectionRounds = 3;
 // The confidence the script detection names a script with, at the least, to be believed.
@@ -126,6 +137,19 @@ std::size_t engineMiB(const std::string& languages) {
 }
 // Between captures, engines are kept for the languages the latest capture used alone.
 constexpr std::size_t kRecentCaptures = 1;
+// Tesseract's way of splitting the headline that joins a Devanagari word's letters (0: none,
+// 1: enough to find the text's lines).
+constexpr const char* kHeadlineSplit = "pageseg_devanagari_split_strategy";
+// A pixel this far from the background's shade is ink.
+constexpr int kInkContrast = 64;
+// Where more of the page's ink than this lies in no line its layout found, text of a script that
+// layout cannot find (Devanagari) is likely left out: on screens of text, a percent or less of the
+// ink lies outside the lines, and on a page of small Devanagari words two thirds.
+constexpr double kMostInkOutsideLines = 0.25;
+// Scripts whose letters join into shapes the script detection seldom names at screen sizes, and
+// which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
+// and not named is tried in each.
+constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Thai"};
 // A page is laid out again enlarged, where the layout found no line, up to this size (a 1080p
 // screen); beyond, its enlarged copy would cost more memory than the reading.
 constexpr int kMostEnlargedLayoutPixels = 1920 * 1080;
@@ -183,14 +207,20 @@ struct LineReading {
     // Latin words long enough to look up, and those of them the languages' dictionaries lack.
     int words = 0;
     int misses = 0;
+    // Words of a joined script, and those of them mixed with Latin letters or digits.
+    JoinedWords joined;
 
     // A line in the right languages reads at 85 and more. A line of another script reads at 50
     // and less, or, where its shapes pass for Latin letters (Cyrillic does), as words none of
     // which a dictionary knows: its script is to be found.
     bool unsureShapes() const { return confidence < kSureLine || (words >= 3 && misses == words); }
-    // Confidence, less a share for the words missing from the dictionaries: a Latin language
-    // reads another one's words with confidence, but they are not its words.
-    int score() const { return words > 0 ? confidence - 30 * misses / words : confidence; }
+    // Confidence, less a share for the words missing from the dictionaries (a Latin language
+    // reads another one's words with confidence, but they are not its words) and for the joined
+    // script's words mixed with Latin letters or digits (Thai reads Hebrew letters with
+    // confidence, as Thai letters run into digits).
+    int score() const {
+        return confidence - (words > 0 ? 30 * misses / words : 0) - (joined.words > 0 ? 30 * joined.mixed / joined.words : 0);
+    }
 };
 
 struct LineBox {
@@ -298,6 +328,33 @@ std::vector<std::size_t> spreadWidest(const std::vector<LineBox>& lines, std::si
         chosen.push_back(widest);
     }
     return chosen;
+}
+
+// The share of the page's ink (pixels far from its commonest shade, the background) that lies in
+// none of `lines`.
+double inkOutside(const QImage& gray, const std::vector<LineBox>& lines) {
+    std::array<std::size_t, 256> shades{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) ++shades[row[x]];
+    }
+    const int background = static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
+    std::vector<bool> covered(static_cast<std::size_t>(gray.width()) * gray.height(), false);
+    for (const LineBox& box : lines) {
+        for (int y = box.top; y < box.top + box.height; ++y) {
+            std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(y) * gray.width() + box.left, box.width, true);
+        }
+    }
+    std::size_t ink = 0, outside = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            if (std::abs(row[x] - background) <= kInkContrast) continue;
+            ++ink;
+            if (!covered[static_cast<std::size_t>(y) * gray.width() + x]) ++outside;
+        }
+    }
+    return ink == 0 ? 0.0 : static_cast<double>(outside) / static_cast<double>(ink);
 }
 
 // The script detection needs a few lines' worth of shapes: fewer lines are repeated.
@@ -510,13 +567,20 @@ struct TesseractRecognizer::Engines {
     }
 
     // The page's text lines in reading order, as laid out by an engine of `languages`.
-    std::vector<LineBox> layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout = false) {
+    // `splitHeadlines`: the headlines that join a Devanagari word's letters are split for the
+    // layout, whatever the languages.
+    std::vector<LineBox> layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout = false, bool splitHeadlines = false) {
         std::vector<RawLine> raw;
         // What the layout took for pictures: some are words of a text line.
         std::vector<RawLine> pieces;
         int generation = 0;
         auto engine = acquire(languages, generation);
         engine->SetPageSegMode(tesseract::PSM_AUTO);
+        // The languages' own setting is back in place for the engine's next use.
+        int headlineSplit = 0;
+        engine->GetIntVariable(kHeadlineSplit, &headlineSplit);
+        const bool split = splitHeadlines && headlineSplit == 0;
+        if (split) engine->SetVariable(kHeadlineSplit, "1");
         engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
         std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
         if (layout) {
@@ -529,12 +593,13 @@ struct TesseractRecognizer::Engines {
             } while (layout->Next(tesseract::RIL_TEXTLINE));
         }
         layout.reset();
+        if (split) engine->SetVariable(kHeadlineSplit, "0");
         release(std::move(engine), languages, generation);
         if (raw.empty() && !enlargedLayout && gray.width() * gray.height() <= kMostEnlargedLayoutPixels) {
             // Small Chinese, Japanese or Korean text is not found at all where it is found at
             // twice the size: the page is laid out again enlarged, and its lines mapped back.
             const QImage twice = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            std::vector<LineBox> found = layoutIn(twice, languages, true);
+            std::vector<LineBox> found = layoutIn(twice, languages, true, splitHeadlines);
             for (LineBox& box : found) {
                 const int right = std::min(gray.width(), (box.left + box.width + 1) / 2), bottom = std::min(gray.height(), (box.top + box.height + 1) / 2);
                 box.left /= 2;
@@ -682,6 +747,15 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     std::set<std::string> engineLanguages{primary};
 
     std::vector<LineBox> lines = engines->layoutIn(gray, primary);
+    // Devanagari words at screen sizes are one shape each under their headline, which the layout
+    // of other scripts' languages takes for noise and leaves out of every line: where much of the
+    // page's ink is in no line, the page is laid out again with the headlines split, and that
+    // layout stands where it finds more lines. (Split always, Chinese and Japanese lines came
+    // out cut.)
+    if (!pinned && inkOutside(gray, lines) > kMostInkOutsideLines) {
+        std::vector<LineBox> split = engines->layoutIn(gray, primary, false, true);
+        if (split.size() > lines.size()) lines = std::move(split);
+    }
     std::vector<LineReading> readings(lines.size());
     // The languages each line was read in already: a line is read once in each.
     std::vector<std::set<std::string>> readIn(lines.size());
@@ -689,7 +763,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     // Reads the lines at `which` in each of `languageLists` at once, on a few engines side by side
     // (each list's own), each engine taking the next line left, the widest first, so that no
     // engine is left with a long line at the end. A list's readings in the order of `which`.
-    const auto readEach = [&](const std::vector<std::string>& languageLists, const std::vector<std::size_t>& which) {
+    // `oneEngine`: each list's lines are read by one engine, one after the other (a trial of a
+    // language that may not stay loads one engine, not one for each line).
+    const auto readEach = [&](const std::vector<std::string>& languageLists, const std::vector<std::size_t>& which, bool oneEngine = false) {
         std::vector<std::vector<LineReading>> fresh(languageLists.size(), std::vector<LineReading>(which.size()));
         if (which.empty()) return fresh;
         std::vector<std::size_t> order(which.size());
@@ -704,7 +780,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             const std::size_t loaded = std::min(engines->idleOf(languageLists[l]), which.size());
             const std::size_t linesEach = kLinesPerNewEngine * splitCodes(languageLists[l]).size();
             const std::size_t newEngines = (which.size() + linesEach - 1) / linesEach;
-            const std::size_t workers = std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines->limit));
+            const std::size_t workers =
+                oneEngine ? 1 : std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines->limit));
             team.insert(team.end(), workers, l);
         }
         std::mutex failureMutex;
@@ -742,6 +819,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 if (engine->Recognize(nullptr) == 0) {
                     std::unique_ptr<char[]> text(engine->GetUTF8Text());
                     reading.text = trimmed(text.get());
+                    reading.joined = JoinedWords::of(reading.text);
                     reading.confidence = engine->MeanTextConf();
                     std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
                     if (words && !words->Empty(tesseract::RIL_WORD)) {
@@ -761,20 +839,23 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         if (failure) std::rethrow_exception(failure);
         return fresh;
     };
-    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which) {
-        return std::move(readEach({languages}, which).front());
+    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which, bool oneEngine = false) {
+        return std::move(readEach({languages}, which, oneEngine).front());
     };
     // The same, keeping each line's best reading; `replace`: this reading stands where it has
     // any text (the page's own language over the sample's first guess).
-    const auto readLines = [&](const std::string& languages, std::vector<std::size_t> which, bool replace = false) {
-        std::erase_if(which, [&](std::size_t i) { return readIn[i].contains(languages); });
-        std::vector<LineReading> fresh = readFresh(languages, which);
+    const auto keep = [&](const std::string& languages, const std::vector<std::size_t>& which, std::vector<LineReading> fresh,
+                          bool replace = false) {
         for (std::size_t k = 0; k < which.size(); ++k) {
             const std::size_t i = which[k];
             readIn[i].insert(languages);
             const bool better = fresh[k].score() > readings[i].score() || readings[i].confidence < 0;
             if (better || (replace && !fresh[k].text.empty())) readings[i] = std::move(fresh[k]);
         }
+    };
+    const auto readLines = [&](const std::string& languages, std::vector<std::size_t> which, bool replace = false) {
+        std::erase_if(which, [&](std::size_t i) { return readIn[i].contains(languages); });
+        keep(languages, which, readFresh(languages, which), replace);
     };
     const auto textOf = [&](const std::vector<std::size_t>& which) {
         std::string text;
@@ -803,6 +884,71 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         }
         return FunctionWords::likeliest(text, latin);
     };
+    // Whether the lines at `which` are Latin words of a language the user's do not read: three
+    // in four of them missing from the dictionaries (labels and code in the user's own languages
+    // keep most of their words there).
+    const auto unknownLatinWords = [&](const std::vector<std::size_t>& which) {
+        int words = 0, misses = 0;
+        for (const std::size_t i : which) {
+            words += readings[i].words;
+            misses += readings[i].misses;
+        }
+        return words >= kLeastTrialWords && misses * 4 >= words * 3;
+    };
+    // The installed Latin language that reads the lines of `sample` that miss most plainly better
+    // than the user's own languages read them; `primary` where none does. Only the winner's
+    // engines stay after the capture.
+    const auto latinTrial = [&](const std::vector<std::size_t>& sample) {
+        std::vector<std::size_t> trial = sample;
+        std::stable_sort(trial.begin(), trial.end(), [&](std::size_t a, std::size_t b) { return readings[a].misses > readings[b].misses; });
+        if (trial.size() > kLatinTrialLines) trial.resize(kLatinTrialLines);
+        int best = 0;
+        for (const std::size_t i : trial) best += readings[i].score() + kPlainlyBetter;
+        // The languages the latest captures were read in first: a page like one read before is
+        // most likely in the same language, whose engines are loaded already.
+        std::vector<std::string> candidates = splitCodes(ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred));
+        std::erase_if(candidates, [&](const std::string& code) { return isListed(primary, code); });
+        {
+            std::lock_guard lock(engines->mutex);
+            std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& code) {
+                return std::any_of(engines->recent.begin(), engines->recent.end(), [&](const auto& used) { return used.contains(code); });
+            });
+        }
+        std::string winner = primary;
+        std::vector<LineReading> winning;
+        for (const auto& code : candidates) {
+            const bool loaded = engineLanguages.contains(code);
+            std::vector<LineReading> fresh = readFresh(code, trial, true);
+            int score = 0;
+            for (const auto& reading : fresh) score += reading.score();
+            if (score > best) {
+                if (winner != primary) engineLanguages.erase(winner);
+                best = score;
+                winner = code;
+                winning = std::move(fresh);
+                // Read surely, with the words in its dictionaries: the page's language.
+                if (best >= kSureLine * static_cast<int>(trial.size())) break;
+            } else if (!loaded) {
+                engineLanguages.erase(code);
+            }
+        }
+        if (winner != primary) keep(winner, trial, std::move(winning));
+        return winner;
+    };
+    // Whether `code` reads a joined script.
+    const auto isJoinedLanguage = [&](const std::string& code) {
+        return std::any_of(std::begin(kJoinedScripts), std::end(kJoinedScripts), [&](const char* joined) {
+            return isListed(ScriptLanguages::installedFor(joined, engines->installed, engines->preferred), code);
+        });
+    };
+    // Whether every one of the '+'-joined `codes` reads Latin text.
+    const auto isLatinLanguages = [&](const std::string& codes) {
+        const std::string latin = ScriptLanguages::installedFor("Latin", engines->installed, engines->preferred);
+        for (const auto& code : splitCodes(codes)) {
+            if (!isListed(latin, code)) return false;
+        }
+        return true;
+    };
     const auto scriptOf = [&](const std::vector<std::size_t>& which) {
         const std::vector<std::size_t> shown = repeatedForDetection(which);
         const std::string script = detectScript(engines, stacked(gray, lines, shown), meanHeight(lines, shown));
@@ -826,10 +972,34 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         for (std::size_t k = 0; k < sample.size(); ++k) (k % 2 == 0 ? firstHalf : secondHalf).push_back(sample[k]);
         readLines(primary, firstHalf);
         std::string script;
-        if (unsureOf(firstHalf).size() * 2 > firstHalf.size()) {
+        const bool firstUnsure = unsureOf(firstHalf).size() * 2 > firstHalf.size();
+        if (firstUnsure) {
             std::vector<std::size_t> shown = sample;
             for (const std::size_t i : spreadWidest(lines, kMoreDetectionLines, sample)) shown.push_back(i);
             script = scriptOf(shown);
+        }
+        if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
+            // Read unsurely throughout and not named (or named as a script no language here
+            // reads, as small Devanagari is named Bengali): each joined script's commonest
+            // language reads the sample, one engine each, and the one that reads most of it
+            // surely names the page's script. (A sample some of which the user's languages read
+            // surely is a page of mixed scripts, whose lines are looked at one script at a time.)
+            std::string named;
+            int best = -1000;
+            for (const char* joined : kJoinedScripts) {
+                const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
+                if (codes.empty()) continue;
+                int score = 0, sure = 0;
+                for (const auto& reading : readFresh(splitCodes(codes).front(), firstHalf, true)) {
+                    score += reading.score();
+                    sure += reading.unsureShapes() ? 0 : 1;
+                }
+                if (sure * 2 > static_cast<int>(firstHalf.size()) && score > best) {
+                    best = score;
+                    named = joined;
+                }
+            }
+            if (!named.empty()) script = named;
         }
         if (script.empty() || script == "Latin") readLines(primary, secondHalf);
         const std::string sampleText = textOf(sample);
@@ -903,6 +1073,12 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             } else {
                 engines->reportMissing(language);
             }
+        } else if (language.empty() && unknownLatinWords(sample)) {
+            // A Latin page whose words the user's languages do not know, and whose lines
+            // (labels, names, a table) hold none of the commonest words: the lines
+            // that miss most are read in each installed Latin language, and one that reads them
+            // plainly better than the user's names the page's language.
+            chosen = latinTrial(sample);
         }
         // The page read once, in its language.
         readLines(chosen, allLines(), chosen != primary);
@@ -910,7 +1086,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         const auto readAgain = [&](const std::string& codes, const std::vector<std::size_t>& which) {
             if (codes.empty() || which.empty()) return;
             readLines(codes, which);
-            if (!isListed(used, codes)) used += "+" + codes;
+            for (const auto& code : splitCodes(codes)) {
+                if (!isListed(used, code)) used += "+" + code;
+            }
         };
 
         // Lines whose words the dictionaries lack, where the page has many: a line whose function
@@ -976,9 +1154,44 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                     return lines[a].width * lines[a].height > lines[b].width * lines[b].height;
                 });
                 if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
-                for (const char* joined : {"Arabic", "Devanagari", "Hebrew", "Thai"}) {
+                // The script that reads those lines best together: each line's script decided on
+                // its own lets a look-alike script win a line or two.
+                std::string bestCode;
+                std::vector<LineReading> bestReadings;
+                int best = 0;
+                for (const std::size_t i : largest) best += readings[i].score();
+                for (const char* joined : kJoinedScripts) {
                     const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
-                    if (!codes.empty()) readAgain(splitCodes(codes).front(), largest);
+                    // A page of a joined script seldom holds another: its lines read unsurely are
+                    // small, not of another script.
+                    if (codes.empty() || isJoinedLanguage(chosen)) continue;
+                    const std::string code = splitCodes(codes).front();
+                    std::vector<LineReading> fresh = readFresh(code, largest, true);
+                    int score = 0;
+                    for (const auto& reading : fresh) score += reading.score();
+                    if (score > best) {
+                        best = score;
+                        bestCode = code;
+                        bestReadings = std::move(fresh);
+                    }
+                }
+                if (!bestCode.empty()) {
+                    const auto sure = std::count_if(bestReadings.begin(), bestReadings.end(), [](const LineReading& r) { return !r.unsureShapes(); });
+                    keep(bestCode, largest, std::move(bestReadings));
+                    // Read surely, the largest lines name the script of the other unsure lines
+                    // too (a page of small labels in it, which the sample did not tell).
+                    if (sure * 2 > static_cast<std::ptrdiff_t>(largest.size())) {
+                        std::vector<std::size_t> rest;
+                        for (const std::size_t i : unsure) {
+                            if (std::find(largest.begin(), largest.end(), i) == largest.end()) rest.push_back(i);
+                        }
+                        readAgain(bestCode, rest);
+                    }
+                    if (!isListed(used, bestCode)) used += "+" + bestCode;
+                    // Such lines on a page of the user's script mostly carry some of it too (a
+                    // comment after code, a name in a sentence): read with both, each word is
+                    // read in the one that reads it best.
+                    readAgain(bestCode + "+" + primary, largest);
                 }
                 // Or Latin words a few, of a language the page's others do not tell.
                 std::vector<std::size_t> latinWords;
@@ -990,7 +1203,15 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             }
             if (lineScript == "Latin") {
                 unknownLatin += textOf(unsure);
-                readInOtherLatin(unsure);
+                // On a page of another script, Latin lines (numbers, dates, a product's name) are
+                // read in the user's own languages first, and only those they read unsurely in
+                // others.
+                std::vector<std::size_t> latinLines = unsure;
+                if (chosen != primary && !isLatinLanguages(chosen)) {
+                    readAgain(primary, latinLines);
+                    latinLines = unsureOf(latinLines);
+                }
+                readInOtherLatin(latinLines);
             } else {
                 const std::string codes = ScriptLanguages::installedFor(lineScript, engines->installed, engines->preferred);
                 if (lineScript == trialScript) break;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/JoinedWords.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/RunTask.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using nuvlo::capture::JoinedWords;
 using nuvlo::capture::RecognitionLanguages;
 using nuvlo::capture::ScriptLanguages;
 using nuvlo::capture::TesseractRecognizer;
@@ -224,7 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
         // survive, and a line's closing punctuation stays with it.
         LanguageScreen{"GermanAt13", "Noto Sans", {"Die Änderungen wurden gespeichert, bitte prüfen Sie die Größe der Datei.", "Schöne Grüße aus München und Düsseldorf, wir sehen uns am Montag.", "Ist das Fenster für die Übersicht nicht zu klein?"}, 0.04, "deu", 13},
         LanguageScreen{"RussianAt12", "Noto Sans", {"Встреча перенесена на четверг в десять часов утра.", "Пожалуйста, проверьте отчёт до пятницы и отправьте его.", "Счёт оплачен третьего марта, спасибо за помощь."}, 0.06, "rus", 12},
-        LanguageScreen{"TraditionalChineseAt14", "Noto Sans CJK TC", {"會議改到星期四上午十點半舉行。", "請把草稿發給設計團隊審閱。", "發票已於三月三日支付完畢。"}, 0.08, "chi_tra", 14}),
+        LanguageScreen{"TraditionalChineseAt14", "Noto Sans CJK TC", {"會議改到星期四上午十點半舉行。", "請把草稿發給設計團隊審閱。", "發票已於三月三日支付完畢。"}, 0.08, "chi_tra", 14},
+        // Devanagari labels at 11 px are single shapes under their headlines, which the layout
+        // of the user's languages took for noise: no line was found to read.
+        LanguageScreen{"HindiLabelsAt11", "FreeSans", {"सहेजें", "खोलें", "बंद करें", "संपादन", "दृश्य", "सहायता", "नया टैब", "छापें"}, 0.3, "hin", 11},
+        // Labels without any of a language's commonest words, read unsurely in English: the
+        // installed Latin language that reads them surely names the page's language.
+        LanguageScreen{"CzechLabelsAt13", "Noto Sans", {"Uložit změny", "Zrušit výběr souborů", "Nastavení účtu", "Přihlášení selhalo", "Šířka sloupce", "Výchozí písmo", "Vložit obrázek", "Smazat řádek"}, 0.06, "ces", 13},
+        // A comment in a joined script among code: the comment is read in its script, and the
+        // code around it stays English.
+        LanguageScreen{"HebrewCommentInCode", "Noto Sans", {"if (items.isEmpty() && count > 4) {", "// שמור את השינויים לפני היציאה", "auto label = tr(\"Open\");", "return total + offset;"}, 0.08, "heb", 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A selection mixing scripts line by line, at 1.5 times 12 px, as one capture: each line comes out in
@@ -444,6 +455,30 @@ TEST(FunctionWords, ALineNamesTheLanguageWithMostOfItsFunctionWords) {
              {"int readConfig(const char* path) {", ""},
          }) {
         EXPECT_EQ(nuvlo::capture::FunctionWords::likeliest(c.readInEnglish, codes), c.language) << c.readInEnglish;
+    }
+}
+
+// A joined script's words that carry Latin letters or digits are counted apart: a language of
+// another script makes them up; numbers and Latin words kept apart, and other scripts, are not.
+TEST(JoinedWords, CountWordsMixingAJoinedScriptWithLatinOrDigits) {
+    struct Case {
+        const char* read;
+        int words, mixed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"הסר סימון למחיקה // 163", 3, 0},
+             {"163 // กทว7 11019 าอก", 2, 1},
+             {"\": כמות הטבעות\")\"+ = 6762[ %0ש8 166", 3, 1},
+             {"१62 // गाए 7", 2, 1},
+             {"120 13ا2151 2 117لم // 162", 2, 2},
+             {"बिल का भुगतान 2019-12-22", 3, 0},
+             {"if (items.isEmpty() && count > 4) {", 0, 0},
+             {"Встреча 10:30 会议3月", 0, 0},
+             {"", 0, 0},
+         }) {
+        const JoinedWords counted = JoinedWords::of(c.read);
+        EXPECT_EQ(counted.words, c.words) << c.read;
+        EXPECT_EQ(counted.mixed, c.mixed) << c.read;
     }
 }
 
