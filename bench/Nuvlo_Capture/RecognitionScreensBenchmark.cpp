@@ -118,6 +118,17 @@ bool writeText(const QString& path, const std::string& text) {
 
 // --- our side, in a child process -------------------------------------------------------------
 
+// One capture's reading as the capture queue has it: its heaps' ends kept while it reads, and
+// once it is over the free space inside the heaps given back (the queue does both as its
+// captures start and end).
+std::string capturedAsTheQueueDoes(TextRecognizer& recognizer, const QImage& image) {
+    nuvlo::capture::keepHeapEndsForCaptures(true);
+    std::string text = QCoro::waitFor(recognizer.recognize(image));
+    nuvlo::capture::keepHeapEndsForCaptures(false);
+    nuvlo::capture::giveFreeHeapBack();
+    return text;
+}
+
 int runOurs(const Arguments& a) {
     QDir().mkpath(a.work + "/ours");
     anonymousCapKiB() = a.memoryCapMiB * 1024;
@@ -128,10 +139,7 @@ int runOurs(const Arguments& a) {
     for (const QString& index : a.screens) {
         const QImage image = screenImage(a.work, index);
         std::string text;
-        // The capture queue keeps its heaps' ends while captures come.
-        nuvlo::capture::keepHeapEndsForCaptures(true);
-        measureScreen(index.toInt(), a.repetitions, [&] { text = QCoro::waitFor(recognizer->recognize(image)); });
-        nuvlo::capture::keepHeapEndsForCaptures(false);
+        measureScreen(index.toInt(), a.repetitions, [&] { text = capturedAsTheQueueDoes(*recognizer, image); });
         if (!writeText(a.work + "/ours/" + index + ".txt", text)) {
             std::fprintf(stderr, "cannot write our reading of screen %s\n", qPrintable(index));
             return 1;
@@ -150,11 +158,11 @@ int runFirst(const Arguments& a) {
         nuvlo::capture::TesseractRecognizer::Options options;
         options.missingLanguage = [](const std::string&, const std::string&) {};
         recognizer = module->makeRecognizer(options);
-        QCoro::waitFor(recognizer->recognize(image));
+        capturedAsTheQueueDoes(*recognizer, image);
     });
     std::vector<double> walls, cpus;
     for (int r = 0; r < std::max(2, a.repetitions); ++r) {
-        const Timed warm = timed([&] { QCoro::waitFor(recognizer->recognize(image)); });
+        const Timed warm = timed([&] { capturedAsTheQueueDoes(*recognizer, image); });
         walls.push_back(warm.wallMs);
         cpus.push_back(warm.cpuMs);
     }
@@ -173,9 +181,7 @@ int runGrowth(const Arguments& a) {
     options.missingLanguage = [](const std::string&, const std::string&) {};
     const std::shared_ptr<TextRecognizer> recognizer = module->makeRecognizer(options);
     for (int capture = 1; capture <= a.captures; ++capture) {
-        nuvlo::capture::keepHeapEndsForCaptures(true);
-        QCoro::waitFor(recognizer->recognize(image));
-        nuvlo::capture::keepHeapEndsForCaptures(false);
+        capturedAsTheQueueDoes(*recognizer, image);
         std::printf("growth %d %ld %ld\n", capture, statusKiB("VmRSS").value_or(0), statusKiB("RssAnon").value_or(0));
         std::fflush(stdout);
     }

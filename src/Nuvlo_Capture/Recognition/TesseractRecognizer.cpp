@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -103,17 +104,39 @@ constexpr std::size_t kLeastDetectionLines = 4;
 // Joined scripts the detection seldom names from a line or two: tried on at most this many of the
 // largest lines it leaves unnamed.
 constexpr std::size_t kJoinedScriptLines = 3;
-// A line read by one engine run at most: the lines go round the engines in small groups, so one
-// long line group does not hold the capture back while the other engines wait.
-constexpr std::size_t kLinesPerRun = 4;
+// Loading an engine costs about as much as reading one or two lines, for each of its languages: a
+// reading loads another engine only for this many lines each of its languages, and otherwise
+// waits for the engines it has.
+constexpr std::size_t kLinesPerNewEngine = 2;
 // Engines reading at once: four read a page in a third of one engine's time; more cost memory (an
 // engine a language each) and, on a busy machine, CPU, for little more speed.
 constexpr int kMostEngines = 4;
-// Engines are kept for the languages of this many latest captures, at most kMostIdle of them: a
-// capture of mixed scripts uses engines of five or six languages, and with fewer kept, each such
-// capture dropped and loaded some again, which left the heaps larger with every capture.
-constexpr std::size_t kRecentCaptures = 4;
-constexpr std::size_t kMostIdle = 16;
+// The memory the engines alive may hold, reading or idle, of every language and the script
+// detection's, for each engine that may read at once. Kept per language tried, a capture of mixed
+// scripts held twenty engines and a process that read screens of several languages one after the
+// other grew past a gigabyte; bounded tighter (72 MiB), a Chinese or Japanese page (read in
+// English, then in its script's languages, its unsure lines in Latin ones) loaded engines again
+// at every capture, up to half as long again. Past the bound the idle engine taken out longest
+// ago goes.
+constexpr std::size_t kEngineMiBPerReader = 96;
+
+// What an engine of the '+'-joined `languages` holds, about, in MiB: Debian's models measured
+// (Latin, Cyrillic, Greek and most other scripts' 3-14 MiB, Korean 13, Japanese 35, Chinese 48,
+// the script detection's older model 31-42), rounded up.
+std::size_t engineMiB(const std::string& languages) {
+    std::size_t mib = 0;
+    for (std::size_t from = 0; from <= languages.size();) {
+        const std::size_t plus = std::min(languages.find('+', from), languages.size());
+        const std::string code = languages.substr(from, plus - from);
+        mib += code == "chi_sim" || code == "chi_tra" || code == "chi_sim_vert" || code == "chi_tra_vert" ? 48
+               : code == "jpn" || code == "jpn_vert" || code == "osd"                                       ? 36
+                                                                                                              : 12;
+        from = plus + 1;
+    }
+    return mib;
+}
+// Between captures, engines are kept for the languages the latest capture used alone.
+constexpr std::size_t kRecentCaptures = 1;
 // Tesseract's way of splitting the headline that joins a Devanagari word's letters (0: none,
 // 1: enough to find the text's lines).
 constexpr const char* kHeadlineSplit = "pageseg_devanagari_split_strategy";
@@ -391,7 +414,14 @@ struct TesseractRecognizer::Engines {
     mutable std::mutex mutex;
     std::condition_variable returned;
     std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> idle;
+    // When each language's engines were last taken out (a count of the takings): the idle engines
+    // used longest ago go first when the bound is reached.
+    std::map<std::string, long> lastTaken;
+    long takings = 0;
+    // Engines alive, and what they hold (engineMiB), at most mostMiB.
     int made = 0;
+    std::size_t heldMiB = 0;
+    std::size_t mostMiB = kEngineMiBPerReader;
     int busy = 0;
     // Raised by each release: an engine taken out before it goes back unused.
     int generation = 0;
@@ -422,19 +452,37 @@ struct TesseractRecognizer::Engines {
         returned.wait(lock, [&] { return busy < limit; });
         ++busy;
         takenIn = generation;
+        lastTaken[languages] = ++takings;
         auto& same = idle[languages];
         if (!same.empty()) {
             auto engine = std::move(same.back());
             same.pop_back();
             return engine;
         }
-        ++made;
+        // Room for one more: the idle engines of the languages taken out longest ago go. Where
+        // every engine is out, the bound gives way: the readers are fewer than their share.
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
+        while (made > 0 && heldMiB + engineMiB(languages) > mostMiB) {
+            auto oldest = idle.end();
+            for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
+                if (entry->second.empty()) continue;
+                if (oldest == idle.end() || lastTaken[entry->first] < lastTaken[oldest->first]) oldest = entry;
+            }
+            if (oldest == idle.end()) break;
+            dropped.push_back(std::move(oldest->second.back()));
+            oldest->second.pop_back();
+            counted(oldest->first, -1);
+            if (oldest->second.empty()) idle.erase(oldest);
+        }
+        counted(languages, 1);
         lock.unlock();
+        // Destroyed before the new one is made, outside the lock.
+        dropped.clear();
         try {
             return make(languages);
         } catch (...) {
             std::lock_guard relock(mutex);
-            --made;
+            counted(languages, -1);
             --busy;
             returned.notify_one();
             throw;
@@ -450,7 +498,7 @@ struct TesseractRecognizer::Engines {
             if (takenIn == generation) {
                 idle[languages].push_back(std::move(engine));
             } else {
-                --made;
+                counted(languages, -1);
             }
         }
         // Destroyed (when dropped) outside the lock.
@@ -465,7 +513,7 @@ struct TesseractRecognizer::Engines {
             std::lock_guard lock(mutex);
             ++generation;
             dropped.swap(idle);
-            for (const auto& entry : dropped) made -= static_cast<int>(entry.second.size());
+            for (const auto& entry : dropped) counted(entry.first, -static_cast<int>(entry.second.size()));
             none = made == 0;
         }
         dropped.clear();
@@ -481,8 +529,7 @@ struct TesseractRecognizer::Engines {
     }
 
     // After a capture read with engines of `languages`: the idle engines of languages none of the
-    // latest captures used go, and at most kMostIdle stay, those of this capture's languages
-    // last to go. A capture in the same languages as the one before loads nothing.
+    // latest captures used go. A capture in the same languages as the one before loads nothing.
     void finishCapture(const std::set<std::string>& languages) {
         std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
         {
@@ -491,37 +538,32 @@ struct TesseractRecognizer::Engines {
             while (recent.size() > kRecentCaptures) recent.pop_front();
             std::set<std::string> keep;
             for (const auto& used : recent) keep.insert(used.begin(), used.end());
-            std::size_t kept = 0;
             for (auto entry = idle.begin(); entry != idle.end();) {
                 if (keep.contains(entry->first)) {
-                    kept += entry->second.size();
                     ++entry;
                     continue;
                 }
+                counted(entry->first, -static_cast<int>(entry->second.size()));
                 for (auto& engine : entry->second) dropped.push_back(std::move(engine));
                 entry = idle.erase(entry);
             }
-            while (kept > kMostIdle) {
-                // The largest list of a language this capture did not use, else the largest.
-                auto from = idle.end();
-                for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
-                    if (entry->second.empty()) continue;
-                    const bool mine = languages.contains(entry->first);
-                    if (from == idle.end()) {
-                        from = entry;
-                        continue;
-                    }
-                    const bool fromMine = languages.contains(from->first);
-                    if ((fromMine && !mine) || (fromMine == mine && entry->second.size() > from->second.size())) from = entry;
-                }
-                dropped.push_back(std::move(from->second.back()));
-                from->second.pop_back();
-                --kept;
-            }
-            made -= static_cast<int>(dropped.size());
         }
         // Destroyed outside the lock.
         dropped.clear();
+    }
+
+    // Counts `change` engines of `languages` made (or, below 0, gone); under the lock.
+    void counted(const std::string& languages, int change) {
+        made += change;
+        heldMiB = change >= 0 ? heldMiB + engineMiB(languages) * static_cast<std::size_t>(change)
+                              : heldMiB - std::min(heldMiB, engineMiB(languages) * static_cast<std::size_t>(-change));
+    }
+
+    // Idle engines of `languages` now.
+    std::size_t idleOf(const std::string& languages) {
+        std::lock_guard lock(mutex);
+        const auto found = idle.find(languages);
+        return found == idle.end() ? 0 : found->second.size();
     }
 
     // The page's text lines in reading order, as laid out by an engine of `languages`.
@@ -601,6 +643,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     // engines; the engines' memory goes with the queue's idle release, so a core's worth of
     // engines costs memory only while captures come.
     engines_->limit = options.engines > 0 ? options.engines : std::clamp(QThread::idealThreadCount() - 1, 1, kMostEngines);
+    engines_->mostMiB = kEngineMiBPerReader * static_cast<std::size_t>(engines_->limit);
     engines_->pool.setMaxThreadCount(engines_->limit);
     engines_->pool.setExpiryTimeout(-1);
 
@@ -621,7 +664,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
         engines_->inUse = engines_->own;
         // The first reading of most captures is in English alone: the probe is that engine.
         if (engines_->own == "eng") {
-            engines_->made = 1;
+            engines_->counted("eng", 1);
             engines_->idle["eng"].push_back(std::move(probe));
         }
         return;
@@ -637,7 +680,7 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     engines_->pinned = codes;
     engines_->inUse = codes;
     if (codes == "eng") {
-        engines_->made = 1;
+        engines_->counted("eng", 1);
         engines_->idle["eng"].push_back(std::move(probe));
     }
 }
@@ -650,6 +693,11 @@ void TesseractRecognizer::releaseEngines() { engines_->dropIdle(); }
 int TesseractRecognizer::engineCount() const {
     std::lock_guard lock(engines_->mutex);
     return engines_->made;
+}
+
+std::size_t TesseractRecognizer::engineMemoryMiB() const {
+    std::lock_guard lock(engines_->mutex);
+    return engines_->heldMiB;
 }
 
 std::string TesseractRecognizer::languageCodes() const {
@@ -712,20 +760,34 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     // The languages each line was read in already: a line is read once in each.
     std::vector<std::set<std::string>> readIn(lines.size());
 
-    // Reads the lines at `which` in `languages`, in small groups that go round the engines.
-    // `oneEngine`: the lines are read by one engine, one after the other (a trial of a language
-    // that may not stay loads one engine, not one for each line).
-    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which, bool oneEngine = false) {
-        std::vector<LineReading> fresh(which.size());
+    // Reads the lines at `which` in each of `languageLists` at once, on a few engines side by side
+    // (each list's own), each engine taking the next line left, the widest first, so that no
+    // engine is left with a long line at the end. A list's readings in the order of `which`.
+    // `oneEngine`: each list's lines are read by one engine, one after the other (a trial of a
+    // language that may not stay loads one engine, not one for each line).
+    const auto readEach = [&](const std::vector<std::string>& languageLists, const std::vector<std::size_t>& which, bool oneEngine = false) {
+        std::vector<std::vector<LineReading>> fresh(languageLists.size(), std::vector<LineReading>(which.size()));
         if (which.empty()) return fresh;
-        engineLanguages.insert(languages);
-        const std::size_t groups = oneEngine ? 1
-            : std::max(std::min(which.size(), static_cast<std::size_t>(engines->limit) * 3), (which.size() + kLinesPerRun - 1) / kLinesPerRun);
-        std::vector<std::pair<std::size_t, std::size_t>> ranges;
-        for (std::size_t g = 0; g < groups; ++g) ranges.emplace_back(which.size() * g / groups, which.size() * (g + 1) / groups);
+        std::vector<std::size_t> order(which.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[which[a]].width > lines[which[b]].width; });
+        // A list's engines, and the next of its lines to read.
+        std::vector<std::size_t> team;
+        std::deque<std::atomic<std::size_t>> next(languageLists.size());
+        for (std::size_t l = 0; l < languageLists.size(); ++l) {
+            engineLanguages.insert(languageLists[l]);
+            // Engines already loaded read every line they can; a new one only its share of lines.
+            const std::size_t loaded = std::min(engines->idleOf(languageLists[l]), which.size());
+            const std::size_t linesEach = kLinesPerNewEngine * splitCodes(languageLists[l]).size();
+            const std::size_t newEngines = (which.size() + linesEach - 1) / linesEach;
+            const std::size_t workers =
+                oneEngine ? 1 : std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines->limit));
+            team.insert(team.end(), workers, l);
+        }
         std::mutex failureMutex;
         std::exception_ptr failure;
-        QtConcurrent::blockingMap(&engines->pool, ranges, [&](const std::pair<std::size_t, std::size_t>& range) {
+        QtConcurrent::blockingMap(&engines->pool, team, [&](const std::size_t l) {
+            const std::string& languages = languageLists[l];
             std::unique_ptr<tesseract::TessBaseAPI> engine;
             int generation = 0;
             try {
@@ -736,7 +798,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 return;
             }
             engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-            for (std::size_t k = range.first; k < range.second; ++k) {
+            for (std::size_t taken = next[l]++; taken < order.size(); taken = next[l]++) {
+                const std::size_t k = order[taken];
                 const LineBox& box = lines[which[k]];
                 // The engine is given the line alone (it copies what it is given; a whole screen
                 // per engine was most of what reading added to the engines' memory), enlarged
@@ -752,7 +815,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                     engine->SetImage(gray.constBits() + box.top * gray.bytesPerLine() + box.left, box.width, box.height, 1,
                                      static_cast<int>(gray.bytesPerLine()));
                 }
-                LineReading& reading = fresh[k];
+                LineReading& reading = fresh[l][k];
                 if (engine->Recognize(nullptr) == 0) {
                     std::unique_ptr<char[]> text(engine->GetUTF8Text());
                     reading.text = trimmed(text.get());
@@ -775,6 +838,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         });
         if (failure) std::rethrow_exception(failure);
         return fresh;
+    };
+    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which, bool oneEngine = false) {
+        return std::move(readEach({languages}, which, oneEngine).front());
     };
     // The same, keeping each line's best reading; `replace`: this reading stands where it has
     // any text (the page's own language over the sample's first guess).
@@ -941,6 +1007,8 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         // The script whose languages a trial chose among: its lines are not read again in the
         // languages the trial turned down.
         std::string trialScript;
+        // The trial's lines and their readings in the language it chose.
+        std::vector<std::pair<LineBox, LineReading>> chosenTrial;
         const std::string scriptCodes =
             script.empty() || script == "Latin" ? std::string() : ScriptLanguages::installedFor(script, engines->installed, engines->preferred);
         if (!script.empty() && script != "Latin" && scriptCodes.empty()) {
@@ -955,15 +1023,23 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 if (candidates.size() > kTrialLanguages) candidates.resize(kTrialLanguages);
                 const std::vector<std::size_t> trial = spreadWidest(lines, kTrialLines);
                 int best = -1000;
-                for (const auto& code : candidates) {
+                // Chinese is read in all its languages, at once; other scripts' one at a time, as
+                // the first may leave the others out.
+                std::vector<std::vector<LineReading>> trialReadings;
+                if (script == "Han") trialReadings = readEach(candidates, trial);
+                for (std::size_t c = 0; c < candidates.size(); ++c) {
+                    const std::string& code = candidates[c];
+                    if (script != "Han") trialReadings.push_back(readFresh(code, trial));
                     int score = 0, unsure = 0;
-                    for (const auto& reading : readFresh(code, trial)) {
+                    for (const auto& reading : trialReadings[c]) {
                         score += reading.score();
                         unsure += reading.unsureShapes() ? 1 : 0;
                     }
                     if (score > best) {
                         best = score;
                         chosen = code;
+                        chosenTrial.clear();
+                        for (std::size_t k = 0; k < trial.size(); ++k) chosenTrial.emplace_back(lines[trial[k]], trialReadings[c][k]);
                     }
                     // The script's commonest language reads the page surely: it is the one. Not so
                     // for Chinese: simplified reads traditional characters surely, as their
@@ -978,6 +1054,18 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             engineLanguages.insert(chosen);
             readings.assign(lines.size(), LineReading{});
             readIn.assign(lines.size(), {});
+            // A line the new layout finds as the trial read it is not read again.
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                for (const auto& [box, reading] : chosenTrial) {
+                    if (box.left != lines[i].left || box.top != lines[i].top || box.width != lines[i].width || box.height != lines[i].height ||
+                        box.textHeight != lines[i].textHeight) {
+                        continue;
+                    }
+                    readings[i] = reading;
+                    readIn[i].insert(chosen);
+                    break;
+                }
+            }
         } else if (const std::string language = latinLanguageOf(sampleText); !language.empty() && !isListed(primary, language)) {
             // A Latin page: its commonest words name its language.
             if (isInstalled(engines->installed, language)) {

@@ -53,7 +53,7 @@ struct RecognitionLanguages {
 // then read once in that language, several lines at once. Lines read unsurely go to the script
 // detection, stacked, and are read again in their script's languages; lines whose words are
 // another Latin language's are read again in it. Small text is enlarged before it is read.
-// Engines stay loaded for the languages of the latest captures only.
+// Engines stay loaded for the languages of the latest capture only, within a memory bound.
 class TesseractRecognizer final : public TextRecognizer {
 public:
     struct Options {
@@ -83,8 +83,10 @@ public:
     void releaseEngines() override;
     // Codes without installed data are left out; when none is left, detection goes on.
     void pinLanguages(const std::vector<std::string>& codes) override;
-    // Engines loaded now, reading or not.
+    // Engines loaded now, reading or not, and about what they hold (MiB): at most a share for each
+    // engine that may read at once, beyond which the engines of the languages used longest ago go.
     int engineCount() const;
+    std::size_t engineMemoryMiB() const;
     // The same, blocking the calling thread (never the main thread).
     std::string recognizeBlocking(const QImage& image);
 

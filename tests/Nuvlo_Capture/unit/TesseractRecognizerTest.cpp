@@ -306,6 +306,32 @@ TEST(TesseractRecognizer, EnginesOfLanguagesTheLatestCapturesDidNotUseAreDropped
     EXPECT_EQ(bounded.languageCodes(), "eng");
 }
 
+// However many scripts the captures show, the engines alive stay within their share for each
+// reader (96 MiB): a mixed selection needs engines of five languages and the script detection's,
+// and keeping a set per language tried held gigabytes. The lines still come out each in its own
+// script.
+TEST(TesseractRecognizer, EnginesAliveStayWithinTheirShareForEachReader) {
+    TesseractRecognizer bounded({{}, 2, {}});
+    const QStringList mixed{"Bitte prüfen Sie die Größe der Änderungen bis Montag.", "Пожалуйста, проверьте отчёт до пятницы.",
+                            "请把草稿发给设计团队审阅。", "Send the draft to the design team before noon."};
+    const QImage selection = renderLines(mixed, "Noto Sans CJK SC", 18);
+    const QImage english = renderLines(kLines, "Noto Sans", 18);
+    for (const QImage* image : {&selection, &english, &selection}) {
+        const QStringList read = QString::fromStdString(bounded.recognizeBlocking(*image)).split('\n');
+        EXPECT_LE(bounded.engineMemoryMiB(), 2 * 96);
+        EXPECT_GT(bounded.engineMemoryMiB(), 0);
+        const QStringList& expected = image == &english ? kLines : mixed;
+        ASSERT_EQ(read.size(), expected.size()) << read.join('\n').toStdString();
+        for (int i = 0; i < expected.size(); ++i) {
+            EXPECT_LT(characterErrorRate(expected[i].toStdString(), read[i].toStdString()), 0.08) << "line " << i << ": " << read[i].toStdString();
+        }
+    }
+    // Every engine made and dropped on the way is accounted for.
+    bounded.releaseEngines();
+    EXPECT_EQ(bounded.engineCount(), 0);
+    EXPECT_EQ(bounded.engineMemoryMiB(), 0);
+}
+
 // The Latin language a page's commonest words point to leads, read as English reads them
 // (accents lost); a text without any keeps the order it was given.
 TEST(FunctionWords, RankFirstTheLanguageTheCommonestWordsPointTo) {
