@@ -526,8 +526,9 @@ int drive(const Arguments& a) {
                 a.repetitions);
 
     if (!firsts.empty()) {
-        std::printf("\nfirst capture after start against a warm one: from Enter, after the module load, the recogniser and the "
-                    "engines the overlay made during a 1 s selection; and without that head start (module load + recogniser + reading):\n");
+        std::printf("\nfirst capture after start against a warm one: from Enter, the module loaded after sign-in, the recogniser "
+                    "and its engines made from the overlay's opening during a 1 s selection; and without that head start (module "
+                    "load + recogniser + reading):\n");
         for (std::size_t i = 0; i < firsts.size(); ++i) {
             std::printf("  %-52s first %.0f ms wall / %.0f ms CPU, warm %.0f / %.0f: %.2fx wall; without the head start %.0f / %.0f: "
                         "%.2fx wall (the recogniser made in %.0f ms of the selection)\n",
