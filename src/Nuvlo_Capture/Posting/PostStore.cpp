@@ -631,6 +631,22 @@ void PostStore::prepareRecognizer(std::function<void(std::chrono::nanoseconds)> 
     prepareOnSignIn_ = nuvloStore->changed().subscribe(prepareWhenSignedIn);
 }
 
+void PostStore::prepareRecognitionEngines() {
+    if (!nuvloStore || !nuvloStore->signedInUser()) return;
+    if (services_.recognizer) {
+        services_.recognizer->prepareEngines();
+    } else {
+        if (!ownRecognizer_) startLoadingOwnRecognizer();
+        // Held by the continuation: a failed load lets the queue's own go (recognizer()).
+        ownRecognizer_->loading.then(QCoreApplication::instance(), [](const OwnRecognizer::Loaded& loaded) {
+            if (loaded.recognizer) loaded.recognizer->prepareEngines();
+        });
+    }
+    // A capture cancelled at once leaves the engines made for it to the idle release; a capture
+    // that comes stops the clock until it ends, as ever.
+    if (capturesInQueue_ == 0) releaseTimer_ = clock_.schedule(services_.releaseAfterIdle, [this] { releaseIdleResources(); });
+}
+
 bool PostStore::recognitionModulePrepared() const {
     // A future never started counts as finished, without a result.
     return preparing_ && preparation_.isFinished() && preparation_.resultCount() > 0 && preparation_.result() >= 0;

@@ -148,6 +148,12 @@ public:
     // sign-in. Once a run. `prepared` is told on the main thread how long the load took, once the
     // module is loaded.
     void prepareRecognizer(std::function<void(std::chrono::nanoseconds took)> prepared = {});
+    // A capture is coming (its overlay is open, the user is selecting): the recogniser is made
+    // and makes the engines of the user's languages ahead, off the main thread at a low priority,
+    // so that the capture's reading finds them loaded. They go with the usual idle release, a
+    // minute after the last capture, or after this call when no capture follows. Only for a
+    // signed-in user.
+    void prepareRecognitionEngines();
     // Whether a preparation has loaded the module.
     bool recognitionModulePrepared() const;
     // The failure text of a failed item in the queue.

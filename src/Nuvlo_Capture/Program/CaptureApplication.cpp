@@ -350,6 +350,9 @@ CaptureApplication::CaptureApplication(Options options) : parts_(std::make_uniqu
     QObject::connect(p.captureStore.get(), &CaptureStore::overlayOpened, this, [](QScreen* screen, bool onOverlayLayer) {
         ProgramTrace::write("overlay", (screen ? screen->name().toStdString() : std::string("?")) + (onOverlayLayer ? " layer" : " window"));
     });
+    // The user now takes a second or more to select: the capture's text is read with engines
+    // made meanwhile, after the overlay is shown.
+    QObject::connect(p.captureStore.get(), &CaptureStore::overlayOpened, this, [this] { parts_->postStore->prepareRecognitionEngines(); });
     QObject::connect(p.captureStore.get(), &CaptureStore::captureEnded, this, [] { ProgramTrace::write("capture-ended"); });
     // The desktop's permission dialog comes without a word of ours. Where the desktop says it
     // will ask (GNOME, which holds notifications back while its dialog is up), a window of ours

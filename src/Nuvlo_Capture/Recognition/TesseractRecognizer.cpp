@@ -9,6 +9,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -431,6 +433,8 @@ struct TesseractRecognizer::Engines {
     // The engine languages of the latest captures: only theirs stay loaded between captures.
     std::deque<std::set<std::string>> recent;
     QThreadPool pool;  // reads line groups, one thread per engine
+    // Set as the recogniser goes: a preparation still running makes no further engine.
+    std::atomic<bool> stopPreparing = false;
 
     std::unique_ptr<tesseract::TessBaseAPI> make(const std::string& languages) const {
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
@@ -550,6 +554,46 @@ struct TesseractRecognizer::Engines {
         }
         // Destroyed outside the lock.
         dropped.clear();
+    }
+
+    // Makes idle engines of `languages` until `count` are idle, within the memory bound (nothing
+    // else is dropped for them), and none once a reading has started. Each is counted while it is made, under the generation it is
+    // made in: one a release overtook goes as it is done, as a reading's engine does.
+    void prepare(const std::string& languages, std::size_t count) {
+        while (!stopPreparing) {
+            int takenIn = 0;
+            {
+                std::lock_guard lock(mutex);
+                const auto found = idle.find(languages);
+                if ((found == idle.end() ? 0 : found->second.size()) >= count) return;
+                // A reading under way makes what it lacks itself, at full priority; engines made
+                // beside it would only be more than it asked for.
+                if (busy > 0) return;
+                if (heldMiB + engineMiB(languages) > mostMiB) return;
+                counted(languages, 1);
+                takenIn = generation;
+                // As if just used: the bound keeps them over the engines of older captures.
+                lastTaken[languages] = ++takings;
+            }
+            std::unique_ptr<tesseract::TessBaseAPI> engine;
+            try {
+                engine = make(languages);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                counted(languages, -1);
+                throw;
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (takenIn == generation) {
+                    idle[languages].push_back(std::move(engine));
+                } else {
+                    counted(languages, -1);
+                }
+            }
+            // Destroyed (when dropped) outside the lock.
+            engine.reset();
+        }
     }
 
     // Counts `change` engines of `languages` made (or, below 0, gone); under the lock.
@@ -685,10 +729,57 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
     }
 }
 
-// A recognition still running holds the engines through its own reference.
-TesseractRecognizer::~TesseractRecognizer() = default;
+// A recognition still running holds the engines through its own reference; a preparation is
+// waited for, to the end of the engine it is making.
+TesseractRecognizer::~TesseractRecognizer() {
+    engines_->stopPreparing = true;
+    if (preparation_) preparation_->waitForDone();
+}
 
 void TesseractRecognizer::releaseEngines() { engines_->dropIdle(); }
+
+void TesseractRecognizer::prepareEngines() {
+    if (!preparation_) {
+        preparation_ = std::make_unique<QThreadPool>();
+        preparation_->setMaxThreadCount(1);
+        preparation_->setObjectName(QStringLiteral("recognition-engines-preparation"));
+    }
+    // One at a time: a second would only make what the first is making.
+    if (preparation_->activeThreadCount() > 0) return;
+    preparation_->start([this] {
+        // Nice 10, as the module's own preparation: beside busy programs it takes little of the
+        // machine, on a quiet one the engines are ready well before the selection is done. The
+        // pool's thread runs nothing else, so the lowered priority touches no other work.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        try {
+            prepareEnginesBlocking();
+        } catch (const TextRecognitionError&) {
+            // Nothing more is made ahead: the reading makes the engine again and reports why it
+            // cannot.
+        }
+    });
+}
+
+void TesseractRecognizer::prepareEnginesBlocking() {
+    std::string languages;
+    {
+        std::lock_guard lock(engines_->mutex);
+        languages = engines_->pinned;
+    }
+    const bool pinned = !languages.empty();
+    if (!pinned) languages = engines_->own;
+    // One engine first: the layout reads with it before any line is read; then the script
+    // detection's, which the lines the user's own languages read doubtfully go to (pinned
+    // languages read every line themselves); then the rest of the readers, each reading its share
+    // of the lines.
+    engines_->prepare(languages, 1);
+    if (!pinned && isInstalled(engines_->installed, kScriptDetection)) engines_->prepare(kScriptDetection, 1);
+    engines_->prepare(languages, static_cast<std::size_t>(engines_->limit));
+}
+
+void TesseractRecognizer::waitForPreparation() {
+    if (preparation_) preparation_->waitForDone();
+}
 
 int TesseractRecognizer::engineCount() const {
     std::lock_guard lock(engines_->mutex);

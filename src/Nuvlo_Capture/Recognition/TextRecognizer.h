@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,10 @@ public:
     // Lets go of what the recogniser keeps loaded between recognitions; the next recognition
     // loads it again.
     virtual void releaseEngines() {}
+    // Makes ahead, in the background at a low priority, what the next recognition most likely
+    // needs loaded, so that it finds it made (a capture is about to come: the user is selecting).
+    // Returns at once; what it made goes with releaseEngines() like the rest.
+    virtual void prepareEngines() {}
     // Reads every capture from now on in these languages (Tesseract codes, "deu", "eng"); none:
     // the recogniser chooses them itself.
     virtual void pinLanguages(const std::vector<std::string>& codes) { (void)codes; }
@@ -81,6 +86,15 @@ public:
     // Drops every engine not reading now (each holds tens of megabytes); one still reading is
     // dropped when it is done. Safe from any thread.
     void releaseEngines() override;
+    // Makes the engines of the user's own languages (or the pinned ones), one for each engine that
+    // may read at once, and the script detection's (unless pinned), on a thread of low priority; never beyond the
+    // memory bound, and only as many as are not idle already. One preparation at a time: a call
+    // while one runs does nothing.
+    void prepareEngines() override;
+    // The same, on the calling thread (never the main thread).
+    void prepareEnginesBlocking();
+    // Returns once no preparation runs.
+    void waitForPreparation();
     // Codes without installed data are left out; when none is left, detection goes on.
     void pinLanguages(const std::vector<std::string>& codes) override;
     // Engines loaded now, reading or not, and about what they hold (MiB): at most a share for each
@@ -124,6 +138,8 @@ private:
     // mean height.
     static std::string detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray, int lineHeight);
     std::shared_ptr<Engines> engines_;
+    // Runs the preparations; its one thread is lowered in priority and runs nothing else.
+    std::unique_ptr<QThreadPool> preparation_;
 };
 
 }  // namespace nuvlo::capture

@@ -32,6 +32,7 @@ public:
     // The module's libraries stay loaded and their code and constants stay mapped: those pages
     // are the files' own, which the system drops from memory by itself when it needs the room.
     void releaseEngines() override { recognizer_->releaseEngines(); }
+    void prepareEngines() override { recognizer_->prepareEngines(); }
     void pinLanguages(const std::vector<std::string>& codes) override { recognizer_->pinLanguages(codes); }
 
 private:

@@ -16,7 +16,7 @@
 
 namespace nuvlo::capture {
 
-inline constexpr int kTextRecognizerModuleVersion = 1;
+inline constexpr int kTextRecognizerModuleVersion = 2;
 inline constexpr const char* kTextRecognizerModuleEntryName = "nuvloTextRecognizerModuleEntry";
 
 struct TextRecognizerModuleEntry {

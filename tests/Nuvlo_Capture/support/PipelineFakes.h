@@ -112,7 +112,10 @@ public:
     std::function<void()> onRead;
     int releases = 0;  // calls of releaseEngines()
 
+    int preparations = 0;  // calls of prepareEngines()
+
     void releaseEngines() override { ++releases; }
+    void prepareEngines() override { ++preparations; }
 
     QCoro::Task<std::string> recognize(QImage image) override {
         co_await runtime::sleepFor(clock_, std::chrono::milliseconds(50));

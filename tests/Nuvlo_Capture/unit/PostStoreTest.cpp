@@ -515,6 +515,35 @@ TEST_F(CapturePipeline, EnginesAndPngBuffersAreLetGoOnlyAfterTheQueueStaysEmpty)
     EXPECT_EQ(recognizer.releases, 2);
 }
 
+// An overlay opened asks for the engines ahead; whatever they hold is let go the set time later
+// when no capture follows (the user cancelled), and a capture that follows keeps them until it
+// has ended and the queue stayed empty. Nobody signed in: nothing is made.
+TEST_F(CapturePipeline, EnginesMadeAheadForAnOverlayAreLetGoWhenNoCaptureFollows) {
+    const auto wait = std::chrono::minutes(1);
+    const auto margin = std::chrono::seconds(1);
+    queue.prepareRecognitionEngines();
+    EXPECT_EQ(recognizer.preparations, 1);
+    clock.advance(wait - margin);
+    EXPECT_EQ(recognizer.releases, 0);
+    clock.advance(margin);
+    EXPECT_EQ(recognizer.releases, 1);
+
+    queue.prepareRecognitionEngines();
+    EXPECT_EQ(recognizer.preparations, 2);
+    clock.advance(wait - margin);
+    auto capture = queue.post("a", {image(1440, 900)}, workspace, group);
+    clock.advance(2 * margin);
+    EXPECT_EQ(recognizer.releases, 1) << "not while the capture runs";
+    runTask(std::move(capture), &clock, 20ms);
+    EXPECT_EQ(recognizer.read, std::vector<int>{1440});
+    clock.advance(wait + margin);
+    EXPECT_EQ(recognizer.releases, 2);
+
+    store.user.reset();
+    queue.prepareRecognitionEngines();
+    EXPECT_EQ(recognizer.preparations, 2);
+}
+
 // The parts of a capture are timed for the program's trace, each once.
 TEST_F(CapturePipeline, EachPartOfACaptureIsTimedOnce) {
     std::vector<std::string> parts;

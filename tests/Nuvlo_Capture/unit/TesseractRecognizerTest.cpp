@@ -143,6 +143,67 @@ TEST(TesseractRecognizer, ReleasedEnginesAreDroppedAndLoadedAgainByTheNextReadin
     EXPECT_EQ(twoEngines.engineCount(), 0);
 }
 
+// Engines made ahead (while the user selects) are the ones the next reading uses: it makes none
+// of its own, and they go with the release like any other. A preparation overtaken by a release,
+// or asked for again, leaves the count true: nothing is left counted once all is released.
+TEST(TesseractRecognizer, EnginesPreparedAheadAreUsedByTheNextReadingAndGoWithTheRelease) {
+    TesseractRecognizer twoEngines({RecognitionLanguages{{"en-US"}}, 2, {}});
+    QStringList lines;
+    for (int i = 0; i < 4; ++i) lines += kLines;
+    const QImage image = renderLines(lines, "DejaVu Sans", 18);
+    const std::string expected = lines.join("\n").toStdString();
+
+    twoEngines.releaseEngines();
+    ASSERT_EQ(twoEngines.engineCount(), 0);
+    twoEngines.prepareEngines();
+    twoEngines.waitForPreparation();
+    EXPECT_EQ(twoEngines.engineCount(), 2) << "one engine for each reader";
+    const std::size_t prepared = twoEngines.engineMemoryMiB();
+    twoEngines.prepareEnginesBlocking();
+    EXPECT_EQ(twoEngines.engineCount(), 2) << "a second preparation makes nothing more";
+
+    EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
+    EXPECT_EQ(twoEngines.engineCount(), 2) << "the reading made no engine of its own";
+    EXPECT_EQ(twoEngines.engineMemoryMiB(), prepared);
+    twoEngines.releaseEngines();
+    EXPECT_EQ(twoEngines.engineCount(), 0);
+    EXPECT_EQ(twoEngines.engineMemoryMiB(), 0u);
+
+    // Released at once, again and again (captures cancelled as they open): whichever engine the
+    // release overtook goes as it is made, and the count never drifts.
+    for (int round = 0; round < 8; ++round) {
+        twoEngines.prepareEngines();
+        twoEngines.releaseEngines();
+        EXPECT_LE(twoEngines.engineCount(), 2);
+    }
+    twoEngines.waitForPreparation();
+    twoEngines.releaseEngines();
+    EXPECT_EQ(twoEngines.engineCount(), 0);
+    EXPECT_EQ(twoEngines.engineMemoryMiB(), 0u);
+    EXPECT_LT(characterErrorRate(expected, twoEngines.recognizeBlocking(image)), 0.02);
+
+    // A recogniser that goes while it prepares waits for the engine being made, and no longer.
+    {
+        TesseractRecognizer leaving({RecognitionLanguages{{"en-US"}}, 2, {}});
+        leaving.releaseEngines();
+        leaving.prepareEngines();
+    }
+}
+
+// Without pinned languages the user's own are made ahead, with the script detection's where its
+// data is installed; an English page then keeps only its own.
+TEST(TesseractRecognizer, PreparationMakesTheOwnLanguagesAndTheScriptDetection) {
+    TesseractRecognizer twoEngines({RecognitionLanguages{}, 2, {}});
+    twoEngines.releaseEngines();
+    twoEngines.prepareEnginesBlocking();
+    const auto installed = twoEngines.installedLanguages();
+    const bool detection = std::find(installed.begin(), installed.end(), "osd") != installed.end();
+    EXPECT_EQ(twoEngines.engineCount(), 2 + (detection ? 1 : 0));
+    const std::string text = twoEngines.recognizeBlocking(renderLines(kLines, "DejaVu Sans", 18));
+    EXPECT_LT(characterErrorRate(kLines.join("\n").toStdString(), text), 0.02) << text;
+    EXPECT_LE(twoEngines.engineCount(), 2);
+}
+
 TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
     EXPECT_THROW(recognizer().recognizeBlocking(QImage()), nuvlo::capture::TextRecognitionError);
 }
