@@ -211,6 +211,8 @@ struct LineReading {
     int misses = 0;
     // Words of a joined script, and those of them mixed with Latin letters or digits.
     JoinedWords joined;
+    // Each character read and its confidence, 0 to 100.
+    std::vector<std::pair<std::string, float>> symbols;
 
     // A line in the right languages reads at 85 and more. A line of another script reads at 50
     // and less, or, where its shapes pass for Latin letters (Cyrillic does), as words none of
@@ -224,6 +226,41 @@ struct LineReading {
         return confidence - (words > 0 ? 30 * misses / words : 0) - (joined.words > 0 ? 30 * joined.mixed / joined.words : 0);
     }
 };
+
+// The mean confidence of each of two readings of the same lines over the characters at which
+// they differ (those outside the longest run of characters they share, line by line); -1 where a
+// reading has none. Simplified and traditional Chinese read most characters alike and surely, and
+// each reads the other's forms as its own: only the characters they read differently tell which
+// one the text is drawn in, and there the right one reads more surely.
+std::pair<double, double> confidenceWhereDiffering(const std::vector<LineReading>& first, const std::vector<LineReading>& second) {
+    double sums[2] = {0, 0};
+    int counts[2] = {0, 0};
+    for (std::size_t line = 0; line < std::min(first.size(), second.size()); ++line) {
+        const auto& a = first[line].symbols;
+        const auto& b = second[line].symbols;
+        // Longest common subsequence, from the ends, so that the walk below goes forwards.
+        std::vector<std::vector<int>> common(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+        for (std::size_t i = a.size(); i-- > 0;) {
+            for (std::size_t j = b.size(); j-- > 0;) {
+                common[i][j] = a[i].first == b[j].first ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+            }
+        }
+        std::size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            if (i < a.size() && j < b.size() && a[i].first == b[j].first) {
+                ++i;
+                ++j;
+            } else if (j == b.size() || (i < a.size() && common[i + 1][j] >= common[i][j + 1])) {
+                sums[0] += a[i++].second;
+                ++counts[0];
+            } else {
+                sums[1] += b[j++].second;
+                ++counts[1];
+            }
+        }
+    }
+    return {counts[0] ? sums[0] / counts[0] : -1.0, counts[1] ? sums[1] / counts[1] : -1.0};
+}
 
 struct LineBox {
     // With the room around the line the line reader expects.
@@ -921,6 +958,13 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                             if (!words->WordIsFromDictionary()) ++reading.misses;
                         } while (words->Next(tesseract::RIL_WORD));
                     }
+                    std::unique_ptr<tesseract::ResultIterator> shapes(engine->GetIterator());
+                    if (shapes && !shapes->Empty(tesseract::RIL_SYMBOL)) {
+                        do {
+                            std::unique_ptr<char[]> symbol(shapes->GetUTF8Text(tesseract::RIL_SYMBOL));
+                            if (symbol) reading.symbols.emplace_back(symbol.get(), shapes->Confidence(tesseract::RIL_SYMBOL));
+                        } while (shapes->Next(tesseract::RIL_SYMBOL));
+                    }
                 } else {
                     reading.confidence = 0;
                 }
@@ -1108,12 +1152,12 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             std::vector<std::string> candidates = splitCodes(scriptCodes);
             chosen = candidates.front();
             // Several languages of the script: a few lines read in each tell which one the page
-            // is in (simplified Chinese reads traditional characters as their simplified forms,
-            // less surely than traditional reads them).
+            // is in.
             if (candidates.size() > 1) {
                 if (candidates.size() > kTrialLanguages) candidates.resize(kTrialLanguages);
                 const std::vector<std::size_t> trial = spreadWidest(lines, kTrialLines);
                 int best = -1000;
+                std::size_t bestIndex = 0;
                 // Chinese is read in all its languages, at once; other scripts' one at a time, as
                 // the first may leave the others out.
                 std::vector<std::vector<LineReading>> trialReadings;
@@ -1126,15 +1170,23 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                         score += reading.score();
                         unsure += reading.unsureShapes() ? 1 : 0;
                     }
-                    if (score > best) {
+                    // Chinese: the reading surer where the two differ wins; the scores only where
+                    // they read every character alike.
+                    bool better = score > best;
+                    if (script == "Han" && c > 0) {
+                        const auto [held, challenger] = confidenceWhereDiffering(trialReadings[bestIndex], trialReadings[c]);
+                        if (held >= 0 || challenger >= 0) better = challenger > held;
+                    }
+                    if (c == 0 || better) {
                         best = score;
+                        bestIndex = c;
                         chosen = code;
                         chosenTrial.clear();
                         for (std::size_t k = 0; k < trial.size(); ++k) chosenTrial.emplace_back(lines[trial[k]], trialReadings[c][k]);
                     }
                     // The script's commonest language reads the page surely: it is the one. Not so
                     // for Chinese: simplified reads traditional characters surely, as their
-                    // simplified forms, and only the scores of both tell.
+                    // simplified forms, and the reverse.
                     if (script != "Han" && unsure * 2 < static_cast<int>(trial.size())) break;
                 }
                 trialScript = script;

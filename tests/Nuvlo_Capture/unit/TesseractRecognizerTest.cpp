@@ -287,6 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
         // survive, and a line's closing punctuation stays with it.
         LanguageScreen{"GermanAt13", "Noto Sans", {"Die Änderungen wurden gespeichert, bitte prüfen Sie die Größe der Datei.", "Schöne Grüße aus München und Düsseldorf, wir sehen uns am Montag.", "Ist das Fenster für die Übersicht nicht zu klein?"}, 0.04, "deu", 13},
         LanguageScreen{"RussianAt12", "Noto Sans", {"Встреча перенесена на четверг в десять часов утра.", "Пожалуйста, проверьте отчёт до пятницы и отправьте его.", "Счёт оплачен третьего марта, спасибо за помощь."}, 0.06, "rus", 12},
+        // Short labels whose words the traditional model reads as surely as the simplified one,
+        // or more: the characters the two read differently tell them apart.
+        LanguageScreen{"SimplifiedChineseLabelsAt24", "Noto Sans CJK SC", {"帕拉西奥斯隐藏值", "申蒂利添加面板", "正在废弃谢蒂坎普"}, 0.1, "chi_sim", 24},
         LanguageScreen{"TraditionalChineseAt14", "Noto Sans CJK TC", {"會議改到星期四上午十點半舉行。", "請把草稿發給設計團隊審閱。", "發票已於三月三日支付完畢。"}, 0.08, "chi_tra", 14},
         // Devanagari labels at 11 px are single shapes under their headlines, which the layout
         // of the user's languages took for noise: no line was found to read.
