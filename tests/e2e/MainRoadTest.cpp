@@ -332,6 +332,23 @@ protected:
         ASSERT_TRUE(program->waitForTrace("capture-ended"));
     }
 
+    // The words captured once they show, handed over, posted: `text` is the post's text as the
+    // service stores it, reached through the link the notification's click opens.
+    void postWordsAndReadThePost(QString& text) {
+        const std::size_t before = notifications->notifications().size();
+        ASSERT_NO_FATAL_FAILURE(waitUntilTheWordsShow());
+        ASSERT_NO_FATAL_FAILURE(captureWords());
+        const auto notification = waitForNotification(before);
+        ASSERT_TRUE(notification) << "no notification of the capture";
+        ASSERT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
+        support::spin(500ms);
+        const qsizetype openedBefore = program->opened().size();
+        notifications->invokeAction(notification->id, QStringLiteral("default"));
+        const std::optional<QString> link = program->waitForOpened(openedBefore);
+        ASSERT_TRUE(link) << "the notification's click opened nothing";
+        text = textOf(storedPost(QUrl(*link).path().section(QLatin1Char('/'), -1)));
+    }
+
     // The recorded requests of a role whose path starts with `prefix`.
     static int requestsTo(std::string_view role, const QString& method, const QString& prefix = {}) {
         int count = 0;
@@ -606,18 +623,8 @@ TEST_F(MainRoad, AGermanScreenIsPostedWithItsOwnLetters) {
     const QStringList germanWords{QStringLiteral("Größe"), QStringLiteral("Änderung"), QStringLiteral("für")};
     mainWords = std::make_unique<PaperWindow>(desktop::mainScreen(), kMainWordsArea, germanWords);
     startSignedIn();
-    const std::size_t before = notifications->notifications().size();
-    ASSERT_NO_FATAL_FAILURE(waitUntilTheWordsShow());
-    captureWords();
-    const auto notification = waitForNotification(before);
-    ASSERT_TRUE(notification) << "no notification of the capture";
-    ASSERT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
-    support::spin(500ms);
-    const qsizetype openedBefore = program->opened().size();
-    notifications->invokeAction(notification->id, QStringLiteral("default"));
-    const std::optional<QString> link = program->waitForOpened(openedBefore);
-    ASSERT_TRUE(link) << "the notification's click opened nothing";
-    const QString text = textOf(storedPost(QUrl(*link).path().section(QLatin1Char('/'), -1)));
+    QString text;
+    ASSERT_NO_FATAL_FAILURE(postWordsAndReadThePost(text));
     for (const QString& word : germanWords) EXPECT_TRUE(text.contains(word)) << word.toStdString() << " not in " << text.toStdString();
 }
 
@@ -632,18 +639,8 @@ TEST_F(MainRoad, EveryLineOfAMixedScriptSelectionIsPostedInItsOwnScript) {
     program->setEnvironmentValue(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     program->setEnvironmentValue(QStringLiteral("LANGUAGE"), QStringLiteral("de_DE:de"));
     startSignedIn();
-    const std::size_t before = notifications->notifications().size();
-    ASSERT_NO_FATAL_FAILURE(waitUntilTheWordsShow());
-    captureWords();
-    const auto notification = waitForNotification(before);
-    ASSERT_TRUE(notification) << "no notification of the capture";
-    ASSERT_TRUE(isSuccess(*notification)) << notification->summary.toStdString() << " / " << notification->body.toStdString();
-    support::spin(500ms);
-    const qsizetype openedBefore = program->opened().size();
-    notifications->invokeAction(notification->id, QStringLiteral("default"));
-    const std::optional<QString> link = program->waitForOpened(openedBefore);
-    ASSERT_TRUE(link) << "the notification's click opened nothing";
-    const QString text = textOf(storedPost(QUrl(*link).path().section(QLatin1Char('/'), -1)));
+    QString text;
+    ASSERT_NO_FATAL_FAILURE(postWordsAndReadThePost(text));
     const QStringList posted = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         double closest = 1;
