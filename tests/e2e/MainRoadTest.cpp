@@ -67,6 +67,16 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Shows `window` of the test frameless, outside the window manager's care, over `area` of
+// `screen` (the window paints every pixel of it).
+void showAt(QWidget& window, QScreen* screen, QRect area) {
+    window.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window.setScreen(screen);
+    window.setGeometry(area.translated(screen->geometry().topLeft()));
+    window.setAttribute(Qt::WA_OpaquePaintEvent);
+    window.show();
+}
+
 // A plain window of the test at a fixed place of a monitor: paper of one colour, with words
 // drawn big and black on it when it has any (for the recognition to find). A patch without
 // words is a capture whose pixels are told apart from everything else on the screen.
@@ -74,11 +84,7 @@ class PaperWindow : public QWidget {
 public:
     PaperWindow(QScreen* screen, QRect area, QStringList words, QColor paper = Qt::white)
         : words_(std::move(words)), paper_(paper) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        setScreen(screen);
-        setGeometry(area.translated(screen->geometry().topLeft()));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        show();
+        showAt(*this, screen, area);
     }
 
 protected:
@@ -104,11 +110,7 @@ private:
 class LinesWindow : public QWidget {
 public:
     LinesWindow(QScreen* screen, QRect area, QStringList lines, double scale) : lines_(std::move(lines)), scale_(scale) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        setScreen(screen);
-        setGeometry(area.translated(screen->geometry().topLeft()));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        show();
+        showAt(*this, screen, area);
     }
 
 protected:
