@@ -349,6 +349,90 @@ std::vector<RawLine> withWordPiecesJoined(std::vector<RawLine> lines, std::vecto
     return lines;
 }
 
+// Whether two boxes of text sit on one band of the page: as tall as each other, near enough
+// (larger text than a quarter as large again is a heading or a glyph run into the line below),
+// and overlapping over most of the smaller's height (words of one line share their baseline;
+// an ascender or a descender makes a word taller, not lower).
+bool onOneBand(const RawLine& a, const RawLine& b) {
+    const int smaller = std::min(a.height(), b.height()), larger = std::max(a.height(), b.height());
+    const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return 3 * overlap >= 2 * smaller && 2 * larger <= 3 * smaller;
+}
+
+RawLine unionOf(const RawLine& a, const RawLine& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// Side-by-side columns whose lines do not sit at the same heights (a sidebar's labels beside a
+// page's text) are laid out as one line across the gutter wherever two of their lines overlap a
+// little: read as one line, its text is as tall as both together, and comes out as garbage. The
+// words of each line (`words[i]`, of `lines[i]`) are split where a gap wider than the text's
+// height twice over parts groups of words on different bands, each group a line of its own; the
+// bits of one column's line the layout gave to two lines (a label's capitals to the line beside
+// it, its small letters to a line of their own) are put together again, as a group joins any
+// line on its band that it overlaps or nearly touches. Lines whose groups share one band (a
+// table's row, code aligned by spaces) stay whole.
+std::vector<RawLine> withColumnsApart(const std::vector<RawLine>& lines, const std::vector<std::vector<RawLine>>& words) {
+    struct Part {
+        RawLine box;
+        bool split;
+    };
+    std::vector<Part> parts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<RawLine> line = i < words.size() ? words[i] : std::vector<RawLine>{};
+        if (line.size() < 2) {
+            parts.push_back({lines[i], false});
+            continue;
+        }
+        std::sort(line.begin(), line.end(), [](const RawLine& a, const RawLine& b) { return a.left < b.left; });
+        std::vector<int> heights;
+        for (const RawLine& word : line) heights.push_back(word.height());
+        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+        const int height = std::max(1, heights[heights.size() / 2]);
+        std::vector<RawLine> groups{line.front()};
+        for (std::size_t w = 1; w < line.size(); ++w) {
+            if (line[w].left - groups.back().right > 2 * height) {
+                groups.push_back(line[w]);
+            } else {
+                groups.back() = unionOf(groups.back(), line[w]);
+            }
+        }
+        std::vector<RawLine> bands{groups.front()};
+        for (std::size_t g = 1; g < groups.size(); ++g) {
+            if (onOneBand(bands.back(), groups[g])) {
+                bands.back() = unionOf(bands.back(), groups[g]);
+            } else {
+                bands.push_back(groups[g]);
+            }
+        }
+        if (bands.size() == 1) {
+            parts.push_back({lines[i], false});
+            continue;
+        }
+        for (const RawLine& band : bands) parts.push_back({band, true});
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t a = 0; a < parts.size() && !joined; ++a) {
+            for (std::size_t b = 0; b < parts.size() && !joined; ++b) {
+                if (a == b || !(parts[a].split || parts[b].split)) continue;
+                const RawLine& x = parts[a].box;
+                const RawLine& y = parts[b].box;
+                const int gap = std::max(x.left, y.left) - std::min(x.right, y.right);
+                if (!onOneBand(x, y) || gap > std::min(x.height(), y.height())) continue;
+                // The earlier keeps the place in reading order.
+                const std::size_t kept = std::min(a, b), gone = std::max(a, b);
+                parts[kept] = {unionOf(x, y), true};
+                parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(gone));
+                joined = true;
+            }
+        }
+    }
+    std::vector<RawLine> apart;
+    for (const Part& part : parts) apart.push_back(part.box);
+    return apart;
+}
+
 // `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in reading
 // order.
 std::vector<std::size_t> spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted, const std::vector<std::size_t>& leaveOut = {}) {
@@ -654,6 +738,8 @@ struct TesseractRecognizer::Engines {
         std::vector<RawLine> raw;
         // What the layout took for pictures: some are words of a text line.
         std::vector<RawLine> pieces;
+        // The words of each of `raw`'s lines.
+        std::vector<std::vector<RawLine>> words;
         int generation = 0;
         auto engine = acquire(languages, generation);
         engine->SetPageSegMode(tesseract::PSM_AUTO);
@@ -670,7 +756,20 @@ struct TesseractRecognizer::Engines {
                 int left = 0, top = 0, right = 0, bottom = 0;
                 if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
                 if (right <= left || bottom <= top) continue;
-                (PTIsTextType(layout->BlockType()) ? raw : pieces).push_back({left, top, right, bottom});
+                if (!PTIsTextType(layout->BlockType())) {
+                    pieces.push_back({left, top, right, bottom});
+                    continue;
+                }
+                raw.push_back({left, top, right, bottom});
+                // The line's words, the iterator left at its last one.
+                std::vector<RawLine>& lineWords = words.emplace_back();
+                do {
+                    int wordLeft = 0, wordTop = 0, wordRight = 0, wordBottom = 0;
+                    if (layout->BoundingBox(tesseract::RIL_WORD, &wordLeft, &wordTop, &wordRight, &wordBottom) && wordRight > wordLeft &&
+                        wordBottom > wordTop) {
+                        lineWords.push_back({wordLeft, wordTop, wordRight, wordBottom});
+                    }
+                } while (!layout->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && layout->Next(tesseract::RIL_WORD));
             } while (layout->Next(tesseract::RIL_TEXTLINE));
         }
         layout.reset();
@@ -693,7 +792,7 @@ struct TesseractRecognizer::Engines {
             return found;
         }
         std::vector<LineBox> lines;
-        for (const RawLine& line : withSpecksJoined(withWordPiecesJoined(std::move(raw), pieces))) {
+        for (const RawLine& line : withSpecksJoined(withWordPiecesJoined(withColumnsApart(raw, words), pieces))) {
             // A little room around the line, as the line reader expects.
             const int pad = std::max(2, line.height() / 4);
             const int left = std::max(0, line.left - pad), top = std::max(0, line.top - pad);
