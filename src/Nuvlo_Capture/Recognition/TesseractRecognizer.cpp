@@ -204,6 +204,8 @@ bool isLatinWord(const std::string& word) {
 // What one reading of a line says of itself.
 struct LineReading {
     std::string text;
+    // The languages it was read in, '+'-joined.
+    std::string languages;
     // Tesseract's mean word confidence, 0 to 100; -1: not read yet.
     int confidence = -1;
     // Latin words long enough to look up, and those of them the languages' dictionaries lack.
@@ -431,6 +433,15 @@ std::vector<RawLine> withColumnsApart(const std::vector<RawLine>& lines, const s
     std::vector<RawLine> apart;
     for (const Part& part : parts) apart.push_back(part.box);
     return apart;
+}
+
+// `box` with more room around its text, within the page (`width` x `height`): as much again as
+// the layout leaves.
+LineBox withMoreRoom(const LineBox& box, int width, int height) {
+    const int more = std::max(2, box.textHeight / 4);
+    const int left = std::max(0, box.left - more), top = std::max(0, box.top - more);
+    const int right = std::min(width, box.left + box.width + more), bottom = std::min(height, box.top + box.height + more);
+    return {left, top, right - left, bottom - top, box.textHeight};
 }
 
 // `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in reading
@@ -992,7 +1003,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
     // engine is left with a long line at the end. A list's readings in the order of `which`.
     // `oneEngine`: each list's lines are read by one engine, one after the other (a trial of a
     // language that may not stay loads one engine, not one for each line).
-    const auto readEach = [&](const std::vector<std::string>& languageLists, const std::vector<std::size_t>& which, bool oneEngine = false) {
+    // `roomier`: each line is given more room around it than the layout leaves.
+    const auto readEach = [&](const std::vector<std::string>& languageLists, const std::vector<std::size_t>& which, bool oneEngine = false,
+                              bool roomier = false) {
         std::vector<std::vector<LineReading>> fresh(languageLists.size(), std::vector<LineReading>(which.size()));
         if (which.empty()) return fresh;
         std::vector<std::size_t> order(which.size());
@@ -1027,7 +1040,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
             for (std::size_t taken = next[l]++; taken < order.size(); taken = next[l]++) {
                 const std::size_t k = order[taken];
-                const LineBox& box = lines[which[k]];
+                const LineBox box = roomier ? withMoreRoom(lines[which[k]], gray.width(), gray.height()) : lines[which[k]];
                 // The engine is given the line alone (it copies what it is given; a whole screen
                 // per engine was most of what reading added to the engines' memory), enlarged
                 // where its text is small.
@@ -1047,6 +1060,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                     std::unique_ptr<char[]> text(engine->GetUTF8Text());
                     reading.text = trimmed(text.get());
                     reading.joined = JoinedWords::of(reading.text);
+                    reading.languages = languages;
                     reading.confidence = engine->MeanTextConf();
                     std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
                     if (words && !words->Empty(tesseract::RIL_WORD)) {
@@ -1073,8 +1087,9 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
         if (failure) std::rethrow_exception(failure);
         return fresh;
     };
-    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which, bool oneEngine = false) {
-        return std::move(readEach({languages}, which, oneEngine).front());
+    const auto readFresh = [&](const std::string& languages, const std::vector<std::size_t>& which, bool oneEngine = false,
+                               bool roomier = false) {
+        return std::move(readEach({languages}, which, oneEngine, roomier).front());
     };
     // The same, keeping each line's best reading; `replace`: this reading stands where it has
     // any text (the page's own language over the sample's first guess).
@@ -1475,6 +1490,18 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             unsure = unsureOf(unsure);
             if (unsure.size() == before) break;
         }
+        // Lines still read unsurely, each once more with more room around it, in the languages
+        // of its best reading; the better reading stays. The room the layout leaves crops, now
+        // and then, what the reader needs of a line (a joined script's marks, the space before
+        // its first letter): lines read surely are not read again for it.
+        std::map<std::string, std::vector<std::size_t>> unsureByLanguages;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const LineReading& reading = readings[i];
+            if (reading.confidence >= 0 && reading.confidence < kSureLine && !reading.languages.empty()) {
+                unsureByLanguages[reading.languages].push_back(i);
+            }
+        }
+        for (const auto& [codes, which] : unsureByLanguages) keep(codes, which, readFresh(codes, which, false, true));
         // Latin lines of a language without data read as some installed Latin language reads
         // them: their commonest words tell the language.
         engines->reportMissing(ScriptLanguages::missingFor("Latin", unknownLatin, engines->installed, engines->preferred));
