@@ -204,8 +204,17 @@ TEST(TesseractRecognizer, PreparationMakesTheOwnLanguagesAndTheScriptDetection) 
     EXPECT_LE(twoEngines.engineCount(), 2);
 }
 
+// Read in the calling thread or awaited from the recognition's own, a failed reading is a
+// recognition error with its message (awaited, it came out as Qt's wrapper of foreign exceptions,
+// whose message says nothing).
 TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
     EXPECT_THROW(recognizer().recognizeBlocking(QImage()), nuvlo::capture::TextRecognitionError);
+    try {
+        nuvlo::testing::runTask(recognizer().recognize(QImage()), std::chrono::seconds(10));
+        ADD_FAILURE() << "an empty image was read";
+    } catch (const nuvlo::capture::TextRecognitionError& error) {
+        EXPECT_NE(std::string(error.what()).find("empty image"), std::string::npos) << error.what();
+    }
 }
 
 // The settings name the languages, never Tesseract's file names.
