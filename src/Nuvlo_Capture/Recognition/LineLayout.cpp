@@ -13,14 +13,14 @@ constexpr int kInkContrast = 64;
 // The script detection names a script only from a few lines' worth of shapes.
 constexpr std::size_t kLeastDetectionLines = 4;
 
-// Whether two boxes of text sit on one band of the page: as tall as each other, near enough
-// (larger text than a quarter as large again is a heading or a glyph run into the line below),
-// and overlapping over most of the smaller's height (words of one line share their baseline;
-// an ascender or a descender makes a word taller, not lower).
+// Whether two boxes of text sit on one band of the page: overlapping over most of the smaller's
+// height (words of one line share their baseline; an ascender or a descender makes a word
+// taller, not lower), and at most twice as tall as each other (digits beside words that reach
+// above and below them are; a box over two lines of labels, run together, is not).
 bool onOneBand(const RawLine& a, const RawLine& b) {
     const int smaller = std::min(a.height(), b.height()), larger = std::max(a.height(), b.height());
     const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return 3 * overlap >= 2 * smaller && 2 * larger <= 3 * smaller;
+    return 3 * overlap >= 2 * smaller && larger <= 2 * smaller;
 }
 
 RawLine unionOf(const RawLine& a, const RawLine& b) {
