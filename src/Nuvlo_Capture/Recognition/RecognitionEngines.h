@@ -79,7 +79,8 @@ public:
     std::unique_ptr<tesseract::TessBaseAPI> make(const std::string& languages) const;
 
     // On the thread that is about to use the engine; `takenIn` is set to the generation it is
-    // taken out under, for release().
+    // taken out under, for release(). Waits while the engines out hold the whole bound, so a
+    // thread that holds an engine hands it back before it takes another.
     std::unique_ptr<tesseract::TessBaseAPI> acquire(const std::string& languages, int& takenIn);
 
     // Hands the engine back; `generation` is the one it was taken out under.
