@@ -38,7 +38,10 @@ public:
     // after the other grew past a gigabyte; bounded tighter (72 MiB), a Chinese or Japanese page
     // (read in English, then in its script's languages, its unsure lines in Latin ones) loaded
     // engines again at every capture, up to half as long again. Past the bound the idle engine
-    // taken out longest ago goes.
+    // taken out longest ago goes. One total for four readers instead, held even while every
+    // engine is out, measured on Chinese and Japanese pages: 288 MiB kept their peak at 470 MiB
+    // (against 600), 144 MiB at 300, but the engines made again at each capture cost a fifth to a
+    // third more CPU and wall time.
     static constexpr std::size_t kEngineMiBPerReader = 96;
 
     std::string dataPath;
