@@ -396,6 +396,22 @@ TEST(TesseractRecognizer, EnginesAliveStayWithinTheirShareForEachReader) {
     EXPECT_EQ(bounded.engineMemoryMiB(), 0);
 }
 
+// The bound holds while every engine is out: two readers of a list whose two engines would pass
+// it (Chinese both ways and English, 108 MiB each, against 2 x 96) read with one engine, the
+// second reader waiting for it, instead of loading a second past the bound; the page is read whole.
+TEST(TesseractRecognizer, ReadersOfLargeModelsWaitForAnEngineRatherThanPassTheBound) {
+    TesseractRecognizer pinned({{{"zh-Hans", "zh-Hant", "en-US"}}, 2, {}});
+    const QStringList page{"请把草稿发给设计团队审阅。", "会议改到星期四上午十点。", "发票已经在三月三日付清。", "请在星期五之前检查报告。",
+                           "新版本明天早上发布。",       "所有文件都保存在共享目录里。", "请确认你的电话号码。", "项目计划下周一开始。"};
+    const QStringList read = QString::fromStdString(pinned.recognizeBlocking(renderLines(page, "Noto Sans CJK SC", 18))).split('\n');
+    EXPECT_EQ(pinned.engineCount(), 1);
+    EXPECT_LE(pinned.engineMemoryMiB(), 2 * 96);
+    ASSERT_EQ(read.size(), page.size()) << read.join('\n').toStdString();
+    for (int i = 0; i < page.size(); ++i) {
+        EXPECT_LT(characterErrorRate(page[i].toStdString(), read[i].toStdString()), 0.2) << "line " << i << ": " << read[i].toStdString();
+    }
+}
+
 // The Latin language a page's commonest words point to leads, read as English reads them
 // (accents lost); a text without any keeps the order it was given.
 TEST(FunctionWords, RankFirstTheLanguageTheCommonestWordsPointTo) {
