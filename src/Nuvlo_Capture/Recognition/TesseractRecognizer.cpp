@@ -1,3 +1,4 @@
+#include <QChar>
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
@@ -199,6 +200,19 @@ bool isLatinWord(const std::string& word) {
         if (!ascii && !accented) return false;
     }
     return true;
+}
+
+// Whether most of the letters of `text` are Latin ones. A line read mostly in another script's
+// letters (a Chinese sentence with a product's name in it) is no Latin line, whatever its few
+// Latin words miss: another Latin language reads it no better as a whole.
+bool mostlyLatin(const std::string& text) {
+    std::size_t letters = 0, latin = 0;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        if (!QChar::isLetter(c)) continue;
+        ++letters;
+        if (QChar::script(c) == QChar::Script_Latin) ++latin;
+    }
+    return latin * 2 >= letters;
 }
 
 // What one reading of a line says of itself.
@@ -1119,19 +1133,26 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
             // language reads the sample, one engine each, and the one that reads most of it
             // surely names the page's script. (A sample some of which the user's languages read
             // surely is a page of mixed scripts, whose lines are looked at one script at a time.)
-            std::string named;
-            int best = -1000;
+            // The scripts are read side by side, each on an engine of its own.
+            std::vector<std::string> joinedScripts, joinedCodes;
             for (const char* joined : kJoinedScripts) {
                 const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
                 if (codes.empty()) continue;
+                joinedScripts.push_back(joined);
+                joinedCodes.push_back(splitCodes(codes).front());
+            }
+            const std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, firstHalf, true);
+            std::string named;
+            int best = -1000;
+            for (std::size_t j = 0; j < joinedScripts.size(); ++j) {
                 int score = 0, sure = 0;
-                for (const auto& reading : readFresh(splitCodes(codes).front(), firstHalf, true)) {
+                for (const auto& reading : joinedReadings[j]) {
                     score += reading.score();
                     sure += reading.unsureShapes() ? 0 : 1;
                 }
                 if (sure * 2 > static_cast<int>(firstHalf.size()) && score > best) {
                     best = score;
-                    named = joined;
+                    named = joinedScripts[j];
                 }
             }
             if (!named.empty()) script = named;
@@ -1269,7 +1290,7 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     if (readings[i].unsureShapes() || readings[i].misses == 0) continue;
                     unknownLatin += readings[i].text + "\n";
-                    unknown.push_back(i);
+                    if (mostlyLatin(readings[i].text)) unknown.push_back(i);
                 }
                 readInOtherLatin(unknown);
             }
@@ -1303,19 +1324,22 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 std::vector<LineReading> bestReadings;
                 int best = 0;
                 for (const std::size_t i : largest) best += readings[i].score();
+                // A page of a joined script seldom holds another: its lines read unsurely are
+                // small, not of another script. The scripts are read side by side.
+                std::vector<std::string> joinedCodes;
                 for (const char* joined : kJoinedScripts) {
                     const std::string codes = ScriptLanguages::installedFor(joined, engines->installed, engines->preferred);
-                    // A page of a joined script seldom holds another: its lines read unsurely are
-                    // small, not of another script.
                     if (codes.empty() || isJoinedLanguage(chosen)) continue;
-                    const std::string code = splitCodes(codes).front();
-                    std::vector<LineReading> fresh = readFresh(code, largest, true);
+                    joinedCodes.push_back(splitCodes(codes).front());
+                }
+                std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, largest, true);
+                for (std::size_t j = 0; j < joinedCodes.size(); ++j) {
                     int score = 0;
-                    for (const auto& reading : fresh) score += reading.score();
+                    for (const auto& reading : joinedReadings[j]) score += reading.score();
                     if (score > best) {
                         best = score;
-                        bestCode = code;
-                        bestReadings = std::move(fresh);
+                        bestCode = joinedCodes[j];
+                        bestReadings = std::move(joinedReadings[j]);
                     }
                 }
                 if (!bestCode.empty()) {
