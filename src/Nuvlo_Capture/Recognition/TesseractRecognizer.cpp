@@ -153,6 +153,11 @@ constexpr double kMostInkOutsideLines = 0.25;
 // which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
 // and not named is tried in each.
 constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Thai"};
+// Scripts whose languages' data lays a page out line for line as the user's languages do (no
+// settings of their own for the layout, written left to right, no Chinese characters): the page's
+// first layout stands for them. Laying a page out again costs as much as reading a few of its
+// lines, on a dense table more than half a second, before any line is read.
+constexpr const char* kLaidOutAsLatin[] = {"Cyrillic", "Greek", "Thai"};
 // A page is laid out again enlarged, where the layout found no line, up to this size (a 1080p
 // screen); beyond, its enlarged copy would cost more memory than the reading.
 constexpr int kMostEnlargedLayoutPixels = 1920 * 1080;
@@ -1212,9 +1217,12 @@ std::string TesseractRecognizer::read(const std::shared_ptr<Engines>& engines, c
                 }
                 trialScript = script;
             }
-            // The page laid out again as its script is laid out: the user's languages leave the
-            // punctuation and line ends of Chinese and Japanese out of their lines.
-            lines = engines->layoutIn(gray, chosen);
+            // The page laid out again as its script is laid out, where its languages lay it out
+            // otherwise: the user's languages leave the punctuation and line ends of Chinese and
+            // Japanese out of their lines.
+            if (std::find(std::begin(kLaidOutAsLatin), std::end(kLaidOutAsLatin), script) == std::end(kLaidOutAsLatin)) {
+                lines = engines->layoutIn(gray, chosen);
+            }
             engineLanguages.insert(chosen);
             readings.assign(lines.size(), LineReading{});
             readIn.assign(lines.size(), {});
