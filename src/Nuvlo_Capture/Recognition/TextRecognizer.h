@@ -15,6 +15,8 @@
 
 namespace nuvlo::capture {
 
+class RecognitionEngines;
+
 // Recognition could not run (no language data, the engine refused the image).
 class TextRecognitionError : public std::runtime_error {
 public:
@@ -131,13 +133,7 @@ public:
     static std::string languageName(const std::string& code);
 
 private:
-    struct Engines;
-    static std::string read(const std::shared_ptr<Engines>& engines, const QImage& image);
-    // The script most of the lines are in ("Latin", "Han", ...), as Tesseract names it; empty
-    // when there is too little text to tell or no data for the detection. `lineHeight`: their
-    // mean height.
-    static std::string detectScript(const std::shared_ptr<Engines>& engines, const QImage& gray, int lineHeight);
-    std::shared_ptr<Engines> engines_;
+    std::shared_ptr<RecognitionEngines> engines_;
     // Runs the preparations; its one thread is lowered in priority and runs nothing else.
     std::unique_ptr<QThreadPool> preparation_;
 };

@@ -1,0 +1,161 @@
+#include "Nuvlo_Capture/Recognition/LineLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace nuvlo::capture {
+
+namespace {
+
+// A pixel this far from the background's shade is ink.
+constexpr int kInkContrast = 64;
+// The script detection names a script only from a few lines' worth of shapes.
+constexpr std::size_t kLeastDetectionLines = 4;
+
+}  // namespace
+
+std::vector<RawLine> LineLayout::withSpecksJoined(std::vector<RawLine> raw) {
+    std::vector<bool> joined(raw.size(), false);
+    for (std::size_t s = 0; s < raw.size(); ++s) {
+        const RawLine speck = raw[s];
+        std::size_t best = raw.size();
+        int bestGap = 0;
+        for (std::size_t l = 0; l < raw.size(); ++l) {
+            if (l == s || joined[l]) continue;
+            const RawLine& line = raw[l];
+            const int h = line.height();
+            if (speck.height() * 2 > h || speck.right - speck.left > h * 2) continue;
+            if (std::abs(speck.bottom - line.bottom) > h / 3 || speck.top < line.top - h / 4) continue;
+            const int gap = speck.left >= line.right ? speck.left - line.right : line.left >= speck.right ? line.left - speck.right : 0;
+            if (gap > 2 * h) continue;
+            if (best == raw.size() || gap < bestGap) {
+                best = l;
+                bestGap = gap;
+            }
+        }
+        if (best == raw.size()) continue;
+        // The line grows sideways only and keeps its text height: the speck sits on its baseline.
+        RawLine& line = raw[best];
+        line.left = std::min(line.left, speck.left);
+        line.right = std::max(line.right, speck.right);
+        joined[s] = true;
+    }
+    std::vector<RawLine> kept;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (!joined[i]) kept.push_back(raw[i]);
+    }
+    return kept;
+}
+
+std::vector<RawLine> LineLayout::withWordPiecesJoined(std::vector<RawLine> lines, std::vector<RawLine> pieces) {
+    for (bool joinedAny = true; joinedAny && !pieces.empty();) {
+        joinedAny = false;
+        for (auto piece = pieces.begin(); piece != pieces.end();) {
+            std::size_t best = lines.size();
+            int bestGap = 0;
+            for (std::size_t l = 0; l < lines.size(); ++l) {
+                const RawLine& line = lines[l];
+                const int h = line.height();
+                if (piece->height() * 2 < h / 2 || piece->height() * 2 > h * 3) continue;
+                if (std::abs(piece->bottom - line.bottom) > h / 3 || piece->top < line.top - h / 3) continue;
+                const int gap = piece->left >= line.right ? piece->left - line.right : line.left >= piece->right ? line.left - piece->right : 0;
+                if (gap > h) continue;
+                if (best == lines.size() || gap < bestGap) {
+                    best = l;
+                    bestGap = gap;
+                }
+            }
+            if (best == lines.size()) {
+                ++piece;
+                continue;
+            }
+            RawLine& line = lines[best];
+            line.left = std::min(line.left, piece->left);
+            line.right = std::max(line.right, piece->right);
+            line.top = std::min(line.top, piece->top);
+            line.bottom = std::max(line.bottom, piece->bottom);
+            piece = pieces.erase(piece);
+            joinedAny = true;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::size_t> LineLayout::spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted, const std::vector<std::size_t>& leaveOut) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (std::find(leaveOut.begin(), leaveOut.end(), i) == leaveOut.end()) candidates.push_back(i);
+    }
+    if (candidates.size() <= wanted) return candidates;
+    std::vector<std::size_t> chosen;
+    for (std::size_t band = 0; band < wanted; ++band) {
+        const std::size_t from = candidates.size() * band / wanted, to = candidates.size() * (band + 1) / wanted;
+        std::size_t widest = candidates[from];
+        for (std::size_t k = from; k < to; ++k) {
+            if (lines[candidates[k]].width > lines[widest].width) widest = candidates[k];
+        }
+        chosen.push_back(widest);
+    }
+    return chosen;
+}
+
+double LineLayout::inkOutside(const QImage& gray, const std::vector<LineBox>& lines) {
+    std::array<std::size_t, 256> shades{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) ++shades[row[x]];
+    }
+    const int background = static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
+    std::vector<bool> covered(static_cast<std::size_t>(gray.width()) * gray.height(), false);
+    for (const LineBox& box : lines) {
+        for (int y = box.top; y < box.top + box.height; ++y) {
+            std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(y) * gray.width() + box.left, box.width, true);
+        }
+    }
+    std::size_t ink = 0, outside = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            if (std::abs(row[x] - background) <= kInkContrast) continue;
+            ++ink;
+            if (!covered[static_cast<std::size_t>(y) * gray.width() + x]) ++outside;
+        }
+    }
+    return ink == 0 ? 0.0 : static_cast<double>(outside) / static_cast<double>(ink);
+}
+
+std::vector<std::size_t> LineLayout::repeatedForDetection(const std::vector<std::size_t>& which) {
+    std::vector<std::size_t> repeated = which;
+    while (!which.empty() && repeated.size() < kLeastDetectionLines) repeated.insert(repeated.end(), which.begin(), which.end());
+    return repeated;
+}
+
+int LineLayout::meanHeight(const std::vector<LineBox>& lines, const std::vector<std::size_t>& which) {
+    if (which.empty()) return 1;
+    int height = 0;
+    for (const std::size_t i : which) height += lines[i].height;
+    return height / static_cast<int>(which.size());
+}
+
+QImage LineLayout::stacked(const QImage& gray, const std::vector<LineBox>& lines, const std::vector<std::size_t>& which) {
+    int width = 0, height = 0;
+    for (const std::size_t i : which) {
+        width = std::max(width, lines[i].width);
+        height += lines[i].height;
+    }
+    QImage stack(width, height, QImage::Format_Grayscale8);
+    // The corner of the first line is background: the layout pads every line.
+    stack.fill(gray.pixelColor(lines[which.front()].left, lines[which.front()].top));
+    int top = 0;
+    for (const std::size_t i : which) {
+        const LineBox& box = lines[i];
+        for (int row = 0; row < box.height; ++row) {
+            std::copy_n(gray.constScanLine(box.top + row) + box.left, box.width, stack.scanLine(top + row));
+        }
+        top += box.height;
+    }
+    return stack;
+}
+
+}  // namespace nuvlo::capture

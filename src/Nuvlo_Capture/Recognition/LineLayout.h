@@ -1,0 +1,54 @@
+#pragma once
+
+// The text lines of a page as the recogniser reads them: boxes found by the engines' layout, the
+// layout's small faults mended, and the choices of lines a reading starts from.
+
+#include <QImage>
+
+#include <cstddef>
+#include <vector>
+
+namespace nuvlo::capture {
+
+struct LineBox {
+    // With the room around the line the line reader expects.
+    int left, top, width, height;
+    // The text's own height, as the layout found it.
+    int textHeight;
+};
+
+// A line as the layout found it, without room around it.
+struct RawLine {
+    int left, top, right, bottom;
+    int height() const { return bottom - top; }
+};
+
+struct LineLayout {
+    // Small marks the layout leaves out of their line as lines of their own ("。", "、", a full
+    // stop after a gap): where one sits on a line's baseline, next to one of its ends, it belongs
+    // to that line, which is extended over it.
+    static std::vector<RawLine> withSpecksJoined(std::vector<RawLine> raw);
+    // The layout takes a word or two of small screen text now and then for a picture, at a line's
+    // start or end, and leaves them out of the line: read without them, the line loses its words.
+    // A piece on a text line's band, of about the line's height and next to one of its ends, is
+    // that line's text: the line is extended over it, repeatedly, so a run of such pieces joins
+    // too. Pieces elsewhere (pictures, icons apart from any line) stay out.
+    static std::vector<RawLine> withWordPiecesJoined(std::vector<RawLine> lines, std::vector<RawLine> pieces);
+
+    // `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in
+    // reading order.
+    static std::vector<std::size_t> spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted,
+                                                 const std::vector<std::size_t>& leaveOut = {});
+    // The share of the page's ink (pixels far from its commonest shade, the background) that lies
+    // in none of `lines`.
+    static double inkOutside(const QImage& gray, const std::vector<LineBox>& lines);
+
+    // The script detection needs a few lines' worth of shapes: fewer lines are repeated.
+    static std::vector<std::size_t> repeatedForDetection(const std::vector<std::size_t>& which);
+    static int meanHeight(const std::vector<LineBox>& lines, const std::vector<std::size_t>& which);
+    // The lines at `which`, one under the other on the page's background, for the script
+    // detection.
+    static QImage stacked(const QImage& gray, const std::vector<LineBox>& lines, const std::vector<std::size_t>& which);
+};
+
+}  // namespace nuvlo::capture

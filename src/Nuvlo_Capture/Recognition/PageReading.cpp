@@ -1,0 +1,623 @@
+#include "Nuvlo_Capture/Recognition/PageReading.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/LanguageCodes.h"
+#include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
+#include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
+#include "Nuvlo_Capture/Recognition/TextRecognizer.h"
+
+namespace nuvlo::capture {
+
+namespace {
+
+// A page with more than one word in this many missing from its languages' dictionaries is read
+// again in other languages, where its words are missing.
+constexpr int kFewMisses = 10;
+// The lines a page's script and language are decided on: the widest, spread over the page.
+constexpr std::size_t kSampleLines = 6;
+// More lines the script detection may see when the sample alone leaves the script open.
+constexpr std::size_t kMoreDetectionLines = 10;
+// Lines read in each candidate language where a script has several installed.
+constexpr std::size_t kTrialLines = 3;
+constexpr std::size_t kTrialLanguages = 3;
+// A Latin page read unsurely, whose commonest words tell no language, is tried in the other
+// installed Latin languages on this many of its lines (those with most words the dictionaries
+// lack), where they read at least this many Latin words.
+constexpr std::size_t kLatinTrialLines = 2;
+constexpr int kLeastTrialWords = 4;
+// How much better (in score points a line) another Latin language must read those lines than the
+// user's own to be chosen: a close call is noise, and keeps the user's.
+constexpr int kPlainlyBetter = 8;
+// Rounds of script detection over the lines still read unsurely (each round names one script).
+constexpr int kDetectionRounds = 3;
+// Joined scripts the detection seldom names from a line or two: tried on at most this many of the
+// largest lines it leaves unnamed.
+constexpr std::size_t kJoinedScriptLines = 3;
+// Loading an engine costs about as much as reading one or two lines, for each of its languages: a
+// reading loads another engine only for this many lines each of its languages, and otherwise
+// waits for the engines it has.
+constexpr std::size_t kLinesPerNewEngine = 2;
+// Where more of the page's ink than this lies in no line its layout found, text of a script that
+// layout cannot find (Devanagari) is likely left out: on screens of text, a percent or less of the
+// ink lies outside the lines, and on a page of small Devanagari words two thirds.
+constexpr double kMostInkOutsideLines = 0.25;
+// Scripts whose letters join into shapes the script detection seldom names at screen sizes, and
+// which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
+// and not named is tried in each.
+constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Thai"};
+// Scripts whose languages' data lays a page out line for line as the user's languages do (no
+// settings of their own for the layout, written left to right, no Chinese characters): the page's
+// first layout stands for them. Laying a page out again costs as much as reading a few of its
+// lines, on a dense table more than half a second, before any line is read.
+constexpr const char* kLaidOutAsLatin[] = {"Cyrillic", "Greek", "Thai"};
+}  // namespace
+
+PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
+    if (image.isNull()) throw TextRecognitionError("text recognition was given an empty image");
+    gray_ = image.convertToFormat(QImage::Format_Grayscale8);
+    {
+        std::lock_guard lock(engines_->mutex);
+        primary_ = engines_->pinned;
+    }
+    pinned_ = !primary_.empty();
+    if (!pinned_) primary_ = engines_->own;
+    engineLanguages_ = {primary_};
+    used_ = primary_;
+}
+
+std::string PageReading::text() {
+    layOut();
+    if (lines_.empty()) {
+        engines_->finishCapture(engineLanguages_);
+        return {};
+    }
+    if (pinned_) {
+        readLines(primary_, allLines());
+    } else {
+        readByScript();
+    }
+    engines_->finishCapture(engineLanguages_);
+    {
+        std::lock_guard lock(engines_->mutex);
+        engines_->inUse = used_;
+    }
+
+    std::string joined;
+    for (const auto& reading : readings_) {
+        if (reading.text.empty()) continue;
+        if (!joined.empty()) joined += '\n';
+        joined += reading.text;
+    }
+    return joined;
+}
+
+void PageReading::layOut() {
+    lines_ = engines_->layoutIn(gray_, primary_);
+    // Devanagari words at screen sizes are one shape each under their headline, which the layout
+    // of other scripts' languages takes for noise and leaves out of every line: where much of the
+    // page's ink is in no line, the page is laid out again with the headlines split, and that
+    // layout stands where it finds more lines. (Split always, Chinese and Japanese lines came
+    // out cut.)
+    if (!pinned_ && LineLayout::inkOutside(gray_, lines_) > kMostInkOutsideLines) {
+        std::vector<LineBox> split = engines_->layoutIn(gray_, primary_, false, true);
+        if (split.size() > lines_.size()) lines_ = std::move(split);
+    }
+    readings_.assign(lines_.size(), LineReading{});
+    readIn_.assign(lines_.size(), {});
+}
+
+// The pinned languages read every line. Otherwise the user's own lay the page out and read a
+// sample of it, which decides the page's script and language; the page is then read once in
+// those, and only the lines read doubtfully are looked at again.
+void PageReading::readByScript() {
+    // The page's script and language, from a sample of its widest lines.
+    const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
+    const std::string script = scriptOfSample(sample);
+    chosen_ = chooseLanguage(script, sample);
+    // The page read once, in its language.
+    readLines(chosen_, allLines(), chosen_ != primary_);
+    if (!LanguageCodes::isListed(used_, chosen_)) used_ += "+" + chosen_;
+
+    // Lines whose words the dictionaries lack, where the page has many: a line whose function
+    // words are another installed Latin language's is read again in that language.
+    latin_ = LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred));
+    std::erase_if(latin_, [&](const std::string& code) { return LanguageCodes::isListed(chosen_, code); });
+    latin_.insert(latin_.begin(), chosen_);
+    readUnknownLatinAgain();
+    readUnsureInTheirScripts();
+    // Latin lines of a language without data read as some installed Latin language reads them:
+    // their commonest words tell the language.
+    engines_->reportMissing(ScriptLanguages::missingFor("Latin", unknownLatin_, engines_->installed, engines_->preferred));
+}
+
+// Half the sample first: a page of another script reads slowly in the user's languages (into
+// many small wrong letters), and half of it tells already that it is one.
+std::string PageReading::scriptOfSample(const Lines& sample) {
+    Lines firstHalf, secondHalf;
+    for (std::size_t k = 0; k < sample.size(); ++k) (k % 2 == 0 ? firstHalf : secondHalf).push_back(sample[k]);
+    readLines(primary_, firstHalf);
+    std::string script;
+    const bool firstUnsure = unsureOf(firstHalf).size() * 2 > firstHalf.size();
+    if (firstUnsure) {
+        Lines shown = sample;
+        for (const std::size_t i : LineLayout::spreadWidest(lines_, kMoreDetectionLines, sample)) shown.push_back(i);
+        script = scriptOf(shown);
+    }
+    if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
+        // Read unsurely throughout and not named (or named as a script no language here
+        // reads, as small Devanagari is named Bengali): each joined script's commonest
+        // language reads the sample, one engine each, and the one that reads most of it
+        // surely names the page's script. (A sample some of which the user's languages read
+        // surely is a page of mixed scripts, whose lines are looked at one script at a time.)
+        // The scripts are read side by side, each on an engine of its own.
+        std::vector<std::string> joinedScripts, joinedCodes;
+        for (const char* joined : kJoinedScripts) {
+            const std::string codes = ScriptLanguages::installedFor(joined, engines_->installed, engines_->preferred);
+            if (codes.empty()) continue;
+            joinedScripts.push_back(joined);
+            joinedCodes.push_back(LanguageCodes::split(codes).front());
+        }
+        const std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, firstHalf, true);
+        std::string named;
+        int best = -1000;
+        for (std::size_t j = 0; j < joinedScripts.size(); ++j) {
+            int score = 0, sure = 0;
+            for (const auto& reading : joinedReadings[j]) {
+                score += reading.score();
+                sure += reading.unsureShapes() ? 0 : 1;
+            }
+            if (sure * 2 > static_cast<int>(firstHalf.size()) && score > best) {
+                best = score;
+                named = joinedScripts[j];
+            }
+        }
+        if (!named.empty()) script = named;
+    }
+    if (script.empty() || script == "Latin") readLines(primary_, secondHalf);
+    return script;
+}
+
+std::string PageReading::chooseLanguage(const std::string& script, const Lines& sample) {
+    const std::string sampleText = textOf(sample);
+    const std::string scriptCodes =
+        script.empty() || script == "Latin" ? std::string() : ScriptLanguages::installedFor(script, engines_->installed, engines_->preferred);
+    if (!script.empty() && script != "Latin" && scriptCodes.empty()) {
+        engines_->reportMissing(ScriptLanguages::missingFor(script, sampleText, engines_->installed, engines_->preferred));
+        return primary_;
+    }
+    if (!scriptCodes.empty() && !LanguageCodes::isListed(primary_, LanguageCodes::split(scriptCodes).front())) {
+        return readInScript(script, LanguageCodes::split(scriptCodes));
+    }
+    const std::string language = latinLanguageOf(sampleText);
+    if (!language.empty() && !LanguageCodes::isListed(primary_, language)) {
+        // A Latin page: its commonest words name its language.
+        if (LanguageCodes::isInstalled(engines_->installed, language)) return language;
+        engines_->reportMissing(language);
+        return primary_;
+    }
+    // A Latin page whose words the user's languages do not know, and whose lines (labels, names,
+    // a table) hold none of the commonest words: the lines that miss most are read in each
+    // installed Latin language, and one that reads them plainly better than the user's names the
+    // page's language.
+    if (language.empty() && unknownLatinWords(sample)) return latinTrial(sample);
+    return primary_;
+}
+
+std::string PageReading::readInScript(const std::string& script, std::vector<std::string> candidates) {
+    std::string chosen = candidates.front();
+    // The trial's lines and their readings in the language it chose.
+    std::vector<std::pair<LineBox, LineReading>> chosenTrial;
+    // Several languages of the script: a few lines read in each tell which one the page
+    // is in.
+    if (candidates.size() > 1) {
+        if (candidates.size() > kTrialLanguages) candidates.resize(kTrialLanguages);
+        const Lines trial = LineLayout::spreadWidest(lines_, kTrialLines);
+        int best = -1000;
+        std::size_t bestIndex = 0;
+        // Chinese is read in all its languages, at once; other scripts' one at a time, as
+        // the first may leave the others out.
+        std::vector<std::vector<LineReading>> trialReadings;
+        if (script == "Han") trialReadings = readEach(candidates, trial);
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::string& code = candidates[c];
+            if (script != "Han") trialReadings.push_back(readFresh(code, trial));
+            int score = 0, unsure = 0;
+            for (const auto& reading : trialReadings[c]) {
+                score += reading.score();
+                unsure += reading.unsureShapes() ? 1 : 0;
+            }
+            // Chinese: the reading surer where the two differ wins; the scores only where
+            // they read every character alike.
+            bool better = score > best;
+            if (script == "Han" && c > 0) {
+                const auto [held, challenger] = LineReading::confidenceWhereDiffering(trialReadings[bestIndex], trialReadings[c]);
+                if (held >= 0 || challenger >= 0) better = challenger > held;
+            }
+            if (c == 0 || better) {
+                best = score;
+                bestIndex = c;
+                chosen = code;
+                chosenTrial.clear();
+                for (std::size_t k = 0; k < trial.size(); ++k) chosenTrial.emplace_back(lines_[trial[k]], trialReadings[c][k]);
+            }
+            // The script's commonest language reads the page surely: it is the one. Not so
+            // for Chinese: simplified reads traditional characters surely, as their
+            // simplified forms, and the reverse.
+            if (script != "Han" && unsure * 2 < static_cast<int>(trial.size())) break;
+        }
+        trialScript_ = script;
+    }
+    // The page laid out again as its script is laid out, where its languages lay it out otherwise:
+    // the user's languages leave the punctuation and line ends of Chinese and Japanese out of
+    // their lines.
+    if (std::find(std::begin(kLaidOutAsLatin), std::end(kLaidOutAsLatin), script) == std::end(kLaidOutAsLatin)) {
+        lines_ = engines_->layoutIn(gray_, chosen);
+    }
+    engineLanguages_.insert(chosen);
+    readings_.assign(lines_.size(), LineReading{});
+    readIn_.assign(lines_.size(), {});
+    // A line the new layout finds as the trial read it is not read again.
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        for (const auto& [box, reading] : chosenTrial) {
+            if (box.left != lines_[i].left || box.top != lines_[i].top || box.width != lines_[i].width || box.height != lines_[i].height ||
+                box.textHeight != lines_[i].textHeight) {
+                continue;
+            }
+            readings_[i] = reading;
+            readIn_[i].insert(chosen);
+            break;
+        }
+    }
+    return chosen;
+}
+
+void PageReading::readAgain(const std::string& codes, const Lines& which) {
+    if (codes.empty() || which.empty()) return;
+    readLines(codes, which);
+    for (const auto& code : LanguageCodes::split(codes)) {
+        if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
+    }
+}
+
+// Reads `which` again in the Latin language their function words point to; lines without one (a
+// few words, a label) tell no language: the other Latin languages the page's words point to most
+// read them together, each word in the one that reads it best.
+void PageReading::readInOtherLatin(const Lines& which) {
+    std::map<std::string, Lines> byLanguage;
+    Lines untold;
+    for (const std::size_t i : which) {
+        const std::string likeliest = FunctionWords::likeliest(readings_[i].text, latin_);
+        if (likeliest.empty()) untold.push_back(i);
+        if (!likeliest.empty() && likeliest != chosen_) byLanguage[likeliest].push_back(i);
+    }
+    for (const auto& [code, group] : byLanguage) readAgain(code, group);
+    if (!untold.empty() && latin_.size() > 1) {
+        std::vector<std::string> others = FunctionWords::ranked(textOf(allLines()), {latin_.begin() + 1, latin_.end()});
+        if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
+        readAgain(LanguageCodes::join(others), untold);
+    }
+}
+
+// Lines whose words the dictionaries lack, where the page has many: a line whose function words
+// are another installed Latin language's is read again in that language.
+void PageReading::readUnknownLatinAgain() {
+    int words = 0, misses = 0;
+    for (const auto& reading : readings_) {
+        words += reading.words;
+        misses += reading.misses;
+    }
+    if (misses * kFewMisses > words) {
+        Lines unknown;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (readings_[i].unsureShapes() || readings_[i].misses == 0) continue;
+            unknownLatin_ += readings_[i].text + "\n";
+            if (readings_[i].mostlyLatin()) unknown.push_back(i);
+        }
+        readInOtherLatin(unknown);
+    }
+}
+
+// Lines still read unsurely are of another script (a selection mixing scripts, a name in its own
+// letters): the script detection names the script of the rest in each round, and they are read
+// again in its languages.
+void PageReading::readUnsureInTheirScripts() {
+    Lines unsure = unsureOf(allLines());
+    for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
+        const std::string lineScript = scriptOf(unsure);
+        const std::size_t before = unsure.size();
+        if (lineScript.empty()) {
+            tryJoinedScripts(unsure);
+            break;
+        }
+        if (lineScript == "Latin") {
+            unknownLatin_ += textOf(unsure);
+            // On a page of another script, Latin lines (numbers, dates, a product's name) are
+            // read in the user's own languages first, and only those they read unsurely in
+            // others.
+            Lines latinLines = unsure;
+            if (chosen_ != primary_ && !isLatinLanguages(chosen_)) {
+                readAgain(primary_, latinLines);
+                latinLines = unsureOf(latinLines);
+            }
+            readInOtherLatin(latinLines);
+        } else {
+            const std::string codes = ScriptLanguages::installedFor(lineScript, engines_->installed, engines_->preferred);
+            if (lineScript == trialScript_) break;
+            if (codes.empty()) {
+                engines_->reportMissing(ScriptLanguages::missingFor(lineScript, textOf(unsure), engines_->installed, engines_->preferred));
+                break;
+            }
+            // The script's languages one at a time, the commonest first, each on the lines
+            // the ones before still read unsurely: two languages of one script together let
+            // the other's look-alike characters in, and one language reads faster than two.
+            Lines left = unsure;
+            std::size_t tried = 0;
+            for (const auto& code : LanguageCodes::split(codes)) {
+                if (left.empty() || tried++ == kTrialLanguages) break;
+                readAgain(code, left);
+                left = unsureOf(left);
+            }
+        }
+        unsure = unsureOf(unsure);
+        if (unsure.size() == before) break;
+    }
+}
+
+// Too few shapes to tell (a line or two of a joined script, as Arabic is): each joined script has
+// a go at the largest of those lines, and the best reading stays. Only lines as wide as a quarter
+// of the widest are tried: short unsure lines are symbols, numbers and names more often than a
+// script.
+void PageReading::tryJoinedScripts(const Lines& unsure) {
+    int widest = 0;
+    for (const LineBox& box : lines_) widest = std::max(widest, box.width);
+    Lines largest;
+    for (const std::size_t i : unsure) {
+        if (lines_[i].width * 4 >= widest) largest.push_back(i);
+    }
+    std::sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) {
+        return lines_[a].width * lines_[a].height > lines_[b].width * lines_[b].height;
+    });
+    if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
+    // The script that reads those lines best together: each line's script decided on
+    // its own lets a look-alike script win a line or two.
+    std::string bestCode;
+    std::vector<LineReading> bestReadings;
+    int best = 0;
+    for (const std::size_t i : largest) best += readings_[i].score();
+    // A page of a joined script seldom holds another: its lines read unsurely are small, not of
+    // another script. The scripts are read side by side.
+    std::vector<std::string> joinedCodes;
+    for (const char* joined : kJoinedScripts) {
+        const std::string codes = ScriptLanguages::installedFor(joined, engines_->installed, engines_->preferred);
+        if (codes.empty() || isJoinedLanguage(chosen_)) continue;
+        joinedCodes.push_back(LanguageCodes::split(codes).front());
+    }
+    std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, largest, true);
+    for (std::size_t j = 0; j < joinedCodes.size(); ++j) {
+        int score = 0;
+        for (const auto& reading : joinedReadings[j]) score += reading.score();
+        if (score > best) {
+            best = score;
+            bestCode = joinedCodes[j];
+            bestReadings = std::move(joinedReadings[j]);
+        }
+    }
+    if (!bestCode.empty()) {
+        const auto sure = std::count_if(bestReadings.begin(), bestReadings.end(), [](const LineReading& r) { return !r.unsureShapes(); });
+        keep(bestCode, largest, std::move(bestReadings));
+        // Read surely, the largest lines name the script of the other unsure lines
+        // too (a page of small labels in it, which the sample did not tell).
+        if (sure * 2 > static_cast<std::ptrdiff_t>(largest.size())) {
+            Lines rest;
+            for (const std::size_t i : unsure) {
+                if (std::find(largest.begin(), largest.end(), i) == largest.end()) rest.push_back(i);
+            }
+            readAgain(bestCode, rest);
+        }
+        if (!LanguageCodes::isListed(used_, bestCode)) used_ += "+" + bestCode;
+        // Such lines on a page of the user's script mostly carry some of it too (a
+        // comment after code, a name in a sentence): read with both, each word is
+        // read in the one that reads it best.
+        readAgain(bestCode + "+" + primary_, largest);
+    }
+    // Or Latin words a few, of a language the page's others do not tell.
+    Lines latinWords;
+    for (const std::size_t i : unsure) {
+        if (readings_[i].words > 0) latinWords.push_back(i);
+    }
+    readInOtherLatin(latinWords);
+}
+
+// Reads the lines at `which` in each of `languageLists` at once, on a few engines side by side
+// (each list's own), each engine taking the next line left, the widest first, so that no engine
+// is left with a long line at the end. A list's readings in the order of `which`.
+// `oneEngine`: each list's lines are read by one engine, one after the other (a trial of a
+// language that may not stay loads one engine, not one for each line).
+std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine) {
+    std::vector<std::vector<LineReading>> fresh(languageLists.size(), std::vector<LineReading>(which.size()));
+    if (which.empty()) return fresh;
+    std::vector<std::size_t> order(which.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines_[which[a]].width > lines_[which[b]].width; });
+    // A list's engines, and the next of its lines to read.
+    std::vector<std::size_t> team;
+    std::deque<std::atomic<std::size_t>> next(languageLists.size());
+    for (std::size_t l = 0; l < languageLists.size(); ++l) {
+        engineLanguages_.insert(languageLists[l]);
+        // Engines already loaded read every line they can; a new one only its share of lines.
+        const std::size_t loaded = std::min(engines_->idleOf(languageLists[l]), which.size());
+        const std::size_t linesEach = kLinesPerNewEngine * LanguageCodes::split(languageLists[l]).size();
+        const std::size_t newEngines = (which.size() + linesEach - 1) / linesEach;
+        const std::size_t workers =
+            oneEngine ? 1 : std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines_->limit));
+        team.insert(team.end(), workers, l);
+    }
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    QtConcurrent::blockingMap(&engines_->pool, team, [&](const std::size_t l) {
+        const std::string& languages = languageLists[l];
+        std::unique_ptr<tesseract::TessBaseAPI> engine;
+        int generation = 0;
+        try {
+            engine = engines_->acquire(languages, generation);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
+            return;
+        }
+        engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        for (std::size_t taken = next[l]++; taken < order.size(); taken = next[l]++) {
+            const std::size_t k = order[taken];
+            fresh[l][k] = LineReading::of(*engine, gray_, lines_[which[k]]);
+        }
+        engines_->release(std::move(engine), languages, generation);
+    });
+    if (failure) std::rethrow_exception(failure);
+    return fresh;
+}
+
+std::vector<LineReading> PageReading::readFresh(const std::string& languages, const Lines& which, bool oneEngine) {
+    return std::move(readEach({languages}, which, oneEngine).front());
+}
+
+// The same, keeping each line's best reading; `replace`: this reading stands where it has any
+// text (the page's own language over the sample's first guess).
+void PageReading::keep(const std::string& languages, const Lines& which, std::vector<LineReading> fresh, bool replace) {
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        const std::size_t i = which[k];
+        readIn_[i].insert(languages);
+        const bool better = fresh[k].score() > readings_[i].score() || readings_[i].confidence < 0;
+        if (better || (replace && !fresh[k].text.empty())) readings_[i] = std::move(fresh[k]);
+    }
+}
+
+void PageReading::readLines(const std::string& languages, Lines which, bool replace) {
+    std::erase_if(which, [&](std::size_t i) { return readIn_[i].contains(languages); });
+    keep(languages, which, readFresh(languages, which), replace);
+}
+
+std::string PageReading::textOf(const Lines& which) const {
+
+    std::string text;
+    for (const std::size_t i : which) text += readings_[i].text + "\n";
+    return text;
+}
+
+PageReading::Lines PageReading::allLines() const {
+
+    Lines all(lines_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+}
+
+PageReading::Lines PageReading::unsureOf(const Lines& which) const {
+
+    Lines unsure;
+    for (const std::size_t i : which) {
+        if (readings_[i].unsureShapes()) unsure.push_back(i);
+    }
+    return unsure;
+}
+
+// The Latin language a text's function words point to: plainly one (installed or not), else the
+// likeliest installed one, the user's own keeping a tie.
+std::string PageReading::latinLanguageOf(const std::string& text) const {
+
+    if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
+    std::vector<std::string> latin = LanguageCodes::split(primary_);
+    for (const auto& code : LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred))) {
+        if (!LanguageCodes::isListed(primary_, code)) latin.push_back(code);
+    }
+    return FunctionWords::likeliest(text, latin);
+}
+
+// Whether the lines at `which` are Latin words of a language the user's do not read: three in
+// four of them missing from the dictionaries (labels and code in the user's own languages keep
+// most of their words there).
+bool PageReading::unknownLatinWords(const Lines& which) const {
+
+    int words = 0, misses = 0;
+    for (const std::size_t i : which) {
+        words += readings_[i].words;
+        misses += readings_[i].misses;
+    }
+    return words >= kLeastTrialWords && misses * 4 >= words * 3;
+}
+
+// The installed Latin language that reads the lines of `sample` that miss most plainly better
+// than the user's own languages read them; `primary_` where none does. Only the winner's engines
+// stay after the capture.
+std::string PageReading::latinTrial(const Lines& sample) {
+    Lines trial = sample;
+    std::stable_sort(trial.begin(), trial.end(), [&](std::size_t a, std::size_t b) { return readings_[a].misses > readings_[b].misses; });
+    if (trial.size() > kLatinTrialLines) trial.resize(kLatinTrialLines);
+    int best = 0;
+    for (const std::size_t i : trial) best += readings_[i].score() + kPlainlyBetter;
+    // The languages the latest captures were read in first: a page like one read before is
+    // most likely in the same language, whose engines are loaded already.
+    std::vector<std::string> candidates = LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred));
+    std::erase_if(candidates, [&](const std::string& code) { return LanguageCodes::isListed(primary_, code); });
+    {
+        std::lock_guard lock(engines_->mutex);
+        std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& code) {
+            return std::any_of(engines_->recent.begin(), engines_->recent.end(), [&](const auto& used) { return used.contains(code); });
+        });
+    }
+    std::string winner = primary_;
+    std::vector<LineReading> winning;
+    for (const auto& code : candidates) {
+        const bool loaded = engineLanguages_.contains(code);
+        std::vector<LineReading> fresh = readFresh(code, trial, true);
+        int score = 0;
+        for (const auto& reading : fresh) score += reading.score();
+        if (score > best) {
+            if (winner != primary_) engineLanguages_.erase(winner);
+            best = score;
+            winner = code;
+            winning = std::move(fresh);
+            // Read surely, with the words in its dictionaries: the page's language.
+            if (best >= LineReading::kSureLine * static_cast<int>(trial.size())) break;
+        } else if (!loaded) {
+            engineLanguages_.erase(code);
+        }
+    }
+    if (winner != primary_) keep(winner, trial, std::move(winning));
+    return winner;
+}
+
+// Whether `code` reads a joined script.
+bool PageReading::isJoinedLanguage(const std::string& code) const {
+
+    return std::any_of(std::begin(kJoinedScripts), std::end(kJoinedScripts), [&](const char* joined) {
+        return LanguageCodes::isListed(ScriptLanguages::installedFor(joined, engines_->installed, engines_->preferred), code);
+    });
+}
+
+// Whether every one of the '+'-joined `codes` reads Latin text.
+bool PageReading::isLatinLanguages(const std::string& codes) const {
+
+    const std::string latin = ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred);
+    for (const auto& code : LanguageCodes::split(codes)) {
+        if (!LanguageCodes::isListed(latin, code)) return false;
+    }
+    return true;
+}
+
+std::string PageReading::scriptOf(const Lines& which) {
+    const Lines shown = LineLayout::repeatedForDetection(which);
+    const std::string script = engines_->detectScript(LineLayout::stacked(gray_, lines_, shown), LineLayout::meanHeight(lines_, shown));
+    if (LanguageCodes::isInstalled(engines_->installed, RecognitionEngines::kScriptDetection)) engineLanguages_.insert(RecognitionEngines::kScriptDetection);
+    return script;
+}
+
+}  // namespace nuvlo::capture

@@ -1,0 +1,90 @@
+#pragma once
+
+// One capture's reading. Pinned languages read every line. Otherwise the user's own lay the page
+// out and read a sample of it, which decides the page's script and language; the page is then
+// read once in those, and only the lines read doubtfully are looked at again: in the Latin
+// language their words point to, or in the script the detection names for them.
+
+#include <QImage>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Nuvlo_Capture/Recognition/LineLayout.h"
+#include "Nuvlo_Capture/Recognition/LineReading.h"
+
+namespace nuvlo::capture {
+
+class RecognitionEngines;
+
+class PageReading {
+public:
+    // Throws TextRecognitionError for an empty image.
+    PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image);
+
+    // The page's text, a line of it a line, in reading order. Reads once: call once.
+    std::string text();
+
+private:
+    // Lines of the page, by their index in `lines_`.
+    using Lines = std::vector<std::size_t>;
+
+    // The steps of a reading, in their order.
+    void layOut();
+    void readByScript();
+    std::string scriptOfSample(const Lines& sample);
+    std::string chooseLanguage(const std::string& script, const Lines& sample);
+    std::string readInScript(const std::string& script, std::vector<std::string> candidates);
+    void readUnknownLatinAgain();
+    void readUnsureInTheirScripts();
+    void tryJoinedScripts(const Lines& unsure);
+
+    // Reading lines, and keeping each line's best reading.
+    std::vector<std::vector<LineReading>> readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine = false);
+    std::vector<LineReading> readFresh(const std::string& languages, const Lines& which, bool oneEngine = false);
+    void keep(const std::string& languages, const Lines& which, std::vector<LineReading> fresh, bool replace = false);
+    // `which`, but for the lines read in `languages` already.
+    void readLines(const std::string& languages, Lines which, bool replace = false);
+    // The same, and `codes` counted among the languages the capture used.
+    void readAgain(const std::string& codes, const Lines& which);
+    void readInOtherLatin(const Lines& which);
+    std::string latinTrial(const Lines& sample);
+
+    // What the readings so far tell.
+    std::string textOf(const Lines& which) const;
+    Lines allLines() const;
+    Lines unsureOf(const Lines& which) const;
+    std::string latinLanguageOf(const std::string& text) const;
+    bool unknownLatinWords(const Lines& which) const;
+    bool isJoinedLanguage(const std::string& code) const;
+    bool isLatinLanguages(const std::string& codes) const;
+    std::string scriptOf(const Lines& which);
+
+    std::shared_ptr<RecognitionEngines> engines_;
+    QImage gray_;
+    // The languages the page is read in first: the pinned ones, or the user's own.
+    std::string primary_;
+    bool pinned_ = false;
+    // The languages of every engine the reading used: theirs stay after the capture.
+    std::set<std::string> engineLanguages_;
+    std::vector<LineBox> lines_;
+    std::vector<LineReading> readings_;
+    // The languages each line was read in already: a line is read once in each.
+    std::vector<std::set<std::string>> readIn_;
+    // The languages the capture was read in, joined with '+', as the recogniser reports them.
+    std::string used_;
+    // The page's language, as the sample decided it.
+    std::string chosen_;
+    // The script whose languages a trial chose among: its lines are not read again in the
+    // languages the trial turned down.
+    std::string trialScript_;
+    // The installed Latin languages, the page's own first.
+    std::vector<std::string> latin_;
+    // The text of Latin lines the page's languages read with words they do not know.
+    std::string unknownLatin_;
+};
+
+}  // namespace nuvlo::capture
