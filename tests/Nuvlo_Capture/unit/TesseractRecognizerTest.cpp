@@ -16,6 +16,7 @@
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/JoinedWords.h"
+#include "Nuvlo_Capture/Recognition/LineReading.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/RunTask.h"
@@ -559,6 +560,29 @@ TEST(JoinedWords, CountWordsMixingAJoinedScriptWithLatinOrDigits) {
         const JoinedWords counted = JoinedWords::of(c.read);
         EXPECT_EQ(counted.words, c.words) << c.read;
         EXPECT_EQ(counted.mixed, c.mixed) << c.read;
+    }
+}
+
+// Only a line read mostly in Latin letters is a Latin line, worth reading again in another Latin
+// language: a Chinese or Russian sentence with a product's name in it is not, code and numbers are.
+TEST(LineReading, IsMostlyLatinWhereMostOfItsLettersAre) {
+    struct Case {
+        const char* text;
+        bool latin;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Die Größe der Änderungen wurde geprüft.", true},
+             {"if (items.isEmpty() && count > 4) {", true},
+             {"2019-12-22 10:30", true},
+             {"", true},
+             {"Send the draft to 设计团队 today", true},
+             {"请把 Firefox 草稿发给设计团队审阅。", false},
+             {"Откройте Settings и проверьте отчёт", false},
+             {"// שמור את השינויים", false},
+         }) {
+        nuvlo::capture::LineReading reading;
+        reading.text = c.text;
+        EXPECT_EQ(reading.mostlyLatin(), c.latin) << c.text;
     }
 }
 
