@@ -3,6 +3,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <QChar>
 #include <QString>
 
 #include <algorithm>
@@ -51,6 +52,16 @@ bool isLatinWord(const std::string& word) {
 }
 
 }  // namespace
+
+bool LineReading::mostlyLatin() const {
+    std::size_t letters = 0, latin = 0;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        if (!QChar::isLetter(c)) continue;
+        ++letters;
+        if (QChar::script(c) == QChar::Script_Latin) ++latin;
+    }
+    return latin * 2 >= letters;
+}
 
 LineReading LineReading::of(tesseract::TessBaseAPI& engine, const QImage& gray, const LineBox& box) {
     // The engine is given the line alone (it copies what it is given; a whole screen per engine

@@ -44,6 +44,12 @@ struct LineReading {
         return confidence - (words > 0 ? 30 * misses / words : 0) - (joined.words > 0 ? 30 * joined.mixed / joined.words : 0);
     }
 
+    // Whether most of the letters read are Latin ones (a line without letters counts as Latin). A
+    // line read mostly in another script's letters (a Chinese sentence with a product's name in
+    // it) is no Latin line, whatever its few Latin words miss: another Latin language reads it no
+    // better as a whole.
+    bool mostlyLatin() const;
+
     // A line read with less confidence is read again in other languages.
     static constexpr int kSureLine = 75;
 

@@ -55,6 +55,11 @@ constexpr double kMostInkOutsideLines = 0.25;
 // which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
 // and not named is tried in each.
 constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Thai"};
+// Scripts whose languages' data lays a page out line for line as the user's languages do (no
+// settings of their own for the layout, written left to right, no Chinese characters): the page's
+// first layout stands for them. Laying a page out again costs as much as reading a few of its
+// lines, on a dense table more than half a second, before any line is read.
+constexpr const char* kLaidOutAsLatin[] = {"Cyrillic", "Greek", "Thai"};
 }  // namespace
 
 PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
@@ -155,19 +160,26 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         // language reads the sample, one engine each, and the one that reads most of it
         // surely names the page's script. (A sample some of which the user's languages read
         // surely is a page of mixed scripts, whose lines are looked at one script at a time.)
-        std::string named;
-        int best = -1000;
+        // The scripts are read side by side, each on an engine of its own.
+        std::vector<std::string> joinedScripts, joinedCodes;
         for (const char* joined : kJoinedScripts) {
             const std::string codes = ScriptLanguages::installedFor(joined, engines_->installed, engines_->preferred);
             if (codes.empty()) continue;
+            joinedScripts.push_back(joined);
+            joinedCodes.push_back(LanguageCodes::split(codes).front());
+        }
+        const std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, firstHalf, true);
+        std::string named;
+        int best = -1000;
+        for (std::size_t j = 0; j < joinedScripts.size(); ++j) {
             int score = 0, sure = 0;
-            for (const auto& reading : readFresh(LanguageCodes::split(codes).front(), firstHalf, true)) {
+            for (const auto& reading : joinedReadings[j]) {
                 score += reading.score();
                 sure += reading.unsureShapes() ? 0 : 1;
             }
             if (sure * 2 > static_cast<int>(firstHalf.size()) && score > best) {
                 best = score;
-                named = joined;
+                named = joinedScripts[j];
             }
         }
         if (!named.empty()) script = named;
@@ -246,9 +258,12 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         }
         trialScript_ = script;
     }
-    // The page laid out again as its script is laid out: the user's languages leave the
-    // punctuation and line ends of Chinese and Japanese out of their lines.
-    lines_ = engines_->layoutIn(gray_, chosen);
+    // The page laid out again as its script is laid out, where its languages lay it out otherwise:
+    // the user's languages leave the punctuation and line ends of Chinese and Japanese out of
+    // their lines.
+    if (std::find(std::begin(kLaidOutAsLatin), std::end(kLaidOutAsLatin), script) == std::end(kLaidOutAsLatin)) {
+        lines_ = engines_->layoutIn(gray_, chosen);
+    }
     engineLanguages_.insert(chosen);
     readings_.assign(lines_.size(), LineReading{});
     readIn_.assign(lines_.size(), {});
@@ -307,7 +322,7 @@ void PageReading::readUnknownLatinAgain() {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             if (readings_[i].unsureShapes() || readings_[i].misses == 0) continue;
             unknownLatin_ += readings_[i].text + "\n";
-            unknown.push_back(i);
+            if (readings_[i].mostlyLatin()) unknown.push_back(i);
         }
         readInOtherLatin(unknown);
     }
@@ -380,19 +395,22 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
     std::vector<LineReading> bestReadings;
     int best = 0;
     for (const std::size_t i : largest) best += readings_[i].score();
+    // A page of a joined script seldom holds another: its lines read unsurely are small, not of
+    // another script. The scripts are read side by side.
+    std::vector<std::string> joinedCodes;
     for (const char* joined : kJoinedScripts) {
         const std::string codes = ScriptLanguages::installedFor(joined, engines_->installed, engines_->preferred);
-        // A page of a joined script seldom holds another: its lines read unsurely are
-        // small, not of another script.
         if (codes.empty() || isJoinedLanguage(chosen_)) continue;
-        const std::string code = LanguageCodes::split(codes).front();
-        std::vector<LineReading> fresh = readFresh(code, largest, true);
+        joinedCodes.push_back(LanguageCodes::split(codes).front());
+    }
+    std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, largest, true);
+    for (std::size_t j = 0; j < joinedCodes.size(); ++j) {
         int score = 0;
-        for (const auto& reading : fresh) score += reading.score();
+        for (const auto& reading : joinedReadings[j]) score += reading.score();
         if (score > best) {
             best = score;
-            bestCode = code;
-            bestReadings = std::move(fresh);
+            bestCode = joinedCodes[j];
+            bestReadings = std::move(joinedReadings[j]);
         }
     }
     if (!bestCode.empty()) {

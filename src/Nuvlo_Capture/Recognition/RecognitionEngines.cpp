@@ -3,6 +3,11 @@
 #include <tesseract/pageiterator.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +67,17 @@ constexpr const char* kHeadlineSplit = "pageseg_devanagari_split_strategy";
 // screen); beyond, its enlarged copy would cost more memory than the reading.
 constexpr int kMostEnlargedLayoutPixels = 1920 * 1080;
 
+// An engine dropped mid-reading, to make room under the bound for one of other languages, leaves
+// its tens of megabytes as free holes among what the reading threads still hold in their heaps,
+// where glibc keeps them resident (it trims only a heap's free end) until the capture is over:
+// with several dropped in one reading, that was a hundred megabytes over the engines alive at the
+// capture's peak. Given back at once; the next engine is made in fresh pages either way.
+void giveDroppedEnginesBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::make(const std::string& languages) const {
@@ -89,8 +105,10 @@ std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::acquire(const std::s
         same.pop_back();
         return engine;
     }
-    // Room for one more: the idle engines of the languages taken out longest ago go. Where
-    // every engine is out, the bound gives way: the readers are fewer than their share.
+    // Room for one more: the idle engines of the languages taken out longest ago go. Where every
+    // other engine is out (or being made), this reader waits for one to come back, and takes it
+    // when it is of its languages: a list of large models is read by fewer engines rather than
+    // past the bound. Only an engine larger than the whole bound is made beyond it.
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
     while (made > 0 && heldMiB + engineMiB(languages) > mostMiB) {
         auto oldest = idle.end();
@@ -98,7 +116,22 @@ std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::acquire(const std::s
             if (entry->second.empty()) continue;
             if (oldest == idle.end() || lastTaken[entry->first] < lastTaken[oldest->first]) oldest = entry;
         }
-        if (oldest == idle.end()) break;
+        if (oldest == idle.end()) {
+            // Every engine counted is out or being made: each comes back, or goes, with a notice.
+            returned.wait(lock);
+            if (auto back = idle.find(languages); back != idle.end() && !back->second.empty()) {
+                auto engine = std::move(back->second.back());
+                back->second.pop_back();
+                takenIn = generation;
+                lock.unlock();
+                if (!dropped.empty()) {
+                    dropped.clear();
+                    giveDroppedEnginesBack();
+                }
+                return engine;
+            }
+            continue;
+        }
         dropped.push_back(std::move(oldest->second.back()));
         oldest->second.pop_back();
         counted(oldest->first, -1);
@@ -107,14 +140,17 @@ std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::acquire(const std::s
     counted(languages, 1);
     lock.unlock();
     // Destroyed before the new one is made, outside the lock.
-    dropped.clear();
+    if (!dropped.empty()) {
+        dropped.clear();
+        giveDroppedEnginesBack();
+    }
     try {
         return make(languages);
     } catch (...) {
         std::lock_guard relock(mutex);
         counted(languages, -1);
         --busy;
-        returned.notify_one();
+        returned.notify_all();
         throw;
     }
 }
@@ -132,7 +168,8 @@ void RecognitionEngines::release(std::unique_ptr<tesseract::TessBaseAPI> engine,
     }
     // Destroyed (when dropped) outside the lock.
     engine.reset();
-    returned.notify_one();
+    // Readers wait here for a free place and for an engine's memory alike.
+    returned.notify_all();
 }
 
 void RecognitionEngines::dropIdle() {
@@ -199,8 +236,11 @@ void RecognitionEngines::prepare(const std::string& languages, std::size_t count
         try {
             engine = make(languages);
         } catch (...) {
-            std::lock_guard lock(mutex);
-            counted(languages, -1);
+            {
+                std::lock_guard lock(mutex);
+                counted(languages, -1);
+            }
+            returned.notify_all();
             throw;
         }
         {
@@ -213,6 +253,8 @@ void RecognitionEngines::prepare(const std::string& languages, std::size_t count
         }
         // Destroyed (when dropped) outside the lock.
         engine.reset();
+        // A reader may be waiting for the memory this engine was counted in.
+        returned.notify_all();
     }
 }
 

@@ -38,7 +38,10 @@ public:
     // after the other grew past a gigabyte; bounded tighter (72 MiB), a Chinese or Japanese page
     // (read in English, then in its script's languages, its unsure lines in Latin ones) loaded
     // engines again at every capture, up to half as long again. Past the bound the idle engine
-    // taken out longest ago goes.
+    // taken out longest ago goes. One total for four readers instead, held even while every
+    // engine is out, measured on Chinese and Japanese pages: 288 MiB kept their peak at 470 MiB
+    // (against 600), 144 MiB at 300, but the engines made again at each capture cost a fifth to a
+    // third more CPU and wall time.
     static constexpr std::size_t kEngineMiBPerReader = 96;
 
     std::string dataPath;
@@ -79,7 +82,8 @@ public:
     std::unique_ptr<tesseract::TessBaseAPI> make(const std::string& languages) const;
 
     // On the thread that is about to use the engine; `takenIn` is set to the generation it is
-    // taken out under, for release().
+    // taken out under, for release(). Waits while the engines out hold the whole bound, so a
+    // thread that holds an engine hands it back before it takes another.
     std::unique_ptr<tesseract::TessBaseAPI> acquire(const std::string& languages, int& takenIn);
 
     // Hands the engine back; `generation` is the one it was taken out under.

@@ -16,6 +16,7 @@
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/JoinedWords.h"
+#include "Nuvlo_Capture/Recognition/LineReading.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/RunTask.h"
@@ -449,6 +450,22 @@ TEST(TesseractRecognizer, EnginesAliveStayWithinTheirShareForEachReader) {
     EXPECT_EQ(bounded.engineMemoryMiB(), 0);
 }
 
+// The bound holds while every engine is out: two readers of a list whose two engines would pass
+// it (Chinese both ways and English, 108 MiB each, against 2 x 96) read with one engine, the
+// second reader waiting for it, instead of loading a second past the bound; the page is read whole.
+TEST(TesseractRecognizer, ReadersOfLargeModelsWaitForAnEngineRatherThanPassTheBound) {
+    TesseractRecognizer pinned({{{"zh-Hans", "zh-Hant", "en-US"}}, 2, {}});
+    const QStringList page{"请把草稿发给设计团队审阅。", "会议改到星期四上午十点。", "发票已经在三月三日付清。", "请在星期五之前检查报告。",
+                           "新版本明天早上发布。",       "所有文件都保存在共享目录里。", "请确认你的电话号码。", "项目计划下周一开始。"};
+    const QStringList read = QString::fromStdString(pinned.recognizeBlocking(renderLines(page, "Noto Sans CJK SC", 18))).split('\n');
+    EXPECT_EQ(pinned.engineCount(), 1);
+    EXPECT_LE(pinned.engineMemoryMiB(), 2 * 96);
+    ASSERT_EQ(read.size(), page.size()) << read.join('\n').toStdString();
+    for (int i = 0; i < page.size(); ++i) {
+        EXPECT_LT(characterErrorRate(page[i].toStdString(), read[i].toStdString()), 0.2) << "line " << i << ": " << read[i].toStdString();
+    }
+}
+
 // The Latin language a page's commonest words point to leads, read as English reads them
 // (accents lost); a text without any keeps the order it was given.
 TEST(FunctionWords, RankFirstTheLanguageTheCommonestWordsPointTo) {
@@ -596,6 +613,29 @@ TEST(JoinedWords, CountWordsMixingAJoinedScriptWithLatinOrDigits) {
         const JoinedWords counted = JoinedWords::of(c.read);
         EXPECT_EQ(counted.words, c.words) << c.read;
         EXPECT_EQ(counted.mixed, c.mixed) << c.read;
+    }
+}
+
+// Only a line read mostly in Latin letters is a Latin line, worth reading again in another Latin
+// language: a Chinese or Russian sentence with a product's name in it is not, code and numbers are.
+TEST(LineReading, IsMostlyLatinWhereMostOfItsLettersAre) {
+    struct Case {
+        const char* text;
+        bool latin;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Die Größe der Änderungen wurde geprüft.", true},
+             {"if (items.isEmpty() && count > 4) {", true},
+             {"2019-12-22 10:30", true},
+             {"", true},
+             {"Send the draft to 设计团队 today", true},
+             {"请把 Firefox 草稿发给设计团队审阅。", false},
+             {"Откройте Settings и проверьте отчёт", false},
+             {"// שמור את השינויים", false},
+         }) {
+        nuvlo::capture::LineReading reading;
+        reading.text = c.text;
+        EXPECT_EQ(reading.mostlyLatin(), c.latin) << c.text;
     }
 }
 
