@@ -13,6 +13,20 @@ constexpr int kInkContrast = 64;
 // The script detection names a script only from a few lines' worth of shapes.
 constexpr std::size_t kLeastDetectionLines = 4;
 
+// Whether two boxes of text sit on one band of the page: overlapping over most of the smaller's
+// height (words of one line share their baseline; an ascender or a descender makes a word
+// taller, not lower), and at most twice as tall as each other (digits beside words that reach
+// above and below them are; a box over two lines of labels, run together, is not).
+bool onOneBand(const RawLine& a, const RawLine& b) {
+    const int smaller = std::min(a.height(), b.height()), larger = std::max(a.height(), b.height());
+    const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return 3 * overlap >= 2 * smaller && larger <= 2 * smaller;
+}
+
+RawLine unionOf(const RawLine& a, const RawLine& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 }  // namespace
 
 std::vector<RawLine> LineLayout::withSpecksJoined(std::vector<RawLine> raw) {
@@ -80,6 +94,74 @@ std::vector<RawLine> LineLayout::withWordPiecesJoined(std::vector<RawLine> lines
         }
     }
     return lines;
+}
+
+std::vector<RawLine> LineLayout::withColumnsApart(const std::vector<RawLine>& lines, const std::vector<std::vector<RawLine>>& words) {
+    struct Part {
+        RawLine box;
+        bool split;
+    };
+    std::vector<Part> parts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<RawLine> line = i < words.size() ? words[i] : std::vector<RawLine>{};
+        if (line.size() < 2) {
+            parts.push_back({lines[i], false});
+            continue;
+        }
+        std::sort(line.begin(), line.end(), [](const RawLine& a, const RawLine& b) { return a.left < b.left; });
+        std::vector<int> heights;
+        for (const RawLine& word : line) heights.push_back(word.height());
+        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+        const int height = std::max(1, heights[heights.size() / 2]);
+        std::vector<RawLine> groups{line.front()};
+        for (std::size_t w = 1; w < line.size(); ++w) {
+            if (line[w].left - groups.back().right > 2 * height) {
+                groups.push_back(line[w]);
+            } else {
+                groups.back() = unionOf(groups.back(), line[w]);
+            }
+        }
+        std::vector<RawLine> bands{groups.front()};
+        for (std::size_t g = 1; g < groups.size(); ++g) {
+            if (onOneBand(bands.back(), groups[g])) {
+                bands.back() = unionOf(bands.back(), groups[g]);
+            } else {
+                bands.push_back(groups[g]);
+            }
+        }
+        if (bands.size() == 1) {
+            parts.push_back({lines[i], false});
+            continue;
+        }
+        for (const RawLine& band : bands) parts.push_back({band, true});
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t a = 0; a < parts.size() && !joined; ++a) {
+            for (std::size_t b = 0; b < parts.size() && !joined; ++b) {
+                if (a == b || !(parts[a].split || parts[b].split)) continue;
+                const RawLine& x = parts[a].box;
+                const RawLine& y = parts[b].box;
+                const int gap = std::max(x.left, y.left) - std::min(x.right, y.right);
+                if (!onOneBand(x, y) || gap > std::min(x.height(), y.height())) continue;
+                // The earlier keeps the place in reading order.
+                const std::size_t kept = std::min(a, b), gone = std::max(a, b);
+                parts[kept] = {unionOf(x, y), true};
+                parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(gone));
+                joined = true;
+            }
+        }
+    }
+    std::vector<RawLine> apart;
+    for (const Part& part : parts) apart.push_back(part.box);
+    return apart;
+}
+
+LineBox LineLayout::withMoreRoom(const LineBox& box, int width, int height) {
+    const int more = std::max(2, box.textHeight / 4);
+    const int left = std::max(0, box.left - more), top = std::max(0, box.top - more);
+    const int right = std::min(width, box.left + box.width + more), bottom = std::min(height, box.top + box.height + more);
+    return {left, top, right - left, bottom - top, box.textHeight};
 }
 
 std::vector<std::size_t> LineLayout::spreadWidest(const std::vector<LineBox>& lines, std::size_t wanted, const std::vector<std::size_t>& leaveOut) {

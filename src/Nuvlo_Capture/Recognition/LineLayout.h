@@ -34,6 +34,19 @@ struct LineLayout {
     // that line's text: the line is extended over it, repeatedly, so a run of such pieces joins
     // too. Pieces elsewhere (pictures, icons apart from any line) stay out.
     static std::vector<RawLine> withWordPiecesJoined(std::vector<RawLine> lines, std::vector<RawLine> pieces);
+    // Side-by-side columns whose lines do not sit at the same heights (a sidebar's labels beside
+    // a page's text) are laid out as one line across the gutter wherever two of their lines
+    // overlap a little: read as one line, its text is as tall as both together, and comes out as
+    // garbage. The words of each line (`words[i]`, of `lines[i]`) are split where a gap wider than
+    // the text's height twice over parts groups of words on different bands, each group a line
+    // of its own; the bits of one column's line the layout gave to two lines (a label's capitals
+    // to the line beside it, its small letters to a line of their own) are put together again,
+    // as a group joins any line on its band that it overlaps or nearly touches. Lines whose
+    // groups share one band (a table's row, code aligned by spaces) stay whole.
+    static std::vector<RawLine> withColumnsApart(const std::vector<RawLine>& lines, const std::vector<std::vector<RawLine>>& words);
+    // `box` with more room around its text, within the page (`width` x `height`): as much again
+    // as the layout leaves.
+    static LineBox withMoreRoom(const LineBox& box, int width, int height);
 
     // `wanted` of the lines (none of `leaveOut`), the widest of each stretch of the page, in
     // reading order.

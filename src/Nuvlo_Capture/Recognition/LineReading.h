@@ -20,6 +20,8 @@ namespace nuvlo::capture {
 
 struct LineReading {
     std::string text;
+    // The languages it was read in, '+'-joined.
+    std::string languages;
     // Tesseract's mean word confidence, 0 to 100; -1: not read yet.
     int confidence = -1;
     // Latin words long enough to look up, and those of them the languages' dictionaries lack.

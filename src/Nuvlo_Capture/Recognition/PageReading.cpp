@@ -135,6 +135,7 @@ void PageReading::readByScript() {
     latin_.insert(latin_.begin(), chosen_);
     readUnknownLatinAgain();
     readUnsureInTheirScripts();
+    readUnsureWithMoreRoom();
     // Latin lines of a language without data read as some installed Latin language reads them:
     // their commonest words tell the language.
     engines_->reportMissing(ScriptLanguages::missingFor("Latin", unknownLatin_, engines_->installed, engines_->preferred));
@@ -438,12 +439,28 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
     readInOtherLatin(latinWords);
 }
 
+// Lines still read unsurely, each once more with more room around it, in the languages of its
+// best reading; the better reading stays. The room the layout leaves crops, now and then, what
+// the reader needs of a line (a joined script's marks, the space before its first letter): lines
+// read surely are not read again for it.
+void PageReading::readUnsureWithMoreRoom() {
+    std::map<std::string, Lines> byLanguages;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const LineReading& reading = readings_[i];
+        if (reading.confidence >= 0 && reading.confidence < LineReading::kSureLine && !reading.languages.empty()) {
+            byLanguages[reading.languages].push_back(i);
+        }
+    }
+    for (const auto& [codes, which] : byLanguages) keep(codes, which, readFresh(codes, which, false, true));
+}
+
 // Reads the lines at `which` in each of `languageLists` at once, on a few engines side by side
 // (each list's own), each engine taking the next line left, the widest first, so that no engine
 // is left with a long line at the end. A list's readings in the order of `which`.
 // `oneEngine`: each list's lines are read by one engine, one after the other (a trial of a
 // language that may not stay loads one engine, not one for each line).
-std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine) {
+std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine,
+                                                           bool roomier) {
     std::vector<std::vector<LineReading>> fresh(languageLists.size(), std::vector<LineReading>(which.size()));
     if (which.empty()) return fresh;
     std::vector<std::size_t> order(which.size());
@@ -478,7 +495,9 @@ std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<st
         engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         for (std::size_t taken = next[l]++; taken < order.size(); taken = next[l]++) {
             const std::size_t k = order[taken];
-            fresh[l][k] = LineReading::of(*engine, gray_, lines_[which[k]]);
+            const LineBox& box = lines_[which[k]];
+            fresh[l][k] = LineReading::of(*engine, gray_, roomier ? LineLayout::withMoreRoom(box, gray_.width(), gray_.height()) : box);
+            fresh[l][k].languages = languages;
         }
         engines_->release(std::move(engine), languages, generation);
     });
@@ -486,8 +505,8 @@ std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<st
     return fresh;
 }
 
-std::vector<LineReading> PageReading::readFresh(const std::string& languages, const Lines& which, bool oneEngine) {
-    return std::move(readEach({languages}, which, oneEngine).front());
+std::vector<LineReading> PageReading::readFresh(const std::string& languages, const Lines& which, bool oneEngine, bool roomier) {
+    return std::move(readEach({languages}, which, oneEngine, roomier).front());
 }
 
 // The same, keeping each line's best reading; `replace`: this reading stands where it has any

@@ -41,10 +41,13 @@ private:
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void tryJoinedScripts(const Lines& unsure);
+    void readUnsureWithMoreRoom();
 
     // Reading lines, and keeping each line's best reading.
-    std::vector<std::vector<LineReading>> readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine = false);
-    std::vector<LineReading> readFresh(const std::string& languages, const Lines& which, bool oneEngine = false);
+    // `roomier`: each line is given more room around it than the layout leaves.
+    std::vector<std::vector<LineReading>> readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine = false,
+                                                   bool roomier = false);
+    std::vector<LineReading> readFresh(const std::string& languages, const Lines& which, bool oneEngine = false, bool roomier = false);
     void keep(const std::string& languages, const Lines& which, std::vector<LineReading> fresh, bool replace = false);
     // `which`, but for the lines read in `languages` already.
     void readLines(const std::string& languages, Lines which, bool replace = false);

@@ -274,6 +274,8 @@ std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std:
     std::vector<RawLine> raw;
     // What the layout took for pictures: some are words of a text line.
     std::vector<RawLine> pieces;
+    // The words of each of `raw`'s lines.
+    std::vector<std::vector<RawLine>> words;
     int generation = 0;
     auto engine = acquire(languages, generation);
     engine->SetPageSegMode(tesseract::PSM_AUTO);
@@ -290,7 +292,20 @@ std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std:
             int left = 0, top = 0, right = 0, bottom = 0;
             if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
             if (right <= left || bottom <= top) continue;
-            (PTIsTextType(layout->BlockType()) ? raw : pieces).push_back({left, top, right, bottom});
+            if (!PTIsTextType(layout->BlockType())) {
+                pieces.push_back({left, top, right, bottom});
+                continue;
+            }
+            raw.push_back({left, top, right, bottom});
+            // The line's words, the iterator left at its last one.
+            std::vector<RawLine>& lineWords = words.emplace_back();
+            do {
+                int wordLeft = 0, wordTop = 0, wordRight = 0, wordBottom = 0;
+                if (layout->BoundingBox(tesseract::RIL_WORD, &wordLeft, &wordTop, &wordRight, &wordBottom) && wordRight > wordLeft &&
+                    wordBottom > wordTop) {
+                    lineWords.push_back({wordLeft, wordTop, wordRight, wordBottom});
+                }
+            } while (!layout->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && layout->Next(tesseract::RIL_WORD));
         } while (layout->Next(tesseract::RIL_TEXTLINE));
     }
     layout.reset();
@@ -313,7 +328,7 @@ std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std:
         return found;
     }
     std::vector<LineBox> lines;
-    for (const RawLine& line : LineLayout::withSpecksJoined(LineLayout::withWordPiecesJoined(std::move(raw), pieces))) {
+    for (const RawLine& line : LineLayout::withSpecksJoined(LineLayout::withWordPiecesJoined(LineLayout::withColumnsApart(raw, words), pieces))) {
         // A little room around the line, as the line reader expects.
         const int pad = std::max(2, line.height() / 4);
         const int left = std::max(0, line.left - pad), top = std::max(0, line.top - pad);

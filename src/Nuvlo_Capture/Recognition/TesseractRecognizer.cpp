@@ -1,6 +1,7 @@
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
@@ -163,7 +165,16 @@ QCoro::Task<std::string> TesseractRecognizer::recognize(QImage image) {
     // The engines outlive this recogniser while a recognition runs.
     QFuture<std::string> reading =
         QtConcurrent::run([engines = engines_, image = std::move(image)] { return PageReading(engines, image).text(); });
-    co_return co_await reading;
+    std::string text;
+    try {
+        text = co_await reading;
+    } catch (const QUnhandledException& wrapped) {
+        // The future carries an error of the reading thread that is no QException wrapped, its
+        // type and message hidden: the caller gets the reading's own error.
+        if (wrapped.exception()) std::rethrow_exception(wrapped.exception());
+        throw;
+    }
+    co_return text;
 }
 
 }  // namespace nuvlo::capture

@@ -205,8 +205,17 @@ TEST(TesseractRecognizer, PreparationMakesTheOwnLanguagesAndTheScriptDetection) 
     EXPECT_LE(twoEngines.engineCount(), 2);
 }
 
+// Read in the calling thread or awaited from the recognition's own, a failed reading is a
+// recognition error with its message (awaited, it came out as Qt's wrapper of foreign exceptions,
+// whose message says nothing).
 TEST(TesseractRecognizer, ANullImageIsARecognitionError) {
     EXPECT_THROW(recognizer().recognizeBlocking(QImage()), nuvlo::capture::TextRecognitionError);
+    try {
+        nuvlo::testing::runTask(recognizer().recognize(QImage()), std::chrono::seconds(10));
+        ADD_FAILURE() << "an empty image was read";
+    } catch (const nuvlo::capture::TextRecognitionError& error) {
+        EXPECT_NE(std::string(error.what()).find("empty image"), std::string::npos) << error.what();
+    }
 }
 
 // The settings name the languages, never Tesseract's file names.
@@ -353,6 +362,50 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
             EXPECT_LT(characterErrorRate(lines[i].toStdString(), read[i].toStdString()), 0.08)
                 << "at " << percent << " %, line " << i << ": " << read[i].toStdString();
         }
+    }
+}
+
+// A sidebar's labels beside a page's lines, the two columns' lines at heights of their own, so
+// that a label overlaps a little the line beside it: each label and each line is read on its own
+// (laid out as one line across the gutter, the two came out as garbage, or the label was lost).
+TEST(TesseractRecognizer, ASidebarBesideLinesAtOtherHeightsIsReadLineByLine) {
+    struct Case {
+        const char* name;
+        const char* labelFamily;
+        const char* lineFamily;
+        int pixelSize;
+        QStringList labels, lines;
+        double bound;
+    };
+    const std::vector<Case> cases{
+        {"Latin", "Noto Sans", "DejaVu Sans Mono", 16, {"Dolgu Matlığı:", "Emin misiniz?", "Veri biçimi:"},
+         {"Biçimsel Takım 13 Seçili satırı sürüklendiğinde taşı", "Bu yazılım için gerekli ögeler ayarlanmadı.", "Kuzey"}, 0.06},
+        {"Chinese", "Noto Sans CJK SC", "Noto Sans CJK SC", 16, {"无法计算摘要", "加兹尼省", "正在废弃"},
+         {"软件包缓存区是空的彻底销毁已删除的消息", "不要替换比归档中副本更新的已存在的文件", "没有该源"}, 0.08},
+    };
+    for (const Case& c : cases) {
+        const int row = c.pixelSize * 3;
+        QImage image(c.pixelSize * 70, row * (static_cast<int>(c.lines.size()) + 1), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QStringList expected;
+        {
+            QPainter painter(&image);
+            painter.fillRect(0, 0, c.pixelSize * 22, image.height(), QColor(240, 240, 243));
+            QFont labelFont(c.labelFamily), lineFont(c.lineFamily);
+            labelFont.setPixelSize(c.pixelSize);
+            lineFont.setPixelSize(c.pixelSize);
+            painter.setPen(QColor(60, 60, 60));
+            for (int i = 0; i < c.lines.size(); ++i) {
+                // The label's baseline two thirds of a line below its neighbour's.
+                painter.setFont(labelFont);
+                painter.drawText(c.pixelSize * 2, row * (i + 1) + c.pixelSize * 2 / 3, c.labels[i]);
+                painter.setFont(lineFont);
+                painter.drawText(c.pixelSize * 26, row * (i + 1), c.lines[i]);
+                expected << c.labels[i] << c.lines[i];
+            }
+        }
+        const std::string text = recognizer().recognizeBlocking(image);
+        EXPECT_LT(characterErrorRate(expected.join('\n').toStdString(), text), c.bound) << c.name << ":\n" << text;
     }
 }
 
