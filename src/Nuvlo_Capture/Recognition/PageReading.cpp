@@ -126,7 +126,9 @@ void PageReading::readByScript() {
     chosen_ = chooseLanguage(script, sample);
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
-    if (!LanguageCodes::isListed(used_, chosen_)) used_ += "+" + chosen_;
+    for (const auto& code : LanguageCodes::split(chosen_)) {
+        if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
+    }
 
     // Lines whose words the dictionaries lack, where the page has many: a line whose function
     // words are another installed Latin language's is read again in that language.
