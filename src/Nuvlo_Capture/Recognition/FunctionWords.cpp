@@ -32,8 +32,22 @@ const std::map<std::string, std::set<QString>>& functionWords() {
     return table;
 }
 
-// The words of `text`, lower case, their accents and strokes taken off ("Się" -> "sie", "łódź"
-// -> "lodz", "için" -> "icin").
+// The text of a line that may hold a language's words: a line of code holds identifiers, which
+// are any language's words ("if (list.isEmpty() && las > 4) {", "return las;", "auto el =
+// tr(...);"), and only its comment is text. A line is code where a call, an operator or a
+// statement's end shows it; prose's own parentheses, dashes and numbers do not.
+QString textOfLine(const QString& line) {
+    static const QRegularExpression comment(QStringLiteral("(^|\\s)(//|#)\\s"));
+    static const QRegularExpression code(
+        QStringLiteral("[\\p{L}\\d_][(\\[]|->|::|(^|\\s)(=|==|!=|&&|\\|\\||[{}<>]|\\+=|-=)(\\s|$)|[;{]\\s*$"));
+    const QRegularExpressionMatch commented = comment.match(line);
+    const QString before = commented.hasMatch() ? line.left(commented.capturedStart(2)) : line;
+    const QString after = commented.hasMatch() ? line.mid(commented.capturedEnd(2)) : QString();
+    return code.match(before).hasMatch() ? after : before + ' ' + after;
+}
+
+// The words of `text`'s lines of text (not code), lower case, their accents and strokes taken off
+// ("Się" -> "sie", "łódź" -> "lodz", "için" -> "icin").
 QStringList plainWords(const std::string& text) {
     QString decomposed = QString::fromStdString(text).toLower().normalized(QString::NormalizationForm_D);
     decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
@@ -42,7 +56,9 @@ QStringList plainWords(const std::string& text) {
         if (const auto plain = stroked.find(c); plain != stroked.end()) c = plain->second;
     }
     static const QRegularExpression between(QStringLiteral("[^\\p{L}]+"));
-    return decomposed.split(between, Qt::SkipEmptyParts);
+    QStringList words;
+    for (const QString& line : decomposed.split(u'\n')) words += textOfLine(line).split(between, Qt::SkipEmptyParts);
+    return words;
 }
 
 std::map<std::string, int> hitsOf(const QStringList& words, const std::vector<std::string>& codes) {

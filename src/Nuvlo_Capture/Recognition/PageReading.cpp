@@ -126,7 +126,9 @@ void PageReading::readByScript() {
     chosen_ = chooseLanguage(script, sample);
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
-    if (!LanguageCodes::isListed(used_, chosen_)) used_ += "+" + chosen_;
+    for (const auto& code : LanguageCodes::split(chosen_)) {
+        if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
+    }
 
     // Lines whose words the dictionaries lack, where the page has many: a line whose function
     // words are another installed Latin language's is read again in that language.
@@ -184,7 +186,28 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         }
         if (!named.empty()) script = named;
     }
-    if (script.empty() || script == "Latin") readLines(primary_, secondHalf);
+    if (script.empty() || script == "Latin") {
+        readLines(primary_, secondHalf);
+        // Read surely in most of its lines, the sample may still hold a few of another script
+        // (comments and strings among code, a selection of two scripts). Such a page is read in
+        // that script's languages and the user's together: the lines of both scripts mix on it
+        // (a string in the other script on a line of code), and the user's languages alone read
+        // many such lines surely as garbage that no later step looks at again.
+        Lines otherShapes;
+        for (const std::size_t i : sample) {
+            if (readings_[i].confidence < LineReading::kSureLine) otherShapes.push_back(i);
+        }
+        if (!otherShapes.empty() && otherShapes.size() < sample.size()) {
+            const std::string other = scriptOf(otherShapes);
+            // (A joined script's lines are read with the user's languages together where they
+            // are found, one at a time: its languages lay a page of code out right to left.)
+            const bool joined = std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), other) != std::end(kJoinedScripts);
+            if (!other.empty() && other != "Latin" && ScriptLanguages::isKnown(other) && !joined) {
+                mixedScripts_ = true;
+                script = other;
+            }
+        }
+    }
     return script;
 }
 
@@ -197,8 +220,15 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
         return primary_;
     }
     if (!scriptCodes.empty() && !LanguageCodes::isListed(primary_, LanguageCodes::split(scriptCodes).front())) {
-        return readInScript(script, LanguageCodes::split(scriptCodes));
+        std::vector<std::string> candidates = LanguageCodes::split(scriptCodes);
+        if (mixedScripts_) {
+            for (auto& code : candidates) code += "+" + primary_;
+        }
+        return readInScript(script, candidates);
     }
+    // A page of the user's script with lines of another: its Latin words are the user's own (code,
+    // names), however many of another language's commonest words they hold.
+    if (mixedScripts_) return primary_;
     const std::string language = latinLanguageOf(sampleText);
     if (!language.empty() && !LanguageCodes::isListed(primary_, language)) {
         // A Latin page: its commonest words name its language.

@@ -81,6 +81,9 @@ private:
     std::string used_;
     // The page's language, as the sample decided it.
     std::string chosen_;
+    // The sample is read surely in the user's languages in part, and holds lines of another
+    // script: the page is read in that script's languages and the user's together.
+    bool mixedScripts_ = false;
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;

@@ -312,6 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageScreen{"HebrewCommentInCode", "Noto Sans", {"if (items.isEmpty() && count > 4) {", "// שמור את השינויים לפני היציאה", "auto label = tr(\"Open\");", "return total + offset;"}, 0.08, "heb", 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Code whose comments and strings are Japanese, its identifiers words Spanish has among its
+// commonest ("las", "los", "con", "para"): the strings and comments come out in Japanese, wherever
+// they stand on a line, and no other Latin language than the user's reads the page. (Taken for a
+// Spanish page, it was read in Spanish throughout, and English read the strings among code surely
+// as Latin garbage.)
+TEST(TesseractRecognizer, CodeWithCommentsInAnotherScriptIsReadInThatScriptAndTheUsersLanguages) {
+    const QStringList lines{"if (las.isEmpty() && los > 70) {", "// 不正な型修飾子です。", "auto con = tr(\"関数一覧\");",
+                            "return para;", "auto del = tr(\"標準を使う\");", "// スーパーユーザーである必要があります。",
+                            "los->el(con, 551);", "auto las = tr(\"激しい凍った雨\");"};
+    const QImage image = renderLines(lines, "Noto Sans Mono CJK JP", 20);
+    const std::string text = recognizer().recognizeBlocking(image);
+    const std::string readIn = "+" + recognizer().languageCodes() + "+";
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.08) << "read in " << readIn << ":\n" << text;
+    EXPECT_NE(readIn.find("+jpn+"), std::string::npos) << readIn;
+    EXPECT_EQ(readIn.find("+spa+"), std::string::npos) << readIn;
+}
+
 // A selection mixing scripts line by line, at 1.5 times 12 px, as one capture: each line comes out in
 // its own script, where one language read for the whole page would turn the others to look-alikes.
 TEST(TesseractRecognizer, EachLineOfAMixedSelectionIsReadInItsOwnScript) {
@@ -569,6 +586,8 @@ TEST(FunctionWords, NameALanguageOnlyWhereTheWordsPointPlainlyToIt) {
              {"Nie mozna zapisac pliku, poniewaz nie jest dostepny.\nCzy na pewno?", "pol"},
              {"na do po od", ""},
              {"", ""},
+             // Code whose identifiers happen to be Spanish function words.
+             {"if (los.isEmpty() && las > 4) {\nreturn del;\nauto el = tr(\"Open\");\nlos->para(con, 12);", ""},
          }) {
         EXPECT_EQ(nuvlo::capture::FunctionWords::plainLanguage(c.readInEnglish), c.language) << c.readInEnglish;
     }
@@ -587,6 +606,9 @@ TEST(FunctionWords, ALineNamesTheLanguageWithMostOfItsFunctionWords) {
              {"Nie mozna zapisac pliku, poniewaz nie jest dostepny", "pol"},
              {"Do not open the file", "eng"},
              {"int readConfig(const char* path) {", ""},
+             // Identifiers among code are no function words, whatever language has them.
+             {"if (nie.isEmpty() && jest > 4) {\nreturn sie;\nauto nie = tr(\"Zapisz\");\ndo->na(od, 4);", ""},
+             {"// Nie mozna zapisac pliku, poniewaz nie jest dostepny\nreturn sie;", "pol"},
          }) {
         EXPECT_EQ(nuvlo::capture::FunctionWords::likeliest(c.readInEnglish, codes), c.language) << c.readInEnglish;
     }
