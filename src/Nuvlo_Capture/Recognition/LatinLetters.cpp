@@ -101,9 +101,11 @@ std::string LatinLetters::plainLanguage(const std::string& text) {
     }
     const bool plainly = next - least >= static_cast<long>(kPlainGap) * static_cast<long>(triples.size());
     if (!plainly || likeliest == "eng") return {};
-    // English's commonest words, more of them than the language's own: an English text naming
-    // things in another (places, dishes, people).
-    return FunctionWords::likeliest(text, {"eng", likeliest}) == "eng" ? std::string() : likeliest;
+    // The commonest words the text has, a few, being another language's: an English text naming
+    // things in another (places, dishes, people), or a language the letters' table lacks whose
+    // letters are near one it has (Dutch's near German's).
+    const std::string byWords = FunctionWords::likeliest(text, FunctionWords::languages());
+    return byWords.empty() || byWords == likeliest ? likeliest : std::string();
 }
 
 }  // namespace nuvlo::capture

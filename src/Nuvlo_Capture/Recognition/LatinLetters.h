@@ -17,13 +17,13 @@ struct LatinLetters {
     // The language (a Tesseract code) whose letter triples `text` has plainly more of than any
     // other language's the table knows: its words, as the installed languages read them, cost at
     // least kPlainGap tenths of a nat a triple less than the next language's. Empty where English
-    // is the likeliest or the text holds more of English's commonest words than of the named
-    // language's, where no language is plainly likelier (code, names, numbers), or where the text
-    // has fewer than kLeastTriples triples.
+    // is the likeliest, where the commonest words the text holds (FunctionWords) are mostly
+    // another language's, where no language is plainly likelier (code, names, numbers), or where
+    // the text has fewer than kLeastTriples triples.
     static std::string plainLanguage(const std::string& text);
 
     static constexpr int kLeastTriples = 40;
-    static constexpr int kPlainGap = 3;
+    static constexpr int kPlainGap = 4;
     // What a word with letters English does not write costs English, in tenths of a nat: such
     // words are a few in a thousand of an English text (borrowed ones: "café"), one in several of
     // a French or Czech one.
