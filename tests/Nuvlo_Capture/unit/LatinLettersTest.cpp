@@ -27,6 +27,9 @@ const std::string kItalianLabels = "Impostazioni avanzate\nSalva con nome\nScari
                                    "Crea una nuova cartella\nElimina selezione\nChiudi finestra\nStampa\nEsci";
 const std::string kPortugueseLabels = "Configuracoes avancadas\nSalvar como\nBaixar anexo\nEsqueceu a senha\nMostrar detalhes\n"
                                       "Criar uma nova pasta\nExcluir selecao\nFechar janela\nImprimir\nSair";
+// Dutch, which the letters' table lacks: its letters are near German's, its few common words not.
+const std::string kDutchLabels = "Brunswick\nopvragen van bestandsstatus is mislukt\nOnder andere vensters houden\nBoekarest\n"
+                                 "Openen\nTekstrichting: Rechts-naar-links of Links-naar-rechts\nEstisch (VS)\nVergrendelingsscherm";
 const std::string kEnglishLabels = "Advanced settings\nSave as\nDownload attachment\nForgot password\nShow details\n"
                                    "Create a new folder\nDelete selection\nClose window\nPrint\nQuit";
 const std::string kEnglishCode = "if (stabs.isEmpty() && ngundi > 4) {\nchepya->elements(mosimo, 997);\n}\n"
@@ -47,7 +50,7 @@ TEST(LatinLetters, FixturesHoldTooFewCommonWordsToTellTheLanguage) {
 }
 
 // Letters name a language only where they point plainly to one, never English, code, names or
-// numbers, and never a language near the text's own (Spanish for Portuguese).
+// numbers, and never a language near the text's own (Spanish for Portuguese, German for Dutch).
 TEST(LatinLetters, NameTheLanguageTheLettersPointPlainlyTo) {
     struct Case {
         const std::string* readInEnglish;
@@ -59,6 +62,7 @@ TEST(LatinLetters, NameTheLanguageTheLettersPointPlainlyTo) {
              {&kFrenchLabels, "fra"},
              {&kItalianLabels, "ita"},
              {&kPortugueseLabels, ""},
+             {&kDutchLabels, ""},
              {&kEnglishLabels, ""},
              {&kEnglishCode, ""},
              {&kEnglishWithNames, ""},
