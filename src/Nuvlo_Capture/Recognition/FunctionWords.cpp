@@ -77,6 +77,8 @@ std::string FunctionWords::likeliest(const std::string& text, const std::vector<
     return best;
 }
 
+int FunctionWords::hits(const std::string& text, const std::string& code) { return hitsOf(plainWords(text), {code})[code]; }
+
 std::vector<std::string> FunctionWords::languages() {
     std::vector<std::string> codes;
     for (const auto& row : functionWords()) codes.push_back(row.first);

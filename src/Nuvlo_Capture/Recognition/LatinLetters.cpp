@@ -101,11 +101,15 @@ std::string LatinLetters::plainLanguage(const std::string& text) {
     }
     const bool plainly = next - least >= static_cast<long>(kPlainGap) * static_cast<long>(triples.size());
     if (!plainly || likeliest == "eng") return {};
-    // The commonest words the text has, a few, being another language's: an English text naming
-    // things in another (places, dishes, people), or a language the letters' table lacks whose
-    // letters are near one it has (Dutch's near German's).
+    // The commonest words the text has, a few, being mostly another language's: an English text
+    // naming things in another (places, dishes, people), or a language the letters' table lacks
+    // whose letters are near one it has (Dutch's near German's). One such word is a name or a
+    // misreading as often.
     const std::string byWords = FunctionWords::likeliest(text, FunctionWords::languages());
-    return byWords.empty() || byWords == likeliest ? likeliest : std::string();
+    const auto words = std::count_if(triples.begin(), triples.end(), [](const Triple& triple) { return triple.letters.front() == '_'; });
+    const int otherHits = byWords.empty() || byWords == likeliest ? 0 : FunctionWords::hits(text, byWords);
+    const bool anotherLanguagesWords = otherHits >= kLeastOtherFunctionWords || otherHits * kWordsForOneFunctionWord >= words;
+    return anotherLanguagesWords ? std::string() : likeliest;
 }
 
 }  // namespace nuvlo::capture

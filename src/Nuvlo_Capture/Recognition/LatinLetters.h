@@ -24,6 +24,10 @@ struct LatinLetters {
 
     static constexpr int kLeastTriples = 40;
     static constexpr int kPlainGap = 4;
+    // Another language's function words, more than the named language's and at least this many
+    // or one in so many words, name none (one in a long text is a name or a misreading).
+    static constexpr int kLeastOtherFunctionWords = 2;
+    static constexpr int kWordsForOneFunctionWord = 25;
     // What a word with letters English does not write costs English, in tenths of a nat: such
     // words are a few in a thousand of an English text (borrowed ones: "café"), one in several of
     // a French or Czech one.
