@@ -93,6 +93,14 @@ std::string FunctionWords::likeliest(const std::string& text, const std::vector<
     return best;
 }
 
+int FunctionWords::hits(const std::string& text, const std::string& code) { return hitsOf(plainWords(text), {code})[code]; }
+
+std::vector<std::string> FunctionWords::languages() {
+    std::vector<std::string> codes;
+    for (const auto& row : functionWords()) codes.push_back(row.first);
+    return codes;
+}
+
 std::string FunctionWords::plainLanguage(const std::string& text) {
     // Only the words of one language tell it: Polish and Czech share "na", "do" and "po".
     std::map<QString, int> languagesOf;

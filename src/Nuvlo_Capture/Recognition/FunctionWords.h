@@ -22,6 +22,11 @@ struct FunctionWords {
     // first of them on a tie; empty where none occurs: such a line tells no language.
     static std::string likeliest(const std::string& text, const std::vector<std::string>& codes);
 
+    // How many of `text`'s words are function words of `code`.
+    static int hits(const std::string& text, const std::string& code);
+    // The languages the table knows (Tesseract codes).
+    static std::vector<std::string> languages();
+
     static constexpr int kLeastHits = 4;
 };
 

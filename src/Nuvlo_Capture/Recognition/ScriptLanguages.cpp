@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/LatinLetters.h"
 
 namespace nuvlo::capture {
 
@@ -91,9 +92,11 @@ std::vector<std::string> ScriptLanguages::scripts() {
 std::string ScriptLanguages::missingFor(const std::string& script, const std::string& read, const std::vector<std::string>& installed,
                                         const std::vector<std::string>& preferred) {
     // Latin text reads with any installed Latin language, losing only the letters it lacks: a
-    // language is missing where the words are plainly another's.
+    // language is missing where the words are plainly another's, by their commonest words, or,
+    // where too few of those are read (labels, a table, comments in code), by their letters.
     if (script == "Latin") {
-        const std::string language = FunctionWords::plainLanguage(read);
+        std::string language = FunctionWords::plainLanguage(read);
+        if (language.empty()) language = LatinLetters::plainLanguage(read);
         return contains(installed, language) ? std::string() : language;
     }
     const auto row = scriptTable().find(script);

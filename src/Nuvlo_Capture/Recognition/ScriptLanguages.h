@@ -21,8 +21,8 @@ struct ScriptLanguages {
     // The language whose data a text of `script` lacks (a Tesseract code), where none that reads
     // it is installed: the user's own language of the script where they have one, else the one
     // the text's letters point to (`read`: the text as the installed languages read it), else
-    // the script's commonest. Latin text lacks a language only where its words point plainly to
-    // one not installed. Empty where nothing is missing or the script is unknown.
+    // the script's commonest. Latin text lacks a language only where its words, else its letters,
+    // point plainly to one not installed. Empty where nothing is missing or the script is unknown.
     static std::string missingFor(const std::string& script, const std::string& read, const std::vector<std::string>& installed,
                                   const std::vector<std::string>& preferred);
     // The Debian package of a language's data ("chi_sim" -> "tesseract-ocr-chi-sim").
