@@ -157,9 +157,13 @@ std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::acquire(const std::s
 
 void RecognitionEngines::release(std::unique_ptr<tesseract::TessBaseAPI> engine, const std::string& languages, int takenIn) {
     engine->Clear();
+    keepIdle(std::move(engine), languages, takenIn, true);
+}
+
+void RecognitionEngines::keepIdle(std::unique_ptr<tesseract::TessBaseAPI> engine, const std::string& languages, int takenIn, bool reading) {
     {
         std::lock_guard lock(mutex);
-        --busy;
+        if (reading) --busy;
         if (takenIn == generation) {
             idle[languages].push_back(std::move(engine));
         } else {
@@ -243,18 +247,7 @@ void RecognitionEngines::prepare(const std::string& languages, std::size_t count
             returned.notify_all();
             throw;
         }
-        {
-            std::lock_guard lock(mutex);
-            if (takenIn == generation) {
-                idle[languages].push_back(std::move(engine));
-            } else {
-                counted(languages, -1);
-            }
-        }
-        // Destroyed (when dropped) outside the lock.
-        engine.reset();
-        // A reader may be waiting for the memory this engine was counted in.
-        returned.notify_all();
+        keepIdle(std::move(engine), languages, takenIn, false);
     }
 }
 

@@ -89,6 +89,11 @@ public:
     // Hands the engine back; `generation` is the one it was taken out under.
     void release(std::unique_ptr<tesseract::TessBaseAPI> engine, const std::string& languages, int takenIn);
 
+    // Puts an engine among the idle ones of `languages`, or drops it where a release came after
+    // `takenIn`; `reading`: it was out for a reading (its place is free again). Wakes the readers
+    // waiting for a place or for the memory it was counted in.
+    void keepIdle(std::unique_ptr<tesseract::TessBaseAPI> engine, const std::string& languages, int takenIn, bool reading);
+
     // Drops every engine not reading now; one still reading goes when it is handed back.
     void dropIdle();
 
