@@ -15,6 +15,20 @@
 
 namespace nuvlo::testing {
 
+// How many times longer a turn takes in the sanitizer build than in the build users run: the
+// address sanitizer's allocator records a stack for every allocation, the libraries' own too.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kSanitizerSlowdown = 5;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
 class MainThreadTurns {
 public:
     MainThreadTurns() {

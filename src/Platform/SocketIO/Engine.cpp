@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ constexpr std::size_t kKeptBufferBytes = 4 * 1024 * 1024;
 qint64 readPerTurn(qint64 messageLimit) {
     return std::clamp<qint64>(messageLimit, 1, kLargestWebSocketMessageLimit) + 64 * 1024;
 }
+// How long one turn of the event loop spends on incoming frames: well under a frame of a 60 Hz
+// display, so a flood of messages leaves the interface responsive.
+constexpr auto kTurnBudget = std::chrono::milliseconds(8);
+// The socket reads this much at a time, so that thousands of small frames are not taken in one
+// turn; it reads up to the largest message allowed only while a frame longer than this arrives.
+constexpr qint64 kSmallFramesRead = 8 * 1024;
+// A read buffer this small holds no frame: the socket stops reading until it is raised again.
+constexpr qint64 kPausedRead = 1;
 
 // Callbacks are invoked through a copy: the owner may destroy the Engine, and with it the
 // stored callback, while the callback runs.
@@ -58,7 +67,9 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     socket_ = new QWebSocket();
     socket_->setSslConfiguration(tls);
     limitIncomingMessages(*socket_, kDefaultWebSocketMessageLimit);
-    socket_->setReadBufferSize(readPerTurn(kDefaultWebSocketMessageLimit));
+    readPerTurn_ = readPerTurn(kDefaultWebSocketMessageLimit);
+    readSize_ = ReadSize::wholeMessage;
+    socket_->setReadBufferSize(readPerTurn_);
     auto* context = context_.get();
     QObject::connect(socket_, &QWebSocket::connected, context, [this] {
         if (logger_) logger_->logMessage([] { return std::string("Websocket connected"); }, kLogType);
@@ -85,6 +96,17 @@ void Engine::open(const QUrl& url, const QSslConfiguration& tls, runtime::Durati
     openTimer_ = clock_.schedule(openTimeout, [this] { fail("timeout", "Connection timed out"); });
     if (logger_) logger_->logMessage([] { return std::string("Opening websocket"); }, kLogType);
     socket_->open(url);
+    // The websocket's own TCP or TLS socket, made by open(): connected after the websocket, its
+    // readyRead reaches us once the websocket has taken every whole frame it holds.
+    transport_ = socket_->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    if (transport_) {
+        QObject::connect(transport_, &QIODevice::readyRead, context, [this] {
+            if (readSize_ == ReadSize::smallFrames && transport_->bytesAvailable() >= kSmallFramesRead) {
+                QMetaObject::invokeMethod(context_.get(), [this] { checkRead(); }, Qt::QueuedConnection);
+            }
+        });
+        setReadSize(ReadSize::smallFrames);
+    }
 }
 
 bool Engine::sendMessage(std::string_view data) {
@@ -119,6 +141,86 @@ void Engine::close() {
 
 void Engine::handleText(const QString& text) {
     if (state_ != State::opening && state_ != State::open) return;
+    // A frame arrived: the large read a long frame needed is done.
+    if (!turnStarted_ && readSize_ == ReadSize::wholeMessage) setReadSize(ReadSize::smallFrames);
+    // Frames held from an earlier turn go first; a turn whose time is spent holds the rest.
+    if (!heldFrames_.empty() || turnSpent()) {
+        holdFrame(text);
+        return;
+    }
+    readFrame(text);
+}
+
+bool Engine::turnSpent() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!turnStarted_) {
+        turnStarted_ = now;
+        // Runs once the event loop has handled what it holds now: the next turn.
+        QMetaObject::invokeMethod(context_.get(), [this] { nextTurn(); }, Qt::QueuedConnection);
+        return false;
+    }
+    return now - *turnStarted_ >= kTurnBudget;
+}
+
+void Engine::nextTurn() {
+    turnStarted_.reset();
+    const std::weak_ptr<bool> alive = alive_;
+    while (!heldFrames_.empty() && !turnSpent()) {
+        const QString text = std::move(heldFrames_.front());
+        heldFrames_.pop_front();
+        heldBytes_ -= text.size() * static_cast<qint64>(sizeof(QChar));
+        readFrame(text);
+        // The owner may have destroyed or closed this Engine in a handler.
+        if (alive.expired() || (state_ != State::opening && state_ != State::open)) return;
+    }
+    if (readSize_ == ReadSize::paused && heldBytes_ <= readPerTurn_ / 2) setReadSize(ReadSize::smallFrames);
+}
+
+void Engine::holdFrame(const QString& text) {
+    heldFrames_.push_back(text);
+    heldBytes_ += text.size() * static_cast<qint64>(sizeof(QChar));
+    if (!turnStarted_) turnSpent();  // held behind others: a turn to read them must be coming
+    if (heldBytes_ > readPerTurn_) setReadSize(ReadSize::paused);
+}
+
+void Engine::setReadSize(ReadSize size) {
+    // Without the websocket's own socket to watch, a frame longer than a small read could not be
+    // told from a quiet connection: such a socket always reads up to the largest message.
+    if (size == ReadSize::smallFrames && !transport_) size = ReadSize::wholeMessage;
+    if (size == readSize_ || socket_ == nullptr) return;
+    readSize_ = size;
+    switch (size) {
+        case ReadSize::paused: socket_->setReadBufferSize(kPausedRead); break;
+        case ReadSize::smallFrames: socket_->setReadBufferSize(kSmallFramesRead); break;
+        case ReadSize::wholeMessage: socket_->setReadBufferSize(readPerTurn_); break;
+    }
+    // After the websocket has taken the frames it holds whole: what is left may be the start of a
+    // frame longer than the new read, or, after a pause, data a TLS socket has not decrypted yet.
+    QMetaObject::invokeMethod(context_.get(), [this] { checkRead(); }, Qt::QueuedConnection);
+}
+
+void Engine::checkRead() {
+    if (socket_ == nullptr || readSize_ == ReadSize::paused) return;
+    // Never inside the websocket's own delivery (a handler spinning the event loop): see reading_.
+    if (reading_ > 0) {
+        QTimer::singleShot(1, context_.get(), [this] { checkRead(); });
+        return;
+    }
+    // A full buffer the websocket took no frame from holds the start of a longer one.
+    if (readSize_ == ReadSize::smallFrames && transport_ && transport_->bytesAvailable() >= kSmallFramesRead) {
+        readSize_ = ReadSize::wholeMessage;
+    }
+    // Set again, so that a socket that stopped reading while its buffer was fuller than the new
+    // size reads again (the size set is only compared with the buffer when it changes).
+    const qint64 size = readSize_ == ReadSize::smallFrames ? kSmallFramesRead : readPerTurn_;
+    socket_->setReadBufferSize(size + 1);
+    socket_->setReadBufferSize(size);
+    // A TLS socket decrypts what it already holds only when it is read or written: after the
+    // read grew, the rest of what arrived would otherwise wait for the server's next packet.
+    socket_->flush();
+}
+
+void Engine::readFrame(const QString& text) {
     // QWebSocket hands text frames over as UTF-16 only: one conversion back to UTF-8, into the
     // kept buffer; from there on the decoders read views of it. The buffer is taken out for the
     // call: a handler that spins the event loop converts a nested frame into one of its own.
@@ -163,7 +265,8 @@ void Engine::handlePacket(const EnginePacketView& packet) {
             openTimer_.cancel();
             // The server's own limit on a packet bounds what it may send us, too.
             limitIncomingMessages(*socket_, handshake_.maxPayload > 0 ? handshake_.maxPayload : kDefaultWebSocketMessageLimit);
-            socket_->setReadBufferSize(readPerTurn(handshake_.maxPayload > 0 ? handshake_.maxPayload : kDefaultWebSocketMessageLimit));
+            readPerTurn_ = readPerTurn(handshake_.maxPayload > 0 ? handshake_.maxPayload : kDefaultWebSocketMessageLimit);
+            if (readSize_ == ReadSize::wholeMessage) socket_->setReadBufferSize(readPerTurn_);
             armHeartbeat();
             if (logger_) {
                 const auto interval = handshake_.pingInterval.count();
@@ -215,7 +318,11 @@ void Engine::fail(std::string reason, std::string error) {
 }
 
 void Engine::releaseSocket(bool graceful) {
-    context_.reset();  // no further signals reach this Engine
+    context_.reset();  // no further signals reach this Engine, nor turns or timers of its own
+    transport_ = nullptr;
+    heldFrames_.clear();
+    heldBytes_ = 0;
+    turnStarted_.reset();
     if (socket_ == nullptr) return;
     QWebSocket* socket = std::exchange(socket_, nullptr);
     if (graceful && socket->state() == QAbstractSocket::ConnectedState) {

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "NuvloRuntime/DumpRateLimiter.h"
 #include "Platform/SocketIO/EnginePacket.h"
 
+class QAbstractSocket;
 class QWebSocket;
 
 namespace nuvlo::platform::socketio {
@@ -64,6 +68,14 @@ private:
     enum class State { idle, opening, open, closed };
 
     void handleText(const QString& text);
+    void readFrame(const QString& text);
+    bool turnSpent();
+    void nextTurn();
+    void holdFrame(const QString& text);
+    // How much the socket may read at a time; ordered from least to most.
+    enum class ReadSize { paused, smallFrames, wholeMessage };
+    void setReadSize(ReadSize size);
+    void checkRead();
     void handlePacket(const EnginePacketView& packet);
     void armHeartbeat();
     void fail(std::string reason, std::string error);
@@ -95,6 +107,18 @@ private:
     // A server may ping without pause: the pings of one turn of the event loop are answered by
     // one pong on the next turn, as one ping would be.
     bool pongQueued_ = false;
+    // The websocket hands over every frame its buffer holds in one go, and its buffer must hold
+    // the largest message allowed: thousands of small frames at a time. So what one turn of the
+    // event loop reads is bounded in time, the rest held, in order, for the next turns; while
+    // frames are small the socket reads in small amounts; and while more than a turn's worth
+    // is held it reads nothing, so a server that sends faster than we read is slowed by TCP
+    // rather than held in memory.
+    std::optional<std::chrono::steady_clock::time_point> turnStarted_;
+    std::deque<QString> heldFrames_;
+    qint64 heldBytes_ = 0;
+    qint64 readPerTurn_ = 0;  // the largest message allowed and its header
+    ReadSize readSize_ = ReadSize::wholeMessage;
+    QPointer<QAbstractSocket> transport_;  // the websocket's own socket, when it has one
     runtime::TimerHandle openTimer_;
     runtime::TimerHandle heartbeatTimer_;
     // The server decides how many binary frames it sends: a few are logged, then one a minute

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Platform/Network/WebSocketLimits.h"
 #include "Platform/Runtime/SystemClock.h"
 #include "Platform/SocketIO/Engine.h"
+#include "support/MainThreadTurns.h"
 #include "support/RawWebSocketServer.h"
 #include "support/RunTask.h"
 
@@ -127,6 +129,56 @@ TEST(EngineAgainstHostileServer, MessagesOfMixedSizesAndScriptsArriveUnchanged) 
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         EXPECT_EQ(run.messages[i], payloads[i].toStdString()) << "message " << i;
     }
+}
+
+// Busy for `duration` of this thread's processor time, as a handler that decodes a message is.
+void work(std::chrono::microseconds duration) {
+    const auto threadTime = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto end = threadTime() + duration;
+    while (threadTime() < end) {
+    }
+}
+
+TEST(EngineAgainstHostileServer, AFloodIsReadInShortTurnsInOrderWithLongMessagesAmongIt) {
+    // Tens of thousands of pings, then messages whose handling takes time, with two messages far
+    // longer than the rest (one in the middle, one last), all in one write: the websocket would
+    // hand over everything its buffer holds in one turn, and the buffer holds the largest message.
+    constexpr int kPings = 50'000;
+    constexpr int kMessages = 8'000;
+    const auto payload = [](int i) {
+        const bool longOne = i == kMessages / 2 || i == kMessages - 1;
+        return QByteArray::number(i) + ":" + QByteArray(longOne ? 300'000 : 400, longOne ? 'L' : 'm');
+    };
+    QByteArray flood = RawWebSocketServer::textFrame(openPacket(1'000'000));
+    for (int i = 0; i < kPings; ++i) flood += RawWebSocketServer::textFrame("2");
+    for (int i = 0; i < kMessages; ++i) flood += RawWebSocketServer::textFrame("4" + payload(i));
+    RawWebSocketServer server([&](QTcpSocket&) { return flood; });
+    std::vector<std::string> messages;
+    std::optional<std::string> closedReason;
+    Engine::Callbacks callbacks;
+    callbacks.message = [&](std::string_view data) {
+        work(30us);
+        messages.emplace_back(data);
+    };
+    callbacks.closed = [&](std::string reason, std::string) { closedReason = std::move(reason); };
+    Engine engine(nuvlo::platform::systemClock(), nullptr, std::move(callbacks));
+    engine.open(server.url(QStringLiteral("/socket.io/?EIO=4&transport=websocket")), QSslConfiguration(), 10s);
+    nuvlo::testing::MainThreadTurns turns;  // from here: the first connection's set-up is not the flood's
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == kMessages || closedReason.has_value(); }, 60s))
+        << messages.size() << " of " << kMessages << " messages arrived";
+    EXPECT_FALSE(closedReason.has_value()) << *closedReason;
+    ASSERT_EQ(messages.size(), static_cast<std::size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(messages[static_cast<std::size_t>(i)], payload(i).toStdString()) << "message " << i;
+    }
+    // All at once the flood is a turn of 150 ms and more; an interface redraws every 16 ms.
+    EXPECT_LT(turns.longest(), 60ms * nuvlo::testing::kSanitizerSlowdown) << "the longest turn of the main thread";
+    // Every turn's pings were answered: the server saw pongs.
+    EXPECT_TRUE(server.received().size() > 0);
 }
 
 TEST(EngineAgainstHostileServer, AnOwnerMayReleaseTheEngineFromItsMessageHandler) {
