@@ -379,9 +379,24 @@ protected:
         QStringList settings = waitForWindows(QStringLiteral(" settings$"), 1);
         if (settings.isEmpty()) throw DesktopError("the settings window did not open");
         desktop::focus(settings[0]);
+        // Each key is waited for before the title is read and the next one pressed: on a busy
+        // machine the program takes the keys later than they are sent, and keys sent ahead
+        // would run past the page.
+        const auto titleNow = [&] { return desktop::windowTitle(settings[0]); };
+        QString shown = titleNow();
         desktop::key(QStringLiteral("Home"));
-        for (int step = 0; step < 8 && desktop::windowTitle(settings[0]) != title; ++step) desktop::key(QStringLiteral("Down"));
-        if (desktop::windowTitle(settings[0]) != title) throw DesktopError("the settings show no page " + title.toStdString());
+        for (int poll = 0; poll < 20; ++poll) {  // Home may change nothing: wait until it settles
+            support::spin(250ms);
+            const QString now = titleNow();
+            if (now == shown) break;
+            shown = now;
+        }
+        for (int step = 0; step < 8 && shown != title; ++step) {
+            const QString before = shown;
+            desktop::key(QStringLiteral("Down"));
+            if (!support::waitUntil([&] { return (shown = titleNow()) != before; }, 5s)) break;  // the last page
+        }
+        if (shown != title) throw DesktopError("the settings show no page " + title.toStdString() + " (at " + shown.toStdString() + ")");
         return settings[0];
     }
 
