@@ -25,7 +25,8 @@ const std::map<std::string, std::set<QString>>& functionWords() {
         {"por", {"o", "os", "do", "da", "dos", "das", "em", "um", "uma", "para", "com", "no", "na", "que", "nao"}},
         {"nld", {"het", "een", "van", "en", "is", "niet", "met", "op", "voor", "zijn", "ik", "wij", "dat"}},
         {"pol", {"nie", "sie", "jest", "na", "do", "ze", "dla", "lub", "oraz", "przez", "czy", "jak", "juz", "tego", "jako", "moze", "bez", "sa", "po", "od", "aby", "jesli", "tylko"}},
-        {"ces", {"je", "se", "na", "ze", "pro", "nebo", "jako", "jsou", "neni", "pri", "jak", "ktery", "ktera", "ktere", "lze", "nelze", "byl", "bylo", "tento", "muze", "do", "od", "po", "za", "jen", "jiz", "pokud", "bude"}},
+        {"ces", {"je", "se", "na", "ze", "pro", "nebo", "jako", "jsou", "neni", "pri", "jak", "ktery", "ktera", "ktere", "lze", "nelze", "byl", "bylo", "tento", "muze", "do", "od", "po", "za", "jen", "jiz", "pokud", "bude", "protoze", "mezi"}},
+        {"slk", {"je", "na", "pre", "alebo", "ako", "su", "pri", "ktory", "ktora", "ktore", "bol", "bolo", "tento", "do", "od", "po", "za", "len", "uz", "ak", "bude", "vo", "zo", "aj", "iba", "podla", "cez", "medzi", "vsetky", "mozete", "pretoze"}},
         {"tur", {"bir", "ve", "bu", "icin", "ile", "olarak", "degil", "cok", "daha", "gibi", "olan", "var", "yok", "veya", "mi", "her", "kadar", "sonra", "tum", "yeni", "ise"}},
         {"vie", {"cua", "va", "cac", "khong", "duoc", "cho", "nguoi", "trong", "mot", "nhung", "voi", "nay", "khi", "nhu", "tai", "thi", "hoac", "cung", "den", "tu", "bi", "se"}},
     };

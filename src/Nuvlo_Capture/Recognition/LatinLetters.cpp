@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
@@ -28,6 +29,22 @@ struct LetterFrequencies {
 constexpr LetterFrequencies kLetterFrequencies[] = {
 #include "Nuvlo_Capture/Recognition/LatinLetterFrequencies.inc"
 };
+
+// Languages whose words are so near (shared stems, endings a letter apart) that the triples of a
+// short text tell them apart from every other language plainly, but seldom from each other: the
+// text goes to the pair, and the pair's commonest words, or else the likelier letters, choose.
+constexpr std::pair<const char*, const char*> kNearLanguages[] = {
+    {"ces", "slk"},
+};
+
+// The language `language`'s letters are near to; empty where none is.
+std::string nearTo(const std::string& language) {
+    for (const auto& [one, other] : kNearLanguages) {
+        if (language == one) return other;
+        if (language == other) return one;
+    }
+    return {};
+}
 
 struct LetterModel {
     int unlisted = 0;
@@ -82,34 +99,37 @@ std::vector<Triple> triplesOf(const std::string& text) {
 std::string LatinLetters::plainLanguage(const std::string& text) {
     const std::vector<Triple> triples = triplesOf(text);
     if (static_cast<int>(triples.size()) < kLeastTriples) return {};
+    std::map<std::string, long> costs;
     std::string likeliest;
-    long least = std::numeric_limits<long>::max(), next = std::numeric_limits<long>::max();
     for (const auto& [language, model] : letterModels()) {
-        long cost = 0;
+        long& cost = costs[language];
         for (const Triple& triple : triples) {
             const auto listed = model.cost.find(triple.letters);
             cost += listed == model.cost.end() ? model.unlisted : listed->second;
             if (triple.startsForeignWord && language == "eng") cost += kForeignWordInEnglish;
         }
-        if (cost < least) {
-            next = least;
-            least = cost;
-            likeliest = language;
-        } else {
-            next = std::min(next, cost);
-        }
+        if (likeliest.empty() || cost < costs[likeliest]) likeliest = language;
     }
-    const bool plainly = next - least >= static_cast<long>(kPlainGap) * static_cast<long>(triples.size());
+    // Plainly likelier than every language but its near one.
+    const std::string near = nearTo(likeliest);
+    long next = std::numeric_limits<long>::max();
+    for (const auto& [language, cost] : costs) {
+        if (language != likeliest && language != near) next = std::min(next, cost);
+    }
+    const bool plainly = next - costs[likeliest] >= static_cast<long>(kPlainGap) * static_cast<long>(triples.size());
     if (!plainly || likeliest == "eng") return {};
+    // Of a near pair, the one with more of the commonest words the two do not share (the shared
+    // ones count for both); on a tie, the one of likelier letters.
+    const std::string named = !near.empty() && FunctionWords::hits(text, near) > FunctionWords::hits(text, likeliest) ? near : likeliest;
     // The commonest words the text has, a few, being mostly another language's: an English text
     // naming things in another (places, dishes, people), or a language the letters' table lacks
     // whose letters are near one it has (Dutch's near German's). One such word is a name or a
     // misreading as often.
     const std::string byWords = FunctionWords::likeliest(text, FunctionWords::languages());
     const auto words = std::count_if(triples.begin(), triples.end(), [](const Triple& triple) { return triple.letters.front() == '_'; });
-    const int otherHits = byWords.empty() || byWords == likeliest ? 0 : FunctionWords::hits(text, byWords);
+    const int otherHits = byWords.empty() || byWords == likeliest || byWords == near ? 0 : FunctionWords::hits(text, byWords);
     const bool anotherLanguagesWords = otherHits >= kLeastOtherFunctionWords || otherHits * kWordsForOneFunctionWord >= words;
-    return anotherLanguagesWords ? std::string() : likeliest;
+    return anotherLanguagesWords ? std::string() : named;
 }
 
 }  // namespace nuvlo::capture

@@ -16,7 +16,9 @@ namespace nuvlo::capture {
 struct LatinLetters {
     // The language (a Tesseract code) whose letter triples `text` has plainly more of than any
     // other language's the table knows: its words, as the installed languages read them, cost at
-    // least kPlainGap tenths of a nat a triple less than the next language's. Empty where English
+    // least kPlainGap tenths of a nat a triple less than the next language's. A language as near
+    // as Slovak to Czech is no rival there: the two are told apart by the commonest words one has
+    // and the other lacks, or else by whose letters are likelier. Empty where English
     // is the likeliest, where the commonest words the text holds (FunctionWords) are mostly
     // another language's, where no language is plainly likelier (code, names, numbers), or where
     // the text has fewer than kLeastTriples triples.

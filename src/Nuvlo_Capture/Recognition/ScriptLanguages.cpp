@@ -16,7 +16,7 @@ namespace {
 // default set the package recommends; the rest read with whatever of them the user installed.
 const std::map<std::string, std::vector<std::string>>& scriptTable() {
     static const std::map<std::string, std::vector<std::string>> table{
-        {"Latin", {"eng", "fra", "ita", "deu", "spa", "por", "nld", "pol", "ces", "tur", "vie", "swe"}},
+        {"Latin", {"eng", "fra", "ita", "deu", "spa", "por", "nld", "pol", "ces", "slk", "tur", "vie", "swe"}},
         {"Han", {"chi_sim", "chi_tra"}},
         {"Japanese", {"jpn", "chi_sim"}},
         {"Katakana", {"jpn"}},

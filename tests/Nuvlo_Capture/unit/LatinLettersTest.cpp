@@ -38,6 +38,49 @@ const std::string kEnglishCode = "if (stabs.isEmpty() && ngundi > 4) {\nchepya->
 // An English page naming a few places and dishes in their own letters.
 const std::string kEnglishWithNames = "The café near the Musée d'Orsay serves crêpes and a purée of the day.\n"
                                       "Our résumé of the trip to Córdoba and Málaga is attached for the whole team to read.";
+// The first messages of five of Debian's Slovak and Czech gettext catalogues (apt, dpkg, glib20,
+// gtk30, coreutils), up to some 200 letters each, as the English data reads them: the two
+// languages share most stems, so their letters alone tell them apart from every other language,
+// but only the likelier letters or the few commonest words they do not share tell one from the
+// other.
+struct CatalogueSample {
+    const char* catalogue;
+    std::string readInEnglish;
+};
+const std::vector<CatalogueSample> kSlovakCatalogues{
+    {"apt", "Kandidat:\nNainstalovana verzia:\nChybajucich:\nZmiesanych virtualnych balikov:\nNormalnych balikov:\n"
+            "Cisto virtualnych balikov:\nJednoduchych virtualnych balikov:\nTabulka verzii:\nHotovo\n[Nie je kandidatska verzia]\n"
+            "[Prebieha spracovanie]"},
+    {"dpkg", "ocakavané spustace (triggers-pending) balikov, ktoré nemozno vyriesit:\nKonfiguracny subor v systéme neexistuje.\n"
+             "Instaluje sa novy konfiguracny subor podla vasej poziadavky.\n"
+             "Ladiace volby he mozné kombinovat pomocou logického suctu po bitoch.\nPamatajte, ze vyznamy a hodnoty sa mozu casin zmenit."},
+    {"glib20", "PRIKAZ (volitelny) prikaz na vysvetlenie\nSUBOR elf subor (binarny subor alebo zdielana kniznica)\n"
+               "SUBOR Subor vo formate elf (binarny subor alebo zdielana kniznica)\nalebo prelozeny subor zdrojov\n"
+               "KLUC (volitelny) kluc vo vnutri schémy"},
+    {"gtk30", "Hodnota nemoze byt prevedena na hodnotu typu pre atribut\nnie je platna hodnota atributu\nnie je platny typ atributu\n"
+              "nie je platna hodnota pre atribut\n.\n.\n%1 na %2\n∶\n/ dostupnych\nIdentifikator uz existuje v zozname zaloziek"},
+    {"coreutils", "b vytvorit blokovy specialny subor (s buferom)\nc, u vytvorit znakovy specialny subor (bez bufera)\n"
+                  "p vytvorit ruru (FIFO)\n# pouzivatelov= u\n"
+                  "Ako specialny pripad, cp tvori zalozné kopie ZDROJa, pokial su zadané volby\n"
+                  "force a backup a ZDROJ a CIEL su rovnakym menom pre existujuci bezny subor."},
+};
+const std::vector<CatalogueSample> kCzechCatalogues{
+    {"apt", "Kandidat:\nInstalovana verze:\nChybejicich:\nSmisenych virtualnich baliku:\nNormalnich baliku:\n"
+            "Ciste virtualnich baliku:\nJednoduchych virtualnich baliku:\nTabulka verzi:\nHotovo\n[Nainstalovany]\n"
+            "[Neni kandidatska verze]"},
+    {"dpkg", "nevyrizené spoustece, které se nemusi podarit zpracovat:\nKonfiguracni soubor na tomto systému neexistuje.\n"
+             "Podle vaseho pozadavku se instaluje novy.\nAktualne povolené volby:\n"
+             "Ladici volby se daji kombinovat pomoci bitového nebo.\nPoznamenejme, ze hodnoty a jejich vyznam se muze menit."},
+    {"glib20", "PRIKAZ (Volitelny) prikaz, ktery ma byt popsan\nSOUBOR Soubor ve formatu elf (spustitelny nebo sdilena knihovna)\n"
+               "SOUBOR Soubor ve formatu elf (spustitelny nebo sdilena knihovna)\nnebo prelozeny soubor prostredku"},
+    {"gtk30", "nemohlo byt prevedeno na hodnotu typu atributu\nneni platnym nazvem atributu\nneni platnym typem atributu\n"
+              "neni platnou hodnotou atributu\n.\n.\n%1 na %2\n∶\nDostupny /\nse jiz v seznamu zalozek nachazi\n"
+              "se v seznamu zalozek nenachazi"},
+    {"coreutils", "POCET s predponou 0x nebo 0X je sestnactkové cislo a smi mit nasobnou priponu:\nb 512\nKB 1000\nK 1024\n"
+                  "MB 1000*1000\nM 1024*1024\na tak dale pro G, T, P, E, Z, Y.\n"
+                  "Téz lze pouzit binarni predpony: KiB=K, MiB=M a tak dale.\nTYP je tvoren z jedné nebo vice techto moznosti:\n"
+                  "a nazvy znaku, nejvyssi bit je ignorovan\nc tisknutelné znaky nebo kody znaku se zpetnym lomitkem"},
+};
 const std::string kNumbers = "12 345,67\n2024-05-01 14:32\n99.5 %\n#A3F2C1\n975.12 2026-08-18\n674.86 2017-03-21";
 
 }  // namespace
@@ -74,6 +117,17 @@ TEST(LatinLetters, NameTheLanguageTheLettersPointPlainlyTo) {
     EXPECT_EQ(LatinLetters::plainLanguage("auto chama = tr(\"Catégorie :\");\nauto interpreting = tr(\"Bréda\");"), "");
 }
 
+// Slovak is named Slovak, never Czech, and Czech stays Czech. The Slovak dpkg sample names none:
+// more of its commonest words are Polish's ("sa", "ze", "po") than Slovak's.
+TEST(LatinLetters, TellSlovakFromCzech) {
+    for (const auto& [samples, language] : {std::pair{&kSlovakCatalogues, "slk"}, std::pair{&kCzechCatalogues, "ces"}}) {
+        for (const CatalogueSample& sample : *samples) {
+            const std::string expected = language == std::string("slk") && sample.catalogue == std::string("dpkg") ? "" : language;
+            EXPECT_EQ(LatinLetters::plainLanguage(sample.readInEnglish), expected) << language << " " << sample.catalogue;
+        }
+    }
+}
+
 // Where a Latin page's commonest words are too few, the language offered is the one its letters
 // point to, unless its data is installed.
 TEST(ScriptLanguages, OffersTheLatinLanguageTheLettersPointTo) {
@@ -88,9 +142,15 @@ TEST(ScriptLanguages, OffersTheLatinLanguageTheLettersPointTo) {
              {&kCzechTable, english, "ces"},
              {&kFrenchLabels, english, "fra"},
              {&kFrenchLabels, {"eng", "fra", "osd"}, ""},
+             {&kSlovakCatalogues[0].readInEnglish, english, "slk"},
+             {&kSlovakCatalogues[0].readInEnglish, {"eng", "slk", "osd"}, ""},
+             {&kCzechCatalogues[0].readInEnglish, english, "ces"},
              {&kEnglishCode, english, ""},
              {&kNumbers, english, ""},
          }) {
         EXPECT_EQ(ScriptLanguages::missingFor("Latin", *c.read, c.installed, {"eng"}), c.missing) << *c.read;
     }
+    // Slovak's data, once installed, reads Latin text, and its package is the one offered.
+    EXPECT_EQ(ScriptLanguages::installedFor("Latin", {"eng", "slk"}, {"eng"}), "eng+slk");
+    EXPECT_EQ(ScriptLanguages::packageOf("slk"), "tesseract-ocr-slk");
 }
