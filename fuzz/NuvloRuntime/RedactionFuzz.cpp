@@ -22,10 +22,11 @@ double threadSeconds() {
 // its square. The budget is generous for a linear pass under the sanitizers and far below what
 // a quadratic pass needs for the tens of kilobytes the seed inputs hold (32 KiB of "a=a=..."
 // took seconds).
-// Linear, with room for the sanitizers: a text of key=value pairs throughout takes about 4 us a
-// byte under them (33, 64 and 127 ms for 8, 16 and 32 KB), so a budget of 5 us a byte failed on a
-// busy moment; a quadratic redaction still takes seconds at 32 KB and is caught.
-double budgetSeconds(std::size_t size) { return 0.05 + 1e-5 * static_cast<double>(size); }
+// Linear, with room for the sanitizers: a text of key=value pairs throughout takes about 9 us a
+// byte under them since the names redacted grew (73, 141 and 284 ms for 8, 16 and 32 KB; 4 us
+// before), so a budget of 10 us a byte failed on a busy moment; a quadratic redaction still takes
+// seconds at 32 KB and is caught.
+double budgetSeconds(std::size_t size) { return 0.05 + 2.5e-5 * static_cast<double>(size); }
 
 // Every redaction a log line or an error text may go through.
 void redactAllWays(std::string_view text) {
