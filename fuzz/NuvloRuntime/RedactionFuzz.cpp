@@ -24,8 +24,9 @@ double threadSeconds() {
 // took seconds).
 // Linear, with room for the sanitizers: a text of key=value pairs throughout takes about 9 us a
 // byte under them since the names redacted grew (73, 141 and 284 ms for 8, 16 and 32 KB; 4 us
-// before), so a budget of 10 us a byte failed on a busy moment; a quadratic redaction still takes
-// seconds at 32 KB and is caught.
+// before), and about 14 in the tests' UTF-8 locale (430-540 ms at 32 KB, the machine busy or
+// not), so a budget of 10 us a byte failed every run; a quadratic redaction still takes seconds at
+// 32 KB and is caught.
 double budgetSeconds(std::size_t size) { return 0.05 + 2.5e-5 * static_cast<double>(size); }
 
 // Every redaction a log line or an error text may go through.
