@@ -29,6 +29,13 @@ inline constexpr int kSanitizerSlowdown = 1;
 inline constexpr int kSanitizerSlowdown = 1;
 #endif
 
+// The processor time this thread has used.
+inline std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 class MainThreadTurns {
 public:
     MainThreadTurns() {
@@ -46,12 +53,6 @@ public:
     std::chrono::nanoseconds longest() const { return std::max(longest_, threadTime() - last_); }
 
 private:
-    static std::chrono::nanoseconds threadTime() {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    }
-
     QTimer timer_;
     std::chrono::nanoseconds last_{};
     std::chrono::nanoseconds longest_{};

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,13 +132,8 @@ TEST(EngineAgainstHostileServer, MessagesOfMixedSizesAndScriptsArriveUnchanged) 
 
 // Busy for `duration` of this thread's processor time, as a handler that decodes a message is.
 void work(std::chrono::microseconds duration) {
-    const auto threadTime = [] {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    };
-    const auto end = threadTime() + duration;
-    while (threadTime() < end) {
+    const auto end = nuvlo::testing::threadTime() + duration;
+    while (nuvlo::testing::threadTime() < end) {
     }
 }
 
