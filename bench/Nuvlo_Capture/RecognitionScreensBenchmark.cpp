@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -75,32 +76,49 @@ struct Arguments {
     bool render = false;
     QString layout = "document", out;
     bool sparse = false;
+    bool help = false;
     // Our side stops itself past this much anonymous memory (the machine is shared).
     long memoryCapMiB = 4096;
 };
 
+constexpr const char* kUsage =
+    "bench_RecognitionScreensBenchmark [--seed=N] [--full] [--languages=pl,ko,...] [--repetitions=N]\n"
+    "                                  [--captures=N] [--work=DIR] [--no-first] [--no-growth] [--no-missing]\n"
+    "                                  [--memory-cap-mib=4096: our side stops itself past it; 0: no cap]\n"
+    "bench_RecognitionScreensBenchmark --render --languages=de --layout=document [--sparse] [--seed=N] --out=FILE.png\n"
+    "  --seed=N          draws other screens (1 by default)\n"
+    "  --full            every layout for every language, each again at 1.5 and 2, every mix of scripts\n"
+    "  --languages=LIST  only the screens of these catalogue codes, and the mixed selections holding any\n"
+    "                    (the same screens a run of every language draws for them)\n"
+    "  --no-first, --no-growth, --no-missing  skip the first-capture, 50-capture and missing-data parts\n";
+
+// An option the benchmark does not know ends it before any screen is drawn: a misspelt option
+// would otherwise start a run of several minutes that measures something else.
 Arguments parse(int argc, char** argv) {
     Arguments a;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = arg.section('=', 1);
-        if (arg.startsWith("--side=")) a.side = value;
-        if (arg.startsWith("--work=")) a.work = value;
-        if (arg.startsWith("--seed=")) a.seed = value.toULongLong();
-        if (arg == "--full") a.full = true;
-        if (arg.startsWith("--languages=")) a.languages = value.split(',', Qt::SkipEmptyParts);
-        if (arg.startsWith("--repetitions=")) a.repetitions = std::max(1, value.toInt());
-        if (arg.startsWith("--captures=")) a.captures = std::max(2, value.toInt());
-        if (arg.startsWith("--screens=")) a.screens = value.split(',', Qt::SkipEmptyParts);
-        if (arg.startsWith("--data=")) a.dataPath = value;
-        if (arg == "--no-first") a.first = false;
-        if (arg == "--no-growth") a.growth = false;
-        if (arg == "--no-missing") a.missing = false;
-        if (arg == "--render") a.render = true;
-        if (arg.startsWith("--layout=")) a.layout = value;
-        if (arg == "--sparse") a.sparse = true;
-        if (arg.startsWith("--out=")) a.out = value;
-        if (arg.startsWith("--memory-cap-mib=")) a.memoryCapMiB = value.toLong();
+        const QString name = arg.section('=', 0, 0);
+        if (name == "--help" || name == "-h") a.help = true;
+        else if (name == "--side") a.side = value;
+        else if (name == "--work") a.work = value;
+        else if (name == "--seed") a.seed = value.toULongLong();
+        else if (arg == "--full") a.full = true;
+        else if (name == "--languages") a.languages = value.split(',', Qt::SkipEmptyParts);
+        else if (name == "--repetitions") a.repetitions = std::max(1, value.toInt());
+        else if (name == "--captures") a.captures = std::max(2, value.toInt());
+        else if (name == "--screens") a.screens = value.split(',', Qt::SkipEmptyParts);
+        else if (name == "--data") a.dataPath = value;
+        else if (arg == "--no-first") a.first = false;
+        else if (arg == "--no-growth") a.growth = false;
+        else if (arg == "--no-missing") a.missing = false;
+        else if (arg == "--render") a.render = true;
+        else if (name == "--layout") a.layout = value;
+        else if (arg == "--sparse") a.sparse = true;
+        else if (name == "--out") a.out = value;
+        else if (name == "--memory-cap-mib") a.memoryCapMiB = value.toLong();
+        else throw std::invalid_argument("unknown option " + arg.toStdString() + "\n" + kUsage);
     }
     return a;
 }
@@ -602,8 +620,12 @@ int main(int argc, char** argv) {
     nuvlo::capture::applyProcessSettings();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    const Arguments a = parse(argc, argv);
     try {
+        const Arguments a = parse(argc, argv);
+        if (a.help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (a.render) return renderOne(a);
         if (a.side == "ours") return runOurs(a);
         if (a.side == "first") return runFirst(a);

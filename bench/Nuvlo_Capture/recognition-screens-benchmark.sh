@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads generated screens in 21 languages with our recogniser and with one Tesseract engine told
 # each screen's languages (bench_RecognitionScreensBenchmark.cpp says what is measured and how).
-#   bash bench/Nuvlo_Capture/recognition-screens-benchmark.sh [--full] [--seed=N] [--languages=pl,ko] [...]
+#   bash bench/Nuvlo_Capture/recognition-screens-benchmark.sh [--full] [--seed=N] [--languages=pl,ko] [...]  (--help: its options)
 # Quick by default (one window a language, a few scaled and mixed ones: some minutes on a quiet
 # machine); --full draws every layout for every language, each language again at 1.5 and 2, and
 # every mix of scripts. Any other option is the benchmark's own.
@@ -12,6 +12,13 @@
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
+
+for argument in "$@"; do
+    if [[ "$argument" == --help || "$argument" == -h ]]; then
+        cmake --build build --target bench_RecognitionScreensBenchmark >/dev/null
+        exec build/bench/bench_RecognitionScreensBenchmark --help
+    fi
+done
 
 needed=(
     hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hunspell-pt-br hunspell-it hunspell-pl hunspell-cs
