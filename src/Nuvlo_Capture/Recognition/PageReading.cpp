@@ -1,6 +1,8 @@
 #include "Nuvlo_Capture/Recognition/PageReading.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -248,6 +250,27 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     std::string chosen = candidates.front();
     // The trial's lines and their readings in the language it chose.
     std::vector<std::pair<LineBox, LineReading>> chosenTrial;
+    // The page laid out again as its script is laid out, where its languages lay it out otherwise:
+    // the user's languages leave the punctuation and line ends of Chinese and Japanese out of
+    // their lines. The layout in the script's commonest language runs while the trial reads (it
+    // takes one engine, for as long as reading a few lines takes, before the page can be read);
+    // it stands where the trial chooses that language.
+    const bool laidOutAgain = std::find(std::begin(kLaidOutAsLatin), std::end(kLaidOutAsLatin), script) == std::end(kLaidOutAsLatin);
+    // On a thread of the engines' own, which reads lines once the layout is done.
+    std::vector<LineBox> commonest;
+    std::exception_ptr commonestFailure;
+    QFuture<void> commonestLayout;
+    const auto awaitCommonest = qScopeGuard([&] { commonestLayout.waitForFinished(); });
+    const bool overlapped = laidOutAgain && candidates.size() > 1;
+    if (overlapped) {
+        commonestLayout = QtConcurrent::run(&engines_->pool, [&, languages = candidates.front()] {
+            try {
+                commonest = engines_->layoutIn(gray_, languages);
+            } catch (...) {
+                commonestFailure = std::current_exception();
+            }
+        });
+    }
     // Several languages of the script: a few lines read in each tell which one the page
     // is in.
     if (candidates.size() > 1) {
@@ -288,11 +311,10 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         }
         trialScript_ = script;
     }
-    // The page laid out again as its script is laid out, where its languages lay it out otherwise:
-    // the user's languages leave the punctuation and line ends of Chinese and Japanese out of
-    // their lines.
-    if (std::find(std::begin(kLaidOutAsLatin), std::end(kLaidOutAsLatin), script) == std::end(kLaidOutAsLatin)) {
-        lines_ = engines_->layoutIn(gray_, chosen);
+    if (laidOutAgain) {
+        commonestLayout.waitForFinished();
+        if (commonestFailure) std::rethrow_exception(commonestFailure);
+        lines_ = overlapped && chosen == candidates.front() ? std::move(commonest) : engines_->layoutIn(gray_, chosen);
     }
     engineLanguages_.insert(chosen);
     readings_.assign(lines_.size(), LineReading{});
