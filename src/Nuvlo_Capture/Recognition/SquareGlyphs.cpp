@@ -1,5 +1,7 @@
 #include "Nuvlo_Capture/Recognition/SquareGlyphs.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -18,8 +20,16 @@ constexpr int kInkContrast = 64;
 // its headline), Hebrew keeps up to 36 % and crosses 1.35. Lines of digits come close (1.66-1.78
 // strokes, their digits as tall as the line) and pass now and then: they cost a trial, which
 // reads them no better than they are read.
+// Short Devanagari and Bengali labels (a word or two, 11 to 24 px) pass as well: their headline
+// puts ink in the top quarter, and their letters hang from it with as many strokes a column.
 constexpr double kLeastStrokesPerColumn = 1.74;
 constexpr double kLeastOuterInk = 0.25;
+// Chinese, Japanese and Korean lines and labels at 11 and 16 px hold 0.97 to 1.13 characters a
+// square their ink spans (Korean the most: its spaces are narrow), and a reading of them may miss
+// a character or two. Devanagari labels read in those models came out as one character for two
+// squares, or as digits and Latin letters; two words under their headlines span 2.6 to 2.8
+// squares, which two characters do not fill.
+constexpr double kLeastGlyphsPerSquare = 0.85;
 
 }  // namespace
 
@@ -37,13 +47,15 @@ SquareGlyphs::Measure SquareGlyphs::of(const QImage& gray, const LineBox& box) {
     const auto ink = [&](int x, int y) { return std::abs(gray.constScanLine(y)[x] - background) > kInkContrast; };
 
     std::vector<long> rowInk(static_cast<std::size_t>(bottom - top), 0);
-    int inkTop = bottom, inkBottom = top - 1;
+    int inkTop = bottom, inkBottom = top - 1, inkLeft = right, inkRight = left - 1;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             if (!ink(x, y)) continue;
             ++rowInk[static_cast<std::size_t>(y - top)];
             inkTop = std::min(inkTop, y);
             inkBottom = std::max(inkBottom, y);
+            inkLeft = std::min(inkLeft, x);
+            inkRight = std::max(inkRight, x);
         }
     }
     if (inkBottom < inkTop) return measure;
@@ -69,13 +81,24 @@ SquareGlyphs::Measure SquareGlyphs::of(const QImage& gray, const LineBox& box) {
         if (y < inkTop + band / 4 || y > inkBottom - band / 4) outer += here;
     }
     measure.strokesPerColumn = columns ? static_cast<double>(strokes) / static_cast<double>(columns) : 0.0;
+    measure.squares = static_cast<double>(inkRight - inkLeft + 1) / static_cast<double>(band);
     measure.outerInk = all ? static_cast<double>(outer) / static_cast<double>(all) : 0.0;
     return measure;
 }
 
-bool SquareGlyphs::inLine(const QImage& gray, const LineBox& box) {
-    const Measure measure = of(gray, box);
+bool SquareGlyphs::inLine(const Measure& measure) {
     return measure.strokesPerColumn >= kLeastStrokesPerColumn && measure.outerInk >= kLeastOuterInk;
+}
+
+bool SquareGlyphs::filledBy(const Measure& measure, const std::string& text) {
+    int glyphs = 0;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana || script == QChar::Script_Hangul) {
+            ++glyphs;
+        }
+    }
+    return glyphs > 0 && glyphs >= kLeastGlyphsPerSquare * measure.squares;
 }
 
 }  // namespace nuvlo::capture

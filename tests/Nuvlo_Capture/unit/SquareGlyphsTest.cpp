@@ -58,4 +58,51 @@ TEST(SquareGlyphs, TellChineseJapaneseAndKoreanLinesFromOtherScripts) {
     }
 }
 
+// Short labels pass for square glyphs whatever their script (a Devanagari or Bengali word's
+// headline puts ink in the top quarter): a reading in a Chinese, Japanese or Korean model tells
+// them apart. It fills a line of square glyphs with a character a square, spaces between Korean
+// words and all; a headline script's label comes out of those models as a character for two
+// squares, or as digits and Latin letters, as the Devanagari labels below did.
+TEST(SquareGlyphs, AReadingInSquareGlyphsFillsOnlyALineWrittenInThem) {
+    struct Case {
+        const char* name;
+        const char* family;
+        const char* drawn;
+        const char* reading;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"ChineseLabel", "Noto Sans CJK SC", "帕拉西奥斯隐藏值", "帕拉西奥斯隐藏值", true},
+        {"ChineseTwoCharacters", "Noto Sans CJK SC", "保存", "保存", true},
+        {"ChineseSentence", "Noto Sans CJK SC", "此标记是否会影响下划线颜色。", "此标记是否会影响下划线颜色。", true},
+        {"JapaneseLabel", "Noto Sans CJK JP", "ファイルを開く", "ファイルを開く", true},
+        {"KoreanLabel", "Noto Sans CJK KR", "파일 열기", "파일 열기", true},
+        {"KoreanSentence", "Noto Sans CJK KR", "회의가 목요일 오전 열시 반으로 변경되었습니다", "회의가 목요일 오전 열시 반으로 변경되었습니다", true},
+        {"HindiWordAsOneCharacter", "FreeSans", "खोलें", "可", false},
+        {"HindiWordAsDigits", "FreeSans", "दृश्य", "959", false},
+        {"HindiWordAsLatin", "FreeSans", "सहायता", "SET", false},
+        {"HindiTwoWords", "Noto Sans Devanagari", "बंद करें", "可以", false},
+        {"BengaliTwoWords", "Noto Sans Bengali", "সংরক্ষণ করুন", "可以", false},
+    };
+    for (const int pixelSize : {11, 16}) {
+        for (const Case& c : cases) {
+            for (const bool dark : {false, true}) {
+                QFont font(c.family);
+                font.setPixelSize(pixelSize);
+                QImage image(pixelSize * 30, pixelSize * 2, QImage::Format_Grayscale8);
+                image.fill(dark ? QColor(30, 30, 30) : Qt::white);
+                {
+                    QPainter painter(&image);
+                    painter.setFont(font);
+                    painter.setPen(dark ? QColor(220, 220, 220) : Qt::black);
+                    painter.drawText(pixelSize / 2, pixelSize * 3 / 2, QString::fromUtf8(c.drawn));
+                }
+                const SquareGlyphs::Measure measure = SquareGlyphs::of(image, LineBox{0, 0, image.width(), image.height(), pixelSize});
+                EXPECT_EQ(SquareGlyphs::filledBy(measure, c.reading), c.filled)
+                    << c.name << " at " << pixelSize << " px" << (dark ? " dark" : "") << ": " << measure.squares << " squares";
+            }
+        }
+    }
+}
+
 }  // namespace
