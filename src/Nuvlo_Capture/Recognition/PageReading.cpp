@@ -1,6 +1,7 @@
 #include "Nuvlo_Capture/Recognition/PageReading.h"
 
 #include <QScopeGuard>
+#include <QString>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,6 +17,7 @@
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
+#include "Nuvlo_Capture/Recognition/SquareGlyphs.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 
 namespace nuvlo::capture {
@@ -62,6 +64,17 @@ constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Tha
 // first layout stands for them. Laying a page out again costs as much as reading a few of its
 // lines, on a dense table more than half a second, before any line is read.
 constexpr const char* kLaidOutAsLatin[] = {"Cyrillic", "Greek", "Thai"};
+
+// Whether a reading holds digits and no letters: a line of figures, whose digits, as tall as the
+// line, pass for square glyphs now and then.
+bool onlyDigits(const std::string& text) {
+    bool digits = false;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        if (QChar::isLetter(c)) return false;
+        digits = digits || QChar::isDigit(c);
+    }
+    return digits;
+}
 }  // namespace
 
 PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
@@ -429,18 +442,38 @@ void PageReading::readUnsureInTheirScripts() {
 // Too few shapes to tell (a line or two of a joined script, as Arabic is): each joined script has
 // a go at the largest of those lines, and the best reading stays. Only lines as wide as a quarter
 // of the widest are tried: short unsure lines are symbols, numbers and names more often than a
-// script.
+// script. Lines of square glyphs (Chinese characters, kana, Hangul) are tried in the languages of
+// those first: a joined script's model reads such a line with as much confidence as its own
+// (Arabic won a Chinese line), and the shapes tell which lines are worth that trial.
 void PageReading::tryJoinedScripts(const Lines& unsure) {
     int widest = 0;
     for (const LineBox& box : lines_) widest = std::max(widest, box.width);
-    Lines largest;
+    const auto largestOf = [&](const Lines& which) {
+        Lines largest;
+        for (const std::size_t i : which) {
+            if (lines_[i].width * 4 >= widest) largest.push_back(i);
+        }
+        std::sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) {
+            return lines_[a].width * lines_[a].height > lines_[b].width * lines_[b].height;
+        });
+        if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
+        return largest;
+    };
+    std::map<std::size_t, SquareGlyphs::Measure> square;
     for (const std::size_t i : unsure) {
-        if (lines_[i].width * 4 >= widest) largest.push_back(i);
+        const SquareGlyphs::Measure measure = SquareGlyphs::of(gray_, lines_[i]);
+        if (SquareGlyphs::inLine(measure) && !onlyDigits(readings_[i].text)) square.emplace(i, measure);
     }
-    std::sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) {
-        return lines_[a].width * lines_[a].height > lines_[b].width * lines_[b].height;
-    });
-    if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
+    Lines squareLines;
+    for (const auto& [i, measure] : square) squareLines.push_back(i);
+    // The lines a square script's reading took are that script's; the joined scripts try the rest
+    // (short Devanagari words pass for square glyphs, and no square script reads them).
+    const Lines taken = trySquareScripts(largestOf(squareLines), square);
+    Lines other;
+    for (const std::size_t i : unsure) {
+        if (std::find(taken.begin(), taken.end(), i) == taken.end()) other.push_back(i);
+    }
+    const Lines largest = largestOf(other);
     // The script that reads those lines best together: each line's script decided on
     // its own lets a look-alike script win a line or two.
     std::string bestCode;
@@ -472,7 +505,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
         // too (a page of small labels in it, which the sample did not tell).
         if (sure * 2 > static_cast<std::ptrdiff_t>(largest.size())) {
             Lines rest;
-            for (const std::size_t i : unsure) {
+            for (const std::size_t i : other) {
                 if (std::find(largest.begin(), largest.end(), i) == largest.end()) rest.push_back(i);
             }
             readAgain(bestCode, rest);
@@ -485,10 +518,124 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
     }
     // Or Latin words a few, of a language the page's others do not tell.
     Lines latinWords;
-    for (const std::size_t i : unsure) {
+    for (const std::size_t i : other) {
         if (readings_[i].words > 0) latinWords.push_back(i);
     }
     readInOtherLatin(latinWords);
+}
+
+// The unsure lines of square glyphs (`square`, measured; the largest of them `largest`) in the
+// commonest installed language of Chinese characters, of Japanese and of Korean, side by side. A
+// reading counts only on the lines it fills with square glyphs: each of those models reads short
+// Devanagari words as surely as Chinese characters, as one character for two squares, or as
+// digits. They read Chinese characters alike and surely, each the others' too: where they
+// differ, the one surer of what it reads there wins, as between simplified and traditional
+// Chinese; it must read the lines better than they read now. Its readings stay, and the other
+// such lines are read in it. The lines whose reading it is now.
+PageReading::Lines PageReading::trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square) {
+    if (largest.empty()) return {};
+    std::vector<std::string> codes;
+    for (const char* script : {"Han", "Japanese", "Korean"}) {
+        const std::string installed = ScriptLanguages::installedFor(script, engines_->installed, engines_->preferred);
+        if (installed.empty()) continue;
+        const std::string code = LanguageCodes::split(installed).front();
+        const bool readAlready = std::all_of(largest.begin(), largest.end(), [&](std::size_t i) { return readIn_[i].contains(code); });
+        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    // Only the winner's engines stay after the capture: Chinese and Japanese ones are large.
+    std::vector<bool> loaded;
+    for (const auto& code : codes) loaded.push_back(engineLanguages_.contains(code));
+    std::vector<std::vector<LineReading>> readings = readEach(codes, largest, true);
+    // A reading that does not fill its line stands for the line as it reads now.
+    for (auto& reading : readings) {
+        for (std::size_t k = 0; k < largest.size(); ++k) {
+            if (!SquareGlyphs::filledBy(square.at(largest[k]), reading[k].text)) reading[k] = readings_[largest[k]];
+        }
+    }
+    int now = 0;
+    for (const std::size_t i : largest) now += readings_[i].score();
+    std::size_t winner = codes.size();
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        int score = 0;
+        for (const auto& reading : readings[c]) score += reading.score();
+        if (score <= now) continue;
+        bool better = winner == codes.size();
+        if (!better) {
+            const auto [held, challenger] = LineReading::confidenceWhereDiffering(readings[winner], readings[c]);
+            better = challenger > held;
+        }
+        if (better) winner = c;
+    }
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        if (c != winner && !loaded[c]) engineLanguages_.erase(codes[c]);
+    }
+    if (winner == codes.size()) return {};
+    const std::string code = codes[winner];
+    Lines rest;
+    for (const auto& [i, measure] : square) {
+        if (std::find(largest.begin(), largest.end(), i) == largest.end() && !readIn_[i].contains(code)) rest.push_back(i);
+    }
+    std::vector<LineReading> restReadings = readFresh(code, rest);
+    Lines read = largest;
+    read.insert(read.end(), rest.begin(), rest.end());
+    std::vector<LineReading> fresh = std::move(readings[winner]);
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        fresh.push_back(SquareGlyphs::filledBy(square.at(rest[k]), restReadings[k].text) ? std::move(restReadings[k]) : readings_[rest[k]]);
+    }
+    keep(code, read, std::move(fresh));
+    if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
+    Lines taken;
+    for (const std::size_t i : read) {
+        if (readings_[i].languages == code) taken.push_back(i);
+    }
+    return taken;
+}
+
+// The unsure lines of square glyphs (`square`, the largest of them `largest`) in the commonest
+// installed language of Chinese characters, of Japanese and of Korean, side by side. They read
+// Chinese characters alike and surely, each the others' too: where they differ, the one surer
+// of what it reads there wins, as between simplified and traditional Chinese; it must read the
+// lines better than they read now. Its reading stays, and the other such lines are read in it.
+void PageReading::trySquareScripts(const Lines& largest, const Lines& square) {
+    if (largest.empty()) return;
+    std::vector<std::string> codes;
+    for (const char* script : {"Han", "Japanese", "Korean"}) {
+        const std::string installed = ScriptLanguages::installedFor(script, engines_->installed, engines_->preferred);
+        if (installed.empty()) continue;
+        const std::string code = LanguageCodes::split(installed).front();
+        const bool readAlready = std::all_of(largest.begin(), largest.end(), [&](std::size_t i) { return readIn_[i].contains(code); });
+        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    // Only the winner's engines stay after the capture: Chinese and Japanese ones are large.
+    std::vector<bool> loaded;
+    for (const auto& code : codes) loaded.push_back(engineLanguages_.contains(code));
+    std::vector<std::vector<LineReading>> readings = readEach(codes, largest, true);
+    int now = 0;
+    for (const std::size_t i : largest) now += readings_[i].score();
+    std::size_t winner = codes.size();
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        int score = 0;
+        for (const auto& reading : readings[c]) score += reading.score();
+        if (score <= now) continue;
+        bool better = winner == codes.size();
+        if (!better) {
+            const auto [held, challenger] = LineReading::confidenceWhereDiffering(readings[winner], readings[c]);
+            better = challenger > held;
+        }
+        if (better) winner = c;
+    }
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        if (c != winner && !loaded[c]) engineLanguages_.erase(codes[c]);
+    }
+    if (winner == codes.size()) return;
+    const std::string code = codes[winner];
+    keep(code, largest, std::move(readings[winner]));
+    if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
+    Lines rest;
+    for (const std::size_t i : square) {
+        if (std::find(largest.begin(), largest.end(), i) == largest.end()) rest.push_back(i);
+    }
+    readAgain(code, rest);
 }
 
 // Lines still read unsurely, each once more with more room around it, in the languages of its

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "Nuvlo_Capture/Recognition/LineLayout.h"
 #include "Nuvlo_Capture/Recognition/LineReading.h"
+#include "Nuvlo_Capture/Recognition/SquareGlyphs.h"
 
 namespace nuvlo::capture {
 
@@ -41,6 +43,8 @@ private:
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void tryJoinedScripts(const Lines& unsure);
+    Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
+    void trySquareScripts(const Lines& largest, const Lines& square);
     void readUnsureWithMoreRoom();
 
     // Reading lines, and keeping each line's best reading.

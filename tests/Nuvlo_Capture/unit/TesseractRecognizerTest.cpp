@@ -382,6 +382,31 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
     }
 }
 
+// A selection mixing scripts line by line, drawn in a face of Chinese characters at the sizes a
+// desktop at 1.5 draws 13 to 16 px text: the script detection, shown the Chinese line alone,
+// names no script, and the line comes out in Chinese, where a trial of the joined scripts let
+// Thai, Hebrew or Arabic read it.
+TEST(TesseractRecognizer, AChineseLineTheDetectionDoesNotNameComesOutInChinese) {
+    const QStringList lines{"Der Text der Kind-Beschriftung", "Невозможно создать резервную копию.", "此标记是否会影响下划线颜色",
+                            "Failed to open command file for reading"};
+    for (const int pixelSize : {19, 22, 24}) {
+        QImage image(1000, 172, QImage::Format_RGB32);
+        image.fill(QColor(252, 252, 252));
+        {
+            QPainter painter(&image);
+            QFont font("Noto Sans CJK SC");
+            font.setPixelSize(pixelSize);
+            painter.setFont(font);
+            painter.setPen(QColor(20, 20, 20));
+            for (int i = 0; i < lines.size(); ++i) painter.drawText(20, 37 + 36 * i, lines[i]);
+        }
+        const std::string text = recognizer().recognizeBlocking(image);
+        const QStringList read = QString::fromStdString(text).split('\n');
+        ASSERT_EQ(read.size(), lines.size()) << "at " << pixelSize << " px:\n" << text;
+        EXPECT_LT(characterErrorRate(lines[2].toStdString(), read[2].toStdString()), 0.1) << "at " << pixelSize << " px: " << read[2].toStdString();
+    }
+}
+
 // A sidebar's labels beside a page's lines, the two columns' lines at heights of their own, so
 // that a label overlaps a little the line beside it: each label and each line is read on its own
 // (laid out as one line across the gutter, the two came out as garbage, or the label was lost).
