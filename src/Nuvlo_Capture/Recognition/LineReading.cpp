@@ -7,9 +7,14 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <string>
+
+#include "Nuvlo_Capture/Recognition/LanguageCodes.h"
+#include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
 namespace nuvlo::capture {
 
@@ -22,6 +27,73 @@ namespace {
 // read no better.
 constexpr double kReadingTextHeight = 16;
 constexpr double kMostEnlargement = 3;
+
+// A pixel this far from a background's shade is ink.
+constexpr int kInkContrast = 64;
+// The share of pixels in a background's shade, at the least, for it to be a flat fill (a theme's,
+// a selection's), against which the ink is plainly darker or lighter.
+constexpr double kLeastFlatBackground = 0.4;
+// A line's background is looked at in pieces as wide as the line is high, too: a piece on another
+// fill (a selection over part of the line, a button in it) makes a line of both polarities, whose
+// words Tesseract turns over one by one where they need it. A fill a piece and a half wide covers
+// one piece whole.
+constexpr int kPieceWidthInHeights = 1;
+// Scripts whose light-on-dark lines read worse turned dark on light by us than by Tesseract,
+// which turns each word over after scaling it to its model's height (Hebrew lines lose up to a
+// letter in a hundred when turned before, turned before our enlargement or after it alike): their lines, and those of the
+// other right-to-left and joined scripts, whose shapes are as fine, keep Tesseract's own inverted
+// second reading.
+constexpr const char* kScriptsInvertedByTesseract[] = {"Arabic", "Devanagari", "Hebrew", "Thai"};
+
+enum class Polarity { DarkOnLight, LightOnDark, Unknown };
+
+// The commonest shade of a histogram, and whether it is a flat background (of `pixels`).
+struct Background {
+    int shade;
+    bool flat;
+};
+Background backgroundOf(const std::array<int, 256>& shades, long pixels) {
+    const auto commonest = std::max_element(shades.begin(), shades.end());
+    return {static_cast<int>(commonest - shades.begin()), *commonest >= kLeastFlatBackground * static_cast<double>(pixels)};
+}
+
+// Whether the line `box` of `gray` is drawn dark on light or light on dark: its ink against its
+// background, where that is one flat shade throughout. A line without a flat background (a
+// picture, a gradient) or with pieces on another fill (both polarities) is Unknown.
+Polarity polarityOf(const QImage& gray, const LineBox& box) {
+    const int pieceWidth = std::max(box.height * kPieceWidthInHeights, 1);
+    std::array<int, 256> shades{};
+    std::vector<int> pieceBackgrounds;
+    for (int left = 0; left < box.width; left += pieceWidth) {
+        const int width = std::min(pieceWidth, box.width - left);
+        std::array<int, 256> piece{};
+        for (int y = box.top; y < box.top + box.height; ++y) {
+            const uchar* row = gray.constScanLine(y) + box.left + left;
+            for (int x = 0; x < width; ++x) ++piece[row[x]];
+        }
+        for (int shade = 0; shade < 256; ++shade) shades[shade] += piece[shade];
+        if (const Background background = backgroundOf(piece, static_cast<long>(width) * box.height); background.flat) {
+            pieceBackgrounds.push_back(background.shade);
+        }
+    }
+    const Background background = backgroundOf(shades, static_cast<long>(box.width) * box.height);
+    if (!background.flat) return Polarity::Unknown;
+    for (const int shade : pieceBackgrounds) {
+        if (std::abs(shade - background.shade) > kInkContrast) return Polarity::Unknown;
+    }
+    long darker = 0, lighter = 0;
+    for (int shade = 0; shade < background.shade - kInkContrast; ++shade) darker += shades[shade];
+    for (int shade = background.shade + kInkContrast + 1; shade < 256; ++shade) lighter += shades[shade];
+    if (darker == lighter) return Polarity::Unknown;
+    return darker > lighter ? Polarity::DarkOnLight : Polarity::LightOnDark;
+}
+
+// Whether the engine reads one of the scripts whose lines keep Tesseract's own inversion.
+bool invertedByTesseract(tesseract::TessBaseAPI& engine) {
+    const std::vector<std::string> codes = LanguageCodes::split(engine.GetInitLanguagesAsString());
+    return std::any_of(std::begin(kScriptsInvertedByTesseract), std::end(kScriptsInvertedByTesseract),
+                       [&](const char* script) { return !ScriptLanguages::installedFor(script, codes, {}).empty(); });
+}
 
 std::string trimmed(const char* text) {
     if (!text) return {};
@@ -65,14 +137,26 @@ bool LineReading::mostlyLatin() const {
 
 LineReading LineReading::of(tesseract::TessBaseAPI& engine, const QImage& gray, const LineBox& box) {
     // The engine is given the line alone (it copies what it is given; a whole screen per engine
-    // was most of what reading added to the engines' memory), enlarged where its text is small.
+    // was most of what reading added to the engines' memory), enlarged where its text is small,
+    // and dark on light, as the line models read best. Tesseract reads a line it reads unsurely a
+    // second time inverted, in case it is light on dark: where the line's own pixels tell its
+    // polarity, that second reading (as long as the first; every light-on-dark line had it) is
+    // wasted, and is left out. Lines of both polarities, or of a script that reads better turned
+    // over by Tesseract, keep it.
     const double enlarge = std::clamp(kReadingTextHeight / std::max(box.textHeight, 1), 1.0, kMostEnlargement);
-    QImage enlarged;
+    const Polarity polarity = invertedByTesseract(engine) ? Polarity::Unknown : polarityOf(gray, box);
+    engine.SetVariable("tessedit_do_invert", polarity == Polarity::Unknown ? "1" : "0");
+    QImage line;
     if (enlarge > 1.05) {
-        enlarged = gray.copy(box.left, box.top, box.width, box.height)
-                       .scaled(static_cast<int>(std::lround(box.width * enlarge)), static_cast<int>(std::lround(box.height * enlarge)),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        engine.SetImage(enlarged.constBits(), enlarged.width(), enlarged.height(), 1, static_cast<int>(enlarged.bytesPerLine()));
+        line = gray.copy(box.left, box.top, box.width, box.height)
+                   .scaled(static_cast<int>(std::lround(box.width * enlarge)), static_cast<int>(std::lround(box.height * enlarge)),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (polarity == Polarity::LightOnDark) {
+        line = gray.copy(box.left, box.top, box.width, box.height);
+    }
+    if (polarity == Polarity::LightOnDark) line.invertPixels();
+    if (!line.isNull()) {
+        engine.SetImage(line.constBits(), line.width(), line.height(), 1, static_cast<int>(line.bytesPerLine()));
     } else {
         engine.SetImage(gray.constBits() + box.top * gray.bytesPerLine() + box.left, box.width, box.height, 1,
                         static_cast<int>(gray.bytesPerLine()));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <tesseract/baseapi.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -17,6 +19,7 @@
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/JoinedWords.h"
 #include "Nuvlo_Capture/Recognition/LineReading.h"
+#include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "support/RunTask.h"
@@ -25,6 +28,9 @@
 namespace {
 
 using nuvlo::capture::JoinedWords;
+using nuvlo::capture::LineBox;
+using nuvlo::capture::LineReading;
+using nuvlo::capture::RecognitionEngines;
 using nuvlo::capture::RecognitionLanguages;
 using nuvlo::capture::ScriptLanguages;
 using nuvlo::capture::TesseractRecognizer;
@@ -683,6 +689,102 @@ TEST(LineReading, IsMostlyLatinWhereMostOfItsLettersAre) {
         nuvlo::capture::LineReading reading;
         reading.text = c.text;
         EXPECT_EQ(reading.mostlyLatin(), c.latin) << c.text;
+    }
+}
+
+// One line alone, `ink` on `paper`, as the page reader hands lines to its engines: gray, with room
+// around the text. Where `selected` is given, the characters from its first to its second index
+// are drawn in `paper` on `fill`, as a selection over part of a line.
+QImage renderLine(const QString& text, const QString& family, int pixelSize, QColor ink, QColor paper, QColor fill = {},
+                  std::pair<int, int> selected = {}) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + pixelSize * 2;
+    QImage image(width, pixelSize * 2, QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(pixelSize, pixelSize * 3 / 2, text);
+    if (fill.isValid()) {
+        const int from = pixelSize + metrics.horizontalAdvance(text.left(selected.first));
+        const int to = pixelSize + metrics.horizontalAdvance(text.left(selected.second));
+        const QRect selection(from, pixelSize / 4, to - from, pixelSize * 3 / 2);
+        painter.fillRect(selection, fill);
+        painter.setClipRect(selection);
+        painter.setPen(paper);
+        painter.drawText(pixelSize, pixelSize * 3 / 2, text);
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Reads `image` whole as one line, on an engine of `languages` taken as the page reader takes its
+// engines; `invertedAgain`: whether the engine was left to read the line a second time inverted.
+std::string readLine(const std::string& languages, const QImage& image, int textHeight, bool& invertedAgain) {
+    RecognitionEngines engines;
+    int generation = 0;
+    std::unique_ptr<tesseract::TessBaseAPI> engine = engines.acquire(languages, generation);
+    engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    std::string text = LineReading::of(*engine, image, LineBox{0, 0, image.width(), image.height(), textHeight}).text;
+    invertedAgain = true;
+    EXPECT_TRUE(engine->GetBoolVariable("tessedit_do_invert", &invertedAgain));
+    engines.release(std::move(engine), languages, generation);
+    return text;
+}
+
+// A light-on-dark line the engine is told nothing about is read twice by Tesseract, dark on light
+// after its unsure first reading. The reader turns a line whose pixels tell it is light on dark
+// over itself and has it read once, as its dark-on-light twin reads; lines of scripts that read
+// better turned over word by word by Tesseract, and lines of both polarities (a selection over part
+// of a line), keep Tesseract's second reading.
+TEST(LineReading, ALightOnDarkLineIsReadOnceAsItsDarkOnLightTwinWhereItsScriptAllows) {
+    struct Case {
+        const char* languages;
+        const char* text;
+        const char* family;
+        int pixelSize;
+        bool readOnce;
+    };
+    const QColor darkInk(30, 30, 30), lightPaper(250, 250, 250), lightInk(230, 230, 230), darkPaper(30, 30, 36);
+    for (const Case& c : std::vector<Case>{
+             {"eng", "Meeting moved to Thursday at 10:30.", "DejaVu Sans", 12, true},
+             {"eng", "Invoice 4721 was paid on March 3rd.", "DejaVu Serif", 15, true},
+             {"deu", "Die Größe der Änderungen wurde geprüft.", "DejaVu Sans", 13, true},
+             {"heb", "שמור את השינויים לפני היציאה", "Noto Sans Hebrew", 13, false},
+             {"ara", "احفظ التغييرات قبل الخروج", "Noto Sans Arabic", 14, false},
+             {"heb+eng", "שמור את השינויים לפני היציאה", "Noto Sans Hebrew", 13, false},
+         }) {
+        bool darkInvertedAgain = true, lightInvertedAgain = true;
+        const std::string dark = readLine(c.languages, renderLine(c.text, c.family, c.pixelSize, darkInk, lightPaper), c.pixelSize, darkInvertedAgain);
+        const std::string light =
+            readLine(c.languages, renderLine(c.text, c.family, c.pixelSize, lightInk, darkPaper), c.pixelSize, lightInvertedAgain);
+        EXPECT_EQ(lightInvertedAgain, !c.readOnce) << c.text;
+        EXPECT_LT(characterErrorRate(c.text, light), 0.05) << c.text << "\nread: " << light;
+        if (c.readOnce) {
+            EXPECT_EQ(light, dark) << c.text;
+        }
+    }
+
+    // Words of a line selected, at its start, in its middle or at its end: the words around the
+    // selection are read as drawn.
+    const QString text = "Meeting moved to Thursday at 10:30 in room four.";
+    struct Selection {
+        int from, to;
+        std::vector<std::string> around;
+    };
+    for (const Selection& selection : std::vector<Selection>{
+             {0, 13, {"to", "Thursday", "10:30", "room", "four."}},
+             {17, 34, {"Meeting", "moved", "in", "room", "four."}},
+             {38, 48, {"Meeting", "moved", "Thursday", "10:30", "in"}},
+         }) {
+        bool invertedAgain = false;
+        const std::string read = readLine(
+            "eng", renderLine(text, "DejaVu Sans", 13, darkInk, lightPaper, QColor(40, 90, 200), {selection.from, selection.to}), 13,
+            invertedAgain);
+        EXPECT_TRUE(invertedAgain) << read;
+        for (const std::string& word : selection.around) EXPECT_NE(read.find(word), std::string::npos) << word << " in: " << read;
     }
 }
 
