@@ -85,6 +85,13 @@ std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::make(const std::stri
     // Tesseract reports resolution guesses and the like on stderr by default.
     engine->SetVariable("debug_file", "/dev/null");
     // The script detection has a model of the older engine only.
+    //
+    // Most of a Chinese or Japanese engine (29 of 44 MiB, 21 of 35) is the older classifier's
+    // adapted templates, an empty class for each letter of the model, which reading in the LSTM
+    // mode never fills. Tesseract 5.3 builds them at every Init whatever the settings say
+    // (classify_enable_adaptive_matcher off, given to Init, still builds them), and every
+    // reading looks at them (whether they are empty), so an engine that frees them fails at its
+    // first line. Only replacing them inside the engine's private classes would spare them.
     const auto mode = languages == kScriptDetection ? tesseract::OEM_TESSERACT_ONLY : tesseract::OEM_LSTM_ONLY;
     if (engine->Init(dataPath.empty() ? nullptr : dataPath.c_str(), languages.c_str(), mode) != 0) {
         throw TextRecognitionError("text recognition could not load the language data \"" + languages + "\"");
