@@ -591,53 +591,6 @@ PageReading::Lines PageReading::trySquareScripts(const Lines& largest, const std
     return taken;
 }
 
-// The unsure lines of square glyphs (`square`, the largest of them `largest`) in the commonest
-// installed language of Chinese characters, of Japanese and of Korean, side by side. They read
-// Chinese characters alike and surely, each the others' too: where they differ, the one surer
-// of what it reads there wins, as between simplified and traditional Chinese; it must read the
-// lines better than they read now. Its reading stays, and the other such lines are read in it.
-void PageReading::trySquareScripts(const Lines& largest, const Lines& square) {
-    if (largest.empty()) return;
-    std::vector<std::string> codes;
-    for (const char* script : {"Han", "Japanese", "Korean"}) {
-        const std::string installed = ScriptLanguages::installedFor(script, engines_->installed, engines_->preferred);
-        if (installed.empty()) continue;
-        const std::string code = LanguageCodes::split(installed).front();
-        const bool readAlready = std::all_of(largest.begin(), largest.end(), [&](std::size_t i) { return readIn_[i].contains(code); });
-        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
-    }
-    // Only the winner's engines stay after the capture: Chinese and Japanese ones are large.
-    std::vector<bool> loaded;
-    for (const auto& code : codes) loaded.push_back(engineLanguages_.contains(code));
-    std::vector<std::vector<LineReading>> readings = readEach(codes, largest, true);
-    int now = 0;
-    for (const std::size_t i : largest) now += readings_[i].score();
-    std::size_t winner = codes.size();
-    for (std::size_t c = 0; c < codes.size(); ++c) {
-        int score = 0;
-        for (const auto& reading : readings[c]) score += reading.score();
-        if (score <= now) continue;
-        bool better = winner == codes.size();
-        if (!better) {
-            const auto [held, challenger] = LineReading::confidenceWhereDiffering(readings[winner], readings[c]);
-            better = challenger > held;
-        }
-        if (better) winner = c;
-    }
-    for (std::size_t c = 0; c < codes.size(); ++c) {
-        if (c != winner && !loaded[c]) engineLanguages_.erase(codes[c]);
-    }
-    if (winner == codes.size()) return;
-    const std::string code = codes[winner];
-    keep(code, largest, std::move(readings[winner]));
-    if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
-    Lines rest;
-    for (const std::size_t i : square) {
-        if (std::find(largest.begin(), largest.end(), i) == largest.end()) rest.push_back(i);
-    }
-    readAgain(code, rest);
-}
-
 // Lines still read unsurely, each once more with more room around it, in the languages of its
 // best reading; the better reading stays. The room the layout leaves crops, now and then, what
 // the reader needs of a line (a joined script's marks, the space before its first letter): lines

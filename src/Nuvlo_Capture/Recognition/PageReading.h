@@ -44,7 +44,6 @@ private:
     void readUnsureInTheirScripts();
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
-    void trySquareScripts(const Lines& largest, const Lines& square);
     void readUnsureWithMoreRoom();
 
     // Reading lines, and keeping each line's best reading.
