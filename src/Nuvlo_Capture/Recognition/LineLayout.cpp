@@ -8,8 +8,6 @@ namespace nuvlo::capture {
 
 namespace {
 
-// A pixel this far from the background's shade is ink.
-constexpr int kInkContrast = 64;
 // The script detection names a script only from a few lines' worth of shapes.
 constexpr std::size_t kLeastDetectionLines = 4;
 
@@ -199,7 +197,7 @@ double LineLayout::inkOutside(const QImage& gray, const std::vector<LineBox>& li
     for (int y = 0; y < gray.height(); ++y) {
         const uchar* row = gray.constScanLine(y);
         for (int x = 0; x < gray.width(); ++x) {
-            if (std::abs(row[x] - background) <= kInkContrast) continue;
+            if (std::abs(row[x] - background) <= LineLayout::kInkContrast) continue;
             ++ink;
             if (!covered[static_cast<std::size_t>(y) * gray.width() + x]) ++outside;
         }

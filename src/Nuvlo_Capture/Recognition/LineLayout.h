@@ -24,6 +24,10 @@ struct RawLine {
 };
 
 struct LineLayout {
+    // A pixel this far from its background's shade is ink: the layout's measure, which the
+    // line's other looks at its pixels (its polarity, its glyphs' shapes) share.
+    static constexpr int kInkContrast = 64;
+
     // Small marks the layout leaves out of their line as lines of their own ("。", "、", a full
     // stop after a gap): where one sits on a line's baseline, next to one of its ends, it belongs
     // to that line, which is extended over it.

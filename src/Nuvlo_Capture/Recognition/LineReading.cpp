@@ -28,8 +28,6 @@ namespace {
 constexpr double kReadingTextHeight = 16;
 constexpr double kMostEnlargement = 3;
 
-// A pixel this far from a background's shade is ink.
-constexpr int kInkContrast = 64;
 // The share of pixels in a background's shade, at the least, for it to be a flat fill (a theme's,
 // a selection's), against which the ink is plainly darker or lighter.
 constexpr double kLeastFlatBackground = 0.4;
@@ -79,11 +77,11 @@ Polarity polarityOf(const QImage& gray, const LineBox& box) {
     const Background background = backgroundOf(shades, static_cast<long>(box.width) * box.height);
     if (!background.flat) return Polarity::Unknown;
     for (const int shade : pieceBackgrounds) {
-        if (std::abs(shade - background.shade) > kInkContrast) return Polarity::Unknown;
+        if (std::abs(shade - background.shade) > LineLayout::kInkContrast) return Polarity::Unknown;
     }
     long darker = 0, lighter = 0;
-    for (int shade = 0; shade < background.shade - kInkContrast; ++shade) darker += shades[shade];
-    for (int shade = background.shade + kInkContrast + 1; shade < 256; ++shade) lighter += shades[shade];
+    for (int shade = 0; shade < background.shade - LineLayout::kInkContrast; ++shade) darker += shades[shade];
+    for (int shade = background.shade + LineLayout::kInkContrast + 1; shade < 256; ++shade) lighter += shades[shade];
     if (darker == lighter) return Polarity::Unknown;
     return darker > lighter ? Polarity::DarkOnLight : Polarity::LightOnDark;
 }

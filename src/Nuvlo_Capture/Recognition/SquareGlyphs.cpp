@@ -11,8 +11,6 @@ namespace nuvlo::capture {
 
 namespace {
 
-// A pixel this far from the line's commonest shade (its background) is ink, as the layout counts it.
-constexpr int kInkContrast = 64;
 // Measured on lines drawn at 11 to 32 px, light on dark and dark on light: Chinese, Japanese and
 // Korean lines cross 1.75 to 2.95 strokes a column (the least: kana at 11 px, light on dark) and
 // keep 27-46 % of their ink in the outer quarters; Latin, Cyrillic, Greek, Arabic, Thai and
@@ -44,7 +42,7 @@ SquareGlyphs::Measure SquareGlyphs::of(const QImage& gray, const LineBox& box) {
         for (int x = left; x < right; ++x) ++shades[row[x]];
     }
     const int background = static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
-    const auto ink = [&](int x, int y) { return std::abs(gray.constScanLine(y)[x] - background) > kInkContrast; };
+    const auto ink = [&](int x, int y) { return std::abs(gray.constScanLine(y)[x] - background) > LineLayout::kInkContrast; };
 
     std::vector<long> rowInk(static_cast<std::size_t>(bottom - top), 0);
     int inkTop = bottom, inkBottom = top - 1, inkLeft = right, inkRight = left - 1;
