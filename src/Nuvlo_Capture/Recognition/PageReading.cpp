@@ -360,8 +360,9 @@ void PageReading::readAgain(const std::string& codes, const Lines& which) {
 }
 
 // Reads `which` again in the Latin language their function words point to, where it is not one
-// the page is read in; lines without one (a few words, a label) tell no language: on a page whose
-// words point plainly to one of its languages they are that language's too, and otherwise the
+// the page is read in; lines without one (a label, a line of code) tell no language: on a page
+// whose words point plainly to one of its languages they are that language's or the user's own
+// (code, names), and the user's languages the page is not read in read them again; otherwise the
 // other Latin languages the page's words point to most read them together, each word in the one
 // that reads it best.
 void PageReading::readInOtherLatin(const Lines& which) {
@@ -373,13 +374,20 @@ void PageReading::readInOtherLatin(const Lines& which) {
         if (!likeliest.empty() && !LanguageCodes::isListed(chosen_, likeliest)) byLanguage[likeliest].push_back(i);
     }
     for (const auto& [code, group] : byLanguage) readAgain(code, group);
+    if (untold.empty()) return;
     const std::string page = textOf(allLines());
-    if (const std::string plain = FunctionWords::plainLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) return;
     std::vector<std::string> others;
+    if (const std::string plain = FunctionWords::plainLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
+        for (const auto& code : LanguageCodes::split(own_)) {
+            if (!LanguageCodes::isListed(chosen_, code) && isLatinLanguages(code)) others.push_back(code);
+        }
+        if (!others.empty()) readAgain(LanguageCodes::join(others), untold);
+        return;
+    }
     for (const auto& code : latin_) {
         if (!LanguageCodes::isListed(chosen_, code)) others.push_back(code);
     }
-    if (!untold.empty() && !others.empty()) {
+    if (!others.empty()) {
         others = FunctionWords::ranked(page, others);
         if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
         readAgain(LanguageCodes::join(others), untold);

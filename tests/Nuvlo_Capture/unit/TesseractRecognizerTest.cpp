@@ -18,6 +18,7 @@
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/JoinedWords.h"
+#include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/LineReading.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
@@ -384,6 +385,33 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
         for (int i = 0; i < lines.size(); ++i) {
             EXPECT_LT(characterErrorRate(lines[i].toStdString(), read[i].toStdString()), 0.08)
                 << "at " << percent << " %, line " << i << ": " << read[i].toStdString();
+        }
+    }
+}
+
+// A German page of sentences and labels, many of whose compound words no dictionary knows: on a
+// German desktop as on an English one it is read in German, and no line in a Latin language the
+// page's words do not point to (the desktop's two languages taken for one name, every sentence
+// with a German function word went to some other Latin language, and the labels to three more).
+TEST(TesseractRecognizer, APageOfTheDesktopsLatinLanguageIsReadInItAlone) {
+    const QStringList lines{"Zertifizierungsstelle", "Ungültiger Zeilenindex", "Digitale Bildstabilisierung", "Hilfeoptionen anzeigen",
+                            "Versuchte Zuweisung zu etwas, das keine Variable ist. Die Datei wird umbenannt.",
+                            "Abfragen der Datei mit fstat fehlgeschlagen, Schlüsselverwendungsverletzung im Zertifikat.",
+                            "Kein registrierter Dateityp, die Kontrolldatei enthält ungültige Positionen.",
+                            "Abstand zwischen Ausklapppfeil und Beschriftung, Argumente sind nicht erlaubt."};
+    const QImage image = renderLines(lines, "Noto Sans", 14);
+    for (const char* desktop : {"de_DE.UTF-8", "C.UTF-8"}) {
+        // The desktop's language settings, as the program's environment gives them.
+        const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
+        qputenv("LANG", desktop);
+        qunsetenv("LANGUAGE");
+        TesseractRecognizer reader;
+        qputenv("LANG", lang);
+        qputenv("LANGUAGE", language);
+        const std::string text = reader.recognizeBlocking(image);
+        EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.03) << desktop << ":\n" << text;
+        for (const auto& code : nuvlo::capture::LanguageCodes::split(reader.languageCodes())) {
+            EXPECT_TRUE(code == "deu" || code == "eng") << desktop << ": read in " << reader.languageCodes();
         }
     }
 }
