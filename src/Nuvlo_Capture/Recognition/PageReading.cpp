@@ -361,10 +361,10 @@ void PageReading::readAgain(const std::string& codes, const Lines& which) {
 
 // Reads `which` again in the Latin language their function words point to, where it is not one
 // the page is read in; lines without one (a label, a line of code) tell no language: on a page
-// whose words point plainly to one of its languages they are that language's or the user's own
-// (code, names), and the user's languages the page is not read in read them again; otherwise the
-// other Latin languages the page's words point to most read them together, each word in the one
-// that reads it best.
+// whose words point plainly to one of its languages a label is that language's, and a line of
+// code the user's (English reads the operators the page's language reads as digits), read again
+// in the user's languages the page is not read in; otherwise the other Latin languages the page's
+// words point to most read them together, each word in the one that reads it best.
 void PageReading::readInOtherLatin(const Lines& which) {
     std::map<std::string, Lines> byLanguage;
     Lines untold;
@@ -378,10 +378,14 @@ void PageReading::readInOtherLatin(const Lines& which) {
     const std::string page = textOf(allLines());
     std::vector<std::string> others;
     if (const std::string plain = FunctionWords::plainLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
-        for (const auto& code : LanguageCodes::split(own_)) {
-            if (!LanguageCodes::isListed(chosen_, code) && isLatinLanguages(code)) others.push_back(code);
+        Lines code;
+        for (const std::size_t i : untold) {
+            if (FunctionWords::isCode(readings_[i].text)) code.push_back(i);
         }
-        if (!others.empty()) readAgain(LanguageCodes::join(others), untold);
+        for (const auto& own : LanguageCodes::split(own_)) {
+            if (!LanguageCodes::isListed(chosen_, own) && isLatinLanguages(own)) others.push_back(own);
+        }
+        if (!others.empty()) readAgain(LanguageCodes::join(others), code);
         return;
     }
     for (const auto& code : latin_) {

@@ -652,6 +652,27 @@ TEST(FunctionWords, NameALanguageOnlyWhereTheWordsPointPlainlyToIt) {
     }
 }
 
+// A line is code where a call, an operator or a statement's end shows it before any comment; a
+// comment, prose's own parentheses, dashes and colons are not.
+TEST(FunctionWords, TellALineOfCodeFromText) {
+    struct Case {
+        const char* line;
+        bool code;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"if (ron.isEmpty() && assen > 19) {", true},
+             {"koch->alessandria(experimental, 759);", true},
+             {"auto mutt = tr(\"Żywność\"); // komentarz", true},
+             {"return ainsworth;", true},
+             {"// Błąd w podsystemie RPC", false},
+             {"# Wymagane jest uwierzytelnienie (RAID)", false},
+             {"Deutsch (ohne Akzenttasten) Legt fest, ob der Rand-Bildlauf aktiviert ist", false},
+             {"DNS-Fehler: SERVFAIL", false},
+         }) {
+        EXPECT_EQ(nuvlo::capture::FunctionWords::isCode(c.line), c.code) << c.line;
+    }
+}
+
 // A line names the language whose function words it has most of; a tie keeps the first listed, and
 // a line with none names nothing.
 TEST(FunctionWords, ALineNamesTheLanguageWithMostOfItsFunctionWords) {
