@@ -37,14 +37,22 @@ const std::map<std::string, std::set<QString>>& functionWords() {
 // are any language's words ("if (list.isEmpty() && las > 4) {", "return las;", "auto el =
 // tr(...);"), and only its comment is text. A line is code where a call, an operator or a
 // statement's end shows it; prose's own parentheses, dashes and numbers do not.
-QString textOfLine(const QString& line) {
+const QRegularExpression& commentStart() {
     static const QRegularExpression comment(QStringLiteral("(^|\\s)(//|#)\\s"));
+    return comment;
+}
+
+bool showsCode(const QString& text) {
     static const QRegularExpression code(
         QStringLiteral("[\\p{L}\\d_][(\\[]|->|::|(^|\\s)(=|==|!=|&&|\\|\\||[{}<>]|\\+=|-=)(\\s|$)|[;{]\\s*$"));
-    const QRegularExpressionMatch commented = comment.match(line);
+    return code.match(text).hasMatch();
+}
+
+QString textOfLine(const QString& line) {
+    const QRegularExpressionMatch commented = commentStart().match(line);
     const QString before = commented.hasMatch() ? line.left(commented.capturedStart(2)) : line;
     const QString after = commented.hasMatch() ? line.mid(commented.capturedEnd(2)) : QString();
-    return code.match(before).hasMatch() ? after : before + ' ' + after;
+    return showsCode(before) ? after : before + ' ' + after;
 }
 
 // The words of `text`'s lines of text (not code), lower case, their accents and strokes taken off
@@ -92,6 +100,12 @@ std::string FunctionWords::likeliest(const std::string& text, const std::vector<
         }
     }
     return best;
+}
+
+bool FunctionWords::isCode(const std::string& line) {
+    const QString text = QString::fromStdString(line);
+    const QRegularExpressionMatch commented = commentStart().match(text);
+    return showsCode(commented.hasMatch() ? text.left(commented.capturedStart(2)) : text);
 }
 
 int FunctionWords::hits(const std::string& text, const std::string& code) { return hitsOf(plainWords(text), {code})[code]; }

@@ -22,6 +22,9 @@ struct FunctionWords {
     // first of them on a tie; empty where none occurs: such a line tells no language.
     static std::string likeliest(const std::string& text, const std::vector<std::string>& codes);
 
+    // Whether `line` is a line of code (a call, an operator or a statement's end shows it, before
+    // any comment): its identifiers are words of any language, or of none.
+    static bool isCode(const std::string& line);
     // How many of `text`'s words are function words of `code`.
     static int hits(const std::string& text, const std::string& code);
     // The languages the table knows (Tesseract codes).

@@ -85,7 +85,8 @@ PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QIma
         primary_ = engines_->pinned;
     }
     pinned_ = !primary_.empty();
-    if (!pinned_) primary_ = engines_->own;
+    own_ = pinned_ ? primary_ : engines_->own;
+    if (!pinned_) primary_ = engines_->reader;
     engineLanguages_ = {primary_};
     used_ = primary_;
 }
@@ -149,7 +150,8 @@ void PageReading::readByScript() {
     // words are another installed Latin language's is read again in that language.
     latin_ = LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred));
     std::erase_if(latin_, [&](const std::string& code) { return LanguageCodes::isListed(chosen_, code); });
-    latin_.insert(latin_.begin(), chosen_);
+    const std::vector<std::string> chosenCodes = LanguageCodes::split(chosen_);
+    latin_.insert(latin_.begin(), chosenCodes.begin(), chosenCodes.end());
     readUnknownLatinAgain();
     readUnsureInTheirScripts();
     readUnsureWithMoreRoom();
@@ -237,16 +239,18 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
     if (!scriptCodes.empty() && !LanguageCodes::isListed(primary_, LanguageCodes::split(scriptCodes).front())) {
         std::vector<std::string> candidates = LanguageCodes::split(scriptCodes);
         if (mixedScripts_) {
-            for (auto& code : candidates) code += "+" + primary_;
+            for (auto& code : candidates) code += "+" + own_;
         }
         return readInScript(script, candidates);
     }
     // A page of the user's script with lines of another: its Latin words are the user's own (code,
     // names), however many of another language's commonest words they hold.
-    if (mixedScripts_) return primary_;
+    if (mixedScripts_) return own_;
     const std::string language = latinLanguageOf(sampleText);
-    if (!language.empty() && !LanguageCodes::isListed(primary_, language)) {
-        // A Latin page: its commonest words name its language.
+    if (!language.empty()) {
+        // A Latin page: its commonest words name its language, which alone reads it (one of the
+        // user's own too: an engine of two reads a line that has a word its first language does
+        // not know twice).
         if (LanguageCodes::isInstalled(engines_->installed, language)) return language;
         engines_->reportMissing(language);
         return primary_;
@@ -255,7 +259,7 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
     // a table) hold none of the commonest words: the lines that miss most are read in each
     // installed Latin language, and one that reads them plainly better than the user's names the
     // page's language.
-    if (language.empty() && unknownLatinWords(sample)) return latinTrial(sample);
+    if (unknownLatinWords(sample)) return latinTrial(sample);
     return primary_;
 }
 
@@ -355,20 +359,40 @@ void PageReading::readAgain(const std::string& codes, const Lines& which) {
     }
 }
 
-// Reads `which` again in the Latin language their function words point to; lines without one (a
-// few words, a label) tell no language: the other Latin languages the page's words point to most
-// read them together, each word in the one that reads it best.
+// Reads `which` again in the Latin language their function words point to, where it is not one
+// the page is read in; lines without one (a label, a line of code) tell no language: on a page
+// whose words point plainly to one of its languages a label is that language's, and a line of
+// code the user's (English reads the operators the page's language reads as digits), read again
+// in the user's languages the page is not read in; otherwise the other Latin languages the page's
+// words point to most read them together, each word in the one that reads it best.
 void PageReading::readInOtherLatin(const Lines& which) {
     std::map<std::string, Lines> byLanguage;
     Lines untold;
     for (const std::size_t i : which) {
         const std::string likeliest = FunctionWords::likeliest(readings_[i].text, latin_);
         if (likeliest.empty()) untold.push_back(i);
-        if (!likeliest.empty() && likeliest != chosen_) byLanguage[likeliest].push_back(i);
+        if (!likeliest.empty() && !LanguageCodes::isListed(chosen_, likeliest)) byLanguage[likeliest].push_back(i);
     }
     for (const auto& [code, group] : byLanguage) readAgain(code, group);
-    if (!untold.empty() && latin_.size() > 1) {
-        std::vector<std::string> others = FunctionWords::ranked(textOf(allLines()), {latin_.begin() + 1, latin_.end()});
+    if (untold.empty()) return;
+    const std::string page = textOf(allLines());
+    std::vector<std::string> others;
+    if (const std::string plain = FunctionWords::plainLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
+        Lines code;
+        for (const std::size_t i : untold) {
+            if (FunctionWords::isCode(readings_[i].text)) code.push_back(i);
+        }
+        for (const auto& own : LanguageCodes::split(own_)) {
+            if (!LanguageCodes::isListed(chosen_, own) && isLatinLanguages(own)) others.push_back(own);
+        }
+        if (!others.empty()) readAgain(LanguageCodes::join(others), code);
+        return;
+    }
+    for (const auto& code : latin_) {
+        if (!LanguageCodes::isListed(chosen_, code)) others.push_back(code);
+    }
+    if (!others.empty()) {
+        others = FunctionWords::ranked(page, others);
         if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
         readAgain(LanguageCodes::join(others), untold);
     }
@@ -412,7 +436,7 @@ void PageReading::readUnsureInTheirScripts() {
             // others.
             Lines latinLines = unsure;
             if (chosen_ != primary_ && !isLatinLanguages(chosen_)) {
-                readAgain(primary_, latinLines);
+                readAgain(own_, latinLines);
                 latinLines = unsureOf(latinLines);
             }
             readInOtherLatin(latinLines);
@@ -514,7 +538,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
         // Such lines on a page of the user's script mostly carry some of it too (a
         // comment after code, a name in a sentence): read with both, each word is
         // read in the one that reads it best.
-        readAgain(bestCode + "+" + primary_, largest);
+        readAgain(bestCode + "+" + own_, largest);
     }
     // Or Latin words a few, of a language the page's others do not tell.
     Lines latinWords;
@@ -705,9 +729,9 @@ PageReading::Lines PageReading::unsureOf(const Lines& which) const {
 std::string PageReading::latinLanguageOf(const std::string& text) const {
 
     if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
-    std::vector<std::string> latin = LanguageCodes::split(primary_);
+    std::vector<std::string> latin = LanguageCodes::split(own_);
     for (const auto& code : LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred))) {
-        if (!LanguageCodes::isListed(primary_, code)) latin.push_back(code);
+        if (!LanguageCodes::isListed(own_, code)) latin.push_back(code);
     }
     return FunctionWords::likeliest(text, latin);
 }

@@ -71,8 +71,12 @@ private:
 
     std::shared_ptr<RecognitionEngines> engines_;
     QImage gray_;
-    // The languages the page is read in first: the pinned ones, or the user's own.
+    // The languages the page is read in first: the pinned ones, or the one of the user's own that
+    // reads first (all of them, unless they are all Latin).
     std::string primary_;
+    // The pinned languages, or all the user's own: lines of the user's script that a page of
+    // another holds are read in them.
+    std::string own_;
     bool pinned_ = false;
     // The languages of every engine the reading used: theirs stay after the capture.
     std::set<std::string> engineLanguages_;

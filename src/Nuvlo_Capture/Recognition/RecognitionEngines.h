@@ -54,6 +54,11 @@ public:
     // The user's own languages with installed data, joined with '+': every capture is read in
     // them first, and only the lines they read doubtfully are looked at again.
     std::string own;
+    // The one of them that reads a capture first: where they are all Latin languages, the
+    // desktop's own alone (it reads English words as well, where English alone reads the
+    // accents off its words, and an engine of two languages reads each line its first reads with
+    // an unknown word a second time in the other); otherwise all of them.
+    std::string reader;
     std::function<void(const std::string&, const std::string&)> missingLanguage;
     int limit = 1;
     mutable std::mutex mutex;

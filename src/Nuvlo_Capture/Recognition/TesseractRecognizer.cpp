@@ -15,6 +15,7 @@
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/PageReading.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
+#include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 
 namespace nuvlo::capture {
 
@@ -44,10 +45,13 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
         if (!LanguageCodes::isInstalled(engines_->preferred, code)) engines_->preferred.push_back(code);
     }
     if (options.languages.tags.empty()) {
-        engines_->own = LanguageCodes::join(ownLanguages(engines_->installed));
-        engines_->inUse = engines_->own;
+        const std::vector<std::string> own = ownLanguages(engines_->installed);
+        engines_->own = LanguageCodes::join(own);
+        const bool allLatin = LanguageCodes::split(ScriptLanguages::installedFor("Latin", own, {})).size() == own.size();
+        engines_->reader = allLatin && !own.empty() ? own.back() : engines_->own;
+        engines_->inUse = engines_->reader;
         // The first reading of most captures is in English alone: the probe is that engine.
-        if (engines_->own == "eng") {
+        if (engines_->reader == "eng") {
             engines_->counted("eng", 1);
             engines_->idle["eng"].push_back(std::move(probe));
         }
@@ -107,7 +111,7 @@ void TesseractRecognizer::prepareEnginesBlocking() {
         languages = engines_->pinned;
     }
     const bool pinned = !languages.empty();
-    if (!pinned) languages = engines_->own;
+    if (!pinned) languages = engines_->reader;
     // One engine first: the layout reads with it before any line is read; then the script
     // detection's, which the lines the user's own languages read doubtfully go to (pinned
     // languages read every line themselves); then the rest of the readers, each reading its share

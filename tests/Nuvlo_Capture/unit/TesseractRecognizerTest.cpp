@@ -18,6 +18,7 @@
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/JoinedWords.h"
+#include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/LineReading.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
@@ -388,6 +389,33 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
     }
 }
 
+// A German page of sentences and labels, many of whose compound words no dictionary knows: on a
+// German desktop as on an English one it is read in German, and no line in a Latin language the
+// page's words do not point to (the desktop's two languages taken for one name, every sentence
+// with a German function word went to some other Latin language, and the labels to three more).
+TEST(TesseractRecognizer, APageOfTheDesktopsLatinLanguageIsReadInItAlone) {
+    const QStringList lines{"Zertifizierungsstelle", "Ungültiger Zeilenindex", "Digitale Bildstabilisierung", "Hilfeoptionen anzeigen",
+                            "Versuchte Zuweisung zu etwas, das keine Variable ist. Die Datei wird umbenannt.",
+                            "Abfragen der Datei mit fstat fehlgeschlagen, Schlüsselverwendungsverletzung im Zertifikat.",
+                            "Kein registrierter Dateityp, die Kontrolldatei enthält ungültige Positionen.",
+                            "Abstand zwischen Ausklapppfeil und Beschriftung, Argumente sind nicht erlaubt."};
+    const QImage image = renderLines(lines, "Noto Sans", 14);
+    for (const char* desktop : {"de_DE.UTF-8", "C.UTF-8"}) {
+        // The desktop's language settings, as the program's environment gives them.
+        const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
+        qputenv("LANG", desktop);
+        qunsetenv("LANGUAGE");
+        TesseractRecognizer reader;
+        qputenv("LANG", lang);
+        qputenv("LANGUAGE", language);
+        const std::string text = reader.recognizeBlocking(image);
+        EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.03) << desktop << ":\n" << text;
+        for (const auto& code : nuvlo::capture::LanguageCodes::split(reader.languageCodes())) {
+            EXPECT_TRUE(code == "deu" || code == "eng") << desktop << ": read in " << reader.languageCodes();
+        }
+    }
+}
+
 // A selection mixing scripts line by line, drawn in a face of Chinese characters at the sizes a
 // desktop at 1.5 draws 13 to 16 px text: the script detection, shown the Chinese line alone,
 // names no script, and the line comes out in Chinese, where a trial of the joined scripts let
@@ -621,6 +649,27 @@ TEST(FunctionWords, NameALanguageOnlyWhereTheWordsPointPlainlyToIt) {
              {"if (los.isEmpty() && las > 4) {\nreturn del;\nauto el = tr(\"Open\");\nlos->para(con, 12);", ""},
          }) {
         EXPECT_EQ(nuvlo::capture::FunctionWords::plainLanguage(c.readInEnglish), c.language) << c.readInEnglish;
+    }
+}
+
+// A line is code where a call, an operator or a statement's end shows it before any comment; a
+// comment, prose's own parentheses, dashes and colons are not.
+TEST(FunctionWords, TellALineOfCodeFromText) {
+    struct Case {
+        const char* line;
+        bool code;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"if (ron.isEmpty() && assen > 19) {", true},
+             {"koch->alessandria(experimental, 759);", true},
+             {"auto mutt = tr(\"Żywność\"); // komentarz", true},
+             {"return ainsworth;", true},
+             {"// Błąd w podsystemie RPC", false},
+             {"# Wymagane jest uwierzytelnienie (RAID)", false},
+             {"Deutsch (ohne Akzenttasten) Legt fest, ob der Rand-Bildlauf aktiviert ist", false},
+             {"DNS-Fehler: SERVFAIL", false},
+         }) {
+        EXPECT_EQ(nuvlo::capture::FunctionWords::isCode(c.line), c.code) << c.line;
     }
 }
 
