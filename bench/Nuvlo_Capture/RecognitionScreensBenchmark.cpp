@@ -77,6 +77,9 @@ struct Arguments {
     QString layout = "document", out;
     bool sparse = false;
     bool help = false;
+    // The desktop locale our side reads on (its languages are the user's own); empty: this
+    // environment's.
+    QString desktop;
     // Our side stops itself past this much anonymous memory (the machine is shared).
     long memoryCapMiB = 4096;
 };
@@ -85,12 +88,15 @@ constexpr const char* kUsage =
     "bench_RecognitionScreensBenchmark [--seed=N] [--full] [--languages=pl,ko,...] [--repetitions=N]\n"
     "                                  [--captures=N] [--work=DIR] [--no-first] [--no-growth] [--no-missing]\n"
     "                                  [--memory-cap-mib=4096: our side stops itself past it; 0: no cap]\n"
+    "                                  [--desktop=de_DE.UTF-8]\n"
     "bench_RecognitionScreensBenchmark --render --languages=de --layout=document [--sparse] [--seed=N] --out=FILE.png\n"
     "  --seed=N          draws other screens (1 by default)\n"
     "  --full            every layout for every language, each again at 1.5 and 2, every mix of scripts\n"
     "  --languages=LIST  only the screens of these catalogue codes, and the mixed selections holding any\n"
     "                    (the same screens a run of every language draws for them)\n"
-    "  --no-first, --no-growth, --no-missing  skip the first-capture, 50-capture and missing-data parts\n";
+    "  --no-first, --no-growth, --no-missing  skip the first-capture, 50-capture and missing-data parts\n"
+    "  --desktop=LOCALE  our side reads on a desktop set to LOCALE (LANG; LANGUAGE, LC_ALL and LC_MESSAGES\n"
+    "                    cleared), whose language is the user's own (by default this environment's)\n";
 
 // An option the benchmark does not know ends it before any screen is drawn: a misspelt option
 // would otherwise start a run of several minutes that measures something else.
@@ -118,6 +124,7 @@ Arguments parse(int argc, char** argv) {
         else if (arg == "--sparse") a.sparse = true;
         else if (name == "--out") a.out = value;
         else if (name == "--memory-cap-mib") a.memoryCapMiB = value.toLong();
+        else if (name == "--desktop") a.desktop = value;
         else throw std::invalid_argument("unknown option " + arg.toStdString() + "\n" + kUsage);
     }
     return a;
@@ -266,6 +273,8 @@ struct Child {
     QString program;
     QStringList arguments;
     bool singleThreadEngines = false;
+    // The desktop locale the child runs on; empty: this environment's.
+    QString desktop;
 };
 
 // Runs a side; its lines of figures, or nothing when it failed (told on stderr).
@@ -274,6 +283,10 @@ QStringList run(const Child& child) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (child.singleThreadEngines) environment.insert("OMP_THREAD_LIMIT", "1");
+    if (!child.desktop.isEmpty()) {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(name);
+        environment.insert("LANG", child.desktop);
+    }
     process.setProcessEnvironment(environment);
     process.start(child.program, child.arguments);
     process.waitForFinished(-1);
@@ -367,8 +380,9 @@ int drive(const Arguments& a) {
         work = temporary->path();
     }
     QDir().mkpath(work);
-    std::printf("Recognition of generated screens, seed %llu, %s mode; load %s on %d processors\n",
-                static_cast<unsigned long long>(a.seed), a.full ? "full" : "quick", loadAverage().c_str(), QThread::idealThreadCount());
+    std::printf("Recognition of generated screens, seed %llu, %s mode; load %s on %d processors; our side's desktop %s\n",
+                static_cast<unsigned long long>(a.seed), a.full ? "full" : "quick", loadAverage().c_str(), QThread::idealThreadCount(),
+                a.desktop.isEmpty() ? qPrintable(qEnvironmentVariable("LANG", "C")) : qPrintable(a.desktop));
 
     ScreenSetOptions options;
     options.seed = a.seed;
@@ -410,7 +424,7 @@ int drive(const Arguments& a) {
     // A side that goes over the memory cap ends itself; the screens after it are read by a new one.
     std::set<int> overCap;
     for (QStringList left = all; !left.isEmpty();) {
-        const QStringList lines = run({self, {"--side=ours", "--work=" + work, "--screens=" + left.join(','), repetitions, cap}});
+        const QStringList lines = run({self, {"--side=ours", "--work=" + work, "--screens=" + left.join(','), repetitions, cap}, false, a.desktop});
         readFigures(lines, ours);
         for (const QString& line : lines) {
             if (line.startsWith("over ")) overCap.insert(line.section(' ', 1, 1).toInt());
@@ -446,7 +460,7 @@ int drive(const Arguments& a) {
         firstWhere([](const ScreenRequest& r) { return r.scale == 1 && (r.languages[0].startsWith("zh") || r.languages[0] == "ja" || r.languages[0] == "ko"); });
         firstWhere([](const ScreenRequest& r) { return r.layout == ScreenLayout::selection; });
         for (const std::size_t i : chosen) {
-            for (const QString& line : run({self, {"--side=first", "--work=" + work, "--screens=" + QString::number(i), "--repetitions=2"}})) {
+            for (const QString& line : run({self, {"--side=first", "--work=" + work, "--screens=" + QString::number(i), "--repetitions=2"}, false, a.desktop})) {
                 const QStringList f = line.split(' ');
                 if (f.size() == 9 && f[0] == "first") {
                     firsts.push_back({f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(), f[7].toDouble(),
@@ -469,7 +483,7 @@ int drive(const Arguments& a) {
         }
         std::fprintf(stderr, "%d captures of screen %s\n", a.captures, qPrintable(growthScreen));
         for (const QString& line : run({self, {"--side=growth", "--work=" + work, "--screens=" + growthScreen,
-                                               QString("--captures=%1").arg(a.captures), cap}})) {
+                                               QString("--captures=%1").arg(a.captures), cap}, false, a.desktop})) {
             const QStringList f = line.split(' ');
             if (f.size() == 4 && f[0] == "growth") growth.push_back({f[1].toLong(), f[2].toLong(), f[3].toLong()});
         }

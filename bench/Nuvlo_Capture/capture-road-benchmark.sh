@@ -5,19 +5,23 @@
 # captures (50 of them, a 65 s rest that passes the idle release, one capture that reloads; about
 # five minutes).
 #   bash bench/Nuvlo_Capture/capture-road-benchmark.sh [captures=9] [day-captures=50, 0: none] [--page=LANGUAGE] [--seed=N]
+#                                                       [--desktop=LOCALE]
 # --page=LANGUAGE (a catalogue code: de, ru, zh_CN, ko, ar...; see support/ScreenLanguages.h)
 # captures a generated dense 1080p page of that language instead of the prose screen (target 1.5 s
 # Enter to notification), with a warm Tesseract engine's reading of the same page, told its
 # language, beside it. The page's text comes from the language's installed catalogues
 # (recognition-screens-benchmark.sh installs the fonts and the peer's data it needs).
+# --desktop=LOCALE (de_DE.UTF-8) runs the program on a desktop set to that locale, whose language is
+# the user's own; by default C.UTF-8, an English desktop.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
-positional=() page_language="" seed=1
+positional=() page_language="" seed=1 desktop=""
 for argument in "$@"; do
     case "$argument" in
         --page=*) page_language="${argument#--page=}" ;;
         --seed=*) seed="${argument#--seed=}" ;;
+        --desktop=*) desktop="${argument#--desktop=}" ;;
         *) positional+=("$argument") ;;
     esac
 done
@@ -48,7 +52,11 @@ start_local_service "$top" "$work/service"
 start_xvfb
 start_session_bus "$work"
 export QT_QPA_PLATFORM=xcb
-echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+if [[ -n "$desktop" ]]; then
+    unset LANGUAGE LC_ALL LC_MESSAGES
+    export LANG="$desktop"
+fi
+echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors; the program's desktop ${LANG:-C}"
 build/bench/bench_TextCaptureBenchmark "$captures" "${page_arguments[@]}"
 if [[ "$day_captures" != 0 ]]; then
     echo
