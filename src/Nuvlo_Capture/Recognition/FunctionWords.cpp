@@ -33,26 +33,30 @@ const std::map<std::string, std::set<QString>>& functionWords() {
     return table;
 }
 
-// The text of a line that may hold a language's words: a line of code holds identifiers, which
-// are any language's words ("if (list.isEmpty() && las > 4) {", "return las;", "auto el =
-// tr(...);"), and only its comment is text. A line is code where a call, an operator or a
-// statement's end shows it; prose's own parentheses, dashes and numbers do not.
-const QRegularExpression& commentStart() {
-    static const QRegularExpression comment(QStringLiteral("(^|\\s)(//|#)\\s"));
-    return comment;
-}
-
-bool showsCode(const QString& text) {
+// A line cut at its comment, and whether what stands before the comment is code: a line is code
+// where a call, an operator or a statement's end shows it; prose's own parentheses, dashes and
+// numbers do not.
+struct CommentedLine {
+    QString before, comment;
+    bool code;
+};
+CommentedLine splitAtComment(const QString& line) {
+    static const QRegularExpression commentStart(QStringLiteral("(^|\\s)(//|#)\\s"));
     static const QRegularExpression code(
         QStringLiteral("[\\p{L}\\d_][(\\[]|->|::|(^|\\s)(=|==|!=|&&|\\|\\||[{}<>]|\\+=|-=)(\\s|$)|[;{]\\s*$"));
-    return code.match(text).hasMatch();
+    const QRegularExpressionMatch commented = commentStart.match(line);
+    CommentedLine split{commented.hasMatch() ? line.left(commented.capturedStart(2)) : line,
+                        commented.hasMatch() ? line.mid(commented.capturedEnd(2)) : QString(), false};
+    split.code = code.match(split.before).hasMatch();
+    return split;
 }
 
+// The text of a line that may hold a language's words: a line of code holds identifiers, which
+// are any language's words ("if (list.isEmpty() && las > 4) {", "return las;", "auto el =
+// tr(...);"), and only its comment is text.
 QString textOfLine(const QString& line) {
-    const QRegularExpressionMatch commented = commentStart().match(line);
-    const QString before = commented.hasMatch() ? line.left(commented.capturedStart(2)) : line;
-    const QString after = commented.hasMatch() ? line.mid(commented.capturedEnd(2)) : QString();
-    return showsCode(before) ? after : before + ' ' + after;
+    const CommentedLine split = splitAtComment(line);
+    return split.code ? split.comment : split.before + ' ' + split.comment;
 }
 
 // The words of `text`'s lines of text (not code), lower case, their accents and strokes taken off
@@ -102,11 +106,7 @@ std::string FunctionWords::likeliest(const std::string& text, const std::vector<
     return best;
 }
 
-bool FunctionWords::isCode(const std::string& line) {
-    const QString text = QString::fromStdString(line);
-    const QRegularExpressionMatch commented = commentStart().match(text);
-    return showsCode(commented.hasMatch() ? text.left(commented.capturedStart(2)) : text);
-}
+bool FunctionWords::isCode(const std::string& line) { return splitAtComment(QString::fromStdString(line)).code; }
 
 int FunctionWords::hits(const std::string& text, const std::string& code) { return hitsOf(plainWords(text), {code})[code]; }
 
