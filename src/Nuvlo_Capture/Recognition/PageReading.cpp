@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
+#include "Nuvlo_Capture/Recognition/LatinLetters.h"
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
@@ -246,6 +247,13 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
     // A page of the user's script with lines of another: its Latin words are the user's own (code,
     // names), however many of another language's commonest words they hold.
     if (mixedScripts_) return own_;
+    // A Latin page whose words the user's languages do not know, and whose lines (labels, names,
+    // a table) name no language plainly by their commonest words: a function word or two (Czech
+    // and Portuguese both write "o", "do", "na") tell too little to read the page in their
+    // language unseen, whose data may lack the page's letters. The lines that miss most are read
+    // in each installed Latin language, the likeliest first, and one that reads them plainly
+    // better than the user's names the page's language.
+    if (unknownLatinWords(sample) && FunctionWords::plainLanguage(sampleText).empty()) return latinTrial(sample);
     const std::string language = latinLanguageOf(sampleText);
     if (!language.empty()) {
         // A Latin page: its commonest words name its language, which alone reads it (one of the
@@ -255,11 +263,6 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
         engines_->reportMissing(language);
         return primary_;
     }
-    // A Latin page whose words the user's languages do not know, and whose lines (labels, names,
-    // a table) hold none of the commonest words: the lines that miss most are read in each
-    // installed Latin language, and one that reads them plainly better than the user's names the
-    // page's language.
-    if (unknownLatinWords(sample)) return latinTrial(sample);
     return primary_;
 }
 
@@ -361,7 +364,8 @@ void PageReading::readAgain(const std::string& codes, const Lines& which) {
 
 // Reads `which` again in the Latin language their function words point to, where it is not one
 // the page is read in; lines without one (a label, a line of code) tell no language: on a page
-// whose words point plainly to one of its languages a label is that language's, and a line of
+// whose words (or, without function words, letters) point plainly to one of its languages a
+// label is that language's, and a line of
 // code the user's (English reads the operators the page's language reads as digits), read again
 // in the user's languages the page is not read in; otherwise the other Latin languages the page's
 // words point to most read them together, each word in the one that reads it best.
@@ -377,7 +381,7 @@ void PageReading::readInOtherLatin(const Lines& which) {
     if (untold.empty()) return;
     const std::string page = textOf(allLines());
     std::vector<std::string> others;
-    if (const std::string plain = FunctionWords::plainLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
+    if (const std::string plain = plainLatinLanguageOf(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
         Lines code;
         for (const std::size_t i : untold) {
             if (FunctionWords::isCode(readings_[i].text)) code.push_back(i);
@@ -736,6 +740,14 @@ std::string PageReading::latinLanguageOf(const std::string& text) const {
     return FunctionWords::likeliest(text, latin);
 }
 
+// The Latin language a text is plainly in: by its commonest words, else (labels, a table's cells)
+// by its letters; empty where neither names one.
+std::string PageReading::plainLatinLanguageOf(const std::string& text) {
+
+    if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
+    return LatinLetters::plainLanguage(text);
+}
+
 // Whether the lines at `which` are Latin words of a language the user's do not read: three in
 // four of them missing from the dictionaries (labels and code in the user's own languages keep
 // most of their words there).
@@ -758,8 +770,8 @@ std::string PageReading::latinTrial(const Lines& sample) {
     if (trial.size() > kLatinTrialLines) trial.resize(kLatinTrialLines);
     int best = 0;
     for (const std::size_t i : trial) best += readings_[i].score() + kPlainlyBetter;
-    // The languages the latest captures were read in first: a page like one read before is
-    // most likely in the same language, whose engines are loaded already.
+    // Among languages as likely, the ones the latest captures were read in first: a page like one
+    // read before is most likely in the same language, whose engines are loaded already.
     std::vector<std::string> candidates = LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred));
     std::erase_if(candidates, [&](const std::string& code) { return LanguageCodes::isListed(primary_, code); });
     {
@@ -767,6 +779,15 @@ std::string PageReading::latinTrial(const Lines& sample) {
         std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& code) {
             return std::any_of(engines_->recent.begin(), engines_->recent.end(), [&](const auto& used) { return used.contains(code); });
         });
+    }
+    // The likeliest first, whose reading ends the trial where it reads the lines surely: the
+    // language the lines' letters name, then those whose commonest words they hold most.
+    const std::string sampleText = textOf(sample);
+    candidates = FunctionWords::ranked(sampleText, candidates);
+    if (const std::string lettersName = LatinLetters::plainLanguage(sampleText); !lettersName.empty()) {
+        if (const auto named = std::find(candidates.begin(), candidates.end(), lettersName); named != candidates.end()) {
+            std::rotate(candidates.begin(), named, named + 1);
+        }
     }
     std::string winner = primary_;
     std::vector<LineReading> winning;

@@ -416,6 +416,25 @@ TEST(TesseractRecognizer, APageOfTheDesktopsLatinLanguageIsReadInItAlone) {
     }
 }
 
+// Czech labels on an English desktop: their words are not English, and the only short word among
+// them, "o", is Portuguese as well, which named the page Portuguese, whose data has no "ř", "ě" or
+// "ů", and kept the lines that hold it in Portuguese. A few lines read in each Latin language, the
+// likeliest first, name Czech, and the labels keep their letters.
+TEST(TesseractRecognizer, LabelsOfFewCommonWordsAreReadInTheLanguageThatReadsThemBest) {
+    const QStringList lines{"Oznámení o uzavření", "Informace o účtu", "Záznam o chybě přehrávače", "Zpráva o stavu tiskárny",
+                            "Šířka ukazovátka", "Vzdálené přeháňky", "Operační režim", "Zřizovatelův dědictví"};
+    const QImage image = renderLines(lines, "Noto Sans", 13);
+    const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    TesseractRecognizer reader;
+    qputenv("LANG", lang);
+    qputenv("LANGUAGE", language);
+    const std::string text = reader.recognizeBlocking(image);
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.02) << "read in " << reader.languageCodes() << ":\n" << text;
+    EXPECT_TRUE(nuvlo::capture::LanguageCodes::isListed(reader.languageCodes(), "ces")) << "read in " << reader.languageCodes();
+}
+
 // A selection mixing scripts line by line, drawn in a face of Chinese characters at the sizes a
 // desktop at 1.5 draws 13 to 16 px text: the script detection, shown the Chinese line alone,
 // names no script, and the line comes out in Chinese, where a trial of the joined scripts let
