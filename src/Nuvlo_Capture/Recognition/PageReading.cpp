@@ -393,7 +393,14 @@ void PageReading::readInOtherLatin(const Lines& which) {
         if (!LanguageCodes::isListed(chosen_, code)) others.push_back(code);
     }
     if (!others.empty()) {
-        others = FunctionWords::ranked(page, LatinLetters::ranked(page, others));
+        // The page's letters order those its words leave tied only where they point away from
+        // the page's own languages: a Czech page's point to Slovak next, whose data reads Czech
+        // labels no better, and to Spanish on a page read in Japanese and English that holds
+        // Spanish lines.
+        if (const auto byLetters = LatinLetters::ranked(page, latin_); !byLetters.empty() && !LanguageCodes::isListed(chosen_, byLetters.front())) {
+            others = LatinLetters::ranked(page, others);
+        }
+        others = FunctionWords::ranked(page, others);
         if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
         readAgain(LanguageCodes::join(others), untold);
     }
