@@ -14,15 +14,17 @@ namespace {
 
 // Frequent words of each language, without their accents (a language whose data is installed
 // reads them with, English without); a word two of them share counts for both (the commonest
-// shared ones, "de", "la", "a", are left out: every one of them has them).
+// shared ones, "de", "la", "a", are left out: every one of them has them). "se" is as common in
+// Spanish, Portuguese, French and Italian as in Czech: listed for Czech alone, it sent Spanish
+// lines to Czech.
 const std::map<std::string, std::set<QString>>& functionWords() {
     static const std::map<std::string, std::set<QString>> table{
         {"eng", {"the", "and", "of", "to", "is", "that", "for", "with", "this", "was", "are", "by", "from", "you", "we"}},
         {"deu", {"der", "die", "das", "und", "ist", "nicht", "mit", "auf", "wir", "ich", "sie", "den", "von", "zu", "ein", "eine", "es", "bitte"}},
-        {"fra", {"le", "les", "des", "et", "est", "une", "du", "pour", "que", "vous", "nous", "dans", "sur", "pas", "au", "aux"}},
-        {"spa", {"el", "del", "los", "las", "y", "que", "por", "con", "para", "una", "es", "al", "su", "lo"}},
-        {"ita", {"il", "di", "che", "per", "gli", "della", "del", "non", "sono", "una", "con", "al", "nel"}},
-        {"por", {"o", "os", "do", "da", "dos", "das", "em", "um", "uma", "para", "com", "no", "na", "que", "nao"}},
+        {"fra", {"le", "les", "des", "et", "est", "une", "du", "pour", "que", "vous", "nous", "dans", "sur", "pas", "au", "aux", "se"}},
+        {"spa", {"el", "del", "los", "las", "y", "que", "por", "con", "para", "una", "es", "al", "su", "lo", "se"}},
+        {"ita", {"il", "di", "che", "per", "gli", "della", "del", "non", "sono", "una", "con", "al", "nel", "se"}},
+        {"por", {"o", "os", "do", "da", "dos", "das", "em", "um", "uma", "para", "com", "no", "na", "que", "nao", "se"}},
         {"nld", {"het", "een", "van", "en", "is", "niet", "met", "op", "voor", "zijn", "ik", "wij", "dat"}},
         {"pol", {"nie", "sie", "jest", "na", "do", "ze", "dla", "lub", "oraz", "przez", "czy", "jak", "juz", "tego", "jako", "moze", "bez", "sa", "po", "od", "aby", "jesli", "tylko"}},
         {"ces", {"je", "se", "na", "ze", "pro", "nebo", "jako", "jsou", "neni", "pri", "jak", "ktery", "ktera", "ktere", "lze", "nelze", "byl", "bylo", "tento", "muze", "do", "od", "po", "za", "jen", "jiz", "pokud", "bude", "protoze", "mezi"}},

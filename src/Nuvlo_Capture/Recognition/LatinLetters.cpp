@@ -94,7 +94,30 @@ std::vector<Triple> triplesOf(const std::string& text) {
     return triples;
 }
 
+// What `triples` cost in `language`'s letters, in tenths of a nat.
+long costOf(const std::vector<Triple>& triples, const std::string& language, const LetterModel& model) {
+    long cost = 0;
+    for (const Triple& triple : triples) {
+        const auto listed = model.cost.find(triple.letters);
+        cost += listed == model.cost.end() ? model.unlisted : listed->second;
+        if (triple.startsForeignWord && language == "eng") cost += LatinLetters::kForeignWordInEnglish;
+    }
+    return cost;
+}
+
 }  // namespace
+
+std::vector<std::string> LatinLetters::ranked(const std::string& text, const std::vector<std::string>& codes) {
+    const std::vector<Triple> triples = triplesOf(text);
+    std::map<std::string, long> costs;
+    for (const auto& code : codes) {
+        const auto model = letterModels().find(code);
+        costs[code] = model == letterModels().end() ? std::numeric_limits<long>::max() : costOf(triples, code, model->second);
+    }
+    std::vector<std::string> ranked = codes;
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const std::string& a, const std::string& b) { return costs[a] < costs[b]; });
+    return ranked;
+}
 
 std::string LatinLetters::plainLanguage(const std::string& text) {
     const std::vector<Triple> triples = triplesOf(text);
@@ -102,13 +125,8 @@ std::string LatinLetters::plainLanguage(const std::string& text) {
     std::map<std::string, long> costs;
     std::string likeliest;
     for (const auto& [language, model] : letterModels()) {
-        long& cost = costs[language];
-        for (const Triple& triple : triples) {
-            const auto listed = model.cost.find(triple.letters);
-            cost += listed == model.cost.end() ? model.unlisted : listed->second;
-            if (triple.startsForeignWord && language == "eng") cost += kForeignWordInEnglish;
-        }
-        if (likeliest.empty() || cost < costs[likeliest]) likeliest = language;
+        costs[language] = costOf(triples, language, model);
+        if (likeliest.empty() || costs[language] < costs[likeliest]) likeliest = language;
     }
     // Plainly likelier than every language but its near one.
     const std::string near = nearTo(likeliest);

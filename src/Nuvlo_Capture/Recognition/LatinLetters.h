@@ -10,6 +10,7 @@
 // every other, English among them.
 
 #include <string>
+#include <vector>
 
 namespace nuvlo::capture {
 
@@ -23,6 +24,10 @@ struct LatinLetters {
     // another language's, where no language is plainly likelier (code, names, numbers), or where
     // the text has fewer than kLeastTriples triples.
     static std::string plainLanguage(const std::string& text);
+    // `codes`, those whose letter triples `text` has likeliest first, however close: what a few
+    // function words every one of them has leave open. Ties, and codes the table does not know
+    // (last), keep their order.
+    static std::vector<std::string> ranked(const std::string& text, const std::vector<std::string>& codes);
 
     static constexpr int kLeastTriples = 40;
     static constexpr int kPlainGap = 4;

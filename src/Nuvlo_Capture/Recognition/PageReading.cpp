@@ -16,6 +16,7 @@
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/LatinLetters.h"
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
+#include "Nuvlo_Capture/Recognition/LatinLetters.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/SquareGlyphs.h"
@@ -373,7 +374,7 @@ void PageReading::readInOtherLatin(const Lines& which) {
     std::map<std::string, Lines> byLanguage;
     Lines untold;
     for (const std::size_t i : which) {
-        const std::string likeliest = FunctionWords::likeliest(readings_[i].text, latin_);
+        const std::string likeliest = FunctionWords::likeliest(readings_[i].text, latinByLetters(readings_[i].text));
         if (likeliest.empty()) untold.push_back(i);
         if (!likeliest.empty() && !LanguageCodes::isListed(chosen_, likeliest)) byLanguage[likeliest].push_back(i);
     }
@@ -396,10 +397,27 @@ void PageReading::readInOtherLatin(const Lines& which) {
         if (!LanguageCodes::isListed(chosen_, code)) others.push_back(code);
     }
     if (!others.empty()) {
+        // The page's letters order those its words leave tied only where they point away from
+        // the page's own languages: a Czech page's point to Slovak next, whose data reads Czech
+        // labels no better, and to Spanish on a page read in Japanese and English that holds
+        // Spanish lines.
+        if (const auto byLetters = LatinLetters::ranked(page, latin_); !byLetters.empty() && !LanguageCodes::isListed(chosen_, byLetters.front())) {
+            others = LatinLetters::ranked(page, others);
+        }
         others = FunctionWords::ranked(page, others);
         if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
         readAgain(LanguageCodes::join(others), untold);
     }
+}
+
+// `latin_`, the page's own languages first (a tie keeps the line in them), the others as likely as
+// `text`'s letters make them: a line's few function words are often shared by several languages
+// ("se", "con", "una"), and its letters tell which of those it is in.
+std::vector<std::string> PageReading::latinByLetters(const std::string& text) const {
+    std::vector<std::string> ordered, others;
+    for (const auto& code : latin_) (LanguageCodes::isListed(chosen_, code) ? ordered : others).push_back(code);
+    for (auto& code : LatinLetters::ranked(text, others)) ordered.push_back(std::move(code));
+    return ordered;
 }
 
 // Lines whose words the dictionaries lack, where the page has many: a line whose function words

@@ -117,6 +117,28 @@ TEST(LatinLetters, NameTheLanguageTheLettersPointPlainlyTo) {
     EXPECT_EQ(LatinLetters::plainLanguage("auto chama = tr(\"Catégorie :\");\nauto interpreting = tr(\"Bréda\");"), "");
 }
 
+// A single line, too short to name a language plainly, still ranks its own language first among
+// those that share its few commonest words ("se", "un", "con"): Spanish, French, Italian,
+// Portuguese and Czech all write "se". A code the table lacks comes last; an empty text keeps the
+// order.
+TEST(LatinLetters, RankALinesLanguageFirstAmongThoseSharingItsCommonestWords) {
+    const std::vector<std::string> sharing{"ces", "fra", "ita", "por", "spa"};
+    struct Case {
+        const char* readInEnglish;
+        const char* first;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"respuesta de servidor invalida; se esperaba servicio, se obtuvo un flush packet", "spa"},
+             {"Le fichier ne se trouve pas dans le dossier indiqué", "fra"},
+             {"Il file non si trova nella cartella indicata, se esiste", "ita"},
+             {"Soubor se nepodarilo najit ve slozce", "ces"},
+         }) {
+        EXPECT_EQ(LatinLetters::ranked(c.readInEnglish, sharing).front(), c.first) << c.readInEnglish;
+    }
+    EXPECT_EQ(LatinLetters::ranked("", sharing), sharing);
+    EXPECT_EQ(LatinLetters::ranked("se esperaba servicio", {"jpn", "spa"}), (std::vector<std::string>{"spa", "jpn"}));
+}
+
 // Slovak is named Slovak, never Czech, and Czech stays Czech. The Slovak dpkg sample names none:
 // more of its commonest words are Polish's ("sa", "ze", "po") than Slovak's.
 TEST(LatinLetters, TellSlovakFromCzech) {

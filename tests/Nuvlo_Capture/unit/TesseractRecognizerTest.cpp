@@ -350,6 +350,37 @@ TEST(TesseractRecognizer, EachLineOfAMixedSelectionIsReadInItsOwnScript) {
     }
 }
 
+// A selection of Spanish, Japanese and English lines read on an English desktop: the page is read
+// in Japanese and English together, and the Spanish lines, whose few function words ("se", "un")
+// Czech, French and Italian share, are read again in Spanish and keep their accents (sent to
+// Czech, or to the three languages ranked first by those words alone, Spanish among none, they
+// came out without).
+TEST(TesseractRecognizer, TheSpanishLinesOfAMixedSelectionKeepTheirAccents) {
+    const QStringList lines{"Depósito de claves de GNOME: agente SSH", "COPYの引用符は単一の1バイト文字でなければなりません",
+                            "Static binding for power button.",
+                            "respuesta de servidor inválida; se esperaba servicio, se obtuvo un flush packet"};
+    // As a desktop at 1.5 draws 16 px text, the Japanese line in a face of its own.
+    QImage image(1500, 260, QImage::Format_RGB32);
+    image.fill(QColor(252, 252, 252));
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(20, 20, 20));
+        for (int i = 0; i < lines.size(); ++i) {
+            QFont font(i == 1 ? "Noto Sans CJK JP" : "Noto Sans");
+            font.setPixelSize(24);
+            painter.setFont(font);
+            painter.drawText(30, 54 + 56 * i, lines[i]);
+        }
+    }
+    const std::string text = recognizer().recognizeBlocking(image);
+    const QStringList read = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(read.size(), lines.size()) << text;
+    for (const int spanish : {0, 3}) {
+        EXPECT_EQ(read[spanish].toStdString(), lines[spanish].toStdString()) << "read in " << recognizer().languageCodes();
+    }
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.05) << text;
+}
+
 // The same selection as a German desktop at 1.5 captures it (1100 x 180 points of a window, its
 // lines at 18 px), and shrunk to 70 %, where the layout takes the German line's first word for a
 // picture: no line loses words, whatever the layout makes of them.
