@@ -40,6 +40,8 @@ void holdOpenMPToThisThread() {
 // The height of a line (with the room the layout leaves around it) the script detection is given
 // at least: the size it names scripts at, measured on screens of 11-16 px text in 20 languages.
 constexpr double kScriptLineHeight = 48;
+// The shapes the script detection classifies at the least (a fifth of those at the most).
+constexpr const char* kShapesToTry = "20";
 // The confidence the script detection names a script with, at the least, to be believed.
 constexpr float kLeastScriptConfidence = 0.1F;
 
@@ -354,6 +356,11 @@ std::string RecognitionEngines::detectScript(const QImage& gray, int lineHeight)
     int generation = 0;
     auto engine = acquire(kScriptDetection, generation);
     engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    // The detection classifies up to five times this many shapes, each turned four ways, unless
+    // one script leads plainly before: on the doubtful lines of a page (at most sixteen, enlarged)
+    // Tesseract's 50 named the same scripts as 20 does, at twice the time, on the one thread the
+    // reading waits for.
+    engine->SetVariable("min_characters_to_try", kShapesToTry);
     // The detection's shapes are drawn larger than screen text: at 11-16 px it names no script,
     // or a wrong one, where the same lines drawn larger are named right. Only the doubtful lines
     // are enlarged, once.
