@@ -40,8 +40,10 @@ void holdOpenMPToThisThread() {
 // The height of a line (with the room the layout leaves around it) the script detection is given
 // at least: the size it names scripts at, measured on screens of 11-16 px text in 20 languages.
 constexpr double kScriptLineHeight = 48;
-// The shapes the script detection classifies at the least (a fifth of those at the most).
-constexpr const char* kShapesToTry = "20";
+// The shapes the script detection classifies (at most five times this many, each turned four
+// ways): a quick look first, and Tesseract's own count where the quick look finds the page turned.
+constexpr const char* kQuickShapesToTry = "20";
+constexpr const char* kShapesToTry = "50";
 // The confidence the script detection names a script with, at the least, to be believed.
 constexpr float kLeastScriptConfidence = 0.1F;
 
@@ -356,11 +358,6 @@ std::string RecognitionEngines::detectScript(const QImage& gray, int lineHeight)
     int generation = 0;
     auto engine = acquire(kScriptDetection, generation);
     engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-    // The detection classifies up to five times this many shapes, each turned four ways, unless
-    // one script leads plainly before: on the doubtful lines of a page (at most sixteen, enlarged)
-    // Tesseract's 50 named the same scripts as 20 does, at twice the time, on the one thread the
-    // reading waits for.
-    engine->SetVariable("min_characters_to_try", kShapesToTry);
     // The detection's shapes are drawn larger than screen text: at 11-16 px it names no script,
     // or a wrong one, where the same lines drawn larger are named right. Only the doubtful lines
     // are enlarged, once.
@@ -369,15 +366,27 @@ std::string RecognitionEngines::detectScript(const QImage& gray, int lineHeight)
                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                         : gray;
     engine->SetImage(shapes.constBits(), shapes.width(), shapes.height(), 1, static_cast<int>(shapes.bytesPerLine()));
-    int orientation = 0;
-    float orientationConfidence = 0;
-    const char* scriptName = nullptr;
-    float scriptConfidence = 0;
-    const bool found =
-        engine->DetectOrientationScript(&orientation, &orientationConfidence, &scriptName, &scriptConfidence);
-    // A script named without confidence is a guess: at small sizes such guesses name scripts
-    // that are not on the screen (Devanagari for Korean, Latin for Chinese).
-    std::string script = found && scriptName && scriptConfidence >= kLeastScriptConfidence ? scriptName : "";
+    // On the doubtful lines of a page (at most sixteen, enlarged) the quick look names the scripts
+    // Tesseract's count names, in half the time, on the one thread the reading waits for, and
+    // names the script of a few short lines (Arabic words in a French selection) where that count
+    // finds too few shapes to try. But the detection also weighs which way up the shapes stand,
+    // and counts the scripts as the shapes read that way up: from the quick look's fewer shapes,
+    // a dense page of 11 px Greek came out upside down and Thai, Vietnamese upside down and Greek.
+    // A screen stands upright: where the quick look finds it turned, it saw too few shapes to
+    // tell, and the detection looks again at Tesseract's count.
+    std::string script;
+    for (const char* shapesToTry : {kQuickShapesToTry, kShapesToTry}) {
+        engine->SetVariable("min_characters_to_try", shapesToTry);
+        int orientation = 0;
+        float orientationConfidence = 0;
+        const char* scriptName = nullptr;
+        float scriptConfidence = 0;
+        const bool found = engine->DetectOrientationScript(&orientation, &orientationConfidence, &scriptName, &scriptConfidence);
+        // A script named without confidence is a guess: at small sizes such guesses name scripts
+        // that are not on the screen (Devanagari for Korean, Latin for Chinese).
+        script = found && scriptName && scriptConfidence >= kLeastScriptConfidence ? scriptName : "";
+        if (!found || orientation == 0) break;
+    }
     release(std::move(engine), kScriptDetection, generation);
     return script;
 }
