@@ -40,8 +40,16 @@ void holdOpenMPToThisThread() {
 // The height of a line (with the room the layout leaves around it) the script detection is given
 // at least: the size it names scripts at, measured on screens of 11-16 px text in 20 languages.
 constexpr double kScriptLineHeight = 48;
-// The confidence the script detection names a script with, at the least, to be believed.
+// The shapes the script detection classifies (at most five times this many, each turned four
+// ways): a quick look first, and Tesseract's own count where the quick look finds the page turned
+// or names a script without a clear lead.
+constexpr const char* kQuickShapesToTry = "20";
+constexpr const char* kShapesToTry = "50";
+// The confidence the script detection names a script with, at the least, to be believed; and the
+// quick look's, whose fewer shapes let a script lead by chance (0.5: 15% more shapes than the
+// next script's).
 constexpr float kLeastScriptConfidence = 0.1F;
+constexpr float kLeastQuickScriptConfidence = 0.5F;
 
 // What an engine of the '+'-joined `languages` holds, about, in MiB: Debian's models measured
 // (Latin, Cyrillic, Greek and most other scripts' 3-14 MiB, Korean 13, Japanese 35, Chinese 48,
@@ -362,15 +370,40 @@ std::string RecognitionEngines::detectScript(const QImage& gray, int lineHeight)
                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                         : gray;
     engine->SetImage(shapes.constBits(), shapes.width(), shapes.height(), 1, static_cast<int>(shapes.bytesPerLine()));
-    int orientation = 0;
-    float orientationConfidence = 0;
-    const char* scriptName = nullptr;
-    float scriptConfidence = 0;
-    const bool found =
-        engine->DetectOrientationScript(&orientation, &orientationConfidence, &scriptName, &scriptConfidence);
-    // A script named without confidence is a guess: at small sizes such guesses name scripts
-    // that are not on the screen (Devanagari for Korean, Latin for Chinese).
-    std::string script = found && scriptName && scriptConfidence >= kLeastScriptConfidence ? scriptName : "";
+    // On the doubtful lines of a page (at most sixteen, enlarged) the quick look names the scripts
+    // Tesseract's count names, in half the time, on the one thread the reading waits for, and
+    // names the script of a few short lines (Arabic words in a French selection) where that count
+    // finds too few shapes to try. But the detection also weighs which way up the shapes stand,
+    // and counts the scripts as the shapes read that way up: from the quick look's fewer shapes,
+    // a dense page of 11 px Greek came out upside down and Thai, Vietnamese upside down and Greek.
+    // A screen stands upright: where the quick look finds it turned, it saw too few shapes to
+    // tell, and the detection looks again at Tesseract's count; so too where the quick look's
+    // script leads the next by a few shapes only (Hebrew lines among code named Thai, which the
+    // count named nothing, and the joined scripts' trial then read as Hebrew). Where that count
+    // finds too few shapes, the quick look's script, upright, stands.
+    struct Detection {
+        bool found = false;
+        int orientation = 0;
+        std::string script;
+        float confidence = 0;
+    };
+    const auto detect = [&](const char* shapesToTry) {
+        engine->SetVariable("min_characters_to_try", shapesToTry);
+        Detection detection;
+        float orientationConfidence = 0;
+        const char* scriptName = nullptr;
+        detection.found = engine->DetectOrientationScript(&detection.orientation, &orientationConfidence, &scriptName, &detection.confidence);
+        // A script named without confidence is a guess: at small sizes such guesses name scripts
+        // that are not on the screen (Devanagari for Korean, Latin for Chinese).
+        if (detection.found && scriptName && detection.confidence >= kLeastScriptConfidence) detection.script = scriptName;
+        return detection;
+    };
+    const Detection quick = detect(kQuickShapesToTry);
+    std::string script = quick.orientation == 0 ? quick.script : "";
+    if (quick.found && (quick.orientation != 0 || quick.confidence < kLeastQuickScriptConfidence)) {
+        const Detection counted = detect(kShapesToTry);
+        if (counted.found) script = counted.script;
+    }
     release(std::move(engine), kScriptDetection, generation);
     return script;
 }

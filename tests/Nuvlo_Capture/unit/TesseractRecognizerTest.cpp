@@ -30,6 +30,7 @@ namespace {
 
 using nuvlo::capture::JoinedWords;
 using nuvlo::capture::LineBox;
+using nuvlo::capture::LineLayout;
 using nuvlo::capture::LineReading;
 using nuvlo::capture::RecognitionEngines;
 using nuvlo::capture::RecognitionLanguages;
@@ -488,6 +489,65 @@ TEST(TesseractRecognizer, AChineseLineTheDetectionDoesNotNameComesOutInChinese) 
         const QStringList read = QString::fromStdString(text).split('\n');
         ASSERT_EQ(read.size(), lines.size()) << "at " << pixelSize << " px:\n" << text;
         EXPECT_LT(characterErrorRate(lines[2].toStdString(), read[2].toStdString()), 0.1) << "at " << pixelSize << " px: " << read[2].toStdString();
+    }
+}
+
+// A dense page of 11 px Greek, its widest lines stacked and shown to the script detection as a
+// reading shows them to decide the page's script: Greek. Shown fewer shapes, the detection took
+// some of these pages for upside down, and named them Thai, Cyrillic, Latin or Fraktur, as their
+// shapes read turned (the page was then read in Thai throughout before its lines went to Greek).
+// Each case lays the same sentences out a few to a line, from another one on.
+TEST(RecognitionEngines, TheScriptDetectionNamesADensePageOfSmallGreekGreek) {
+    const QStringList sentences{
+        "Η συνάντηση μεταφέρθηκε για την Πέμπτη στις δέκα και μισή το πρωί.",
+        "Παρακαλούμε ελέγξτε την αναφορά πριν από την Παρασκευή και στείλτε την.",
+        "Το τιμολόγιο εξοφλήθηκε στις τρεις Μαρτίου, ευχαριστούμε για τη βοήθεια.",
+        "Οι αλλαγές αποθηκεύτηκαν, παρακαλώ ελέγξτε το μέγεθος του αρχείου σας.",
+        "Δεν είναι δυνατό το άνοιγμα του αρχείου, επειδή χρησιμοποιείται από άλλο πρόγραμμα.",
+        "Η ενημέρωση του συστήματος θα ξεκινήσει αυτόματα μετά την επανεκκίνηση.",
+        "Επιλέξτε τον φάκελο όπου θέλετε να αποθηκευτούν τα αντίγραφα ασφαλείας.",
+        "Ο κωδικός πρόσβασης πρέπει να περιέχει τουλάχιστον οκτώ χαρακτήρες.",
+        "Η σύνδεση με τον διακομιστή χάθηκε, γίνεται νέα προσπάθεια σε λίγα δευτερόλεπτα.",
+        "Τα έγγραφα που επιλέξατε θα μετακινηθούν στον κάδο ανακύκλωσης οριστικά.",
+        "Μπορείτε να αλλάξετε τη γλώσσα της εφαρμογής από τις ρυθμίσεις εμφάνισης.",
+        "Η εκτύπωση ακυρώθηκε επειδή ο εκτυπωτής δεν ανταποκρίνεται στην εντολή.",
+        "Όλες οι ειδοποιήσεις θα εμφανίζονται στη γωνία της οθόνης για πέντε λεπτά.",
+        "Το μήνυμα στάλθηκε σε όλους τους συμμετέχοντες της ομάδας σχεδιασμού.",
+        "Η άδεια χρήσης λήγει σε δεκαπέντε ημέρες, παρακαλούμε ανανεώστε την έγκαιρα.",
+        "Δεν βρέθηκαν αποτελέσματα για την αναζήτησή σας, δοκιμάστε άλλες λέξεις.",
+        "Η αποθήκευση απέτυχε γιατί ο δίσκος είναι πλήρης, ελευθερώστε χώρο.",
+        "Ο λογαριασμός σας κλειδώθηκε προσωρινά μετά από πολλές λανθασμένες προσπάθειες.",
+    };
+    struct Page {
+        int sentencesALine;
+        int first;
+    };
+    constexpr int kPixelSize = 11;
+    for (const Page page : {Page{3, 2}, Page{3, 10}, Page{3, 15}, Page{2, 7}}) {
+        QStringList lines;
+        for (int k = 0; k < sentences.size(); k += page.sentencesALine) {
+            QStringList line;
+            for (int j = 0; j < page.sentencesALine; ++j) line << sentences[(page.first + k + j) % sentences.size()];
+            lines << line.join(' ');
+        }
+        QImage image(kPixelSize * 40 * page.sentencesALine, kPixelSize * 2 * (static_cast<int>(lines.size()) + 1), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QFont font("Noto Sans");
+            font.setPixelSize(kPixelSize);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            for (int i = 0; i < lines.size(); ++i) painter.drawText(kPixelSize, kPixelSize * 2 * (i + 1), lines[i]);
+        }
+        const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        RecognitionEngines engines;
+        engines.installed = {"eng", "ell", RecognitionEngines::kScriptDetection};
+        const std::vector<LineBox> boxes = engines.layoutIn(gray, "eng");
+        ASSERT_EQ(boxes.size(), static_cast<std::size_t>(lines.size())) << page.sentencesALine << " a line from " << page.first;
+        const std::vector<std::size_t> shown = LineLayout::repeatedForDetection(LineLayout::spreadWidest(boxes, 6));
+        EXPECT_EQ(engines.detectScript(LineLayout::stacked(gray, boxes, shown), LineLayout::meanHeight(boxes, shown)), "Greek")
+            << page.sentencesALine << " sentences a line from " << page.first;
     }
 }
 
