@@ -14,7 +14,6 @@
 #include <mutex>
 
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
-#include "Nuvlo_Capture/Recognition/LatinLetters.h"
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/LatinLetters.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
@@ -382,7 +381,7 @@ void PageReading::readInOtherLatin(const Lines& which) {
     if (untold.empty()) return;
     const std::string page = textOf(allLines());
     std::vector<std::string> others;
-    if (const std::string plain = plainLatinLanguageOf(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
+    if (const std::string plain = ScriptLanguages::plainLatinLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
         Lines code;
         for (const std::size_t i : untold) {
             if (FunctionWords::isCode(readings_[i].text)) code.push_back(i);
@@ -756,14 +755,6 @@ std::string PageReading::latinLanguageOf(const std::string& text) const {
         if (!LanguageCodes::isListed(own_, code)) latin.push_back(code);
     }
     return FunctionWords::likeliest(text, latin);
-}
-
-// The Latin language a text is plainly in: by its commonest words, else (labels, a table's cells)
-// by its letters; empty where neither names one.
-std::string PageReading::plainLatinLanguageOf(const std::string& text) {
-
-    if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
-    return LatinLetters::plainLanguage(text);
 }
 
 // Whether the lines at `which` are Latin words of a language the user's do not read: three in

@@ -65,7 +65,6 @@ private:
     Lines allLines() const;
     Lines unsureOf(const Lines& which) const;
     std::string latinLanguageOf(const std::string& text) const;
-    static std::string plainLatinLanguageOf(const std::string& text);
     bool unknownLatinWords(const Lines& which) const;
     bool isJoinedLanguage(const std::string& code) const;
     bool isLatinLanguages(const std::string& codes) const;

@@ -89,14 +89,18 @@ std::vector<std::string> ScriptLanguages::scripts() {
     return names;
 }
 
+std::string ScriptLanguages::plainLatinLanguage(const std::string& read) {
+    if (std::string plain = FunctionWords::plainLanguage(read); !plain.empty()) return plain;
+    return LatinLetters::plainLanguage(read);
+}
+
 std::string ScriptLanguages::missingFor(const std::string& script, const std::string& read, const std::vector<std::string>& installed,
                                         const std::vector<std::string>& preferred) {
     // Latin text reads with any installed Latin language, losing only the letters it lacks: a
     // language is missing where the words are plainly another's, by their commonest words, or,
     // where too few of those are read (labels, a table, comments in code), by their letters.
     if (script == "Latin") {
-        std::string language = FunctionWords::plainLanguage(read);
-        if (language.empty()) language = LatinLetters::plainLanguage(read);
+        const std::string language = plainLatinLanguage(read);
         return contains(installed, language) ? std::string() : language;
     }
     const auto row = scriptTable().find(script);

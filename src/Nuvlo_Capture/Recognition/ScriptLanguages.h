@@ -25,6 +25,9 @@ struct ScriptLanguages {
     // point plainly to one not installed. Empty where nothing is missing or the script is unknown.
     static std::string missingFor(const std::string& script, const std::string& read, const std::vector<std::string>& installed,
                                   const std::vector<std::string>& preferred);
+    // The Latin language a text is plainly in: by its commonest words, else (labels, a table's
+    // cells) by its letters; empty where neither names one.
+    static std::string plainLatinLanguage(const std::string& read);
     // The Debian package of a language's data ("chi_sim" -> "tesseract-ocr-chi-sim").
     static std::string packageOf(const std::string& code);
 };
