@@ -211,9 +211,16 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         // that script's languages and the user's together: the lines of both scripts mix on it
         // (a string in the other script on a line of code), and the user's languages alone read
         // many such lines surely as garbage that no later step looks at again.
+        // A line read unsurely that holds function words of the Latin language the sample's words
+        // name plainly is that language's, its letters accented as the user's are not (Turkish
+        // read in English): the detection, shown a line or two of such letters, names a script
+        // that is not on the page (Greek), whose languages would then read the whole page.
+        const std::string plainLatin = FunctionWords::plainLanguage(textOf(sample));
         Lines otherShapes;
         for (const std::size_t i : sample) {
-            if (readings_[i].confidence < LineReading::kSureLine) otherShapes.push_back(i);
+            if (readings_[i].confidence >= LineReading::kSureLine) continue;
+            if (!plainLatin.empty() && FunctionWords::hits(readings_[i].text, plainLatin) > 0) continue;
+            otherShapes.push_back(i);
         }
         if (!otherShapes.empty() && otherShapes.size() < sample.size()) {
             const std::string other = scriptOf(otherShapes);
