@@ -76,6 +76,7 @@ bool onlyDigits(const std::string& text) {
     }
     return digits;
 }
+
 }  // namespace
 
 PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
@@ -334,7 +335,14 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     if (laidOutAgain) {
         commonestLayout.waitForFinished();
         if (commonestFailure) std::rethrow_exception(commonestFailure);
-        lines_ = overlapped && chosen == candidates.front() ? std::move(commonest) : engines_->layoutIn(gray_, chosen);
+        std::vector<LineBox> relaid = overlapped && chosen == candidates.front() ? std::move(commonest) : engines_->layoutIn(gray_, chosen);
+        // A layout that leaves much of the ink the first one read out of every line loses text
+        // (a table of small Devanagari words named Japanese: the Japanese layout took most of its
+        // cells for noise): the first layout stands, and its lines are read in the script's
+        // languages all the same. A line read badly is there to be read again; a line left out
+        // is lost.
+        const double relaidOutside = LineLayout::inkOutside(gray_, relaid);
+        if (relaidOutside <= kMostInkOutsideLines || relaidOutside <= LineLayout::inkOutside(gray_, lines_)) lines_ = std::move(relaid);
     }
     engineLanguages_.insert(chosen);
     readings_.assign(lines_.size(), LineReading{});
