@@ -76,6 +76,15 @@ bool onlyDigits(const std::string& text) {
     }
     return digits;
 }
+
+// Latin letters a line read surely must hold to count as a line of Latin words (a name, a line of
+// code), not of figures and signs.
+constexpr int kLeastLatinLetters = 3;
+int latinLetters(const std::string& text) {
+    int latin = 0;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) latin += QChar::script(c) == QChar::Script_Latin ? 1 : 0;
+    return latin;
+}
 }  // namespace
 
 PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
@@ -173,6 +182,16 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         Lines shown = sample;
         for (const std::size_t i : LineLayout::spreadWidest(lines_, kMoreDetectionLines, sample)) shown.push_back(i);
         script = scriptOf(shown);
+        // Lines of Latin words the user's languages read surely beside those they do not (code
+        // among comments and strings in another script, where the widest lines are the
+        // comments): the page mixes the two, and is read in the script's languages and the
+        // user's together. Read in the other script's alone, its code came out in look-alike
+        // letters, surely enough that no later step read it again.
+        const bool latinLinesToo = std::any_of(firstHalf.begin(), firstHalf.end(), [&](std::size_t i) {
+            return !readings_[i].unsureShapes() && latinLetters(readings_[i].text) >= kLeastLatinLetters && readings_[i].mostlyLatin();
+        });
+        const bool joined = std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), script) != std::end(kJoinedScripts);
+        if (latinLinesToo && !script.empty() && script != "Latin" && ScriptLanguages::isKnown(script) && !joined) mixedScripts_ = true;
     }
     if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
         // Read unsurely throughout and not named (or named as a script no language here
@@ -341,7 +360,14 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     if (laidOutAgain) {
         commonestLayout.waitForFinished();
         if (commonestFailure) std::rethrow_exception(commonestFailure);
-        lines_ = overlapped && chosen == candidates.front() ? std::move(commonest) : engines_->layoutIn(gray_, chosen);
+        std::vector<LineBox> relaid = overlapped && chosen == candidates.front() ? std::move(commonest) : engines_->layoutIn(gray_, chosen);
+        // A layout that leaves much of the ink the first one read out of every line loses text
+        // (a table of small Devanagari words named Japanese: the Japanese layout took most of its
+        // cells for noise): the first layout stands, and its lines are read in the script's
+        // languages all the same. A line read badly is there to be read again; a line left out
+        // is lost.
+        const double relaidOutside = LineLayout::inkOutside(gray_, relaid);
+        if (relaidOutside <= kMostInkOutsideLines || relaidOutside <= LineLayout::inkOutside(gray_, lines_)) lines_ = std::move(relaid);
     }
     engineLanguages_.insert(chosen);
     readings_.assign(lines_.size(), LineReading{});

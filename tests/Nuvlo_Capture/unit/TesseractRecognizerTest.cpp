@@ -595,6 +595,75 @@ TEST(TesseractRecognizer, ASidebarBesideLinesAtOtherHeightsIsReadLineByLine) {
     }
 }
 
+// A dark table of short Hindi words, figures and dates at 16 px, as a desktop draws it: every cell
+// comes out, however its script is named. (Named Japanese, the page was laid out again as Japanese
+// is, which took most of the cells for noise: a Hindi word or two and the dates were all that was
+// left of it.)
+TEST(TesseractRecognizer, EveryCellOfADarkHindiTableComesOut) {
+    const std::vector<QStringList> rows{{"सियरा विस्टा", "होंडो", "लुवेरने", "श्रेणी सूची"},
+                                        {"बन्द (टर्मि)", "रोज़", "204.95", "2020-02-27"},
+                                        {"पहुँच अनुमतियाँ", "पीडबॉडी", "615.33", "2026-09-13"},
+                                        {"गुआनजो", "दफ़ना", "249.81", "2017-02-12"},
+                                        {"एक्ज़ीक्यूटिव", "आइंस्टाइन", "688.19", "2023-08-25"}};
+    const int columns[] = {24, 410, 605, 798};
+    QImage image(1000, 520, QImage::Format_RGB32);
+    image.fill(QColor(30, 31, 36));
+    QStringList cells;
+    {
+        QPainter painter(&image);
+        QFont font("Noto Sans Devanagari");
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(222, 222, 226));
+        // The window's bar of tabs above the table.
+        painter.fillRect(0, 0, 1000, 40, QColor(40, 41, 48));
+        const std::pair<int, QString> tabs[] = {{16, "विरामचिह्न, टूटी-रेखा"}, {172, "पांचवा"}, {248, "तापक्रम"}};
+        for (const auto& [left, tab] : tabs) {
+            painter.drawText(left, 24, tab);
+            cells << tab;
+        }
+        painter.fillRect(16, 52, 968, 43, QColor(46, 48, 54));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const int baseline = 79 + 43 * static_cast<int>(r);
+            for (int c = 0; c < rows[r].size(); ++c) {
+                painter.drawText(columns[c], baseline, rows[r][c]);
+                cells << rows[r][c];
+            }
+            painter.fillRect(16, baseline + 16, 968, 1, QColor(60, 62, 68));
+        }
+    }
+    const std::string text = recognizer().recognizeBlocking(image);
+    // The fewest edits that turn a cell into some stretch of the text: the cells come out in the
+    // layout's order (column by column, or row by row), and a cell read badly is still there.
+    const std::u32string read = nuvlo::testing::codePoints(text);
+    const auto stretchDistance = [&](const std::u32string& cell) {
+        std::vector<std::size_t> row(read.size() + 1, 0);
+        for (std::size_t i = 1; i <= cell.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= read.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (cell[i - 1] == read[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return *std::min_element(row.begin(), row.end());
+    };
+    // No cell is left out: the figures and dates are read without fault, and the words, a few
+    // of which read badly (a short word passes for a square glyph or two), mostly right.
+    std::size_t wordErrors = 0, wordLength = 0;
+    for (const QString& cell : cells) {
+        const std::u32string wanted = nuvlo::testing::codePoints(cell.toStdString());
+        if (cell.front().isDigit()) {
+            EXPECT_EQ(stretchDistance(wanted), 0u) << cell.toStdString() << " lost:\n" << text;
+        } else {
+            wordErrors += stretchDistance(wanted);
+            wordLength += wanted.size();
+        }
+    }
+    EXPECT_LT(static_cast<double>(wordErrors) / static_cast<double>(wordLength), 0.15) << text;
+}
+
 // Engines stay only for the languages the latest captures were read in: after a Russian page and
 // several English ones, the Russian engines and the script detection's are gone.
 TEST(TesseractRecognizer, EnginesOfLanguagesTheLatestCapturesDidNotUseAreDropped) {
