@@ -174,6 +174,24 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         for (const std::size_t i : LineLayout::spreadWidest(lines_, kMoreDetectionLines, sample)) shown.push_back(i);
         script = scriptOf(shown);
     }
+    if (unsureOf(firstHalf).size() == firstHalf.size() && (script.empty() || script == "Latin")) {
+        // Read unsurely throughout, and named Latin or nothing: at 13 px the detection counts the
+        // strokes of Chinese characters as Latin letters now and then (a dark chat in traditional
+        // Chinese came out Latin, surely, and was read in English as capitals). Where most of the
+        // lines are square glyphs, the square scripts' commonest languages read them, and the one
+        // that fills them with its characters names the page's script.
+        std::map<std::size_t, SquareGlyphs::Measure> square;
+        Lines squareLines;
+        for (const std::size_t i : firstHalf) {
+            const SquareGlyphs::Measure measure = SquareGlyphs::of(gray_, lines_[i]);
+            if (!SquareGlyphs::inLine(measure) || onlyDigits(readings_[i].text)) continue;
+            square.emplace(i, measure);
+            squareLines.push_back(i);
+        }
+        if (squareLines.size() * 2 > firstHalf.size()) {
+            if (std::string named = trySquareScripts(squareLines, square).script; !named.empty()) script = std::move(named);
+        }
+    }
     if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
         // Read unsurely throughout and not named (or named as a script no language here
         // reads, as small Devanagari is named Bengali): each joined script's commonest
@@ -513,7 +531,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
     for (const auto& [i, measure] : square) squareLines.push_back(i);
     // The lines a square script's reading took are that script's; the joined scripts try the rest
     // (short Devanagari words pass for square glyphs, and no square script reads them).
-    const Lines taken = trySquareScripts(largestOf(squareLines), square);
+    const Lines taken = trySquareScripts(largestOf(squareLines), square).taken;
     Lines other;
     for (const std::size_t i : unsure) {
         if (std::find(taken.begin(), taken.end(), i) == taken.end()) other.push_back(i);
@@ -576,16 +594,19 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
 // digits. They read Chinese characters alike and surely, each the others' too: where they
 // differ, the one surer of what it reads there wins, as between simplified and traditional
 // Chinese; it must read the lines better than they read now. Its readings stay, and the other
-// such lines are read in it. The lines whose reading it is now.
-PageReading::Lines PageReading::trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square) {
+// such lines are read in it. The lines whose reading it is now, and its script.
+PageReading::SquareTrial PageReading::trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square) {
     if (largest.empty()) return {};
-    std::vector<std::string> codes;
+    std::vector<std::string> codes, scripts;
     for (const char* script : {"Han", "Japanese", "Korean"}) {
         const std::string installed = ScriptLanguages::installedFor(script, engines_->installed, engines_->preferred);
         if (installed.empty()) continue;
         const std::string code = LanguageCodes::split(installed).front();
         const bool readAlready = std::all_of(largest.begin(), largest.end(), [&](std::size_t i) { return readIn_[i].contains(code); });
-        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) {
+            codes.push_back(code);
+            scripts.emplace_back(script);
+        }
     }
     // Only the winner's engines stay after the capture: Chinese and Japanese ones are large.
     std::vector<bool> loaded;
@@ -629,11 +650,11 @@ PageReading::Lines PageReading::trySquareScripts(const Lines& largest, const std
     }
     keep(code, read, std::move(fresh));
     if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
-    Lines taken;
+    SquareTrial trial{{}, scripts[winner]};
     for (const std::size_t i : read) {
-        if (readings_[i].languages == code) taken.push_back(i);
+        if (readings_[i].languages == code) trial.taken.push_back(i);
     }
-    return taken;
+    return trial;
 }
 
 // Lines still read unsurely, each once more with more room around it, in the languages of its
