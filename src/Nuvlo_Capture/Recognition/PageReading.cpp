@@ -76,6 +76,19 @@ bool onlyDigits(const std::string& text) {
     }
     return digits;
 }
+
+// The script of a reading of square glyphs, by its characters: Hangul is Korean, kana Japanese,
+// and Chinese characters alone Chinese, whichever model read them (the Japanese one reads small
+// traditional characters more surely than the Chinese ones now and then).
+std::string squareScriptOf(const std::string& text) {
+    bool kana = false;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Hangul) return "Korean";
+        kana = kana || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+    }
+    return kana ? "Japanese" : "Han";
+}
 }  // namespace
 
 PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
@@ -179,7 +192,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         // strokes of Chinese characters as Latin letters now and then (a dark chat in traditional
         // Chinese came out Latin, surely, and was read in English as capitals). Where most of the
         // lines are square glyphs, the square scripts' commonest languages read them, and the one
-        // that fills them with its characters names the page's script.
+        // that fills them with its characters names the page's script by what it reads there.
         std::map<std::size_t, SquareGlyphs::Measure> square;
         Lines squareLines;
         for (const std::size_t i : firstHalf) {
@@ -189,7 +202,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
             squareLines.push_back(i);
         }
         if (squareLines.size() * 2 > firstHalf.size()) {
-            if (std::string named = trySquareScripts(squareLines, square).script; !named.empty()) script = std::move(named);
+            if (const Lines taken = trySquareScripts(squareLines, square); !taken.empty()) script = squareScriptOf(textOf(taken));
         }
     }
     if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
@@ -531,7 +544,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
     for (const auto& [i, measure] : square) squareLines.push_back(i);
     // The lines a square script's reading took are that script's; the joined scripts try the rest
     // (short Devanagari words pass for square glyphs, and no square script reads them).
-    const Lines taken = trySquareScripts(largestOf(squareLines), square).taken;
+    const Lines taken = trySquareScripts(largestOf(squareLines), square);
     Lines other;
     for (const std::size_t i : unsure) {
         if (std::find(taken.begin(), taken.end(), i) == taken.end()) other.push_back(i);
@@ -594,19 +607,16 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
 // digits. They read Chinese characters alike and surely, each the others' too: where they
 // differ, the one surer of what it reads there wins, as between simplified and traditional
 // Chinese; it must read the lines better than they read now. Its readings stay, and the other
-// such lines are read in it. The lines whose reading it is now, and its script.
-PageReading::SquareTrial PageReading::trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square) {
+// such lines are read in it. The lines whose reading it is now.
+PageReading::Lines PageReading::trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square) {
     if (largest.empty()) return {};
-    std::vector<std::string> codes, scripts;
+    std::vector<std::string> codes;
     for (const char* script : {"Han", "Japanese", "Korean"}) {
         const std::string installed = ScriptLanguages::installedFor(script, engines_->installed, engines_->preferred);
         if (installed.empty()) continue;
         const std::string code = LanguageCodes::split(installed).front();
         const bool readAlready = std::all_of(largest.begin(), largest.end(), [&](std::size_t i) { return readIn_[i].contains(code); });
-        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) {
-            codes.push_back(code);
-            scripts.emplace_back(script);
-        }
+        if (!readAlready && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
     }
     // Only the winner's engines stay after the capture: Chinese and Japanese ones are large.
     std::vector<bool> loaded;
@@ -650,11 +660,11 @@ PageReading::SquareTrial PageReading::trySquareScripts(const Lines& largest, con
     }
     keep(code, read, std::move(fresh));
     if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
-    SquareTrial trial{{}, scripts[winner]};
+    Lines taken;
     for (const std::size_t i : read) {
-        if (readings_[i].languages == code) trial.taken.push_back(i);
+        if (readings_[i].languages == code) taken.push_back(i);
     }
-    return trial;
+    return taken;
 }
 
 // Lines still read unsurely, each once more with more room around it, in the languages of its

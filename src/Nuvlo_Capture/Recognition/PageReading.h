@@ -43,12 +43,7 @@ private:
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void tryJoinedScripts(const Lines& unsure);
-    // The lines a square script's reading took, and that script (empty where none took any).
-    struct SquareTrial {
-        Lines taken;
-        std::string script;
-    };
-    SquareTrial trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
+    Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     void readUnsureWithMoreRoom();
 
     // Reading lines, and keeping each line's best reading.
