@@ -85,6 +85,19 @@ int latinLetters(const std::string& text) {
     for (const char32_t c : QString::fromStdString(text).toStdU32String()) latin += QChar::script(c) == QChar::Script_Latin ? 1 : 0;
     return latin;
 }
+
+// The script of a reading of square glyphs, by its characters: Hangul is Korean, kana Japanese,
+// and Chinese characters alone Chinese, whichever model read them (the Japanese one reads small
+// traditional characters more surely than the Chinese ones now and then).
+std::string squareScriptOf(const std::string& text) {
+    bool kana = false;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Hangul) return "Korean";
+        kana = kana || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+    }
+    return kana ? "Japanese" : "Han";
+}
 }  // namespace
 
 PageReading::PageReading(std::shared_ptr<RecognitionEngines> engines, const QImage& image) : engines_(std::move(engines)) {
@@ -192,6 +205,24 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         });
         const bool joined = std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), script) != std::end(kJoinedScripts);
         if (latinLinesToo && !script.empty() && script != "Latin" && ScriptLanguages::isKnown(script) && !joined) mixedScripts_ = true;
+    }
+    if (unsureOf(firstHalf).size() == firstHalf.size() && (script.empty() || script == "Latin")) {
+        // Read unsurely throughout, and named Latin or nothing: at 13 px the detection counts the
+        // strokes of Chinese characters as Latin letters now and then (a dark chat in traditional
+        // Chinese came out Latin, surely, and was read in English as capitals). Where most of the
+        // lines are square glyphs, the square scripts' commonest languages read them, and the one
+        // that fills them with its characters names the page's script by what it reads there.
+        std::map<std::size_t, SquareGlyphs::Measure> square;
+        Lines squareLines;
+        for (const std::size_t i : firstHalf) {
+            const SquareGlyphs::Measure measure = SquareGlyphs::of(gray_, lines_[i]);
+            if (!SquareGlyphs::inLine(measure) || onlyDigits(readings_[i].text)) continue;
+            square.emplace(i, measure);
+            squareLines.push_back(i);
+        }
+        if (squareLines.size() * 2 > firstHalf.size()) {
+            if (const Lines taken = trySquareScripts(squareLines, square); !taken.empty()) script = squareScriptOf(textOf(taken));
+        }
     }
     if (unsureOf(firstHalf).size() == firstHalf.size() && !ScriptLanguages::isKnown(script)) {
         // Read unsurely throughout and not named (or named as a script no language here

@@ -492,6 +492,78 @@ TEST(TesseractRecognizer, AChineseLineTheDetectionDoesNotNameComesOutInChinese) 
     }
 }
 
+// A chat drawn light on dark at 13 px, in Chinese characters, on a desktop whose languages are
+// Latin ones: its messages in bubbles of two shades, a sender's name over some at 11 px. The
+// user's languages read every line unsurely, and the script detection, shown those lines, named
+// them Latin, surely: the chat came out in Latin capitals. Traditional and simplified, each comes
+// out in its own characters.
+TEST(TesseractRecognizer, ADarkChatOfSmallChineseComesOutInChinese) {
+    struct Chat {
+        const char* family;
+        QStringList names;
+        QStringList messages;
+        const char* readIn;
+    };
+    for (const Chat& chat : std::vector<Chat>{
+             {"Noto Sans CJK TC",
+              {"波羅的語系", "印歐語系", "愛因荷芬"},
+              {"在選項 -fo 之後沒有檔名。", "無效的延伸特性名稱", "不要輸出複製進度", "英語 (麥金塔)", "加在元件上下的空間，單位為像素",
+               "無法寫入回應結尾封包"},
+              "chi_tra"},
+             {"Noto Sans CJK SC",
+              {"波罗的语系", "印欧语系", "爱因荷芬"},
+              {"在选项 -fo 之后没有文件名。", "无效的扩展特性名称", "不要输出复制进度", "英语 (麦金塔)", "加在组件上下的空间，单位为像素",
+               "无法写入响应结尾封包"},
+              "chi_sim"},
+         }) {
+        QImage image(900, 560, QImage::Format_RGB32);
+        image.fill(QColor(30, 31, 36));
+        QStringList expected;
+        {
+            QPainter painter(&image);
+            QFont body(chat.family), small(chat.family);
+            body.setPixelSize(13);
+            small.setPixelSize(11);
+            const QFontMetrics metrics(body);
+            int y = 24;
+            for (int i = 0; i < chat.messages.size(); ++i) {
+                // Theirs on the left under the sender's name, mine on the right.
+                const bool mine = i % 2 == 1;
+                const int width = metrics.horizontalAdvance(chat.messages[i]) + 22;
+                const int x = mine ? 880 - width : 20;
+                if (!mine) {
+                    painter.setFont(small);
+                    painter.setPen(QColor(150, 152, 158));
+                    painter.drawText(x + 9, y + 12, chat.names[i / 2]);
+                    expected << chat.names[i / 2];
+                    y += 18;
+                }
+                painter.fillRect(x, y, width, 36, mine ? QColor(40, 66, 110) : QColor(50, 52, 58));
+                painter.setFont(body);
+                painter.setPen(QColor(228, 228, 230));
+                painter.drawText(x + 9, y + 23, chat.messages[i]);
+                expected << chat.messages[i];
+                y += 36 + 26;
+            }
+        }
+        const std::string text = recognizer().recognizeBlocking(image);
+        const std::string readIn = "+" + recognizer().languageCodes() + "+";
+        // The layout reads the bubbles on the left before those on the right: each line drawn is
+        // matched with the line read closest to it.
+        const QStringList read = QString::fromStdString(text).split('\n');
+        double errors = 0;
+        qsizetype characters = 0;
+        for (const QString& line : expected) {
+            double closest = 1;
+            for (const QString& candidate : read) closest = std::min(closest, characterErrorRate(line.toStdString(), candidate.toStdString()));
+            errors += closest * static_cast<double>(line.size());
+            characters += line.size();
+        }
+        EXPECT_LT(errors / static_cast<double>(characters), 0.1) << chat.family << " read in " << readIn << ":\n" << text;
+        EXPECT_NE(readIn.find(std::string("+") + chat.readIn + "+"), std::string::npos) << chat.family << ": " << readIn;
+    }
+}
+
 // A dense page of 11 px Greek, its widest lines stacked and shown to the script detection as a
 // reading shows them to decide the page's script: Greek. Shown fewer shapes, the detection took
 // some of these pages for upside down, and named them Thai, Cyrillic, Latin or Fraktur, as their
