@@ -429,7 +429,8 @@ void PageReading::readAgain(const std::string& codes, const Lines& which) {
 // Reads `which` again in the Latin language their function words point to, where it is not one
 // the page is read in; lines without one (a label, a line of code) tell no language: on a page
 // whose words (or, without function words, letters) point plainly to one of its languages a
-// label is that language's, and a line of
+// label is that language's (or, where other lines of it are read in another Latin language, the
+// one of those its letters are likelier in), and a line of
 // code the user's (English reads the operators the page's language reads as digits), read again
 // in the user's languages the page is not read in; otherwise the other Latin languages the page's
 // words point to most read them together, each word in the one that reads it best.
@@ -446,14 +447,13 @@ void PageReading::readInOtherLatin(const Lines& which) {
     const std::string page = textOf(allLines());
     std::vector<std::string> others;
     if (const std::string plain = ScriptLanguages::plainLatinLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
-        Lines code;
-        for (const std::size_t i : untold) {
-            if (FunctionWords::isCode(readings_[i].text)) code.push_back(i);
-        }
+        Lines code, labels;
+        for (const std::size_t i : untold) (FunctionWords::isCode(readings_[i].text) ? code : labels).push_back(i);
         for (const auto& own : LanguageCodes::split(own_)) {
             if (!LanguageCodes::isListed(chosen_, own) && isLatinLanguages(own)) others.push_back(own);
         }
         if (!others.empty()) readAgain(LanguageCodes::join(others), code);
+        readLabelsInPageLatin(labels);
         return;
     }
     for (const auto& code : latin_) {
@@ -471,6 +471,31 @@ void PageReading::readInOtherLatin(const Lines& which) {
         if (others.size() > kTrialLanguages) others.resize(kTrialLanguages);
         readAgain(LanguageCodes::join(others), untold);
     }
+}
+
+// A page plainly in its language may hold lines of another Latin language too (a selection of
+// several languages' lines): a label on it is in the one its letters are likelier in, of the
+// page's languages and the Latin languages other lines of it read surely in by their function
+// words. Read in the page's language, a Vietnamese label loses every mark and still reads surely
+// enough to be taken for that language's; its letters ("-nh", "ng") tell it. The better reading
+// stays.
+void PageReading::readLabelsInPageLatin(const Lines& labels) {
+    std::vector<std::string> candidates;
+    for (const auto& code : LanguageCodes::split(chosen_)) {
+        if (isLatinLanguages(code)) candidates.push_back(code);
+    }
+    const std::size_t own = candidates.size();
+    for (const LineReading& reading : readings_) {
+        if (reading.unsureShapes() || LanguageCodes::isListed(chosen_, reading.languages) || !isLatinLanguages(reading.languages)) continue;
+        if (std::find(candidates.begin(), candidates.end(), reading.languages) == candidates.end()) candidates.push_back(reading.languages);
+    }
+    if (candidates.size() == own) return;
+    std::map<std::string, Lines> byLetters;
+    for (const std::size_t i : labels) {
+        const std::string likeliest = LatinLetters::ranked(readings_[i].text, candidates).front();
+        if (!LanguageCodes::isListed(chosen_, likeliest)) byLetters[likeliest].push_back(i);
+    }
+    for (const auto& [code, group] : byLetters) readAgain(code, group);
 }
 
 // `latin_`, the page's own languages first (a tie keeps the line in them), the others as likely as
@@ -506,6 +531,21 @@ void PageReading::readUnknownLatinAgain() {
 // letters): the script detection names the script of the rest in each round, and they are read
 // again in its languages.
 void PageReading::readUnsureInTheirScripts() {
+    // Latin lines of a language the page is not read in read unsurely in its languages too (a
+    // Vietnamese line in English, its marks misread as letters). Shown to the script detection
+    // beside lines of another script, they are named that script with them, whose reading of
+    // such a line (Thai's) may pass for sure: lines read as Latin words, some of them known to
+    // the dictionaries and some of them the commonest words of an installed Latin language, are
+    // read in that language first.
+    Lines latinWords;
+    for (const std::size_t i : unsureOf(allLines())) {
+        const LineReading& reading = readings_[i];
+        const bool someKnown = reading.misses < reading.words;
+        if (someKnown && reading.mostlyLatin() && !FunctionWords::likeliest(reading.text, latinByLetters(reading.text)).empty()) {
+            latinWords.push_back(i);
+        }
+    }
+    readInOtherLatin(latinWords);
     Lines unsure = unsureOf(allLines());
     for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
         const std::string lineScript = scriptOf(unsure);

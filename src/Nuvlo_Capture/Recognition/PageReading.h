@@ -57,6 +57,7 @@ private:
     // The same, and `codes` counted among the languages the capture used.
     void readAgain(const std::string& codes, const Lines& which);
     void readInOtherLatin(const Lines& which);
+    void readLabelsInPageLatin(const Lines& labels);
     std::vector<std::string> latinByLetters(const std::string& text) const;
     std::string latinTrial(const Lines& sample);
 

@@ -382,6 +382,47 @@ TEST(TesseractRecognizer, TheSpanishLinesOfAMixedSelectionKeepTheirAccents) {
     EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.05) << text;
 }
 
+// A selection of Vietnamese, Thai and English lines, in a serif face as a desktop at 1.5 draws
+// 16 px text, read on an English desktop: each line comes out in its own script, and the
+// Vietnamese ones keep their marks. A Vietnamese label without any of the commonest words, on a
+// page whose English lines name it English, was taken for an English label and lost its marks.
+// (Drawn otherwise, a Vietnamese line read unsurely in English was shown to the script detection
+// beside the Thai lines, named Thai with them, and read surely enough as Thai letters and digits.)
+TEST(TesseractRecognizer, TheVietnameseLinesOfASelectionWithThaiKeepTheirMarks) {
+    const QStringList lines{"Gặp lỗi khi đổi tên nhánh",     "เซนต์คิตส์และเนวิส",
+                            "This module lets you choose the global look and feel.",
+                            "có cờ nhảy, mà không thấy .f", "หลวงพระบาง",
+                            "invalid context length argument", "Đang định vị",
+                            "วิเซเลีย"};
+    QImage image(1500, 348, QImage::Format_RGB32);
+    image.fill(QColor(252, 252, 252));
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(20, 20, 20));
+        painter.scale(1.5, 1.5);
+        for (int i = 0; i < lines.size(); ++i) {
+            // The Thai lines in the serif face of Thai.
+            QFont font(i % 3 == 1 || i == 7 ? "Noto Serif Thai" : "Noto Serif");
+            font.setPixelSize(16);
+            painter.setFont(font);
+            painter.drawText(QRectF(20, 12 + 26 * i, 960, 26), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+        }
+    }
+    const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    TesseractRecognizer reader;
+    qputenv("LANG", lang);
+    qputenv("LANGUAGE", language);
+    const std::string text = reader.recognizeBlocking(image);
+    const QStringList read = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(read.size(), lines.size()) << text;
+    for (const int vietnamese : {0, 3, 6}) {
+        EXPECT_EQ(read[vietnamese].toStdString(), lines[vietnamese].toStdString()) << "read in " << reader.languageCodes();
+    }
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.03) << text;
+}
+
 // The same selection as a German desktop at 1.5 captures it (1100 x 180 points of a window, its
 // lines at 18 px), and shrunk to 70 %, where the layout takes the German line's first word for a
 // picture: no line loses words, whatever the layout makes of them.
