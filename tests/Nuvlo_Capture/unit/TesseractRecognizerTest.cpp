@@ -44,6 +44,23 @@ TesseractRecognizer& recognizer() {
     return shared;
 }
 
+// A recogniser started on a desktop whose language settings are `lang` and `language` (unset where
+// none is given), as the program's environment gives them; the environment is given back after
+// (the locale Qt took at the start stays this process's).
+std::unique_ptr<TesseractRecognizer> recognizerOnDesktop(const char* lang, const char* language = nullptr) {
+    const QByteArray savedLang = qgetenv("LANG"), savedLanguage = qgetenv("LANGUAGE");
+    qputenv("LANG", lang);
+    if (language != nullptr) {
+        qputenv("LANGUAGE", language);
+    } else {
+        qunsetenv("LANGUAGE");
+    }
+    auto reader = std::make_unique<TesseractRecognizer>();
+    qputenv("LANG", savedLang);
+    qputenv("LANGUAGE", savedLanguage);
+    return reader;
+}
+
 QImage renderLines(const QStringList& lines, const QString& family, int pixelSize, QColor ink = Qt::black,
                    QColor paper = Qt::white) {
     QFont font(family);
@@ -408,17 +425,12 @@ TEST(TesseractRecognizer, TheVietnameseLinesOfASelectionWithThaiKeepTheirMarks) 
             painter.drawText(QRectF(20, 12 + 26 * i, 960, 26), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
         }
     }
-    const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
-    qputenv("LANG", "C.UTF-8");
-    qunsetenv("LANGUAGE");
-    TesseractRecognizer reader;
-    qputenv("LANG", lang);
-    qputenv("LANGUAGE", language);
-    const std::string text = reader.recognizeBlocking(image);
+    const auto reader = recognizerOnDesktop("C.UTF-8");
+    const std::string text = reader->recognizeBlocking(image);
     const QStringList read = QString::fromStdString(text).split('\n');
     ASSERT_EQ(read.size(), lines.size()) << text;
     for (const int vietnamese : {0, 3, 6}) {
-        EXPECT_EQ(read[vietnamese].toStdString(), lines[vietnamese].toStdString()) << "read in " << reader.languageCodes();
+        EXPECT_EQ(read[vietnamese].toStdString(), lines[vietnamese].toStdString()) << "read in " << reader->languageCodes();
     }
     EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.03) << text;
 }
@@ -441,18 +453,11 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
     }
     // The selection leaves 20 points of the window's left and 10 of its top out.
     const QImage selection = window.copy(20, 10, 1060, 160);
-    // The desktop's language settings, as the program's environment gives them (the locale Qt took
-    // at the start stays this process's).
-    const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
-    qputenv("LANG", "de_DE.UTF-8");
-    qputenv("LANGUAGE", "de_DE:de");
-    TesseractRecognizer german;
-    qputenv("LANG", lang);
-    qputenv("LANGUAGE", language);
+    const auto german = recognizerOnDesktop("de_DE.UTF-8", "de_DE:de");
     for (const int percent : {100, 70}) {
         const QImage image = selection.scaled(selection.width() * percent / 100, selection.height() * percent / 100,
                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const std::string text = german.recognizeBlocking(image);
+        const std::string text = german->recognizeBlocking(image);
         const QStringList read = QString::fromStdString(text).split('\n');
         ASSERT_EQ(read.size(), lines.size()) << "at " << percent << " %:\n" << text;
         for (int i = 0; i < lines.size(); ++i) {
@@ -474,17 +479,11 @@ TEST(TesseractRecognizer, APageOfTheDesktopsLatinLanguageIsReadInItAlone) {
                             "Abstand zwischen Ausklapppfeil und Beschriftung, Argumente sind nicht erlaubt."};
     const QImage image = renderLines(lines, "Noto Sans", 14);
     for (const char* desktop : {"de_DE.UTF-8", "C.UTF-8"}) {
-        // The desktop's language settings, as the program's environment gives them.
-        const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
-        qputenv("LANG", desktop);
-        qunsetenv("LANGUAGE");
-        TesseractRecognizer reader;
-        qputenv("LANG", lang);
-        qputenv("LANGUAGE", language);
-        const std::string text = reader.recognizeBlocking(image);
+        const auto reader = recognizerOnDesktop(desktop);
+        const std::string text = reader->recognizeBlocking(image);
         EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.03) << desktop << ":\n" << text;
-        for (const auto& code : nuvlo::capture::LanguageCodes::split(reader.languageCodes())) {
-            EXPECT_TRUE(code == "deu" || code == "eng") << desktop << ": read in " << reader.languageCodes();
+        for (const auto& code : nuvlo::capture::LanguageCodes::split(reader->languageCodes())) {
+            EXPECT_TRUE(code == "deu" || code == "eng") << desktop << ": read in " << reader->languageCodes();
         }
     }
 }
@@ -497,15 +496,10 @@ TEST(TesseractRecognizer, LabelsOfFewCommonWordsAreReadInTheLanguageThatReadsThe
     const QStringList lines{"Oznámení o uzavření", "Informace o účtu", "Záznam o chybě přehrávače", "Zpráva o stavu tiskárny",
                             "Šířka ukazovátka", "Vzdálené přeháňky", "Operační režim", "Zřizovatelův dědictví"};
     const QImage image = renderLines(lines, "Noto Sans", 13);
-    const QByteArray lang = qgetenv("LANG"), language = qgetenv("LANGUAGE");
-    qputenv("LANG", "C.UTF-8");
-    qunsetenv("LANGUAGE");
-    TesseractRecognizer reader;
-    qputenv("LANG", lang);
-    qputenv("LANGUAGE", language);
-    const std::string text = reader.recognizeBlocking(image);
-    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.02) << "read in " << reader.languageCodes() << ":\n" << text;
-    EXPECT_TRUE(nuvlo::capture::LanguageCodes::isListed(reader.languageCodes(), "ces")) << "read in " << reader.languageCodes();
+    const auto reader = recognizerOnDesktop("C.UTF-8");
+    const std::string text = reader->recognizeBlocking(image);
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.02) << "read in " << reader->languageCodes() << ":\n" << text;
+    EXPECT_TRUE(nuvlo::capture::LanguageCodes::isListed(reader->languageCodes(), "ces")) << "read in " << reader->languageCodes();
 }
 
 // A selection mixing scripts line by line, drawn in a face of Chinese characters at the sizes a
