@@ -60,6 +60,9 @@ constexpr double kMostInkOutsideLines = 0.25;
 // which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
 // and not named is tried in each.
 constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Thai"};
+bool isJoinedScript(const std::string& script) {
+    return std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), script) != std::end(kJoinedScripts);
+}
 // Scripts whose languages' data lays a page out line for line as the user's languages do (no
 // settings of their own for the layout, written left to right, no Chinese characters): the page's
 // first layout stands for them. Laying a page out again costs as much as reading a few of its
@@ -203,7 +206,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         const bool latinLinesToo = std::any_of(firstHalf.begin(), firstHalf.end(), [&](std::size_t i) {
             return !readings_[i].unsureShapes() && latinLetters(readings_[i].text) >= kLeastLatinLetters && readings_[i].mostlyLatin();
         });
-        const bool joined = std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), script) != std::end(kJoinedScripts);
+        const bool joined = isJoinedScript(script);
         if (latinLinesToo && !script.empty() && script != "Latin" && ScriptLanguages::isKnown(script) && !joined) mixedScripts_ = true;
     }
     if (unsureOf(firstHalf).size() == firstHalf.size() && (script.empty() || script == "Latin")) {
@@ -212,13 +215,10 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         // Chinese came out Latin, surely, and was read in English as capitals). Where most of the
         // lines are square glyphs, the square scripts' commonest languages read them, and the one
         // that fills them with its characters names the page's script by what it reads there.
-        std::map<std::size_t, SquareGlyphs::Measure> square;
+        const std::map<std::size_t, SquareGlyphs::Measure> square = squareGlyphLines(firstHalf);
         Lines squareLines;
         for (const std::size_t i : firstHalf) {
-            const SquareGlyphs::Measure measure = SquareGlyphs::of(gray_, lines_[i]);
-            if (!SquareGlyphs::inLine(measure) || onlyDigits(readings_[i].text)) continue;
-            square.emplace(i, measure);
-            squareLines.push_back(i);
+            if (square.contains(i)) squareLines.push_back(i);
         }
         if (squareLines.size() * 2 > firstHalf.size()) {
             if (const Lines taken = trySquareScripts(squareLines, square); !taken.empty()) script = squareScriptOf(textOf(taken));
@@ -276,7 +276,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
             const std::string other = scriptOf(otherShapes);
             // (A joined script's lines are read with the user's languages together where they
             // are found, one at a time: its languages lay a page of code out right to left.)
-            const bool joined = std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), other) != std::end(kJoinedScripts);
+            const bool joined = isJoinedScript(other);
             if (!other.empty() && other != "Latin" && ScriptLanguages::isKnown(other) && !joined) {
                 mixedScripts_ = true;
                 script = other;
@@ -608,11 +608,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
         if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
         return largest;
     };
-    std::map<std::size_t, SquareGlyphs::Measure> square;
-    for (const std::size_t i : unsure) {
-        const SquareGlyphs::Measure measure = SquareGlyphs::of(gray_, lines_[i]);
-        if (SquareGlyphs::inLine(measure) && !onlyDigits(readings_[i].text)) square.emplace(i, measure);
-    }
+    const std::map<std::size_t, SquareGlyphs::Measure> square = squareGlyphLines(unsure);
     Lines squareLines;
     for (const auto& [i, measure] : square) squareLines.push_back(i);
     // The lines a square script's reading took are that script's; the joined scripts try the rest
@@ -922,6 +918,17 @@ std::string PageReading::latinTrial(const Lines& sample) {
     }
     if (winner != primary_) keep(winner, trial, std::move(winning));
     return winner;
+}
+
+// The lines of `which` set in square glyphs, with their measures (a line of digits alone is none:
+// figures are as wide as they are tall in every script).
+std::map<std::size_t, SquareGlyphs::Measure> PageReading::squareGlyphLines(const Lines& which) const {
+    std::map<std::size_t, SquareGlyphs::Measure> square;
+    for (const std::size_t i : which) {
+        const SquareGlyphs::Measure measure = SquareGlyphs::of(gray_, lines_[i]);
+        if (SquareGlyphs::inLine(measure) && !onlyDigits(readings_[i].text)) square.emplace(i, measure);
+    }
+    return square;
 }
 
 // Whether `code` reads a joined script.

@@ -44,6 +44,7 @@ private:
     void readUnsureInTheirScripts();
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
+    std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;
     void readUnsureWithMoreRoom();
 
     // Reading lines, and keeping each line's best reading.
