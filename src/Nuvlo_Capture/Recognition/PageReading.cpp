@@ -16,6 +16,7 @@
 #include "Nuvlo_Capture/Recognition/FunctionWords.h"
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
 #include "Nuvlo_Capture/Recognition/LatinLetters.h"
+#include "Nuvlo_Capture/Recognition/LookAlikeLetters.h"
 #include "Nuvlo_Capture/Recognition/RecognitionEngines.h"
 #include "Nuvlo_Capture/Recognition/ScriptLanguages.h"
 #include "Nuvlo_Capture/Recognition/SquareGlyphs.h"
@@ -138,7 +139,7 @@ std::string PageReading::text() {
     for (const auto& reading : readings_) {
         if (reading.text.empty()) continue;
         if (!joined.empty()) joined += '\n';
-        joined += reading.text;
+        joined += LookAlikeLetters::settle(reading.text);
     }
     return joined;
 }
@@ -304,6 +305,11 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
     // A page of the user's script with lines of another: its Latin words are the user's own (code,
     // names), however many of another language's commonest words they hold.
     if (mixedScripts_) return own_;
+    // A page the user's languages read surely in their script that is not Latin (Hebrew on a
+    // Hebrew desktop) with a line or two of Latin words: those lines' commonest words name a Latin
+    // language, which must not read the page (English read the Hebrew lines as Latin garbage, and
+    // the Latin words among them were then read in Hebrew alone, "MB" as "8!\").
+    if (ownScriptNotLatin(sample)) return primary_;
     // A Latin page whose words the user's languages do not know, and whose lines (labels, names,
     // a table) name no language plainly by their commonest words: a function word or two (Czech
     // and Portuguese both write "o", "do", "na") tell too little to read the page in their
@@ -855,6 +861,17 @@ std::string PageReading::latinLanguageOf(const std::string& text) const {
         if (!LanguageCodes::isListed(own_, code)) latin.push_back(code);
     }
     return FunctionWords::likeliest(text, latin);
+}
+
+// Whether `sample`'s lines the user's languages read surely are as many in a script other than
+// Latin as in Latin, or more.
+bool PageReading::ownScriptNotLatin(const Lines& sample) const {
+    std::ptrdiff_t latin = 0, notLatin = 0;
+    for (const std::size_t i : sample) {
+        if (readings_[i].unsureShapes()) continue;
+        ++(readings_[i].mostlyLatin() ? latin : notLatin);
+    }
+    return notLatin > 0 && notLatin >= latin;
 }
 
 // Whether the lines at `which` are Latin words of a language the user's do not read: three in

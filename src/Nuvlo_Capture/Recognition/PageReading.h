@@ -68,6 +68,7 @@ private:
     Lines unsureOf(const Lines& which) const;
     std::string latinLanguageOf(const std::string& text) const;
     bool unknownLatinWords(const Lines& which) const;
+    bool ownScriptNotLatin(const Lines& sample) const;
     bool isJoinedLanguage(const std::string& code) const;
     bool isLatinLanguages(const std::string& codes) const;
     std::string scriptOf(const Lines& which);

@@ -29,11 +29,21 @@ bool isInstalled(const std::vector<std::string>& installed, const std::string& c
     return std::find(installed.begin(), installed.end(), code) != installed.end();
 }
 
+// The desktop's language as its programs' messages take it: LC_ALL, else LC_MESSAGES, else LANG,
+// read when asked (the system locale is read once, when the program starts).
+QLocale desktopLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) return QLocale(value);
+    }
+    return QLocale::system();
+}
+
 }  // namespace
 
 RecognitionLanguages RecognitionLanguages::automatic() {
     RecognitionLanguages languages{{"en-US"}};
-    const QLocale locale = QLocale::system();
+    const QLocale locale = desktopLocale();
     // Chinese is told apart by its script, every other language by its name alone.
     std::string tag = QLocale::languageToCode(locale.language()).toStdString();
     if (locale.language() == QLocale::Chinese) {

@@ -467,6 +467,63 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
     }
 }
 
+// Latin words among lines of another script, as a desktop at 1.5 shows 13 px text (20 px): each
+// comes out in Latin letters. On a German desktop, "MB" on the German line below a Russian one was
+// read by the engine of Russian and the user's languages as Cyrillic look-alikes ("МВ"); on a
+// Hebrew desktop, the English line's commonest words named the page English, which read it again
+// throughout, and the Hebrew line's "MB" was then read in Hebrew alone ("8!\\").
+TEST(TesseractRecognizer, LatinWordsBesideAnotherScriptComeOutInLatinLetters) {
+    struct Selection {
+        const char* lang;
+        const char* language;
+        QStringList lines;
+        QColor ink, paper;
+        int pixelSize;
+    };
+    const Selection selections[] = {
+        {"de_DE.UTF-8", "de_DE:de",
+         {"Die Einstellungen wurden gespeichert, aber der Dienst muss neu gestartet werden.",
+          "Не удалось открыть файл: доступ запрещён (код 13).", "无法连接到服务器，请检查网络设置后重试。",
+          "The build finished in 3 min 12 s with 2 warnings.", "Größe der Datei: 12,5 MB — Übertragung läuft…"},
+         QColor(221, 221, 221), QColor(30, 30, 30), 20},
+        {"he_IL.UTF-8", nullptr,
+         {"ההגדרות נשמרו, אבל יש להפעיל מחדש את השירות.", "The build finished in 3 min 12 s with 2 warnings.",
+          "גודל הקובץ: 12,5 MB — ההעברה נמשכת…"},
+         QColor(34, 34, 34), Qt::white, 21},
+    };
+    for (const Selection& selection : selections) {
+        QImage image(1200, 30 * (selection.lines.size() + 1), QImage::Format_RGB32);
+        image.fill(selection.paper);
+        {
+            QPainter painter(&image);
+            QFont font("Noto Sans");
+            font.setPixelSize(selection.pixelSize);
+            painter.setFont(font);
+            painter.setPen(selection.ink);
+            for (int i = 0; i < selection.lines.size(); ++i) {
+                painter.drawText(QRectF(20, 15 + 30 * i, 1160, 30), Qt::AlignVCenter | Qt::AlignLeft, selection.lines[i]);
+            }
+        }
+        const auto reader = recognizerOnDesktop(selection.lang, selection.language);
+        const std::string text = reader->recognizeBlocking(image);
+        EXPECT_NE(text.find("MB"), std::string::npos) << "on " << selection.lang << ":\n" << text;
+        // As the line reads: "…" is "...", and the marks of direction around a Latin word in a
+        // Hebrew line show nothing.
+        const auto plain = [](QString line) {
+            line = line.normalized(QString::NormalizationForm_KC);
+            line.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+            return line.toStdString();
+        };
+        for (const QString& line : selection.lines) {
+            double closest = 1;
+            for (const QString& read : QString::fromStdString(text).split('\n')) {
+                closest = std::min(closest, characterErrorRate(plain(line), plain(read)));
+            }
+            EXPECT_LT(closest, 0.1) << line.toStdString() << " on " << selection.lang << ":\n" << text;
+        }
+    }
+}
+
 // A German page of sentences and labels, many of whose compound words no dictionary knows: on a
 // German desktop as on an English one it is read in German, and no line in a Latin language the
 // page's words do not point to (the desktop's two languages taken for one name, every sentence
