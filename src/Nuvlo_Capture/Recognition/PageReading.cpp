@@ -69,6 +69,11 @@ bool isJoinedScript(const std::string& script) {
 // first layout stands for them. Laying a page out again costs as much as reading a few of its
 // lines, on a dense table more than half a second, before any line is read.
 constexpr const char* kLaidOutAsLatin[] = {"Cyrillic", "Greek", "Thai"};
+// Scripts whose languages' data lays a page out line for line as Latin languages do, but whose
+// page stands laid out as they found it (a Korean page is not split at headlines it does not
+// have): the Latin reader's first layout stands for theirs, and a dense Korean table (over a
+// second's layout at 11 px) is not laid out twice.
+constexpr const char* kLaidOutAsLatinUnsplit[] = {"Korean", "Hangul"};
 
 // Whether a reading holds digits and no letters: a line of figures, whose digits, as tall as the
 // line, pass for square glyphs now and then.
@@ -146,6 +151,7 @@ std::string PageReading::text() {
 
 void PageReading::layOut() {
     lines_ = engines_->layoutIn(gray_, primary_);
+    readerLayout_ = lines_;
     // Devanagari words at screen sizes are one shape each under their headline, which the layout
     // of other scripts' languages takes for noise and leaves out of every line: where much of the
     // page's ink is in no line, the page is laid out again with the headlines split, and that
@@ -397,7 +403,7 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     if (laidOutAgain) {
         commonestLayout.waitForFinished();
         if (commonestFailure) std::rethrow_exception(commonestFailure);
-        std::vector<LineBox> relaid = overlapped && chosen == candidates.front() ? std::move(commonest) : engines_->layoutIn(gray_, chosen);
+        std::vector<LineBox> relaid = overlapped && chosen == candidates.front() ? std::move(commonest) : layoutInScript(script, chosen);
         // A layout that leaves much of the ink the first one read out of every line loses text
         // (a table of small Devanagari words named Japanese: the Japanese layout took most of its
         // cells for noise): the first layout stands, and its lines are read in the script's
@@ -422,6 +428,12 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         }
     }
     return chosen;
+}
+
+std::vector<LineBox> PageReading::layoutInScript(const std::string& script, const std::string& languages) {
+    const bool asLatin = std::find(std::begin(kLaidOutAsLatinUnsplit), std::end(kLaidOutAsLatinUnsplit), script) != std::end(kLaidOutAsLatinUnsplit);
+    if (asLatin && isLatinLanguages(primary_)) return readerLayout_;
+    return engines_->layoutIn(gray_, languages);
 }
 
 void PageReading::readAgain(const std::string& codes, const Lines& which) {

@@ -40,6 +40,8 @@ private:
     std::string scriptOfSample(const Lines& sample);
     std::string chooseLanguage(const std::string& script, const Lines& sample);
     std::string readInScript(const std::string& script, std::vector<std::string> candidates);
+    // The page laid out in `languages`, of `script`.
+    std::vector<LineBox> layoutInScript(const std::string& script, const std::string& languages);
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void tryJoinedScripts(const Lines& unsure);
@@ -85,6 +87,8 @@ private:
     // The languages of every engine the reading used: theirs stay after the capture.
     std::set<std::string> engineLanguages_;
     std::vector<LineBox> lines_;
+    // The page as the reader's languages laid it out first, before any headline split.
+    std::vector<LineBox> readerLayout_;
     std::vector<LineReading> readings_;
     // The languages each line was read in already: a line is read once in each.
     std::vector<std::set<std::string>> readIn_;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -712,6 +713,60 @@ TEST(RecognitionEngines, TheScriptDetectionNamesADensePageOfSmallGreekGreek) {
         const std::vector<std::size_t> shown = LineLayout::repeatedForDetection(LineLayout::spreadWidest(boxes, 6));
         EXPECT_EQ(engines.detectScript(LineLayout::stacked(gray, boxes, shown), LineLayout::meanHeight(boxes, shown)), "Greek")
             << page.sentencesALine << " sentences a line from " << page.first;
+    }
+}
+
+// A Korean page is read on the lines the Latin reader's layout found, not laid out again in
+// Korean: that stands only while Korean's data lays a page out line for line as English's does.
+// Each case is a page of another shape: sentences, and a dense table of short cells, small and
+// larger, light and dark.
+TEST(RecognitionEngines, KoreanDataLaysAKoreanPageOutAsEnglishDataDoes) {
+    const QStringList words{"오른쪽 경계", "칠레 본토",  "주식회사 어딘가", "도미니카",    "페이지 탭", "바하마 연방", "방 번호",
+                            "총 부하",     "2019-01-25", "가로 조정",       "약간 확장됨", "보리차",    "883.78",      "받는 사람:"};
+    const QStringList sentences{"회의가 목요일 오전 열 시 반으로 변경되었습니다.", "초안을 디자인 팀에 보내 검토를 받으세요.",
+                                "청구서는 삼월 삼일에 지급되었습니다.", "변경 사항이 저장되었습니다. 파일 크기를 확인하세요.",
+                                "다른 프로그램이 사용 중이므로 파일을 열 수 없습니다."};
+    struct Page {
+        const char* name;
+        int pixelSize;
+        int columns;  // 0: one sentence a line
+        bool dark;
+    };
+    for (const Page page : {Page{"sentences", 14, 0, false}, Page{"sentences", 11, 0, true}, Page{"table", 11, 4, false},
+                            Page{"table", 16, 3, true}}) {
+        const QColor ink = page.dark ? QColor(220, 220, 220) : QColor(Qt::black);
+        const QColor paper = page.dark ? QColor(30, 30, 30) : QColor(Qt::white);
+        QImage image;
+        if (page.columns == 0) {
+            image = renderLines(sentences, "Noto Sans CJK KR", page.pixelSize, ink, paper);
+        } else {
+            const int rows = 12, cellWidth = page.pixelSize * 9, rowHeight = page.pixelSize * 2;
+            image = QImage(cellWidth * page.columns + page.pixelSize * 2, rowHeight * (rows + 1), QImage::Format_RGB32);
+            image.fill(paper);
+            QPainter painter(&image);
+            QFont font("Noto Sans CJK KR");
+            font.setPixelSize(page.pixelSize);
+            painter.setFont(font);
+            painter.setPen(ink);
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < page.columns; ++column) {
+                    painter.drawText(page.pixelSize + column * cellWidth, rowHeight * (row + 1),
+                                     words[(row * page.columns + column) % words.size()]);
+                }
+            }
+        }
+        const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        RecognitionEngines engines;
+        engines.installed = {"eng", "kor"};
+        const std::vector<LineBox> english = engines.layoutIn(gray, "eng");
+        const std::vector<LineBox> korean = engines.layoutIn(gray, "kor");
+        ASSERT_FALSE(english.empty()) << page.name << " " << page.pixelSize;
+        ASSERT_EQ(english.size(), korean.size()) << page.name << " " << page.pixelSize;
+        for (std::size_t i = 0; i < english.size(); ++i) {
+            EXPECT_EQ(std::tie(english[i].left, english[i].top, english[i].width, english[i].height, english[i].textHeight),
+                      std::tie(korean[i].left, korean[i].top, korean[i].width, korean[i].height, korean[i].textHeight))
+                << page.name << " " << page.pixelSize << " line " << i;
+        }
     }
 }
 
