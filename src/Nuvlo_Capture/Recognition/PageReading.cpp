@@ -173,6 +173,7 @@ void PageReading::readByScript() {
     const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
     const std::string script = scriptOfSample(sample);
     chosen_ = chooseLanguage(script, sample);
+    if (chosen_ != primary_) forgetReadAhead(sample);
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
     for (const auto& code : LanguageCodes::split(chosen_)) {
@@ -262,7 +263,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         if (!named.empty()) script = named;
     }
     if (script.empty() || script == "Latin") {
-        readLines(primary_, secondHalf);
+        readLines(primary_, secondHalfAndLikelyRest(firstHalf, secondHalf));
         // Read surely in most of its lines, the sample may still hold a few of another script
         // (comments and strings among code, a selection of two scripts). Such a page is read in
         // that script's languages and the user's together: the lines of both scripts mix on it
@@ -291,6 +292,30 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         }
     }
     return script;
+}
+
+// The lines read after the sample's first half in the user's languages: its second half, and,
+// where the first half reads surely and its words are the user's, the rest of the page with it.
+// Such a page is all but always read in the languages it was sampled in, and each half of the
+// sample takes as long as its widest line with the other engines idle: read together, the page's
+// lines fill every engine from the start.
+PageReading::Lines PageReading::secondHalfAndLikelyRest(const Lines& firstHalf, const Lines& secondHalf) {
+    const bool sure = std::none_of(firstHalf.begin(), firstHalf.end(), [&](std::size_t i) { return readings_[i].unsureShapes(); });
+    if (!sure || unknownLatinWords(firstHalf) || latinLanguageOf(textOf(firstHalf)) != primary_) return secondHalf;
+    readAhead_ = allLines();
+    return readAhead_;
+}
+
+// Should the whole sample choose another language after all, the lines read ahead are read in
+// that one as they are on any other page: the readings ahead are forgotten, so that none of them
+// keeps a later step from reading its line in the user's languages again.
+void PageReading::forgetReadAhead(const Lines& sample) {
+    for (const std::size_t i : readAhead_) {
+        if (std::find(sample.begin(), sample.end(), i) != sample.end()) continue;
+        readings_[i] = LineReading{};
+        readIn_[i].clear();
+    }
+    readAhead_.clear();
 }
 
 std::string PageReading::chooseLanguage(const std::string& script, const Lines& sample) {

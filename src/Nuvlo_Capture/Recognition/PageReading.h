@@ -38,6 +38,8 @@ private:
     void layOut();
     void readByScript();
     std::string scriptOfSample(const Lines& sample);
+    Lines secondHalfAndLikelyRest(const Lines& firstHalf, const Lines& secondHalf);
+    void forgetReadAhead(const Lines& sample);
     std::string chooseLanguage(const std::string& script, const Lines& sample);
     std::string readInScript(const std::string& script, std::vector<std::string> candidates);
     // The page laid out in `languages`, of `script`.
@@ -104,6 +106,8 @@ private:
     std::string trialScript_;
     // The installed Latin languages, the page's own first.
     std::vector<std::string> latin_;
+    // Lines beyond the sample read in the user's languages before the page's language was chosen.
+    Lines readAhead_;
     // The text of Latin lines the page's languages read with words they do not know.
     std::string unknownLatin_;
 };
