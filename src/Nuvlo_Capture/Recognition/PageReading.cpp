@@ -880,9 +880,12 @@ std::string PageReading::latinTrial(const Lines& sample) {
     int best = 0;
     for (const std::size_t i : trial) best += readings_[i].score() + kPlainlyBetter;
     // Among languages as likely, the ones the latest captures were read in first: a page like one
-    // read before is most likely in the same language, whose engines are loaded already.
+    // read before is most likely in the same language, whose engines are loaded already; and
+    // then those the lines' letters are likelier in.
+    const std::string sampleText = textOf(sample);
     std::vector<std::string> candidates = LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred));
     std::erase_if(candidates, [&](const std::string& code) { return LanguageCodes::isListed(primary_, code); });
+    candidates = LatinLetters::ranked(sampleText, candidates);
     {
         std::lock_guard lock(engines_->mutex);
         std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& code) {
@@ -891,7 +894,6 @@ std::string PageReading::latinTrial(const Lines& sample) {
     }
     // The likeliest first, whose reading ends the trial where it reads the lines surely: the
     // language the lines' letters name, then those whose commonest words they hold most.
-    const std::string sampleText = textOf(sample);
     candidates = FunctionWords::ranked(sampleText, candidates);
     if (const std::string lettersName = LatinLetters::plainLanguage(sampleText); !lettersName.empty()) {
         if (const auto named = std::find(candidates.begin(), candidates.end(), lettersName); named != candidates.end()) {
@@ -900,7 +902,12 @@ std::string PageReading::latinTrial(const Lines& sample) {
     }
     std::string winner = primary_;
     std::vector<LineReading> winning;
-    for (const auto& code : candidates) {
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        // The likeliest few first: where one of them reads the lines plainly better than the
+        // user's languages, it is the page's language, and the less likely ones are not tried
+        // (each loads an engine of its own, for this capture alone, and reads the lines).
+        if (c == kTrialLanguages && winner != primary_) break;
+        const std::string& code = candidates[c];
         const bool loaded = engineLanguages_.contains(code);
         std::vector<LineReading> fresh = readFresh(code, trial, true);
         int score = 0;
