@@ -446,7 +446,10 @@ void PageReading::readInOtherLatin(const Lines& which) {
     if (untold.empty()) return;
     const std::string page = textOf(allLines());
     std::vector<std::string> others;
-    if (const std::string plain = ScriptLanguages::plainLatinLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
+    // A language the Latin trial chose read the page's lines plainly better than the user's: the
+    // page is in it as plainly as in one its words name.
+    const std::string plain = latinTrialChose_ ? chosen_ : ScriptLanguages::plainLatinLanguage(page);
+    if (!plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
         Lines code, labels;
         for (const std::size_t i : untold) (FunctionWords::isCode(readings_[i].text) ? code : labels).push_back(i);
         for (const auto& own : LanguageCodes::split(own_)) {
@@ -924,6 +927,7 @@ std::string PageReading::latinTrial(const Lines& sample) {
         }
     }
     if (winner != primary_) keep(winner, trial, std::move(winning));
+    latinTrialChose_ = winner != primary_;
     return winner;
 }
 

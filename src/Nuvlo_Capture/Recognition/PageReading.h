@@ -97,6 +97,8 @@ private:
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;
+    // The page's language is the one the Latin trial chose over the user's.
+    bool latinTrialChose_ = false;
     // The installed Latin languages, the page's own first.
     std::vector<std::string> latin_;
     // The text of Latin lines the page's languages read with words they do not know.
