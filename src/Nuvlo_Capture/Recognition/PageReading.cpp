@@ -489,7 +489,10 @@ void PageReading::readInOtherLatin(const Lines& which) {
     if (untold.empty()) return;
     const std::string page = textOf(allLines());
     std::vector<std::string> others;
-    if (const std::string plain = ScriptLanguages::plainLatinLanguage(page); !plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
+    // A language the Latin trial chose read the page's lines plainly better than the user's: the
+    // page is in it as plainly as in one its words name.
+    const std::string plain = latinTrialChose_ ? chosen_ : ScriptLanguages::plainLatinLanguage(page);
+    if (!plain.empty() && LanguageCodes::isListed(chosen_, plain)) {
         Lines code, labels;
         for (const std::size_t i : untold) (FunctionWords::isCode(readings_[i].text) ? code : labels).push_back(i);
         for (const auto& own : LanguageCodes::split(own_)) {
@@ -934,9 +937,12 @@ std::string PageReading::latinTrial(const Lines& sample) {
     int best = 0;
     for (const std::size_t i : trial) best += readings_[i].score() + kPlainlyBetter;
     // Among languages as likely, the ones the latest captures were read in first: a page like one
-    // read before is most likely in the same language, whose engines are loaded already.
+    // read before is most likely in the same language, whose engines are loaded already; and
+    // then those the lines' letters are likelier in.
+    const std::string sampleText = textOf(sample);
     std::vector<std::string> candidates = LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred));
     std::erase_if(candidates, [&](const std::string& code) { return LanguageCodes::isListed(primary_, code); });
+    candidates = LatinLetters::ranked(sampleText, candidates);
     {
         std::lock_guard lock(engines_->mutex);
         std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& code) {
@@ -945,7 +951,6 @@ std::string PageReading::latinTrial(const Lines& sample) {
     }
     // The likeliest first, whose reading ends the trial where it reads the lines surely: the
     // language the lines' letters name, then those whose commonest words they hold most.
-    const std::string sampleText = textOf(sample);
     candidates = FunctionWords::ranked(sampleText, candidates);
     if (const std::string lettersName = LatinLetters::plainLanguage(sampleText); !lettersName.empty()) {
         if (const auto named = std::find(candidates.begin(), candidates.end(), lettersName); named != candidates.end()) {
@@ -954,7 +959,12 @@ std::string PageReading::latinTrial(const Lines& sample) {
     }
     std::string winner = primary_;
     std::vector<LineReading> winning;
-    for (const auto& code : candidates) {
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        // The likeliest few first: where one of them reads the lines plainly better than the
+        // user's languages, it is the page's language, and the less likely ones are not tried
+        // (each loads an engine of its own, for this capture alone, and reads the lines).
+        if (c == kTrialLanguages && winner != primary_) break;
+        const std::string& code = candidates[c];
         const bool loaded = engineLanguages_.contains(code);
         std::vector<LineReading> fresh = readFresh(code, trial, true);
         int score = 0;
@@ -971,6 +981,7 @@ std::string PageReading::latinTrial(const Lines& sample) {
         }
     }
     if (winner != primary_) keep(winner, trial, std::move(winning));
+    latinTrialChose_ = winner != primary_;
     return winner;
 }
 

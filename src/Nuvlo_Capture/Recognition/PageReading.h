@@ -104,6 +104,8 @@ private:
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;
+    // The page's language is the one the Latin trial chose over the user's.
+    bool latinTrialChose_ = false;
     // The installed Latin languages, the page's own first.
     std::vector<std::string> latin_;
     // Lines beyond the sample read in the user's languages before the page's language was chosen.

@@ -333,6 +333,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Labels without any of a language's commonest words, read unsurely in English: the
         // installed Latin language that reads them surely names the page's language.
         LanguageScreen{"CzechLabelsAt13", "Noto Sans", {"Uložit změny", "Zrušit výběr souborů", "Nastavení účtu", "Přihlášení selhalo", "Šířka sloupce", "Výchozí písmo", "Vložit obrázek", "Smazat řádek"}, 0.06, "ces", 13},
+        // The same in Turkish and Vietnamese, which the trial tries among the likeliest few by
+        // their letters and words alone: the first of those to read the labels plainly better
+        // than English ends it, so a language their letters do not rank there is never tried.
+        LanguageScreen{"TurkishLabelsAt13", "Noto Sans", {"Açılır menüler", "Araç çubuğu simgesi", "Düzenleme seçenekleri", "Anımsatıcı seçilmedi", "Geçersiz grup adı", "Çalma listesini karıştır", "Kullanıcı kimlikleri", "Pencereyi yatay böl"}, 0.06, "tur", 13},
+        LanguageScreen{"VietnameseLabelsAt13", "Noto Sans", {"Từ điển", "Buộc thoát", "Giờ Đông", "Chọn chuỗi", "Mảnh mưa lớn", "Tiếng Khoanh", "Cuối đồng", "Hoàn tất"}, 0.08, "vie", 13},
         // A comment in a joined script among code: the comment is read in its script, and the
         // code around it stays English.
         LanguageScreen{"HebrewCommentInCode", "Noto Sans", {"if (items.isEmpty() && count > 4) {", "// שמור את השינויים לפני היציאה", "auto label = tr(\"Open\");", "return total + offset;"}, 0.08, "heb", 13}),
