@@ -42,6 +42,8 @@ private:
     std::string readInScript(const std::string& script, std::vector<std::string> candidates);
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
+    void readUnsureInSampleJoinedScript();
+    Lines latinLinesOf(const Lines& which) const;
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;
@@ -97,6 +99,9 @@ private:
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;
+    // The joined script the sample's unsure lines were named, on a page read in Latin languages
+    // (lines of it among code, a selection): the page's unsure lines are read in it first.
+    std::string sampleJoinedScript_;
     // The installed Latin languages, the page's own first.
     std::vector<std::string> latin_;
     // The text of Latin lines the page's languages read with words they do not know.
