@@ -602,19 +602,34 @@ PageReading::Lines PageReading::latinLinesOf(const Lines& which) const {
 }
 
 // The sample's unsure lines were named a joined script: the page's unsure lines are mostly of it,
-// and are read in its commonest language first (the lines that also hold some of the user's
-// script, a string in code, with the user's languages too). Left to the rounds of detection, the
+// and are read in its commonest language first. Left to the rounds of detection, the
 // page's unsure lines together are named Latin, as the joined shapes at screen sizes often are,
 // and are read in three other Latin languages before a round names nothing and the joined
-// scripts' trial finds the script the sample had named.
+// scripts' trial finds the script the sample had named. Lines read as Latin words, some of them
+// known and some an installed Latin language's commonest, are left to that language: a
+// Vietnamese line in a selection with Thai, its marks misread, read in Thai as surely as in
+// Vietnamese.
 void PageReading::readUnsureInSampleJoinedScript() {
     if (sampleJoinedScript_.empty()) return;
     const std::string codes = ScriptLanguages::installedFor(sampleJoinedScript_, engines_->installed, engines_->preferred);
     if (codes.empty()) return;
     const std::string code = LanguageCodes::split(codes).front();
-    const Lines unsure = unsureOf(allLines());
+    Lines unsure = unsureOf(allLines());
+    std::erase_if(unsure, [&](std::size_t i) {
+        const LineReading& reading = readings_[i];
+        return reading.misses < reading.words && reading.mostlyLatin() &&
+               !FunctionWords::likeliest(reading.text, latinByLetters(reading.text)).empty();
+    });
+    // Lines of which the page's languages knew some words carry some of the user's script too (a
+    // string among code): those the joined script alone leaves unsure are read with both. (A line
+    // of the joined script alone keeps its own reading: with both, it came out shorter, in Latin
+    // look-alikes, and surer.)
+    Lines someKnown;
+    for (const std::size_t i : unsure) {
+        if (readings_[i].misses < readings_[i].words) someKnown.push_back(i);
+    }
     readAgain(code, unsure);
-    readAgain(code + "+" + own_, unsureOf(unsure));
+    readAgain(code + "+" + own_, unsureOf(someKnown));
 }
 
 // Too few shapes to tell (a line or two of a joined script, as Arabic is): each joined script has
