@@ -172,7 +172,7 @@ void PageReading::readByScript() {
     // The page's script and language, from a sample of its widest lines.
     const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
     const std::string script = scriptOfSample(sample);
-    chosen_ = chooseLanguage(script, sample);
+    chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : latinLinesOf(sample));
     if (chosen_ != primary_) forgetReadAhead(sample);
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
@@ -187,6 +187,7 @@ void PageReading::readByScript() {
     const std::vector<std::string> chosenCodes = LanguageCodes::split(chosen_);
     latin_.insert(latin_.begin(), chosenCodes.begin(), chosenCodes.end());
     readUnknownLatinAgain();
+    readUnsureInSampleJoinedScript();
     readUnsureInTheirScripts();
     readUnsureWithMoreRoom();
     // Latin lines of a language without data read as some installed Latin language reads them:
@@ -285,6 +286,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
             // (A joined script's lines are read with the user's languages together where they
             // are found, one at a time: its languages lay a page of code out right to left.)
             const bool joined = isJoinedScript(other);
+            if (joined) sampleJoinedScript_ = other;
             if (!other.empty() && other != "Latin" && ScriptLanguages::isKnown(other) && !joined) {
                 mixedScripts_ = true;
                 script = other;
@@ -632,6 +634,48 @@ void PageReading::readUnsureInTheirScripts() {
         unsure = unsureOf(unsure);
         if (unsure.size() == before) break;
     }
+}
+
+// The lines of `which` read surely: on a page whose unsure lines are of a joined script, the
+// Latin lines' language is told by them alone (the joined lines, read as Latin, are strings of
+// short words some Latin language has among its commonest, and named it).
+PageReading::Lines PageReading::latinLinesOf(const Lines& which) const {
+    Lines sure;
+    for (const std::size_t i : which) {
+        if (readings_[i].confidence >= LineReading::kSureLine) sure.push_back(i);
+    }
+    return sure;
+}
+
+// The sample's unsure lines were named a joined script: the page's unsure lines are mostly of it,
+// and are read in its commonest language first. Left to the rounds of detection, the
+// page's unsure lines together are named Latin, as the joined shapes at screen sizes often are,
+// and are read in three other Latin languages before a round names nothing and the joined
+// scripts' trial finds the script the sample had named. Lines read as Latin words, some of them
+// known and some an installed Latin language's commonest, are left to that language: a
+// Vietnamese line in a selection with Thai, its marks misread, read in Thai as surely as in
+// Vietnamese.
+void PageReading::readUnsureInSampleJoinedScript() {
+    if (sampleJoinedScript_.empty()) return;
+    const std::string codes = ScriptLanguages::installedFor(sampleJoinedScript_, engines_->installed, engines_->preferred);
+    if (codes.empty()) return;
+    const std::string code = LanguageCodes::split(codes).front();
+    Lines unsure = unsureOf(allLines());
+    std::erase_if(unsure, [&](std::size_t i) {
+        const LineReading& reading = readings_[i];
+        return reading.misses < reading.words && reading.mostlyLatin() &&
+               !FunctionWords::likeliest(reading.text, latinByLetters(reading.text)).empty();
+    });
+    // Lines of which the page's languages knew some words carry some of the user's script too (a
+    // string among code): those the joined script alone leaves unsure are read with both. (A line
+    // of the joined script alone keeps its own reading: with both, it came out shorter, in Latin
+    // look-alikes, and surer.)
+    Lines someKnown;
+    for (const std::size_t i : unsure) {
+        if (readings_[i].misses < readings_[i].words) someKnown.push_back(i);
+    }
+    readAgain(code, unsure);
+    readAgain(code + "+" + own_, unsureOf(someKnown));
 }
 
 // Too few shapes to tell (a line or two of a joined script, as Arabic is): each joined script has

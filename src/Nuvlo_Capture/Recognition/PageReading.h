@@ -46,6 +46,8 @@ private:
     std::vector<LineBox> layoutInScript(const std::string& script, const std::string& languages);
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
+    void readUnsureInSampleJoinedScript();
+    Lines latinLinesOf(const Lines& which) const;
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;
@@ -106,6 +108,9 @@ private:
     std::string trialScript_;
     // The page's language is the one the Latin trial chose over the user's.
     bool latinTrialChose_ = false;
+    // The joined script the sample's unsure lines were named, on a page read in Latin languages
+    // (lines of it among code, a selection): the page's unsure lines are read in it first.
+    std::string sampleJoinedScript_;
     // The installed Latin languages, the page's own first.
     std::vector<std::string> latin_;
     // Lines beyond the sample read in the user's languages before the page's language was chosen.
