@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <tesseract/baseapi.h>
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <algorithm>
@@ -372,6 +375,57 @@ TEST(TesseractRecognizer, EachLineOfAMixedSelectionIsReadInItsOwnScript) {
     for (int i = 0; i < lines.size(); ++i) {
         EXPECT_LT(characterErrorRate(lines[i].toStdString(), read[i].toStdString()), 0.08) << "line " << i << ": " << read[i].toStdString();
     }
+}
+
+// A capture of a dark page at 13 px on a German desktop at 1.5, handed over as the overlay crops
+// it (32-bit pixels, their device pixel ratio): German, Russian, Chinese, English, Arabic and
+// German lines. The page is read in Russian and the user's languages together, which read the last
+// line's "MB" as surely as German does, in Cyrillic look-alikes ("МВ"): the Latin lines keep their
+// Latin letters, and the Russian line its Cyrillic ones.
+TEST(TesseractRecognizer, TheLatinLinesOfAMixedCaptureOnAGermanDesktopKeepTheirLatinLetters) {
+    // The user's own languages follow the locale Qt takes as the process starts: the reading runs
+    // in this test's own process started on the German desktop.
+    if (qEnvironmentVariable("NUVLO_TEST_READS_ON_THIS_DESKTOP") != QLatin1String("1")) {
+        QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_MESSAGES"}) desktop.remove(name);
+        desktop.insert("LANG", "de_DE.UTF-8");
+        desktop.insert("LANGUAGE", "de_DE:de");
+        desktop.insert("NUVLO_TEST_READS_ON_THIS_DESKTOP", "1");
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        child.setProcessEnvironment(desktop);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(child.waitForFinished(180000)) << "the reading on the German desktop did not end";
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    const QString folder = QStringLiteral(NUVLO_SOURCE_DIR "/testdata/recognition/");
+    QImage capture(folder + "six-scripts-dark-page-at-1.5.png");
+    ASSERT_FALSE(capture.isNull());
+    capture = capture.convertToFormat(QImage::Format_RGB32);
+    capture.setDevicePixelRatio(1.5);
+    QFile truthFile(folder + "six-scripts-dark-page-at-1.5.txt");
+    ASSERT_TRUE(truthFile.open(QIODevice::ReadOnly));
+    const QStringList truth = QString::fromUtf8(truthFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(truth.size(), 6);
+
+    TesseractRecognizer german;
+    const std::string text = nuvlo::testing::runTask(german.recognize(capture), std::chrono::seconds(120));
+    const QStringList read = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(read.size(), truth.size()) << text;
+    const auto cyrillicLetters = [](const QString& line) {
+        int count = 0;
+        for (const char32_t c : line.toStdU32String()) count += QChar::script(c) == QChar::Script_Cyrillic ? 1 : 0;
+        return count;
+    };
+    for (const int latin : {0, 3, 5}) EXPECT_EQ(cyrillicLetters(read[latin]), 0) << read[latin].toStdString();
+    EXPECT_TRUE(read[5].contains(QStringLiteral("12,5 MB"))) << read[5].toStdString();
+    EXPECT_LT(characterErrorRate(truth[1].toStdString(), read[1].toStdString()), 0.05) << read[1].toStdString();
+    EXPECT_LT(characterErrorRate(truth[2].toStdString(), read[2].toStdString()), 0.05) << read[2].toStdString();
 }
 
 // A selection of Spanish, Japanese and English lines read on an English desktop: the page is read
