@@ -120,6 +120,21 @@ std::unique_ptr<tesseract::TessBaseAPI> RecognitionEngines::acquire(const std::s
         same.pop_back();
         return engine;
     }
+    // The first capture comes while the engines are made ahead: the one in the making is ready
+    // sooner than another made now, and a second beside it would cost another load's CPU and its
+    // memory at once (the script detection's, 36 MiB, was made twice). One that a release
+    // overtakes goes as it is done, and the reader makes its own.
+    if (makingAhead[languages] > awaitingAhead[languages]) {
+        ++awaitingAhead[languages];
+        returned.wait(lock, [&] { return !idle[languages].empty() || makingAhead[languages] == 0; });
+        --awaitingAhead[languages];
+        if (auto& ready = idle[languages]; !ready.empty()) {
+            auto engine = std::move(ready.back());
+            ready.pop_back();
+            takenIn = generation;
+            return engine;
+        }
+    }
     // Room for one more: the idle engines of the languages taken out longest ago go. Where every
     // other engine is out (or being made), this reader waits for one to come back, and takes it
     // when it is of its languages: a list of large models is read by fewer engines rather than
@@ -179,6 +194,7 @@ void RecognitionEngines::keepIdle(std::unique_ptr<tesseract::TessBaseAPI> engine
     {
         std::lock_guard lock(mutex);
         if (reading) --busy;
+        if (!reading) --makingAhead[languages];
         if (takenIn == generation) {
             idle[languages].push_back(std::move(engine));
         } else {
@@ -247,6 +263,7 @@ void RecognitionEngines::prepare(const std::string& languages, std::size_t count
             if (busy > 0) return;
             if (heldMiB + engineMiB(languages) > mostMiB) return;
             counted(languages, 1);
+            ++makingAhead[languages];
             takenIn = generation;
             // As if just used: the bound keeps them over the engines of older captures.
             lastTaken[languages] = ++takings;
@@ -258,6 +275,7 @@ void RecognitionEngines::prepare(const std::string& languages, std::size_t count
             {
                 std::lock_guard lock(mutex);
                 counted(languages, -1);
+                --makingAhead[languages];
             }
             returned.notify_all();
             throw;

@@ -73,6 +73,10 @@ public:
     std::size_t heldMiB = 0;
     std::size_t mostMiB = kEngineMiBPerReader;
     int busy = 0;
+    // Engines of each language list being made ahead by a preparation, and the readers waiting for
+    // them: a reader that finds none idle takes one in the making rather than make another.
+    std::map<std::string, int> makingAhead;
+    std::map<std::string, int> awaitingAhead;
     // Raised by each release: an engine taken out before it goes back unused.
     int generation = 0;
     // The languages the latest reading used, and the languages already said to lack their data.
@@ -88,7 +92,8 @@ public:
 
     // On the thread that is about to use the engine; `takenIn` is set to the generation it is
     // taken out under, for release(). Waits while the engines out hold the whole bound, so a
-    // thread that holds an engine hands it back before it takes another.
+    // thread that holds an engine hands it back before it takes another, and for an engine of
+    // `languages` a preparation is making that no other reader waits for already.
     std::unique_ptr<tesseract::TessBaseAPI> acquire(const std::string& languages, int& takenIn);
 
     // Hands the engine back; `generation` is the one it was taken out under.

@@ -220,6 +220,36 @@ TEST(TesseractRecognizer, EnginesPreparedAheadAreUsedByTheNextReadingAndGoWithTh
     }
 }
 
+// The first capture comes while the engines are made ahead: a reader that asks for the languages
+// of an engine in the making takes that one when it is done, rather than make a second beside it
+// (the script detection's was made twice, its load's CPU and memory spent again at that moment).
+// A second reader of the same languages, which that engine cannot serve too, makes its own.
+TEST(RecognitionEngines, AReaderTakesTheEngineBeingMadeAheadRatherThanMakeAnother) {
+    for (const std::string languages : {"osd", "eng"}) {
+        SCOPED_TRACE(languages);
+        RecognitionEngines engines;
+        engines.limit = 2;
+        engines.mostMiB = RecognitionEngines::kEngineMiBPerReader * 2;
+        std::thread ahead([&] { engines.prepare(languages, 1); });
+        // Counted as it starts to be made, idle once it is made.
+        for (bool making = false; !making; std::this_thread::yield()) {
+            std::lock_guard lock(engines.mutex);
+            making = engines.made == 1;
+        }
+        int takenIn = 0;
+        auto first = engines.acquire(languages, takenIn);
+        EXPECT_EQ(engines.made, 1) << "the engine in the making was made again";
+        int secondTakenIn = 0;
+        auto second = engines.acquire(languages, secondTakenIn);
+        EXPECT_EQ(engines.made, 2);
+        engines.release(std::move(second), languages, secondTakenIn);
+        engines.release(std::move(first), languages, takenIn);
+        ahead.join();
+        EXPECT_EQ(engines.made, 2);
+        EXPECT_EQ(engines.idleOf(languages), 2u);
+    }
+}
+
 // Without pinned languages the user's own are made ahead, with the script detection's where its
 // data is installed; an English page then keeps only its own.
 TEST(TesseractRecognizer, PreparationMakesTheOwnLanguagesAndTheScriptDetection) {
