@@ -38,6 +38,7 @@
 #include <QTextStream>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -46,6 +47,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -633,6 +635,16 @@ int main(int argc, char** argv) {
     // The program's own process settings, before any thread starts.
     nuvlo::capture::applyProcessSettings();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A side run by hand (--side=ours --desktop=de_DE.UTF-8) reads on that desktop as the driver's
+    // children do: the user's own languages follow the locale Qt takes as it starts, so it is set
+    // before. (Ignored, a German screen read by hand came out as on an English desktop.)
+    const std::vector<std::string_view> given(argv + 1, argv + argc);
+    const bool side = std::any_of(given.begin(), given.end(), [](std::string_view arg) { return arg.starts_with("--side="); });
+    for (const std::string_view arg : given) {
+        if (!side || !arg.starts_with("--desktop=")) continue;
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) qunsetenv(name);
+        qputenv("LANG", QByteArray(arg.substr(std::string_view("--desktop=").size()).data()));
+    }
     QGuiApplication application(argc, argv);
     try {
         const Arguments a = parse(argc, argv);
