@@ -585,14 +585,8 @@ void PageReading::readUnsureInTheirScripts() {
     // such a line (Thai's) may pass for sure: lines read as Latin words, some of them known to
     // the dictionaries and some of them the commonest words of an installed Latin language, are
     // read in that language first.
-    Lines latinWords;
-    for (const std::size_t i : unsureOf(allLines())) {
-        const LineReading& reading = readings_[i];
-        const bool someKnown = reading.misses < reading.words;
-        if (someKnown && reading.mostlyLatin() && !FunctionWords::likeliest(reading.text, latinByLetters(reading.text)).empty()) {
-            latinWords.push_back(i);
-        }
-    }
+    Lines latinWords = unsureOf(allLines());
+    std::erase_if(latinWords, [&](std::size_t i) { return !readsAsLatinWords(i); });
     readInOtherLatin(latinWords);
     Lines unsure = unsureOf(allLines());
     for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
@@ -661,11 +655,7 @@ void PageReading::readUnsureInSampleJoinedScript() {
     if (codes.empty()) return;
     const std::string code = LanguageCodes::split(codes).front();
     Lines unsure = unsureOf(allLines());
-    std::erase_if(unsure, [&](std::size_t i) {
-        const LineReading& reading = readings_[i];
-        return reading.misses < reading.words && reading.mostlyLatin() &&
-               !FunctionWords::likeliest(reading.text, latinByLetters(reading.text)).empty();
-    });
+    std::erase_if(unsure, [&](std::size_t i) { return readsAsLatinWords(i); });
     // Lines of which the page's languages knew some words carry some of the user's script too (a
     // string among code): those the joined script alone leaves unsure are read with both. (A line
     // of the joined script alone keeps its own reading: with both, it came out shorter, in Latin
@@ -956,6 +946,14 @@ bool PageReading::ownScriptNotLatin(const Lines& sample) const {
         ++(readings_[i].mostlyLatin() ? latin : notLatin);
     }
     return notLatin > 0 && notLatin >= latin;
+}
+
+// Whether line `i` reads as Latin words, some of them known to the dictionaries and some of them
+// the commonest words of an installed Latin language: a line of that language, whatever script
+// the lines read unsurely beside it are named.
+bool PageReading::readsAsLatinWords(std::size_t i) const {
+    const LineReading& reading = readings_[i];
+    return reading.misses < reading.words && reading.mostlyLatin() && !FunctionWords::likeliest(reading.text, latinByLetters(reading.text)).empty();
 }
 
 // Whether the lines at `which` are Latin words of a language the user's do not read: three in

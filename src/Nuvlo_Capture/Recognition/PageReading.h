@@ -75,6 +75,7 @@ private:
     std::string latinLanguageOf(const std::string& text) const;
     bool unknownLatinWords(const Lines& which) const;
     bool ownScriptNotLatin(const Lines& sample) const;
+    bool readsAsLatinWords(std::size_t i) const;
     bool isJoinedLanguage(const std::string& code) const;
     bool isLatinLanguages(const std::string& codes) const;
     std::string scriptOf(const Lines& which);
