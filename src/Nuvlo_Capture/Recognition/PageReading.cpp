@@ -172,7 +172,7 @@ void PageReading::readByScript() {
     // The page's script and language, from a sample of its widest lines.
     const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
     const std::string script = scriptOfSample(sample);
-    chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : latinLinesOf(sample));
+    chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : sureLinesOf(sample));
     if (chosen_ != primary_) forgetReadAhead(sample);
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
@@ -633,7 +633,7 @@ void PageReading::readUnsureInTheirScripts() {
 // The lines of `which` read surely: on a page whose unsure lines are of a joined script, the
 // Latin lines' language is told by them alone (the joined lines, read as Latin, are strings of
 // short words some Latin language has among its commonest, and named it).
-PageReading::Lines PageReading::latinLinesOf(const Lines& which) const {
+PageReading::Lines PageReading::sureLinesOf(const Lines& which) const {
     Lines sure;
     for (const std::size_t i : which) {
         if (readings_[i].confidence >= LineReading::kSureLine) sure.push_back(i);

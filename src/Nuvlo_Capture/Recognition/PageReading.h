@@ -47,7 +47,7 @@ private:
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void readUnsureInSampleJoinedScript();
-    Lines latinLinesOf(const Lines& which) const;
+    Lines sureLinesOf(const Lines& which) const;
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;
