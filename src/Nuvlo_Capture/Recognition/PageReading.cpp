@@ -36,9 +36,6 @@ constexpr std::size_t kMoreDetectionLines = 10;
 // Lines read in each candidate language where a script has several installed.
 constexpr std::size_t kTrialLines = 3;
 constexpr std::size_t kTrialLanguages = 3;
-// Squares as tall as a line's text that the lines of a trial between simplified and traditional
-// Chinese span, at the least (a character each).
-constexpr double kHanTrialSquares = 60;
 // A Latin page read unsurely, whose commonest words tell no language, is tried in the other
 // installed Latin languages on this many of its lines (those with most words the dictionaries
 // lack), where they read at least this many Latin words.
@@ -424,7 +421,7 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     // is in.
     if (candidates.size() > 1) {
         if (candidates.size() > kTrialLanguages) candidates.resize(kTrialLanguages);
-        const Lines trial = script == "Han" ? hanTrialLines() : LineLayout::spreadWidest(lines_, kTrialLines);
+        const Lines trial = LineLayout::spreadWidest(lines_, kTrialLines);
         int best = -1000;
         std::size_t bestIndex = 0;
         // Chinese is read in all its languages, at once; other scripts' one at a time, as
@@ -488,24 +485,6 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         }
     }
     return chosen;
-}
-
-// The lines simplified and traditional Chinese are both read on to tell which one the page is in:
-// of the widest lines spread over the page, the widest first, as many as hold enough characters
-// where the two differ. A dense page's widest line holds a hundred or more, as many as three
-// lines of a chat; the rest of its lines wait for the trial's end before any is read.
-PageReading::Lines PageReading::hanTrialLines() const {
-    Lines widest = LineLayout::spreadWidest(lines_, kTrialLines);
-    std::stable_sort(widest.begin(), widest.end(), [&](std::size_t a, std::size_t b) { return lines_[a].width > lines_[b].width; });
-    Lines trial;
-    double squares = 0;
-    for (const std::size_t i : widest) {
-        if (squares >= kHanTrialSquares) break;
-        trial.push_back(i);
-        squares += static_cast<double>(lines_[i].width) / std::max(lines_[i].textHeight, 1);
-    }
-    std::sort(trial.begin(), trial.end());
-    return trial;
 }
 
 std::vector<LineBox> PageReading::layoutInScript(const std::string& script, const std::string& languages) {

@@ -39,7 +39,6 @@ private:
     void readByScript();
     std::string scriptOfSample(const Lines& sample);
     Lines denseStrokeLines(const Lines& firstHalf) const;
-    Lines hanTrialLines() const;
     Lines secondHalfAndLikelyRest(const Lines& firstHalf, const Lines& secondHalf);
     void forgetReadAhead(const Lines& sample);
     std::string chooseLanguage(const std::string& script, const Lines& sample);
