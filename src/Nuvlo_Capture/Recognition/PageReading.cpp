@@ -64,6 +64,11 @@ constexpr const char* kJoinedScripts[] = {"Arabic", "Devanagari", "Hebrew", "Tha
 bool isJoinedScript(const std::string& script) {
     return std::find(std::begin(kJoinedScripts), std::end(kJoinedScripts), script) != std::end(kJoinedScripts);
 }
+// The scripts the detection names for Chinese characters, kana and Hangul.
+constexpr const char* kSquareScripts[] = {"Han", "Japanese", "Korean", "Hangul", "Hiragana", "Katakana"};
+bool isSquareScript(const std::string& script) {
+    return std::find(std::begin(kSquareScripts), std::end(kSquareScripts), script) != std::end(kSquareScripts);
+}
 // Scripts whose languages' data lays a page out line for line as the user's languages do (no
 // settings of their own for the layout, written left to right, no Chinese characters): the page's
 // first layout stands for them. Laying a page out again costs as much as reading a few of its
@@ -200,13 +205,27 @@ void PageReading::readByScript() {
 std::string PageReading::scriptOfSample(const Lines& sample) {
     Lines firstHalf, secondHalf;
     for (std::size_t k = 0; k < sample.size(); ++k) (k % 2 == 0 ? firstHalf : secondHalf).push_back(sample[k]);
-    readLines(primary_, firstHalf);
+    Lines shown = sample;
+    for (const std::size_t i : LineLayout::spreadWidest(lines_, kMoreDetectionLines, sample)) shown.push_back(i);
     std::string script;
-    const bool firstUnsure = unsureOf(firstHalf).size() * 2 > firstHalf.size();
-    if (firstUnsure) {
-        Lines shown = sample;
-        for (const std::size_t i : LineLayout::spreadWidest(lines_, kMoreDetectionLines, sample)) shown.push_back(i);
+    // A first half mostly of square glyphs, on a desktop of Latin languages, is named by the
+    // detection before those lines are read: read in the user's languages, a dense Chinese line
+    // comes out as many small wrong letters, slowly, and its reading would only have said it is
+    // not theirs. Where the detection names a square script, those lines are not read in the
+    // user's languages; the first half's other lines are, and tell whether Latin lines mix with
+    // that script's. Otherwise the sample goes on as any other.
+    bool detected = false;
+    Lines toRead = firstHalf;
+    if (const Lines dense = denseStrokeLines(firstHalf); dense.size() * 2 > firstHalf.size()) {
         script = scriptOf(shown);
+        detected = true;
+        if (isSquareScript(script)) std::erase_if(toRead, [&](std::size_t i) { return std::find(dense.begin(), dense.end(), i) != dense.end(); });
+    }
+    readLines(primary_, toRead);
+    const bool firstUnsure = unsureOf(firstHalf).size() * 2 > firstHalf.size();
+    if (!firstUnsure) script.clear();
+    if (firstUnsure) {
+        if (!detected) script = scriptOf(shown);
         // Lines of Latin words the user's languages read surely beside those they do not (code
         // among comments and strings in another script, where the widest lines are the
         // comments): the page mixes the two, and is read in the script's languages and the
@@ -294,6 +313,17 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
         }
     }
     return script;
+}
+
+// The lines of `firstHalf` whose strokes are as dense as square glyphs', on a page read first in
+// Latin languages alone (whose readings of such lines tell nothing the detection does not).
+PageReading::Lines PageReading::denseStrokeLines(const Lines& firstHalf) const {
+    if (!isLatinLanguages(primary_)) return {};
+    Lines dense;
+    for (const std::size_t i : firstHalf) {
+        if (SquareGlyphs::denseStrokes(SquareGlyphs::of(gray_, lines_[i]))) dense.push_back(i);
+    }
+    return dense;
 }
 
 // The lines read after the sample's first half in the user's languages: its second half, and,
@@ -589,6 +619,11 @@ void PageReading::readUnsureInTheirScripts() {
     std::erase_if(latinWords, [&](std::size_t i) { return !readsAsLatinWords(i); });
     readInOtherLatin(latinWords);
     Lines unsure = unsureOf(allLines());
+    // A page of square glyphs whose script's languages a trial chose among: where most of its
+    // unsure lines' breadth is square glyphs too, the detection names them that script, whose
+    // lines are not read again, and is not asked (on a dense Chinese page, as long as reading a
+    // few lines).
+    if (isSquareScript(trialScript_) && mostlySquare(unsure)) return;
     for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
         const std::string lineScript = scriptOf(unsure);
         const std::size_t before = unsure.size();
@@ -628,6 +663,16 @@ void PageReading::readUnsureInTheirScripts() {
         unsure = unsureOf(unsure);
         if (unsure.size() == before) break;
     }
+}
+
+// Whether most of the breadth of the lines at `which` is lines of square glyphs.
+bool PageReading::mostlySquare(const Lines& which) const {
+    long square = 0, all = 0;
+    for (const std::size_t i : which) {
+        all += lines_[i].width;
+        if (SquareGlyphs::inLine(gray_, lines_[i])) square += lines_[i].width;
+    }
+    return square * 2 > all;
 }
 
 // The lines of `which` read surely: on a page whose unsure lines are of a joined script, the

@@ -38,6 +38,7 @@ private:
     void layOut();
     void readByScript();
     std::string scriptOfSample(const Lines& sample);
+    Lines denseStrokeLines(const Lines& firstHalf) const;
     Lines secondHalfAndLikelyRest(const Lines& firstHalf, const Lines& secondHalf);
     void forgetReadAhead(const Lines& sample);
     std::string chooseLanguage(const std::string& script, const Lines& sample);
@@ -48,6 +49,7 @@ private:
     void readUnsureInTheirScripts();
     void readUnsureInSampleJoinedScript();
     Lines sureLinesOf(const Lines& which) const;
+    bool mostlySquare(const Lines& which) const;
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;

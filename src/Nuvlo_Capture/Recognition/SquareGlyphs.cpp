@@ -84,9 +84,9 @@ SquareGlyphs::Measure SquareGlyphs::of(const QImage& gray, const LineBox& box) {
     return measure;
 }
 
-bool SquareGlyphs::inLine(const Measure& measure) {
-    return measure.strokesPerColumn >= kLeastStrokesPerColumn && measure.outerInk >= kLeastOuterInk;
-}
+bool SquareGlyphs::inLine(const Measure& measure) { return denseStrokes(measure) && measure.outerInk >= kLeastOuterInk; }
+
+bool SquareGlyphs::denseStrokes(const Measure& measure) { return measure.strokesPerColumn >= kLeastStrokesPerColumn; }
 
 bool SquareGlyphs::filledBy(const Measure& measure, const std::string& text) {
     int glyphs = 0;

@@ -29,6 +29,10 @@ struct SquareGlyphs {
 
     static Measure of(const QImage& gray, const LineBox& box);
     static bool inLine(const Measure& measure);
+    // Whether the line's columns cross as many strokes as square glyphs' do, whatever its ink's
+    // spread: Latin, Cyrillic, Greek, Arabic, Hebrew and Thai lines cross fewer; Devanagari under
+    // its headline, and lines of digits now and then, as many.
+    static bool denseStrokes(const Measure& measure);
     static bool inLine(const QImage& gray, const LineBox& box) { return inLine(of(gray, box)); }
     // Whether `text`, a reading of the line measured, holds a Chinese character, kana or Hangul
     // syllable for most of the squares its ink spans, as a reading of square glyphs does.
