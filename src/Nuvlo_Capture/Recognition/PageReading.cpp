@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -1103,8 +1104,12 @@ bool PageReading::isLatinLanguages(const std::string& codes) const {
 
 std::string PageReading::scriptOf(const Lines& which) {
     const Lines shown = LineLayout::repeatedForDetection(which);
+    std::vector<std::array<int, 4>> boxes;
+    for (const std::size_t i : shown) boxes.push_back({lines_[i].left, lines_[i].top, lines_[i].width, lines_[i].height});
+    if (const auto named = detected_.find(boxes); named != detected_.end()) return named->second;
     const std::string script = engines_->detectScript(LineLayout::stacked(gray_, lines_, shown), LineLayout::meanHeight(lines_, shown));
     if (LanguageCodes::isInstalled(engines_->installed, RecognitionEngines::kScriptDetection)) engineLanguages_.insert(RecognitionEngines::kScriptDetection);
+    detected_.emplace(std::move(boxes), script);
     return script;
 }
 

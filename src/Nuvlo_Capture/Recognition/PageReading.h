@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -116,6 +117,12 @@ private:
     std::string sampleJoinedScript_;
     // The installed Latin languages, the page's own first.
     std::vector<std::string> latin_;
+    // The script the detection named for each stack of lines shown to it (their boxes, in the
+    // order shown). The lines a page still reads unsurely once read in its language are often the
+    // very lines its sample read unsurely (the names and symbols of a Latin page of code), and the
+    // detection names the same stack alike every time: a look takes a few hundred milliseconds,
+    // so a stack is shown to it once.
+    std::map<std::vector<std::array<int, 4>>, std::string> detected_;
     // Lines beyond the sample read in the user's languages before the page's language was chosen.
     Lines readAhead_;
     // The text of Latin lines the page's languages read with words they do not know.
