@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Nuvlo_Capture/Recognition/LineLayout.h"
@@ -48,6 +49,8 @@ private:
     void readUnsureInTheirScripts();
     void readUnsureInSampleJoinedScript();
     Lines sureLinesOf(const Lines& which) const;
+    std::vector<std::pair<LineBox, LineReading>> sureLatinOf(const Lines& sample) const;
+    void keepBetterOf(const std::vector<std::pair<LineBox, LineReading>>& held);
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;
