@@ -172,7 +172,7 @@ void PageReading::readByScript() {
     // The page's script and language, from a sample of its widest lines.
     const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
     const std::string script = scriptOfSample(sample);
-    const std::vector<std::pair<LineBox, LineReading>> ownLatin = mixedScripts_ ? sureLatinOf(sample) : std::vector<std::pair<LineBox, LineReading>>{};
+    const BoxedReadings ownLatin = mixedScripts_ ? sureLatinOf(sample) : BoxedReadings{};
     chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : sureLinesOf(sample));
     if (chosen_ != primary_) forgetReadAhead(sample);
     // The page read once, in its language.
@@ -642,11 +642,12 @@ PageReading::Lines PageReading::sureLinesOf(const Lines& which) const {
 
 // The lines of `sample` the user's languages read surely as Latin text, with their boxes: on a
 // page of mixed scripts they are the user's own lines, read in their own language.
-std::vector<std::pair<LineBox, LineReading>> PageReading::sureLatinOf(const Lines& sample) const {
-    std::vector<std::pair<LineBox, LineReading>> sure;
+PageReading::BoxedReadings PageReading::sureLatinOf(const Lines& sample) const {
+    BoxedReadings sure;
     for (const std::size_t i : sureLinesOf(sample)) {
         const LineReading& reading = readings_[i];
-        if (!reading.unsureShapes() && reading.mostlyLatin() && latinLetters(reading.text) >= kLeastLatinLetters) sure.emplace_back(lines_[i], reading);
+        if (reading.unsureShapes() || !reading.mostlyLatin() || latinLetters(reading.text) < kLeastLatinLetters) continue;
+        sure.emplace_back(lines_[i], reading);
     }
     return sure;
 }
@@ -656,7 +657,7 @@ std::vector<std::pair<LineBox, LineReading>> PageReading::sureLatinOf(const Line
 // letters ("um ein" as "um ет"), with a word the dictionaries lack: a line the user's languages
 // read surely keeps that reading, wherever the page's layout still finds it, unless the mixed
 // reading scores better.
-void PageReading::keepBetterOf(const std::vector<std::pair<LineBox, LineReading>>& held) {
+void PageReading::keepBetterOf(const BoxedReadings& held) {
     for (const auto& [box, reading] : held) {
         const auto line = std::find(lines_.begin(), lines_.end(), box);
         if (line == lines_.end()) continue;
