@@ -15,6 +15,8 @@ struct LineBox {
     int left, top, width, height;
     // The text's own height, as the layout found it.
     int textHeight;
+
+    friend bool operator==(const LineBox&, const LineBox&) = default;
 };
 
 // A line as the layout found it, without room around it.

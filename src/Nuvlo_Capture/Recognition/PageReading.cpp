@@ -178,10 +178,12 @@ void PageReading::readByScript() {
     // The page's script and language, from a sample of its widest lines.
     const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
     const std::string script = scriptOfSample(sample);
+    const BoxedReadings ownLatin = mixedScripts_ ? sureLatinOf(sample) : BoxedReadings{};
     chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : sureLinesOf(sample));
     if (chosen_ != primary_) forgetReadAhead(sample);
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
+    keepBetterOf(ownLatin);
     for (const auto& code : LanguageCodes::split(chosen_)) {
         if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
     }
@@ -476,10 +478,7 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     // A line the new layout finds as the trial read it is not read again.
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         for (const auto& [box, reading] : chosenTrial) {
-            if (box.left != lines_[i].left || box.top != lines_[i].top || box.width != lines_[i].width || box.height != lines_[i].height ||
-                box.textHeight != lines_[i].textHeight) {
-                continue;
-            }
+            if (box != lines_[i]) continue;
             readings_[i] = reading;
             readIn_[i].insert(chosen);
             break;
@@ -685,6 +684,34 @@ PageReading::Lines PageReading::sureLinesOf(const Lines& which) const {
         if (readings_[i].confidence >= LineReading::kSureLine) sure.push_back(i);
     }
     return sure;
+}
+
+// The lines of `sample` the user's languages read surely as Latin text, with their boxes: on a
+// page of mixed scripts they are the user's own lines, read in their own language.
+PageReading::BoxedReadings PageReading::sureLatinOf(const Lines& sample) const {
+    BoxedReadings sure;
+    for (const std::size_t i : sureLinesOf(sample)) {
+        const LineReading& reading = readings_[i];
+        if (reading.unsureShapes() || !reading.mostlyLatin() || latinLetters(reading.text) < kLeastLatinLetters) continue;
+        sure.emplace_back(lines_[i], reading);
+    }
+    return sure;
+}
+
+// A page of mixed scripts is read again throughout in the other script's languages and the
+// user's together, which read a Latin line now and then into a word of the other script's
+// letters ("um ein" as "um ет"), with a word the dictionaries lack: a line the user's languages
+// read surely keeps that reading, wherever the page's layout still finds it, unless the mixed
+// reading scores better.
+void PageReading::keepBetterOf(const BoxedReadings& held) {
+    for (const auto& [box, reading] : held) {
+        const auto line = std::find(lines_.begin(), lines_.end(), box);
+        if (line == lines_.end()) continue;
+        const auto i = static_cast<std::size_t>(line - lines_.begin());
+        if (reading.score() <= readings_[i].score()) continue;
+        readings_[i] = reading;
+        readIn_[i].insert(reading.languages);
+    }
 }
 
 // The sample's unsure lines were named a joined script: the page's unsure lines are mostly of it,

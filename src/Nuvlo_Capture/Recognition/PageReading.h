@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Nuvlo_Capture/Recognition/LineLayout.h"
@@ -34,6 +35,9 @@ public:
 private:
     // Lines of the page, by their index in `lines_`.
     using Lines = std::vector<std::size_t>;
+    // Readings of lines, each with the line's box: they hold across a new layout that finds the
+    // same line.
+    using BoxedReadings = std::vector<std::pair<LineBox, LineReading>>;
 
     // The steps of a reading, in their order.
     void layOut();
@@ -51,6 +55,8 @@ private:
     void readUnsureInSampleJoinedScript();
     Lines sureLinesOf(const Lines& which) const;
     bool mostlySquare(const Lines& which) const;
+    BoxedReadings sureLatinOf(const Lines& sample) const;
+    void keepBetterOf(const BoxedReadings& held);
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;

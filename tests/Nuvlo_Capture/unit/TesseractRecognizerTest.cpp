@@ -557,6 +557,40 @@ TEST(TesseractRecognizer, NoLineOfAMixedSelectionLosesItsWords) {
     }
 }
 
+// A selection of German, Russian, Chinese and English lines, drawn as a desktop at 1.5 draws 16 px
+// text, read on a German desktop: the page is read again in Russian and the user's languages
+// together, which read the first line's "um ein" as "um ет", less surely than German alone had
+// read it while the sample was taken. The German and English lines come out as German read them.
+TEST(TesseractRecognizer, TheUsersLinesOfAMixedSelectionKeepTheirSureReading) {
+    const QStringList lines{"Authentifizierung ist erforderlich, um ein logisches Volumen zu erstellen",
+                            "Параметры OUT определяют другой тип строки.",
+                            "启用此项时，聚焦操作将仅限于活动屏幕",
+                            "Update only older files in archive.",
+                            "Steuerung der Wiedergabe mittels der playbin-Eigenschaft »flags«",
+                            "недетерминированные правила сортировки не поддерживаются данным провайдером",
+                            "日期首部和主区域之间的空间",
+                            "Name of icon theme to use"};
+    QImage image(1500, 348, QImage::Format_RGB32);
+    image.fill(QColor(252, 252, 252));
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(28, 28, 32));
+        painter.scale(1.5, 1.5);
+        QFont font;
+        font.setFamilies({"Liberation Sans", "Noto Sans CJK SC"});
+        font.setPixelSize(16);
+        painter.setFont(font);
+        for (int i = 0; i < lines.size(); ++i) {
+            painter.drawText(QRectF(20, 12 + 26 * i, 960, 26), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+        }
+    }
+    const auto german = recognizerOnDesktop("de_DE.UTF-8", "de_DE:de");
+    const std::string text = german->recognizeBlocking(image);
+    const QStringList read = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(read.size(), lines.size()) << text;
+    for (const int latin : {0, 3, 4, 7}) EXPECT_EQ(read[latin].toStdString(), lines[latin].toStdString()) << "read in " << german->languageCodes();
+}
+
 // Latin words among lines of another script, as a desktop at 1.5 shows 13 px text (20 px): each
 // comes out in Latin letters. On a German desktop, "MB" on the German line below a Russian one was
 // read by the engine of Russian and the user's languages as Cyrillic look-alikes ("МВ"); on a
