@@ -999,14 +999,18 @@ PageReading::Lines PageReading::unsureOf(const Lines& which) const {
 }
 
 // The Latin language a text's function words point to: plainly one (installed or not), else the
-// likeliest installed one, the user's own keeping a tie.
+// likeliest installed one, the user's own keeping a tie, and the text's letters settling a tie
+// between others. (Left to the installed order, a Vietnamese page read in English, its "cua"
+// against the "da" of a name read without its stroke, went to Portuguese, which read every line
+// it was sure of without its marks.)
 std::string PageReading::latinLanguageOf(const std::string& text) const {
 
     if (std::string plain = FunctionWords::plainLanguage(text); !plain.empty()) return plain;
-    std::vector<std::string> latin = LanguageCodes::split(own_);
+    std::vector<std::string> latin = LanguageCodes::split(own_), others;
     for (const auto& code : LanguageCodes::split(ScriptLanguages::installedFor("Latin", engines_->installed, engines_->preferred))) {
-        if (!LanguageCodes::isListed(own_, code)) latin.push_back(code);
+        if (!LanguageCodes::isListed(own_, code)) others.push_back(code);
     }
+    for (auto& code : LatinLetters::ranked(text, others)) latin.push_back(std::move(code));
     return FunctionWords::likeliest(text, latin);
 }
 

@@ -683,6 +683,52 @@ TEST(TesseractRecognizer, LabelsOfFewCommonWordsAreReadInTheLanguageThatReadsThe
     EXPECT_TRUE(nuvlo::capture::LanguageCodes::isListed(reader->languageCodes(), "ces")) << "read in " << reader->languageCodes();
 }
 
+// A Vietnamese document window at 16 px, a sidebar of labels beside paragraphs in a monospaced
+// face, read on an English desktop. Read in English, the sample holds one of Vietnamese's commonest
+// words ("của"; the other line that has it is cut from the count at its "fnmatch()") and one of
+// Portuguese's (the "đa" of a name, read without its stroke): the tie went to Portuguese, the first
+// of the two installed, which read the lines it was sure of without their marks (9 % errors). The
+// letters ("nh", "ng", "-anh") tell Vietnamese, and the page keeps its marks.
+TEST(TesseractRecognizer, AVietnamesePageWhoseWordsTieWithAnotherLanguagesKeepsItsMarks) {
+    const QStringList labels{"phím-âm-nhạc", "Hà Nội",   "Bạch kim", "Thời hiệu:", "tổng kB",  "rất mạnh", "Rou-an-đa", "KHO-LƯU", "Tiếng Cue-chu-a",
+                             "Đô-la Na-mi-bi-a", "đính kèm", "Xong", "Chữ Osman", "RGB đứng", "Esc", "Ngày 28", "Tiếng Mantơ"};
+    // Each paragraph line, and where its middle stands.
+    const std::vector<std::pair<QString, int>> paragraphs{
+        {"Không đọc được dữ liệu từ tiến trình con đầu lỗi tiêu chuẩn chế độ tự động", 83},
+        {"Thanh trạng thái có móc thay đổi kích thước của cấp đầu hay không đặt nhánh theo dõi mặc định thành", 149},
+        {"master Ghi tên của các từ khóa đã chọn Không thể phân giải tên máy phục vụ.", 179},
+        {"độ lệch sai Trọng lực bên trái", 245},
+        {"Độ rộng lập bảng tràn định vị lại mẩu phủ Bấm để nhắm (ưu tiên chuột)", 311},
+        {"Tiếng H'Mong; Mông thất bại kiểm tra đầu vào của thư viện fnmatch(). Đồng Pê-sô U-ru-guay Trạng thái", 377},
+        {"thoát là số 0 nếu thành công, số 1 nếu có xung đột nào và số 2 nếu gặp lỗi. Khoảng cách giữa các", 407},
+        {"phần tử chính của vùng hộp thoại chính", 437}};
+    QImage image(1280, 800, QImage::Format_RGB32);
+    image.fill(QColor(252, 252, 252));
+    QStringList truth = QStringList{"Đọc"} + labels;
+    {
+        QPainter painter(&image);
+        painter.fillRect(QRect(0, 0, 1280, 36), QColor(232, 232, 238));
+        painter.fillRect(QRect(0, 36, 240, 764), QColor(243, 243, 247));
+        painter.setPen(QColor(30, 30, 30));
+        QFont sans("Noto Sans");
+        sans.setPixelSize(16);
+        painter.setFont(sans);
+        painter.drawText(QRectF(16, 3, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, truth.front());
+        for (int i = 0; i < labels.size(); ++i) painter.drawText(QRectF(20, 59 + 43 * i, 210, 30), Qt::AlignLeft | Qt::AlignVCenter, labels[i]);
+        QFont mono("Noto Sans Mono");
+        mono.setPixelSize(16);
+        painter.setFont(mono);
+        for (const auto& [line, middle] : paragraphs) {
+            painter.drawText(QRectF(280, middle - 15, 990, 30), Qt::AlignLeft | Qt::AlignVCenter, line);
+            truth.push_back(line);
+        }
+    }
+    const auto reader = recognizerOnDesktop("C.UTF-8");
+    const std::string text = reader->recognizeBlocking(image);
+    EXPECT_LT(characterErrorRate(truth.join("\n").toStdString(), text), 0.02) << "read in " << reader->languageCodes() << ":\n" << text;
+    EXPECT_FALSE(nuvlo::capture::LanguageCodes::isListed(reader->languageCodes(), "por")) << "read in " << reader->languageCodes();
+}
+
 // A selection mixing scripts line by line, drawn in a face of Chinese characters at the sizes a
 // desktop at 1.5 draws 13 to 16 px text: the script detection, shown the Chinese line alone,
 // names no script, and the line comes out in Chinese, where a trial of the joined scripts let
