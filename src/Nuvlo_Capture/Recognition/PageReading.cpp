@@ -460,6 +460,7 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         }
         trialScript_ = script;
     }
+    squarePage_ = isSquareScript(script);
     if (laidOutAgain) {
         commonestLayout.waitForFinished();
         if (commonestFailure) std::rethrow_exception(commonestFailure);
@@ -619,11 +620,25 @@ void PageReading::readUnsureInTheirScripts() {
     std::erase_if(latinWords, [&](std::size_t i) { return !readsAsLatinWords(i); });
     readInOtherLatin(latinWords);
     Lines unsure = unsureOf(allLines());
-    // A page of square glyphs whose script's languages a trial chose among: where most of its
-    // unsure lines' breadth is square glyphs too, the detection names them that script, whose
-    // lines are not read again, and is not asked (on a dense Chinese page, as long as reading a
-    // few lines).
-    if (isSquareScript(trialScript_) && mostlySquare(unsure)) return;
+    // A page read in a square script's languages (chosen among by a trial, or the script's only
+    // one, as Korean is): where most of its unsure lines' breadth is square glyphs too, the
+    // detection names them that script, whose lines are not read again, and is not asked (on a
+    // dense Chinese page, as long as reading a few lines). Asked all the same, it named the
+    // short cells of a dense Korean table nothing, whose trial of the square and joined scripts
+    // made Chinese and Japanese engines at every capture and read three cells in Hebrew. Lines
+    // of Latin letters among them (code beside Japanese comments) are read in the other Latin
+    // languages, as they are once the detection has named nothing; the square ones are left.
+    if (squarePage_) {
+        Lines latinLines, rest;
+        for (const std::size_t i : unsure) {
+            const bool latin = latinLetters(readings_[i].text) >= kLeastLatinLetters && readings_[i].mostlyLatin() && !SquareGlyphs::inLine(gray_, lines_[i]);
+            (latin ? latinLines : rest).push_back(i);
+        }
+        if (mostlySquare(rest)) {
+            readUnsureLatin(latinLines);
+            return;
+        }
+    }
     for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
         const std::string lineScript = scriptOf(unsure);
         const std::size_t before = unsure.size();
@@ -632,16 +647,7 @@ void PageReading::readUnsureInTheirScripts() {
             break;
         }
         if (lineScript == "Latin") {
-            unknownLatin_ += textOf(unsure);
-            // On a page of another script, Latin lines (numbers, dates, a product's name) are
-            // read in the user's own languages first, and only those they read unsurely in
-            // others.
-            Lines latinLines = unsure;
-            if (chosen_ != primary_ && !isLatinLanguages(chosen_)) {
-                readAgain(own_, latinLines);
-                latinLines = unsureOf(latinLines);
-            }
-            readInOtherLatin(latinLines);
+            readUnsureLatin(unsure);
         } else {
             const std::string codes = ScriptLanguages::installedFor(lineScript, engines_->installed, engines_->preferred);
             if (lineScript == trialScript_) break;
@@ -663,6 +669,20 @@ void PageReading::readUnsureInTheirScripts() {
         unsure = unsureOf(unsure);
         if (unsure.size() == before) break;
     }
+}
+
+// Unsure lines of Latin letters: on a page of another script (numbers, dates, a product's name,
+// code) they are read in the user's own languages first, and only those they read unsurely in
+// others.
+void PageReading::readUnsureLatin(const Lines& which) {
+    if (which.empty()) return;
+    unknownLatin_ += textOf(which);
+    Lines latinLines = which;
+    if (chosen_ != primary_ && !isLatinLanguages(chosen_)) {
+        readAgain(own_, latinLines);
+        latinLines = unsureOf(latinLines);
+    }
+    readInOtherLatin(latinLines);
 }
 
 // Whether most of the breadth of the lines at `which` is lines of square glyphs.

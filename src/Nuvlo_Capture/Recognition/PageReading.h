@@ -53,6 +53,7 @@ private:
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void readUnsureInSampleJoinedScript();
+    void readUnsureLatin(const Lines& which);
     Lines sureLinesOf(const Lines& which) const;
     bool mostlySquare(const Lines& which) const;
     BoxedReadings sureLatinOf(const Lines& sample) const;
@@ -116,6 +117,9 @@ private:
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;
+    // The page is read in the languages of the square script (Chinese characters, kana, Hangul)
+    // its sample was named.
+    bool squarePage_ = false;
     // The page's language is the one the Latin trial chose over the user's.
     bool latinTrialChose_ = false;
     // The joined script the sample's unsure lines were named, on a page read in Latin languages
