@@ -269,7 +269,7 @@ std::string PageReading::scriptOfSample(const Lines& sample) {
             joinedScripts.push_back(joined);
             joinedCodes.push_back(LanguageCodes::split(codes).front());
         }
-        const std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, firstHalf, true);
+        const std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, firstHalf, EnginesEach::One);
         std::string named;
         int best = -1000;
         for (std::size_t j = 0; j < joinedScripts.size(); ++j) {
@@ -428,9 +428,13 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         int best = -1000;
         std::size_t bestIndex = 0;
         // Chinese is read in all its languages, at once; other scripts' one at a time, as
-        // the first may leave the others out.
+        // the first may leave the others out. Each language on the engines its few lines call
+        // for: after a Chinese capture more are loaded, and one more taken beside the layout's
+        // went past the engines' memory bound, which then dropped engines of the page's own
+        // language, the user's and the script detection's, to be made again at every capture
+        // (half its CPU, on a dense traditional Chinese chat).
         std::vector<std::vector<LineReading>> trialReadings;
-        if (script == "Han") trialReadings = readEach(candidates, trial);
+        if (script == "Han") trialReadings = readEach(candidates, trial, EnginesEach::ForTheLines);
         for (std::size_t c = 0; c < candidates.size(); ++c) {
             const std::string& code = candidates[c];
             if (script != "Han") trialReadings.push_back(readFresh(code, trial));
@@ -460,6 +464,7 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         }
         trialScript_ = script;
     }
+    squarePage_ = isSquareScript(script);
     if (laidOutAgain) {
         commonestLayout.waitForFinished();
         if (commonestFailure) std::rethrow_exception(commonestFailure);
@@ -619,11 +624,25 @@ void PageReading::readUnsureInTheirScripts() {
     std::erase_if(latinWords, [&](std::size_t i) { return !readsAsLatinWords(i); });
     readInOtherLatin(latinWords);
     Lines unsure = unsureOf(allLines());
-    // A page of square glyphs whose script's languages a trial chose among: where most of its
-    // unsure lines' breadth is square glyphs too, the detection names them that script, whose
-    // lines are not read again, and is not asked (on a dense Chinese page, as long as reading a
-    // few lines).
-    if (isSquareScript(trialScript_) && mostlySquare(unsure)) return;
+    // A page read in a square script's languages (chosen among by a trial, or the script's only
+    // one, as Korean is): where most of its unsure lines' breadth is square glyphs too, the
+    // detection names them that script, whose lines are not read again, and is not asked (on a
+    // dense Chinese page, as long as reading a few lines). Asked all the same, it named the
+    // short cells of a dense Korean table nothing, whose trial of the square and joined scripts
+    // made Chinese and Japanese engines at every capture and read three cells in Hebrew. Lines
+    // of Latin letters among them (code beside Japanese comments) are read in the other Latin
+    // languages, as they are once the detection has named nothing; the square ones are left.
+    if (squarePage_) {
+        Lines latinLines, rest;
+        for (const std::size_t i : unsure) {
+            const bool latin = latinLetters(readings_[i].text) >= kLeastLatinLetters && readings_[i].mostlyLatin() && !SquareGlyphs::inLine(gray_, lines_[i]);
+            (latin ? latinLines : rest).push_back(i);
+        }
+        if (mostlySquare(rest)) {
+            readUnsureLatin(latinLines);
+            return;
+        }
+    }
     for (int round = 0; round < kDetectionRounds && !unsure.empty(); ++round) {
         const std::string lineScript = scriptOf(unsure);
         const std::size_t before = unsure.size();
@@ -632,16 +651,7 @@ void PageReading::readUnsureInTheirScripts() {
             break;
         }
         if (lineScript == "Latin") {
-            unknownLatin_ += textOf(unsure);
-            // On a page of another script, Latin lines (numbers, dates, a product's name) are
-            // read in the user's own languages first, and only those they read unsurely in
-            // others.
-            Lines latinLines = unsure;
-            if (chosen_ != primary_ && !isLatinLanguages(chosen_)) {
-                readAgain(own_, latinLines);
-                latinLines = unsureOf(latinLines);
-            }
-            readInOtherLatin(latinLines);
+            readUnsureLatin(unsure);
         } else {
             const std::string codes = ScriptLanguages::installedFor(lineScript, engines_->installed, engines_->preferred);
             if (lineScript == trialScript_) break;
@@ -663,6 +673,20 @@ void PageReading::readUnsureInTheirScripts() {
         unsure = unsureOf(unsure);
         if (unsure.size() == before) break;
     }
+}
+
+// Unsure lines of Latin letters: on a page of another script (numbers, dates, a product's name,
+// code) they are read in the user's own languages first, and only those they read unsurely in
+// others.
+void PageReading::readUnsureLatin(const Lines& which) {
+    if (which.empty()) return;
+    unknownLatin_ += textOf(which);
+    Lines latinLines = which;
+    if (chosen_ != primary_ && !isLatinLanguages(chosen_)) {
+        readAgain(own_, latinLines);
+        latinLines = unsureOf(latinLines);
+    }
+    readInOtherLatin(latinLines);
 }
 
 // Whether most of the breadth of the lines at `which` is lines of square glyphs.
@@ -786,7 +810,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
         if (codes.empty() || isJoinedLanguage(chosen_)) continue;
         joinedCodes.push_back(LanguageCodes::split(codes).front());
     }
-    std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, largest, true);
+    std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, largest, EnginesEach::One);
     for (std::size_t j = 0; j < joinedCodes.size(); ++j) {
         int score = 0;
         for (const auto& reading : joinedReadings[j]) score += reading.score();
@@ -843,7 +867,7 @@ PageReading::Lines PageReading::trySquareScripts(const Lines& largest, const std
     // Only the winner's engines stay after the capture: Chinese and Japanese ones are large.
     std::vector<bool> loaded;
     for (const auto& code : codes) loaded.push_back(engineLanguages_.contains(code));
-    std::vector<std::vector<LineReading>> readings = readEach(codes, largest, true);
+    std::vector<std::vector<LineReading>> readings = readEach(codes, largest, EnginesEach::One);
     // A reading that does not fill its line stands for the line as it reads now.
     for (auto& reading : readings) {
         for (std::size_t k = 0; k < largest.size(); ++k) {
@@ -901,15 +925,15 @@ void PageReading::readUnsureWithMoreRoom() {
             byLanguages[reading.languages].push_back(i);
         }
     }
-    for (const auto& [codes, which] : byLanguages) keep(codes, which, readFresh(codes, which, false, true));
+    for (const auto& [codes, which] : byLanguages) keep(codes, which, readFresh(codes, which, EnginesEach::AllLoaded, true));
 }
 
 // Reads the lines at `which` in each of `languageLists` at once, on a few engines side by side
 // (each list's own), each engine taking the next line left, the widest first, so that no engine
 // is left with a long line at the end. A list's readings in the order of `which`.
-// `oneEngine`: each list's lines are read by one engine, one after the other (a trial of a
-// language that may not stay loads one engine, not one for each line).
-std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine,
+// `engines`: how many engines read each list's lines (EnginesEach::One: one after the other, as a
+// trial of a language that may not stay loads one engine, not one for each line).
+std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<std::string>& languageLists, const Lines& which, EnginesEach engines,
                                                            bool roomier) {
     std::vector<std::vector<LineReading>> fresh(languageLists.size(), std::vector<LineReading>(which.size()));
     if (which.empty()) return fresh;
@@ -922,11 +946,11 @@ std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<st
     for (std::size_t l = 0; l < languageLists.size(); ++l) {
         engineLanguages_.insert(languageLists[l]);
         // Engines already loaded read every line they can; a new one only its share of lines.
-        const std::size_t loaded = std::min(engines_->idleOf(languageLists[l]), which.size());
+        const std::size_t loaded = engines == EnginesEach::AllLoaded ? std::min(engines_->idleOf(languageLists[l]), which.size()) : 0;
         const std::size_t linesEach = kLinesPerNewEngine * LanguageCodes::split(languageLists[l]).size();
         const std::size_t newEngines = (which.size() + linesEach - 1) / linesEach;
         const std::size_t workers =
-            oneEngine ? 1 : std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines_->limit));
+            engines == EnginesEach::One ? 1 : std::clamp(std::max(loaded, newEngines), std::size_t{1}, static_cast<std::size_t>(engines_->limit));
         team.insert(team.end(), workers, l);
     }
     std::mutex failureMutex;
@@ -955,8 +979,8 @@ std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<st
     return fresh;
 }
 
-std::vector<LineReading> PageReading::readFresh(const std::string& languages, const Lines& which, bool oneEngine, bool roomier) {
-    return std::move(readEach({languages}, which, oneEngine, roomier).front());
+std::vector<LineReading> PageReading::readFresh(const std::string& languages, const Lines& which, EnginesEach engines, bool roomier) {
+    return std::move(readEach({languages}, which, engines, roomier).front());
 }
 
 // The same, keeping each line's best reading; `replace`: this reading stands where it has any
@@ -1085,7 +1109,7 @@ std::string PageReading::latinTrial(const Lines& sample) {
         if (c == kTrialLanguages && winner != primary_) break;
         const std::string& code = candidates[c];
         const bool loaded = engineLanguages_.contains(code);
-        std::vector<LineReading> fresh = readFresh(code, trial, true);
+        std::vector<LineReading> fresh = readFresh(code, trial, EnginesEach::One);
         int score = 0;
         for (const auto& reading : fresh) score += reading.score();
         if (score > best) {

@@ -53,6 +53,7 @@ private:
     void readUnknownLatinAgain();
     void readUnsureInTheirScripts();
     void readUnsureInSampleJoinedScript();
+    void readUnsureLatin(const Lines& which);
     Lines sureLinesOf(const Lines& which) const;
     bool mostlySquare(const Lines& which) const;
     BoxedReadings sureLatinOf(const Lines& sample) const;
@@ -62,11 +63,15 @@ private:
     std::map<std::size_t, SquareGlyphs::Measure> squareGlyphLines(const Lines& which) const;
     void readUnsureWithMoreRoom();
 
+    // The engines each language list's lines are read on: those of its languages already loaded
+    // (a new one only for its share of the lines), only as many as its share calls for, or one.
+    enum class EnginesEach { AllLoaded, ForTheLines, One };
     // Reading lines, and keeping each line's best reading.
     // `roomier`: each line is given more room around it than the layout leaves.
-    std::vector<std::vector<LineReading>> readEach(const std::vector<std::string>& languageLists, const Lines& which, bool oneEngine = false,
-                                                   bool roomier = false);
-    std::vector<LineReading> readFresh(const std::string& languages, const Lines& which, bool oneEngine = false, bool roomier = false);
+    std::vector<std::vector<LineReading>> readEach(const std::vector<std::string>& languageLists, const Lines& which,
+                                                   EnginesEach engines = EnginesEach::AllLoaded, bool roomier = false);
+    std::vector<LineReading> readFresh(const std::string& languages, const Lines& which, EnginesEach engines = EnginesEach::AllLoaded,
+                                       bool roomier = false);
     void keep(const std::string& languages, const Lines& which, std::vector<LineReading> fresh, bool replace = false);
     // `which`, but for the lines read in `languages` already.
     void readLines(const std::string& languages, Lines which, bool replace = false);
@@ -116,6 +121,9 @@ private:
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;
+    // The page is read in the languages of the square script (Chinese characters, kana, Hangul)
+    // its sample was named.
+    bool squarePage_ = false;
     // The page's language is the one the Latin trial chose over the user's.
     bool latinTrialChose_ = false;
     // The joined script the sample's unsure lines were named, on a page read in Latin languages

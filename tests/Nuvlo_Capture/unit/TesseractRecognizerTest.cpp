@@ -1052,6 +1052,24 @@ TEST(TesseractRecognizer, EveryCellOfADarkHindiTableComesOut) {
     EXPECT_LT(static_cast<double>(wordErrors) / static_cast<double>(wordLength), 0.15) << text;
 }
 
+// A dense table of short Korean words, figures and dates at 11 px, on an English desktop: the page
+// is Korean's, whose only language reads every cell, and the cells it reads unsurely (a syllable
+// or two, figures) are Korean's all the same. Shown to the script detection, such cells were named
+// nothing and tried in Chinese, Japanese and the joined scripts (engines of each made at every
+// capture): a few came out in Hebrew.
+TEST(TesseractRecognizer, TheUnsureCellsOfADenseKoreanTableStayKorean) {
+    QImage capture(QStringLiteral(NUVLO_SOURCE_DIR "/testdata/recognition/dense-korean-table-at-11px.png"));
+    ASSERT_FALSE(capture.isNull());
+    const std::string text = recognizer().recognizeBlocking(capture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(recognizer().languageCodes(), "eng+kor") << text;
+    // Hangul, figures and signs: no letter of another script.
+    for (const char32_t c : nuvlo::testing::codePoints(text)) {
+        if (!QChar::isLetter(c)) continue;
+        const QChar::Script script = QChar::script(c);
+        EXPECT_TRUE(script == QChar::Script_Hangul || script == QChar::Script_Latin) << "U+" << std::hex << static_cast<unsigned>(c) << " in:\n" << text;
+    }
+}
+
 // Engines stay only for the languages the latest captures were read in: after a Russian page and
 // several English ones, the Russian engines and the script detection's are gone.
 TEST(TesseractRecognizer, EnginesOfLanguagesTheLatestCapturesDidNotUseAreDropped) {
