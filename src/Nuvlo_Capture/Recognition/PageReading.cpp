@@ -428,9 +428,13 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         int best = -1000;
         std::size_t bestIndex = 0;
         // Chinese is read in all its languages, at once; other scripts' one at a time, as
-        // the first may leave the others out.
+        // the first may leave the others out. One engine a language: the trial's three lines
+        // read while another engine lays the page out again, which takes as long, and a second
+        // Chinese engine made for them held 45 MiB to the end of the capture and beyond (the
+        // losing language's stays idle for the next capture's trial), at the page's reading,
+        // where the capture's memory peaks.
         std::vector<std::vector<LineReading>> trialReadings;
-        if (script == "Han") trialReadings = readEach(candidates, trial);
+        if (script == "Han") trialReadings = readEach(candidates, trial, true);
         for (std::size_t c = 0; c < candidates.size(); ++c) {
             const std::string& code = candidates[c];
             if (script != "Han") trialReadings.push_back(readFresh(code, trial));
