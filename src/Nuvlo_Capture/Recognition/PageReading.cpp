@@ -428,13 +428,16 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
         int best = -1000;
         std::size_t bestIndex = 0;
         // Chinese is read in all its languages, at once; other scripts' one at a time, as
-        // the first may leave the others out. Each language on the engines its few lines call
-        // for: after a Chinese capture more are loaded, and one more taken beside the layout's
-        // went past the engines' memory bound, which then dropped engines of the page's own
+        // the first may leave the others out. One engine a language: the trial's three lines
+        // read while another engine lays the page out again, which takes as long. A second
+        // Chinese engine made for them held 45 MiB to the end of the capture and beyond (the
+        // losing language's stays idle for the next capture's trial), at the page's reading,
+        // where the capture's memory peaks; and more of them, taken beside the layout's, went
+        // past the engines' memory bound, which then dropped engines of the page's own
         // language, the user's and the script detection's, to be made again at every capture
         // (half its CPU, on a dense traditional Chinese chat).
         std::vector<std::vector<LineReading>> trialReadings;
-        if (script == "Han") trialReadings = readEach(candidates, trial, EnginesEach::ForTheLines);
+        if (script == "Han") trialReadings = readEach(candidates, trial, EnginesEach::One);
         for (std::size_t c = 0; c < candidates.size(); ++c) {
             const std::string& code = candidates[c];
             if (script != "Han") trialReadings.push_back(readFresh(code, trial));

@@ -64,8 +64,8 @@ private:
     void readUnsureWithMoreRoom();
 
     // The engines each language list's lines are read on: those of its languages already loaded
-    // (a new one only for its share of the lines), only as many as its share calls for, or one.
-    enum class EnginesEach { AllLoaded, ForTheLines, One };
+    // (a new one only for its share of the lines), or one.
+    enum class EnginesEach { AllLoaded, One };
     // Reading lines, and keeping each line's best reading.
     // `roomier`: each line is given more room around it than the layout leaves.
     std::vector<std::vector<LineReading>> readEach(const std::vector<std::string>& languageLists, const Lines& which,

@@ -1111,6 +1111,23 @@ TEST(TesseractRecognizer, EnginesAliveStayWithinTheirShareForEachReader) {
     EXPECT_EQ(bounded.engineMemoryMiB(), 0);
 }
 
+// A Chinese page on a Latin desktop is read in both Chinese languages first, a few lines each, to
+// tell which it is in: one engine of each reads them, beside the engine that lays the page out
+// again. Read on two engines a language, the trial left a second engine of the losing language
+// idle beside the four that read the page (48 MiB more, at the moment the capture's memory peaks).
+TEST(TesseractRecognizer, AChinesePageTriesEachChineseLanguageOnOneEngine) {
+    TesseractRecognizer fourReaders({{}, 4, {}});
+    const QStringList page{"请把草稿发给设计团队审阅。", "会议改到星期四上午十点。",   "发票已经在三月三日付清。", "请在星期五之前检查报告。",
+                           "新版本明天早上发布。",       "所有文件都保存在共享目录里。", "请确认你的电话号码。",     "项目计划下周一开始。",
+                           "会议室已经预订好了。",       "请把报告发给经理审阅。",       "明天下午三点开会。",       "新的设计稿已经完成了。"};
+    const std::string text = fourReaders.recognizeBlocking(renderLines(page, "Noto Sans CJK SC", 18));
+    EXPECT_LT(characterErrorRate(page.join("\n").toStdString(), text), 0.1) << text;
+    EXPECT_TRUE(nuvlo::capture::LanguageCodes::isListed(fourReaders.languageCodes(), "chi_sim")) << fourReaders.languageCodes();
+    // The user's language's engine, the script detection's, four readers of simplified Chinese
+    // and one engine of traditional.
+    EXPECT_LE(fourReaders.engineMemoryMiB(), 12 + 36 + 4 * 48 + 48);
+}
+
 // The bound holds while every engine is out: two readers of a list whose two engines would pass
 // it (Chinese both ways and English, 108 MiB each, against 2 x 96) read with one engine, the
 // second reader waiting for it, instead of loading a second past the bound; the page is read whole.
