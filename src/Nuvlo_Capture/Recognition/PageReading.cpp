@@ -59,12 +59,15 @@ constexpr std::size_t kLinesPerNewEngine = 2;
 // ink lies outside the lines, and on a page of small Devanagari words two thirds.
 constexpr double kMostInkOutsideLines = 0.25;
 // Tesseract's layout looks for tables among a page's text pieces, weighing them pair by pair: on a
-// dense page that search cost as much as reading a third of it, on the one thread the reading
-// waits for (1.4 s of a dense Ukrainian table's 2.1 s of layout, 164 cells), and our reading takes
-// a table's cells as lines either way. A page of about this many lines or fewer keeps the search,
-// which costs little there (a sparse page of Hebrew code read a line ending a little worse
-// without it).
-constexpr int kMostRunsForTableSearch = 50;
+// table of many cells that search cost three to ten times the rest of the layout, on the one
+// thread the reading waits for (1.0 of 1.4 s on a dense Ukrainian table of 164 cells, 1.8 of 2.3 s
+// on a Korean one of 200, 3.6 of 3.9 s on a Spanish one of 11 px), and our reading takes a
+// table's cells as lines either way. On a
+// page of fewer pieces (documents and code up to 120 lines) it costs a tenth of the layout or
+// less, and it stays: laid out without it, a few lines there come out a little otherwise (a
+// sparse page of Hebrew code lost a line's last characters, and a dense English page read a few
+// lines unsurely that sent it to Cyrillic engines, 50 MiB more at its peak).
+constexpr int kMostRunsForTableSearch = 150;
 // Scripts whose letters join into shapes the script detection seldom names at screen sizes, and
 // which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
 // and not named is tried in each.
