@@ -205,6 +205,47 @@ double LineLayout::inkOutside(const QImage& gray, const std::vector<LineBox>& li
     return ink == 0 ? 0.0 : static_cast<double>(outside) / static_cast<double>(ink);
 }
 
+int LineLayout::inkRuns(const QImage& gray) {
+    std::array<std::size_t, 256> shades{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) ++shades[row[x]];
+    }
+    const int background = static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
+    const auto isInk = [&](uchar shade) { return std::abs(shade - background) > kInkContrast; };
+    int runs = 0;
+    std::vector<char> inked(static_cast<std::size_t>(gray.width()));
+    for (int top = 0; top < gray.height();) {
+        // A band: rows holding ink, one after the other; the columns any of them inks.
+        std::fill(inked.begin(), inked.end(), 0);
+        int bottom = top;
+        for (; bottom < gray.height(); ++bottom) {
+            const uchar* row = gray.constScanLine(bottom);
+            bool any = false;
+            for (int x = 0; x < gray.width(); ++x) {
+                if (!isInk(row[x])) continue;
+                inked[static_cast<std::size_t>(x)] = 1;
+                any = true;
+            }
+            if (!any) break;
+        }
+        const int height = bottom - top;
+        // Its runs: inked columns apart by more than the band is high (a word's gap is a fraction
+        // of it, a table's gutter more).
+        int gap = -1;
+        for (const char column : inked) {
+            if (column) {
+                if (gap < 0 || gap > height) ++runs;
+                gap = 0;
+            } else if (gap >= 0) {
+                ++gap;
+            }
+        }
+        top = bottom + 1;
+    }
+    return runs;
+}
+
 std::vector<std::size_t> LineLayout::repeatedForDetection(const std::vector<std::size_t>& which) {
     std::vector<std::size_t> repeated = which;
     while (!which.empty() && repeated.size() < kLeastDetectionLines) repeated.insert(repeated.end(), which.begin(), which.end());

@@ -62,6 +62,11 @@ struct LineLayout {
     // in none of `lines`.
     static double inkOutside(const QImage& gray, const std::vector<LineBox>& lines);
 
+    // About how many text lines a page holds, before any layout: the runs of ink in each band of
+    // inked rows, apart by more than the band's height (a table's cells, a sidebar's labels beside
+    // the page's text, each a run). Lines that touch (11 px text set tight) count as one.
+    static int inkRuns(const QImage& gray);
+
     // The script detection needs a few lines' worth of shapes: fewer lines are repeated.
     static std::vector<std::size_t> repeatedForDetection(const std::vector<std::size_t>& which);
     static int meanHeight(const std::vector<LineBox>& lines, const std::vector<std::size_t>& which);

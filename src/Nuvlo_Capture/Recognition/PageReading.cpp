@@ -58,6 +58,16 @@ constexpr std::size_t kLinesPerNewEngine = 2;
 // layout cannot find (Devanagari) is likely left out: on screens of text, a percent or less of the
 // ink lies outside the lines, and on a page of small Devanagari words two thirds.
 constexpr double kMostInkOutsideLines = 0.25;
+// Tesseract's layout looks for tables among a page's text pieces, weighing them pair by pair: on a
+// table of many cells that search cost three to ten times the rest of the layout, on the one
+// thread the reading waits for (1.0 of 1.4 s on a dense Ukrainian table of 164 cells, 1.8 of 2.3 s
+// on a Korean one of 200, 3.6 of 3.9 s on a Spanish one of 11 px), and our reading takes a
+// table's cells as lines either way. On a
+// page of fewer pieces (documents and code up to 120 lines) it costs a tenth of the layout or
+// less, and it stays: laid out without it, a few lines there come out a little otherwise (a
+// sparse page of Hebrew code lost a line's last characters, and a dense English page read a few
+// lines unsurely that sent it to Cyrillic engines, 50 MiB more at its peak).
+constexpr int kMostRunsForTableSearch = 150;
 // Scripts whose letters join into shapes the script detection seldom names at screen sizes, and
 // which no installed Latin, Cyrillic or Han language reads surely: a page or line read unsurely
 // and not named is tried in each.
@@ -90,6 +100,14 @@ bool onlyDigits(const std::string& text) {
         digits = digits || QChar::isDigit(c);
     }
     return digits;
+}
+
+// Whether the '+'-joined `a` and `b` list the same languages, in whatever order.
+bool sameLanguages(const std::string& a, const std::string& b) {
+    std::vector<std::string> first = LanguageCodes::split(a), second = LanguageCodes::split(b);
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    return first == second;
 }
 
 // Latin letters a line read surely must hold to count as a line of Latin words (a name, a line of
@@ -156,7 +174,8 @@ std::string PageReading::text() {
 }
 
 void PageReading::layOut() {
-    lines_ = engines_->layoutIn(gray_, primary_);
+    const bool findTables = LineLayout::inkRuns(gray_) <= kMostRunsForTableSearch;
+    lines_ = engines_->layoutIn(gray_, primary_, false, false, findTables);
     readerLayout_ = lines_;
     // Devanagari words at screen sizes are one shape each under their headline, which the layout
     // of other scripts' languages takes for noise and leaves out of every line: where much of the
@@ -164,7 +183,7 @@ void PageReading::layOut() {
     // layout stands where it finds more lines. (Split always, Chinese and Japanese lines came
     // out cut.)
     if (!pinned_ && LineLayout::inkOutside(gray_, lines_) > kMostInkOutsideLines) {
-        std::vector<LineBox> split = engines_->layoutIn(gray_, primary_, false, true);
+        std::vector<LineBox> split = engines_->layoutIn(gray_, primary_, false, true, findTables);
         if (split.size() > lines_.size()) lines_ = std::move(split);
     }
     readings_.assign(lines_.size(), LineReading{});
@@ -370,7 +389,9 @@ std::string PageReading::chooseLanguage(const std::string& script, const Lines& 
     }
     // A page of the user's script with lines of another: its Latin words are the user's own (code,
     // names), however many of another language's commonest words they hold.
-    if (mixedScripts_) return own_;
+    // (The reader holds the same languages, the desktop's first: the sample's lines, read in it
+    // already, are not read again.)
+    if (mixedScripts_) return sameLanguages(own_, primary_) ? primary_ : own_;
     // A page the user's languages read surely in their script that is not Latin (Hebrew on a
     // Hebrew desktop) with a line or two of Latin words: those lines' commonest words name a Latin
     // language, which must not read the page (English read the Hebrew lines as Latin garbage, and

@@ -71,6 +71,8 @@ constexpr std::size_t kRecentCaptures = 1;
 // Tesseract's way of splitting the headline that joins a Devanagari word's letters (0: none,
 // 1: enough to find the text's lines).
 constexpr const char* kHeadlineSplit = "pageseg_devanagari_split_strategy";
+// Tesseract's search for tables among a page's text blocks.
+constexpr const char* kFindTables = "textord_tabfind_find_tables";
 // A page is laid out again enlarged, where the layout found no line, up to this size (a 1080p
 // screen); beyond, its enlarged copy would cost more memory than the reading.
 constexpr int kMostEnlargedLayoutPixels = 1920 * 1080;
@@ -296,7 +298,8 @@ std::size_t RecognitionEngines::idleOf(const std::string& languages) {
     return found == idle.end() ? 0 : found->second.size();
 }
 
-std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout, bool splitHeadlines) {
+std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout, bool splitHeadlines,
+                                                  bool findTables) {
     std::vector<RawLine> raw;
     // What the layout took for pictures: some are words of a text line.
     std::vector<RawLine> pieces;
@@ -305,6 +308,7 @@ std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std:
     int generation = 0;
     auto engine = acquire(languages, generation);
     engine->SetPageSegMode(tesseract::PSM_AUTO);
+    engine->SetVariable(kFindTables, findTables ? "1" : "0");
     // The languages' own setting is back in place for the engine's next use.
     int headlineSplit = 0;
     engine->GetIntVariable(kHeadlineSplit, &headlineSplit);
@@ -341,7 +345,7 @@ std::vector<LineBox> RecognitionEngines::layoutIn(const QImage& gray, const std:
         // Small Chinese, Japanese or Korean text is not found at all where it is found at
         // twice the size: the page is laid out again enlarged, and its lines mapped back.
         const QImage twice = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        std::vector<LineBox> found = layoutIn(twice, languages, true, splitHeadlines);
+        std::vector<LineBox> found = layoutIn(twice, languages, true, splitHeadlines, findTables);
         for (LineBox& box : found) {
             const int right = std::min(gray.width(), (box.left + box.width + 1) / 2), bottom = std::min(gray.height(), (box.top + box.height + 1) / 2);
             box.left /= 2;

@@ -57,7 +57,7 @@ public:
     // The one of them that reads a capture first: where they are all Latin languages, the
     // desktop's own alone (it reads English words as well, where English alone reads the
     // accents off its words, and an engine of two languages reads each line its first reads with
-    // an unknown word a second time in the other); otherwise all of them.
+    // an unknown word a second time in the other); otherwise all of them, the desktop's own first.
     std::string reader;
     std::function<void(const std::string&, const std::string&)> missingLanguage;
     int limit = 1;
@@ -126,7 +126,8 @@ public:
     // The page's text lines in reading order, as laid out by an engine of `languages`.
     // `splitHeadlines`: the headlines that join a Devanagari word's letters are split for the
     // layout, whatever the languages.
-    std::vector<LineBox> layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout = false, bool splitHeadlines = false);
+    std::vector<LineBox> layoutIn(const QImage& gray, const std::string& languages, bool enlargedLayout = false, bool splitHeadlines = false,
+                                  bool findTables = true);
 
     // The script most of the lines of `gray` are in ("Latin", "Han", ...), as Tesseract names it;
     // empty when there is too little text to tell or no data for the detection. `lineHeight`:

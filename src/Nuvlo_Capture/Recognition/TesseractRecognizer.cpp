@@ -48,7 +48,13 @@ TesseractRecognizer::TesseractRecognizer(Options options) : engines_(std::make_s
         const std::vector<std::string> own = ownLanguages(engines_->installed);
         engines_->own = LanguageCodes::join(own);
         const bool allLatin = LanguageCodes::split(ScriptLanguages::installedFor("Latin", own, {})).size() == own.size();
-        engines_->reader = allLatin && !own.empty() ? own.back() : engines_->own;
+        // An engine of several languages reads each line in its first language, and again in the
+        // others wherever a word of that reading is doubtful: a page of the desktop's own script,
+        // read first in English, was read twice throughout (a dense Ukrainian table took 2.4 times
+        // the CPU of one engine of Ukrainian). The desktop's language leads, so its pages are read
+        // once; an English page is read in it only in its sample, before English alone reads it.
+        std::vector<std::string> desktopFirst(own.rbegin(), own.rend());
+        engines_->reader = allLatin && !own.empty() ? own.back() : LanguageCodes::join(desktopFirst);
         engines_->inUse = engines_->reader;
         // The first reading of most captures is in English alone: the probe is that engine.
         if (engines_->reader == "eng") {

@@ -939,6 +939,76 @@ TEST(RecognitionEngines, KoreanDataLaysAKoreanPageOutAsEnglishDataDoes) {
     }
 }
 
+// A table of `rows` rows of `columns` short cells each, one under the other as a dense screen
+// sets them.
+QImage renderTable(int rows, int columns, int pixelSize, QColor ink = Qt::black, QColor paper = Qt::white) {
+    const QStringList words{"Kyiv",    "Lviv",   "Odesa",  "Dnipro", "Kharkiv", "Poltava", "Sumy",   "Rivne",
+                            "Uzhhorod", "Chernihiv", "Lutsk", "Ternopil", "Vinnytsia", "Zhytomyr", "Kherson", "Mykolaiv"};
+    const int cellWidth = pixelSize * 10, rowHeight = pixelSize * 2;
+    QImage image(cellWidth * columns + pixelSize * 2, rowHeight * (rows + 1), QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter painter(&image);
+    QFont font("Noto Sans");
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(ink);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            painter.drawText(pixelSize + column * cellWidth, rowHeight * (row + 1), words[(row * columns + column) % words.size()]);
+        }
+    }
+    return image;
+}
+
+// Whether a page is dense enough to be laid out without Tesseract's table search is told from its
+// runs of ink before any layout: a document's lines, a table's cells, each one run.
+TEST(LineLayout, InkRunsCountTheLinesAndCellsOfAPage) {
+    const QStringList sentences{"Meeting moved to Thursday at 10:30.", "Invoice 4721 was paid on March 3rd.",
+                                "Send the draft to the design team.", "The build finished with 2 warnings."};
+    struct Case {
+        const char* name;
+        QImage image;
+        int runs;
+    };
+    const Case cases[] = {
+        {"four sentences", renderLines(sentences, "Noto Sans", 13), 4},
+        {"four sentences, dark", renderLines(sentences, "Noto Sans", 11, QColor(220, 220, 220), QColor(30, 30, 30)), 4},
+        {"a table of 12 by 5", renderTable(12, 5, 13), 60},
+        {"a table of 20 by 3, dark", renderTable(20, 3, 16, QColor(220, 220, 220), QColor(30, 30, 30)), 60},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LineLayout::inkRuns(c.image.convertToFormat(QImage::Format_Grayscale8)), c.runs) << c.name;
+}
+
+// A dense page is laid out without Tesseract's search for tables (on a dense table it was most of
+// the layout's time, before any line is read): that stands only while the layout finds a table's
+// cells as the same lines without it.
+TEST(RecognitionEngines, ADenseTableIsLaidOutInTheSameLinesWithoutTheTableSearch) {
+    for (const auto& [rows, columns, pixelSize] : {std::tuple{12, 5, 13}, std::tuple{24, 4, 11}, std::tuple{16, 6, 16}}) {
+        const QImage gray = renderTable(rows, columns, pixelSize).convertToFormat(QImage::Format_Grayscale8);
+        RecognitionEngines engines;
+        engines.installed = {"eng"};
+        const std::vector<LineBox> searched = engines.layoutIn(gray, "eng", false, false, true);
+        const std::vector<LineBox> unsearched = engines.layoutIn(gray, "eng", false, false, false);
+        ASSERT_EQ(searched.size(), static_cast<std::size_t>(rows * columns)) << rows << "x" << columns << " at " << pixelSize;
+        EXPECT_EQ(searched, unsearched) << rows << "x" << columns << " at " << pixelSize;
+    }
+}
+
+// On a desktop of a language of another script than Latin, the page is read first in an engine of
+// that language and English; Tesseract reads every line in the engine's first language, and again
+// in the other where any word of it reads doubtfully. With English first, every line of a page in
+// the desktop's own script was read twice; the desktop's language leads.
+TEST(TesseractRecognizer, APageOfTheDesktopsOwnScriptIsReadInItsLanguageFirst) {
+    const QStringList lines{"Не вдалося відкрити файл: доступ заборонено.", "Зміни збережено, але службу треба перезапустити.",
+                            "Розмір файлу: 12,5 МБ, передавання триває.", "Оберіть теку, до якої слід зберегти звіт."};
+    const auto reader = recognizerOnDesktop("uk_UA.UTF-8");
+    const std::string text = reader->recognizeBlocking(renderLines(lines, "Noto Sans", 14));
+    EXPECT_LT(characterErrorRate(lines.join("\n").toStdString(), text), 0.03) << text;
+    const std::vector<std::string> codes = nuvlo::capture::LanguageCodes::split(reader->languageCodes());
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), "ukr") << "read in " << reader->languageCodes();
+}
+
 // A sidebar's labels beside a page's lines, the two columns' lines at heights of their own, so
 // that a label overlaps a little the line beside it: each label and each line is read on its own
 // (laid out as one line across the gutter, the two came out as garbage, or the label was lost).
