@@ -809,11 +809,16 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
         if (largest.size() > kJoinedScriptLines) largest.resize(kJoinedScriptLines);
         return largest;
     };
-    const std::map<std::size_t, SquareGlyphs::Measure> square = squareGlyphLines(unsure);
+    // The lines a square script's reading took are that script's; the joined scripts try the rest
+    // (short Devanagari words pass for square glyphs, and no square script reads them). On a page
+    // read in a joined script, such lines are its own short words: a Hindi table's two unsure
+    // cells loaded the Chinese, Japanese and Korean models (over a second of CPU, and their
+    // memory) for readings none of which could stand.
+    const bool joinedPage = isJoinedLanguage(chosen_);
+    const std::map<std::size_t, SquareGlyphs::Measure> square =
+        joinedPage ? std::map<std::size_t, SquareGlyphs::Measure>{} : squareGlyphLines(unsure);
     Lines squareLines;
     for (const auto& [i, measure] : square) squareLines.push_back(i);
-    // The lines a square script's reading took are that script's; the joined scripts try the rest
-    // (short Devanagari words pass for square glyphs, and no square script reads them).
     const Lines taken = trySquareScripts(largestOf(squareLines), square);
     Lines other;
     for (const std::size_t i : unsure) {
@@ -831,7 +836,7 @@ void PageReading::tryJoinedScripts(const Lines& unsure) {
     std::vector<std::string> joinedCodes;
     for (const char* joined : kJoinedScripts) {
         const std::string codes = ScriptLanguages::installedFor(joined, engines_->installed, engines_->preferred);
-        if (codes.empty() || isJoinedLanguage(chosen_)) continue;
+        if (codes.empty() || joinedPage) continue;
         joinedCodes.push_back(LanguageCodes::split(codes).front());
     }
     std::vector<std::vector<LineReading>> joinedReadings = readEach(joinedCodes, largest, EnginesEach::One);
