@@ -25,6 +25,16 @@ RawLine unionOf(const RawLine& a, const RawLine& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
+// The page's commonest shade: its background.
+int pageBackground(const QImage& gray) {
+    std::array<std::size_t, 256> shades{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) ++shades[row[x]];
+    }
+    return static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
+}
+
 }  // namespace
 
 std::vector<RawLine> LineLayout::withSpecksJoined(std::vector<RawLine> raw) {
@@ -181,12 +191,7 @@ std::vector<std::size_t> LineLayout::spreadWidest(const std::vector<LineBox>& li
 }
 
 double LineLayout::inkOutside(const QImage& gray, const std::vector<LineBox>& lines) {
-    std::array<std::size_t, 256> shades{};
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* row = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x) ++shades[row[x]];
-    }
-    const int background = static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
+    const int background = pageBackground(gray);
     std::vector<bool> covered(static_cast<std::size_t>(gray.width()) * gray.height(), false);
     for (const LineBox& box : lines) {
         for (int y = box.top; y < box.top + box.height; ++y) {
@@ -206,12 +211,7 @@ double LineLayout::inkOutside(const QImage& gray, const std::vector<LineBox>& li
 }
 
 int LineLayout::inkRuns(const QImage& gray) {
-    std::array<std::size_t, 256> shades{};
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* row = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x) ++shades[row[x]];
-    }
-    const int background = static_cast<int>(std::max_element(shades.begin(), shades.end()) - shades.begin());
+    const int background = pageBackground(gray);
     const auto isInk = [&](uchar shade) { return std::abs(shade - background) > kInkContrast; };
     int runs = 0;
     std::vector<char> inked(static_cast<std::size_t>(gray.width()));

@@ -975,7 +975,7 @@ std::vector<std::vector<LineReading>> PageReading::readEach(const std::vector<st
     for (std::size_t l = 0; l < languageLists.size(); ++l) {
         engineLanguages_.insert(languageLists[l]);
         // Engines already loaded read every line they can; a new one only its share of lines.
-        const std::size_t loaded = engines == EnginesEach::AllLoaded ? std::min(engines_->idleOf(languageLists[l]), which.size()) : 0;
+        const std::size_t loaded = std::min(engines_->idleOf(languageLists[l]), which.size());
         const std::size_t linesEach = kLinesPerNewEngine * LanguageCodes::split(languageLists[l]).size();
         const std::size_t newEngines = (which.size() + linesEach - 1) / linesEach;
         const std::size_t workers =
