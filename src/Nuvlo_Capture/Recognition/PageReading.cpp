@@ -158,7 +158,7 @@ std::string PageReading::text() {
     } else {
         readByScript();
     }
-    engines_->finishCapture(engineLanguages_);
+    engines_->finishCapture(engineLanguages_, pageScript_);
     {
         std::lock_guard lock(engines_->mutex);
         engines_->inUse = used_;
@@ -197,6 +197,8 @@ void PageReading::readByScript() {
     // The page's script and language, from a sample of its widest lines.
     const Lines sample = LineLayout::spreadWidest(lines_, kSampleLines);
     const std::string script = scriptOfSample(sample);
+    pageScript_ = script.empty() ? "Latin" : script;
+    engines_->leaveOtherScripts(pageScript_, engineLanguages_);
     const BoxedReadings ownLatin = mixedScripts_ ? sureLatinOf(sample) : BoxedReadings{};
     chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : sureLinesOf(sample));
     if (chosen_ != primary_) forgetReadAhead(sample);

@@ -113,6 +113,9 @@ private:
     std::vector<std::set<std::string>> readIn_;
     // The languages the capture was read in, joined with '+', as the recogniser reports them.
     std::string used_;
+    // The script the sample named the page ("Latin" where it named none); empty where the page
+    // was not read by its script (pinned languages, no lines).
+    std::string pageScript_;
     // The page's language, as the sample decided it.
     std::string chosen_;
     // The sample is read surely in the user's languages in part, and holds lines of another

@@ -231,10 +231,11 @@ void RecognitionEngines::dropIdle() {
     returned.notify_all();
 }
 
-void RecognitionEngines::finishCapture(const std::set<std::string>& languages) {
+void RecognitionEngines::finishCapture(const std::set<std::string>& languages, const std::string& script) {
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
     {
         std::lock_guard lock(mutex);
+        recentScript = script;
         recent.push_back(languages);
         while (recent.size() > kRecentCaptures) recent.pop_front();
         std::set<std::string> keep;
@@ -251,6 +252,30 @@ void RecognitionEngines::finishCapture(const std::set<std::string>& languages) {
     }
     // Destroyed outside the lock.
     dropped.clear();
+}
+
+void RecognitionEngines::leaveOtherScripts(const std::string& script, const std::set<std::string>& used) {
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> dropped;
+    {
+        std::lock_guard lock(mutex);
+        if (script == recentScript) return;
+        for (auto entry = idle.begin(); entry != idle.end();) {
+            // The script detection's looks at the unsure lines of pages of every script.
+            if (used.contains(entry->first) || entry->first == kScriptDetection) {
+                ++entry;
+                continue;
+            }
+            counted(entry->first, -static_cast<int>(entry->second.size()));
+            for (auto& engine : entry->second) dropped.push_back(std::move(engine));
+            entry = idle.erase(entry);
+        }
+    }
+    // Destroyed outside the lock, and their pages given back before the page's engines are
+    // made: freed amid the heaps the reading threads still use, glibc would keep them resident.
+    if (!dropped.empty()) {
+        dropped.clear();
+        giveDroppedEnginesBack();
+    }
 }
 
 void RecognitionEngines::prepare(const std::string& languages, std::size_t count) {
@@ -290,6 +315,7 @@ void RecognitionEngines::counted(const std::string& languages, int change) {
     made += change;
     heldMiB = change >= 0 ? heldMiB + engineMiB(languages) * static_cast<std::size_t>(change)
                           : heldMiB - std::min(heldMiB, engineMiB(languages) * static_cast<std::size_t>(-change));
+    peakHeldMiB = std::max(peakHeldMiB, heldMiB);
 }
 
 std::size_t RecognitionEngines::idleOf(const std::string& languages) {

@@ -84,6 +84,12 @@ public:
     std::set<std::string> reportedMissing;
     // The engine languages of the latest captures: only theirs stay loaded between captures.
     std::deque<std::set<std::string>> recent;
+    // The script the latest capture's page was read as ("Latin" for the user's own Latin
+    // languages; empty where no script was decided).
+    std::string recentScript;
+    // The most the engines alive held at once (MiB, as heldMiB counts it) since it was last set
+    // back to 0.
+    std::size_t peakHeldMiB = 0;
     QThreadPool pool;  // reads line groups, one thread per engine
     // Set as the recogniser goes: a preparation still running makes no further engine.
     std::atomic<bool> stopPreparing = false;
@@ -107,9 +113,17 @@ public:
     // Drops every engine not reading now; one still reading goes when it is handed back.
     void dropIdle();
 
-    // After a capture read with engines of `languages`: the idle engines of languages none of the
-    // latest captures used go. A capture in the same languages as the one before loads nothing.
-    void finishCapture(const std::set<std::string>& languages);
+    // After a capture of a page of `script` read with engines of `languages`: the idle engines of
+    // languages none of the latest captures used go. A capture in the same languages as the one
+    // before loads nothing.
+    void finishCapture(const std::set<std::string>& languages, const std::string& script = {});
+
+    // Once a capture's page is known to be of `script`, unlike the latest capture's: the idle
+    // engines of languages outside `used` (those the capture read with so far) go before the
+    // page's own engines are made beside them. The capture's end would drop them all the same,
+    // unless it used them after all; a page of the latest capture's script keeps them, as it
+    // likely reads with the same engines again.
+    void leaveOtherScripts(const std::string& script, const std::set<std::string>& used);
 
     // Makes idle engines of `languages` until `count` are idle, within the memory bound (nothing
     // else is dropped for them), and none once a reading has started. Each is counted while it is

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Nuvlo_Capture/Recognition/TextRecognizer.h"
 #include "Nuvlo_Capture/Recognition/LanguageCodes.h"
@@ -139,6 +140,11 @@ int TesseractRecognizer::engineCount() const {
 std::size_t TesseractRecognizer::engineMemoryMiB() const {
     std::lock_guard lock(engines_->mutex);
     return engines_->heldMiB;
+}
+
+std::size_t TesseractRecognizer::engineMemoryPeakMiB() {
+    std::lock_guard lock(engines_->mutex);
+    return std::exchange(engines_->peakHeldMiB, engines_->heldMiB);
 }
 
 std::string TesseractRecognizer::languageCodes() const {

@@ -103,6 +103,8 @@ public:
     // engine that may read at once, beyond which the engines of the languages used longest ago go.
     int engineCount() const;
     std::size_t engineMemoryMiB() const;
+    // The most the engines held at once since the previous call (or the recogniser was made).
+    std::size_t engineMemoryPeakMiB();
     // The same, blocking the calling thread (never the main thread).
     std::string recognizeBlocking(const QImage& image);
 

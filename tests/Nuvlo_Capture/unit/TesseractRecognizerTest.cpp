@@ -1198,6 +1198,32 @@ TEST(TesseractRecognizer, AChinesePageTriesEachChineseLanguageOnOneEngine) {
     EXPECT_LE(fourReaders.engineMemoryMiB(), 12 + 36 + 4 * 48 + 48);
 }
 
+// A Chinese page after a Russian one: the Russian engines, idle, go once the page is named Chinese,
+// before its four readers are made, not as its capture ends (they added their memory to the
+// capture's peak); a second Chinese capture keeps the engines of the first.
+TEST(TesseractRecognizer, AnotherScriptsIdleEnginesGoBeforeThePageIsRead) {
+    const QStringList chinese{"请把草稿发给设计团队审阅。", "会议改到星期四上午十点。", "发票已经在三月三日付清。", "请在星期五之前检查报告。",
+                              "新版本明天早上发布。",       "所有文件都保存在共享目录里。", "请确认你的电话号码。", "项目计划下周一开始。"};
+    const QImage page = renderLines(chinese, "Noto Sans CJK SC", 18);
+    TesseractRecognizer alone({{}, 4, {}});
+    EXPECT_LT(characterErrorRate(chinese.join("\n").toStdString(), alone.recognizeBlocking(page)), 0.1);
+    const std::size_t peakAlone = alone.engineMemoryPeakMiB();
+
+    TesseractRecognizer afterRussian({{}, 4, {}});
+    const QStringList russian{"Встреча перенесена на четверг в десять часов.", "Пожалуйста, проверьте отчёт до пятницы.",
+                              "Новая версия выйдет завтра утром.", "Все файлы сохранены в общей папке."};
+    afterRussian.recognizeBlocking(renderLines(russian, "Noto Sans", 18));
+    ASSERT_TRUE(nuvlo::capture::LanguageCodes::isListed(afterRussian.languageCodes(), "rus")) << afterRussian.languageCodes();
+    const std::size_t russianEngines = afterRussian.engineMemoryMiB();
+    afterRussian.engineMemoryPeakMiB();
+    EXPECT_LT(characterErrorRate(chinese.join("\n").toStdString(), afterRussian.recognizeBlocking(page)), 0.1);
+    EXPECT_EQ(afterRussian.engineMemoryPeakMiB(), peakAlone) << "after " << russianEngines << " MiB of engines of the Russian page";
+    const int engines = afterRussian.engineCount();
+    afterRussian.recognizeBlocking(page);
+    EXPECT_EQ(afterRussian.engineMemoryPeakMiB(), afterRussian.engineMemoryMiB()) << "engines made again for the same page";
+    EXPECT_EQ(afterRussian.engineCount(), engines);
+}
+
 // The bound holds while every engine is out: two readers of a list whose two engines would pass
 // it (Chinese both ways and English, 108 MiB each, against 2 x 96) read with one engine, the
 // second reader waiting for it, instead of loading a second past the bound; the page is read whole.
