@@ -133,6 +133,10 @@ bool LineReading::mostlyLatin() const {
     return latin * 2 >= letters;
 }
 
+bool LineReading::everyCharacterSure() const {
+    return !symbols.empty() && std::all_of(symbols.begin(), symbols.end(), [](const auto& symbol) { return symbol.second >= kSureCharacter; });
+}
+
 LineReading LineReading::of(tesseract::TessBaseAPI& engine, const QImage& gray, const LineBox& box) {
     // The engine is given the line alone (it copies what it is given; a whole screen per engine
     // was most of what reading added to the engines' memory), enlarged where its text is small,

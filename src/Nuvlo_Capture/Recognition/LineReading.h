@@ -53,6 +53,13 @@ struct LineReading {
     // A line read with less confidence is read again in other languages.
     static constexpr int kSureLine = 75;
 
+    // Whether every character was read with at least kSureCharacter confidence (and there is
+    // one). Where a line's languages do not fit part of it, those characters read with less (a
+    // Cyrillic word read in German reads at 1 to 70, a misread accent or space at 89 to 94),
+    // however sure the line's mean is; a line of its languages' words reads at 96 to 99 throughout.
+    bool everyCharacterSure() const;
+    static constexpr float kSureCharacter = 95;
+
     // The line `box` of `gray` read by `engine` (set to read single lines), enlarged first where
     // its text is small.
     static LineReading of(tesseract::TessBaseAPI& engine, const QImage& gray, const LineBox& box);

@@ -200,11 +200,50 @@ void PageReading::readByScript() {
     pageScript_ = script.empty() ? "Latin" : script;
     engines_->leaveOtherScripts(pageScript_, engineLanguages_);
     const BoxedReadings ownLatin = mixedScripts_ ? sureLatinOf(sample) : BoxedReadings{};
+    for (const auto& [box, reading] : ownLatin) {
+        if (reading.everyCharacterSure()) settled_.emplace_back(box, reading);
+    }
+    // Lines of square glyphs among the sample's unsure lines of a page whose other script is not
+    // a square one (the Chinese line of a selection of German, Russian and Chinese lines) read
+    // unsurely in that script's languages too, and are then shown to the script detection alone,
+    // for as long as reading the page's other lines takes: the detection looks at them while
+    // those are read, on an engine of its own.
+    std::string squareScript;
+    std::exception_ptr squareFailure;
+    QFuture<void> squareDetection;
+    const auto awaitSquare = qScopeGuard([&] { squareDetection.waitForFinished(); });
+    Lines squareUnsure;
+    if (mixedScripts_ && !isSquareScript(script)) {
+        for (const std::size_t i : unsureOf(sample)) {
+            if (SquareGlyphs::inLine(gray_, lines_[i])) squareUnsure.push_back(i);
+        }
+    }
+    const auto squareBoxes = detectionKey(squareUnsure);
+    const bool lookingAtSquare =
+        !squareUnsure.empty() && !detected_.contains(squareBoxes) && LanguageCodes::isInstalled(engines_->installed, RecognitionEngines::kScriptDetection);
+    if (lookingAtSquare) {
+        const Lines shown = LineLayout::repeatedForDetection(squareUnsure);
+        squareDetection = QtConcurrent::run(&engines_->pool, [&, stack = LineLayout::stacked(gray_, lines_, shown),
+                                                              height = LineLayout::meanHeight(lines_, shown)] {
+            try {
+                squareScript = engines_->detectScript(stack, height);
+            } catch (...) {
+                squareFailure = std::current_exception();
+            }
+        });
+    }
     chosen_ = chooseLanguage(script, sampleJoinedScript_.empty() ? sample : sureLinesOf(sample));
     if (chosen_ != primary_) forgetReadAhead(sample);
+    keepSettled();
     // The page read once, in its language.
     readLines(chosen_, allLines(), chosen_ != primary_);
     keepBetterOf(ownLatin);
+    if (lookingAtSquare) {
+        squareDetection.waitForFinished();
+        if (squareFailure) std::rethrow_exception(squareFailure);
+        engineLanguages_.insert(RecognitionEngines::kScriptDetection);
+        detected_.emplace(squareBoxes, squareScript);
+    }
     for (const auto& code : LanguageCodes::split(chosen_)) {
         if (!LanguageCodes::isListed(used_, code)) used_ += "+" + code;
     }
@@ -447,7 +486,7 @@ std::string PageReading::readInScript(const std::string& script, std::vector<std
     // is in.
     if (candidates.size() > 1) {
         if (candidates.size() > kTrialLanguages) candidates.resize(kTrialLanguages);
-        const Lines trial = LineLayout::spreadWidest(lines_, kTrialLines);
+        const Lines trial = LineLayout::spreadWidest(lines_, kTrialLines, settledLines());
         int best = -1000;
         std::size_t bestIndex = 0;
         // Chinese is read in all its languages, at once; other scripts' one at a time, as
@@ -746,6 +785,31 @@ PageReading::BoxedReadings PageReading::sureLatinOf(const Lines& sample) const {
         sure.emplace_back(lines_[i], reading);
     }
     return sure;
+}
+
+// The lines of the layout now whose reading is settled.
+PageReading::Lines PageReading::settledLines() const {
+    Lines settled;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (std::any_of(settled_.begin(), settled_.end(), [&](const auto& held) { return held.first == lines_[i]; })) settled.push_back(i);
+    }
+    return settled;
+}
+
+// A page of mixed scripts is read in the other script's languages and the user's together, which
+// read a word of a Latin line now and then in the other script's look-alike letters, as surely
+// as the user's languages read it right (English "pull" as "ри!" beside German): a line the
+// user's languages read surely in every character is theirs, and keeps that reading wherever the
+// page's layout still finds it; it is read in no other language for the page's sake, and takes
+// no part in the trial of the script's languages, whose lines it does not hold. (Lines of
+// the user's words that carry a string of the other script read some characters unsurely.)
+void PageReading::keepSettled() {
+    for (const std::size_t i : settledLines()) {
+        const auto held = std::find_if(settled_.begin(), settled_.end(), [&](const auto& line) { return line.first == lines_[i]; });
+        readings_[i] = held->second;
+        readIn_[i].insert(held->second.languages);
+        readIn_[i].insert(chosen_);
+    }
 }
 
 // A page of mixed scripts is read again throughout in the other script's languages and the
@@ -1188,10 +1252,15 @@ bool PageReading::isLatinLanguages(const std::string& codes) const {
     return true;
 }
 
+std::vector<std::array<int, 4>> PageReading::detectionKey(const Lines& which) const {
+    std::vector<std::array<int, 4>> boxes;
+    for (const std::size_t i : LineLayout::repeatedForDetection(which)) boxes.push_back({lines_[i].left, lines_[i].top, lines_[i].width, lines_[i].height});
+    return boxes;
+}
+
 std::string PageReading::scriptOf(const Lines& which) {
     const Lines shown = LineLayout::repeatedForDetection(which);
-    std::vector<std::array<int, 4>> boxes;
-    for (const std::size_t i : shown) boxes.push_back({lines_[i].left, lines_[i].top, lines_[i].width, lines_[i].height});
+    std::vector<std::array<int, 4>> boxes = detectionKey(which);
     if (const auto named = detected_.find(boxes); named != detected_.end()) return named->second;
     const std::string script = engines_->detectScript(LineLayout::stacked(gray_, lines_, shown), LineLayout::meanHeight(lines_, shown));
     if (LanguageCodes::isInstalled(engines_->installed, RecognitionEngines::kScriptDetection)) engineLanguages_.insert(RecognitionEngines::kScriptDetection);

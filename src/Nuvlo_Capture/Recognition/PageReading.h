@@ -57,6 +57,8 @@ private:
     Lines sureLinesOf(const Lines& which) const;
     bool mostlySquare(const Lines& which) const;
     BoxedReadings sureLatinOf(const Lines& sample) const;
+    Lines settledLines() const;
+    void keepSettled();
     void keepBetterOf(const BoxedReadings& held);
     void tryJoinedScripts(const Lines& unsure);
     Lines trySquareScripts(const Lines& largest, const std::map<std::size_t, SquareGlyphs::Measure>& square);
@@ -93,6 +95,8 @@ private:
     bool isJoinedLanguage(const std::string& code) const;
     bool isLatinLanguages(const std::string& codes) const;
     std::string scriptOf(const Lines& which);
+    // The boxes of the lines the script detection is shown for `which`, in the order shown.
+    std::vector<std::array<int, 4>> detectionKey(const Lines& which) const;
 
     std::shared_ptr<RecognitionEngines> engines_;
     QImage gray_;
@@ -121,6 +125,10 @@ private:
     // The sample is read surely in the user's languages in part, and holds lines of another
     // script: the page is read in that script's languages and the user's together.
     bool mixedScripts_ = false;
+    // The lines of a page of mixed scripts that the user's languages read as Latin text, every
+    // character of them surely, with their boxes: their reading stands, and the other script's
+    // languages do not read them again.
+    BoxedReadings settled_;
     // The script whose languages a trial chose among: its lines are not read again in the
     // languages the trial turned down.
     std::string trialScript_;

@@ -591,6 +591,35 @@ TEST(TesseractRecognizer, TheUsersLinesOfAMixedSelectionKeepTheirSureReading) {
     for (const int latin : {0, 3, 4, 7}) EXPECT_EQ(read[latin].toStdString(), lines[latin].toStdString()) << "read in " << german->languageCodes();
 }
 
+// A selection of a browser page at 1.5 on a German desktop (13 px German, Russian, Chinese and
+// English lines, an 11 px German one, a 16 px Russian one): the page is read in Russian and the
+// user's languages together, which read the English line's "pull" as "ри!", as surely as German
+// had read it right (and "pull", no German word, counted against German's reading). Each line
+// comes out in its own script, the Latin ones without a Cyrillic letter.
+TEST(TesseractRecognizer, TheLatinWordsOfABrowserSelectionOnAGermanDesktopStayLatin) {
+    const QString folder = QStringLiteral(NUVLO_SOURCE_DIR "/testdata/recognition/");
+    const QImage capture(folder + "german-russian-chinese-english-selection-at-1.5.png");
+    ASSERT_FALSE(capture.isNull());
+    QFile truthFile(folder + "german-russian-chinese-english-selection-at-1.5.txt");
+    ASSERT_TRUE(truthFile.open(QIODevice::ReadOnly));
+    const QStringList truth = QString::fromUtf8(truthFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(truth.size(), 6);
+
+    const auto german = recognizerOnDesktop("de_DE.UTF-8", "de_DE:de");
+    const std::string text = german->recognizeBlocking(capture.convertToFormat(QImage::Format_RGB32));
+    const QStringList read = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(read.size(), truth.size()) << text;
+    for (const int latin : {0, 3, 4}) {
+        for (const char32_t c : read[latin].toStdU32String()) {
+            EXPECT_NE(QChar::script(c), QChar::Script_Cyrillic) << read[latin].toStdString();
+        }
+    }
+    EXPECT_TRUE(read[3].contains(QStringLiteral("the pull request"))) << read[3].toStdString();
+    for (int i = 0; i < truth.size(); ++i) {
+        EXPECT_LT(characterErrorRate(truth[i].toStdString(), read[i].toStdString()), 0.05) << "line " << i << ": " << read[i].toStdString();
+    }
+}
+
 // Latin words among lines of another script, as a desktop at 1.5 shows 13 px text (20 px): each
 // comes out in Latin letters. On a German desktop, "MB" on the German line below a Russian one was
 // read by the engine of Russian and the user's languages as Cyrillic look-alikes ("МВ"); on a
