@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "NuvloRuntime/Logging.h"
 #include "PlatformGui/PlatformGuiError.h"
@@ -141,8 +143,17 @@ X11GlobalHotkey::GrabOutcome X11GlobalHotkey::makeGrabs(const std::vector<Grab>&
 }
 
 void X11GlobalHotkey::grab(const HotkeyChord& chord) {
-    release();
     chord_ = chord;
+    try {
+        holdKeysOf(chord);
+    } catch (const PlatformGuiError&) {
+        // Neither the old chord nor any part of the new one stays held.
+        dropGrabs();
+        throw;
+    }
+}
+
+void X11GlobalHotkey::holdKeysOf(const HotkeyChord& chord) {
     const std::uint16_t modifiers = maskOf(chord.modifiers);
     // A key that types (a letter) is never taken from every other program; Print and the
     // function keys may be taken alone, as desktops' own shortcuts take them.
@@ -154,15 +165,24 @@ void X11GlobalHotkey::grab(const HotkeyChord& chord) {
         throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession,
                                "The keyboard has no key for the hotkey's symbol " + std::to_string(chord.keySymbol));
     }
+    // The grabs held already stay as they are, and the new ones are made before the old ones go:
+    // at no moment is a key of the chord free, so a press arriving meanwhile is still ours.
+    std::vector<Grab> added;
+    std::copy_if(wanted.begin(), wanted.end(), std::back_inserter(added),
+                 [this](const Grab& grab) { return std::find(grabs_.begin(), grabs_.end(), grab) == grabs_.end(); });
     // The hotkey's grab freezes the keyboard at the chord (released on the program's next turn).
-    GrabOutcome outcome = makeGrabs(wanted, XCB_GRAB_MODE_SYNC);
+    GrabOutcome outcome = makeGrabs(added, XCB_GRAB_MODE_SYNC);
     if (outcome.taken || !outcome.otherFailure.empty()) {
         // Grabs that did succeed go again, so no part of the chord stays held by us.
         ungrab(outcome.made);
         if (outcome.taken) throw PlatformGuiError(PlatformGuiError::Code::hotkeyTaken, "Another program already uses this key combination");
         throw PlatformGuiError(PlatformGuiError::Code::unsupportedSession, outcome.otherFailure);
     }
-    grabs_ = std::move(outcome.made);
+    std::vector<Grab> dropped;
+    std::copy_if(grabs_.begin(), grabs_.end(), std::back_inserter(dropped),
+                 [&wanted](const Grab& grab) { return std::find(wanted.begin(), wanted.end(), grab) == wanted.end(); });
+    ungrab(dropped);
+    grabs_ = wanted;
     keycodes_.clear();
     for (const Grab& made : grabs_) {
         if (std::find(keycodes_.begin(), keycodes_.end(), made.keycode) == keycodes_.end()) keycodes_.push_back(made.keycode);
@@ -180,11 +200,7 @@ bool X11GlobalHotkey::isHeldByAnotherProgram(const HotkeyChord& chord) {
         return false;  // no keyboard map to tell by
     }
     // A grab of ours on the same keys (another chord held now) is no other program's.
-    std::erase_if(wanted, [this](const Grab& grab) {
-        return std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& held) {
-            return held.root == grab.root && held.keycode == grab.keycode && held.modifiers == grab.modifiers;
-        });
-    });
+    std::erase_if(wanted, [this](const Grab& grab) { return std::find(grabs_.begin(), grabs_.end(), grab) != grabs_.end(); });
     // A probe never freezes the keyboard: nothing would let it go on if the key came meanwhile.
     const GrabOutcome outcome = makeGrabs(wanted, XCB_GRAB_MODE_ASYNC);
     ungrab(outcome.made);
@@ -198,9 +214,12 @@ void X11GlobalHotkey::ungrab(const std::vector<Grab>& grabs) {
 
 void X11GlobalHotkey::release() {
     chord_.reset();
+    dropGrabs();
+}
+
+void X11GlobalHotkey::dropGrabs() {
     if (grabs_.empty()) return;
-    ungrab(grabs_);
-    grabs_.clear();
+    ungrab(std::exchange(grabs_, {}));
     keycodes_.clear();
     modifiers_ = 0;
 }
@@ -211,8 +230,7 @@ void X11GlobalHotkey::keyboardMapDidChange() {
     try {
         grab(chord);
     } catch (const PlatformGuiError& error) {
-        // Kept, so a later map that has the key again brings the hotkey back.
-        chord_ = chord;
+        // The chord stays asked for: a later map that has the key again brings the hotkey back.
         runtime::logError(*runtime::logger("X11GlobalHotkey"), error, "grabbing the hotkey on the new keyboard map");
     }
 }

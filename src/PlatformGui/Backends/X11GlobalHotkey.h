@@ -27,7 +27,11 @@ namespace nuvlo::platformgui {
 // A grab holds key codes, not symbols: when the keyboard map changes (another layout, xmodmap),
 // the chord's symbol may move to other keys. Every change of the map (the core MappingNotify, or
 // XKB's map and new-keyboard notifications, which X servers send to clients that use XKB such as
-// Qt) grabs the chord again on its keys of the new map, once per burst of changes.
+// Qt) grabs the chord again on its keys of the new map, once per burst of changes. The keys the
+// chord keeps stay grabbed throughout, and its new keys are grabbed before the old ones go: the
+// server announces a new map whenever typing moves to another keyboard (it copies that keyboard's
+// map to the core one, alike or not), and the key that moves it is often the chord's own first
+// modifier, so the chord's key arrives while the change is being handled.
 class X11GlobalHotkey final : public GlobalHotkey, private QAbstractNativeEventFilter {
 public:
     // `connection` defaults to Qt's own; its events must reach this application's event filters.
@@ -57,12 +61,18 @@ private:
         std::uint32_t root;
         std::uint8_t keycode;
         std::uint16_t modifiers;
+        friend bool operator==(const Grab&, const Grab&) = default;
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool isKeyboardMapChange(const void* event) const;
     std::uint16_t numLockMask() const;
     void ungrab(const std::vector<Grab>& grabs);
+    // Lets every grab go; the chord asked for stays.
+    void dropGrabs();
+    // Holds the keys `chord` has on the keyboard map now: grabs the ones not held yet, then lets
+    // go of held ones the chord no longer has. Throws, holding nothing new, when they cannot be had.
+    void holdKeysOf(const HotkeyChord& chord);
     // The passive grabs `chord` needs (every root, every key of its symbol, with and without the
     // lock modifiers); empty when the keyboard map has no key for it.
     std::vector<Grab> grabsFor(const HotkeyChord& chord) const;

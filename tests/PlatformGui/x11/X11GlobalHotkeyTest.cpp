@@ -7,8 +7,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 #include <memory>
 #include <stdexcept>
@@ -259,4 +263,80 @@ TEST(X11GlobalHotkey, AfterTheKeyboardMapChangesTheChordIsGrabbedOnTheKeysOfItsS
     xmodmap({"-e", QString("keycode %1 = j J").arg(spareKey)});
     processEventsUntil([] { return false; }, 300);
     EXPECT_FALSE(hotkey.isGrabbed());
+}
+
+namespace {
+
+// Run once, right after the X server has let go of the next key grab the code under test lets go.
+std::function<void()> afterNextUngrab;
+
+}  // namespace
+
+// Every xcb_ungrab_key of this executable passes here first (a definition of the executable
+// comes before the library's): a test can then act at the very moment a key is free.
+extern "C" xcb_void_cookie_t xcb_ungrab_key(xcb_connection_t* connection, xcb_keycode_t key, xcb_window_t window, uint16_t modifiers) {
+    using Ungrab = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_keycode_t, xcb_window_t, uint16_t);
+    static const auto library = reinterpret_cast<Ungrab>(dlsym(RTLD_NEXT, "xcb_ungrab_key"));
+    const xcb_void_cookie_t cookie = library(connection, key, window, modifiers);
+    if (const auto then = std::exchange(afterNextUngrab, nullptr)) {
+        // A round trip: the server has handled the ungrab before the test goes on.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        then();
+    }
+    return cookie;
+}
+
+// The X server announces a new keyboard map whenever typing moves to another keyboard, mostly with
+// the chord's own first modifier: the chord's key comes while the change is handled. A press at any
+// moment of that handling still runs the handler, whether the map kept the chord's key or moved it.
+TEST(X11GlobalHotkey, AChordPressedWhileTheKeyboardMapChangesIsNotLost) {
+    X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
+    PressCounter presses;
+    hotkey.setPressedHandler(presses.handler());
+    hotkey.grab({'j', Qt::ControlModifier | Qt::AltModifier});
+    ASSERT_EQ(hotkey.grabbedKeycodes().size(), 1u);
+    const int oldKey = hotkey.grabbedKeycodes().front();
+    KeymapRestorer restorer;
+    int spareKey = 0;
+    for (const auto& [keycode, line] : restorer.saved) {
+        if (keycode > oldKey && line.endsWith('=')) {
+            spareKey = keycode;
+            break;
+        }
+    }
+    ASSERT_NE(spareKey, 0) << "the test server's map has no key without symbols";
+    restorer.changed = {oldKey, spareKey};
+
+    struct Case {
+        const char* name;
+        QStringList xmodmap;  // the change; none: the same map again, as another keyboard brings it
+        int key;              // where "j" is after it
+    };
+    const Case cases[] = {
+        {"a map that keeps the chord's key", {}, oldKey},
+        {"a map that moves the chord to another key",
+         {"-e", QString("keycode %1 = j J").arg(spareKey), "-e", QString("keycode %1 =").arg(oldKey)},
+         spareKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.xmodmap.isEmpty()) xmodmap(c.xmodmap);
+        const int before = presses.count;
+        bool pressedMeanwhile = false;
+        afterNextUngrab = [&] {
+            pressedMeanwhile = true;
+            pressKeys({"key", "ctrl+alt+j"});
+        };
+        hotkey.keyboardMapDidChange();
+        afterNextUngrab = nullptr;
+        if (!pressedMeanwhile) pressKeys({"key", "ctrl+alt+j"});
+        EXPECT_TRUE(processEventsUntil([&] { return presses.count > before; }, 1500))
+            << (pressedMeanwhile ? "pressed while a grab was let go" : "pressed after the change");
+        // The change's own notices come through too: they leave the chord where it is and count
+        // no press again.
+        processEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(presses.count, before + 1);
+        EXPECT_EQ(hotkey.grabbedKeycodes(), std::vector<std::uint8_t>{std::uint8_t(c.key)});
+    }
+    hotkey.release();
 }
