@@ -217,6 +217,13 @@ std::map<int, QString> keymapLines() {
 struct KeymapRestorer {
     std::map<int, QString> saved = keymapLines();
     std::vector<int> changed;
+    // A key after `keycode` that types nothing, for a symbol to move to; 0 where there is none.
+    int spareKeyAfter(int keycode) const {
+        for (const auto& [spare, line] : saved) {
+            if (spare > keycode && line.endsWith('=')) return spare;
+        }
+        return 0;
+    }
     ~KeymapRestorer() {
         QStringList arguments;
         for (const int keycode : changed) arguments << "-e" << saved.at(keycode);
@@ -224,26 +231,27 @@ struct KeymapRestorer {
     }
 };
 
+// Ctrl+Alt+J held by `hotkey` on its one key (`oldKey`), and a key that types nothing for "j" to
+// move to (`spareKey`); `restorer` puts both keys back at the end.
+void holdChordWithSpareKey(X11GlobalHotkey& hotkey, KeymapRestorer& restorer, int& oldKey, int& spareKey) {
+    hotkey.grab({'j', Qt::ControlModifier | Qt::AltModifier});
+    ASSERT_EQ(hotkey.grabbedKeycodes().size(), 1u);
+    oldKey = hotkey.grabbedKeycodes().front();
+    spareKey = restorer.spareKeyAfter(oldKey);
+    ASSERT_NE(spareKey, 0) << "the test server's map has no key without symbols";
+    restorer.changed = {oldKey, spareKey};
+}
+
 }  // namespace
 
 TEST(X11GlobalHotkey, AfterTheKeyboardMapChangesTheChordIsGrabbedOnTheKeysOfItsSymbol) {
     X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
     PressCounter presses;
     hotkey.setPressedHandler(presses.handler());
-    hotkey.grab({'j', Qt::ControlModifier | Qt::AltModifier});
-    ASSERT_EQ(hotkey.grabbedKeycodes().size(), 1u);
-    const int oldKey = hotkey.grabbedKeycodes().front();
-
     KeymapRestorer restorer;
+    int oldKey = 0;
     int spareKey = 0;
-    for (const auto& [keycode, line] : restorer.saved) {
-        if (keycode > oldKey && line.endsWith('=')) {
-            spareKey = keycode;
-            break;
-        }
-    }
-    ASSERT_NE(spareKey, 0) << "the test server's map has no key without symbols";
-    restorer.changed = {oldKey, spareKey};
+    ASSERT_NO_FATAL_FAILURE(holdChordWithSpareKey(hotkey, restorer, oldKey, spareKey));
 
     // "j" moves to the spare key; its old key now types nothing.
     xmodmap({"-e", QString("keycode %1 = j J").arg(spareKey), "-e", QString("keycode %1 =").arg(oldKey)});
@@ -293,19 +301,10 @@ TEST(X11GlobalHotkey, AChordPressedWhileTheKeyboardMapChangesIsNotLost) {
     X11GlobalHotkey hotkey(nuvlo::testing::qtXcbConnection());
     PressCounter presses;
     hotkey.setPressedHandler(presses.handler());
-    hotkey.grab({'j', Qt::ControlModifier | Qt::AltModifier});
-    ASSERT_EQ(hotkey.grabbedKeycodes().size(), 1u);
-    const int oldKey = hotkey.grabbedKeycodes().front();
     KeymapRestorer restorer;
+    int oldKey = 0;
     int spareKey = 0;
-    for (const auto& [keycode, line] : restorer.saved) {
-        if (keycode > oldKey && line.endsWith('=')) {
-            spareKey = keycode;
-            break;
-        }
-    }
-    ASSERT_NE(spareKey, 0) << "the test server's map has no key without symbols";
-    restorer.changed = {oldKey, spareKey};
+    ASSERT_NO_FATAL_FAILURE(holdChordWithSpareKey(hotkey, restorer, oldKey, spareKey));
 
     struct Case {
         const char* name;
