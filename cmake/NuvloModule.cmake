@@ -61,7 +61,14 @@ function(nuvlo_test_suite module label)
   else()
     set(platform "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1")
   endif()
-  set_tests_properties(${module}.${label} PROPERTIES LABELS ${label} TIMEOUT 600
+  # Sanitized code runs two to three times slower: the recognition suite reads pages for about
+  # seven minutes there on an idle machine of eight cores, near the plain build's bound.
+  if(NUVLO_SANITIZE)
+    set(timeout 1800)
+  else()
+    set(timeout 600)
+  endif()
+  set_tests_properties(${module}.${label} PROPERTIES LABELS ${label} TIMEOUT ${timeout}
                        ENVIRONMENT "${platform}")
   if(label IN_LIST NUVLO_SHARED_SERVICE_LABELS)
     set_tests_properties(${module}.${label} PROPERTIES RESOURCE_LOCK ${label})
