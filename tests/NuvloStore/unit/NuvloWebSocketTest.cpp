@@ -493,7 +493,9 @@ TEST_F(NuvloWebSocketTest, APeerFloodingUnreadableFramesGetsAFewCutDumpsThenOneA
     constexpr int kFrames = 300;
     ::testing::internal::CaptureStdout();
     for (int i = 0; i < kFrames; ++i) peer.socket->sendTextMessage(QString::fromStdString(bad));
-    serverSends(peer, kChangeNotify);
+    // The good frame comes after the 300 bad ones: decoding them takes seconds in a sanitized build.
+    peer.socket->sendTextMessage(QString::fromStdString(kChangeNotify));
+    const bool goodFrameArrived = waitUntil([&] { return !received.empty(); }, std::chrono::seconds(120));
     const std::string standardOutput = ::testing::internal::GetCapturedStdout();
 
     std::size_t loggedBytes = 0;
@@ -509,6 +511,7 @@ TEST_F(NuvloWebSocketTest, APeerFloodingUnreadableFramesGetsAFewCutDumpsThenOneA
     EXPECT_NE(unhandled.front().find("bytes cut]"), std::string::npos);
     EXPECT_LT(loggedBytes, 5u * 5'000);
     EXPECT_LT(standardOutput.size(), 5u * 5'000);
+    ASSERT_TRUE(goodFrameArrived);
     EXPECT_EQ(received.back(), IncomingMessagePath::changeNotify);
 }
 
